@@ -91,3 +91,45 @@ TRQSizeInfo ToolWindowPlaceFor(TRQToolWindowLane lane, const TRQSizeInfo& stored
     const TRQSizedRect place = FirstToolWindowPlace(lane, stored.Width, stored.Height, workArea, frame);
     return TRQSizeInfo(place.Left, place.Top, place.Width, place.Height, false);
 }
+
+TRQSizedRect ResizedToolWindowPlace(const TRQSizedRect& before, int width, int height, const TRQSizedRect& screenArea,
+                                    const std::vector<TRQSizedRect>& others, const TRQFrameAllowance& frame)
+{
+    const auto frameOf = [&](int left, int top) {
+        return TRQSizedRect{left - frame.Left, top - frame.Top, width + frame.Left + frame.Right,
+                            height + frame.Top + frame.Bottom};
+    };
+    const auto covered = [&](const TRQSizedRect& f) {
+        long long area = 0;
+        for (const TRQSizedRect& o : others) {
+            if (!f.Intersects(o))
+                continue;
+            const long long w = std::min(f.Right(), o.Right()) - std::max(f.Left, o.Left);
+            const long long h = std::min(f.Bottom(), o.Bottom()) - std::max(f.Top, o.Top);
+            area += w * h;
+        }
+        return area;
+    };
+    const bool hasArea = screenArea.Width > 0 && screenArea.Height > 0;
+    // Grown from the top left, top right, bottom left and bottom right corners.
+    const TRQSizedRect candidates[] = {
+        frameOf(before.Left, before.Top),
+        frameOf(before.Right() - width, before.Top),
+        frameOf(before.Left, before.Bottom() - height),
+        frameOf(before.Right() - width, before.Bottom() - height),
+    };
+    TRQSizedRect best = hasArea ? KeepFrameInArea(candidates[0], screenArea) : candidates[0];
+    long long bestCovered = covered(best);
+    for (const TRQSizedRect& c : candidates) {
+        if (hasArea && !screenArea.Contains(c))
+            continue;
+        const long long n = covered(c);
+        if (n == 0)
+            return TRQSizedRect{c.Left + frame.Left, c.Top + frame.Top, width, height};
+        if (n < bestCovered) {
+            best = c;
+            bestCovered = n;
+        }
+    }
+    return TRQSizedRect{best.Left + frame.Left, best.Top + frame.Top, width, height};
+}

@@ -9,6 +9,8 @@
 
 #include "settings/SizeInfo.h"
 
+#include <vector>
+
 
 // The window manager's decoration around a tool window's client area (title
 // bar and borders); the places below keep the whole frame in the area.
@@ -47,3 +49,13 @@ TRQSizedRect FirstToolWindowPlace(TRQToolWindowLane lane, int width, int height,
 // it is the built-in one.
 TRQSizeInfo ToolWindowPlaceFor(TRQToolWindowLane lane, const TRQSizeInfo& stored, const TRQSizeInfo& builtIn,
                                const TRQSizedRect& workArea, const TRQFrameAllowance& frame = {});
+
+// The client rectangle of a tool window whose content gives it a new size
+// (width x height) while it stands at `before` (client rectangle): it grows
+// from the corner of `before` that keeps its frame inside the screen area
+// and clear of the other windows' frames (`others`), trying the top left,
+// top right, bottom left and bottom right corners in turn. Where none does,
+// the corner whose place covers the least of the others, moved inside the
+// area.
+TRQSizedRect ResizedToolWindowPlace(const TRQSizedRect& before, int width, int height, const TRQSizedRect& screenArea,
+                                    const std::vector<TRQSizedRect>& others, const TRQFrameAllowance& frame = {});

@@ -221,6 +221,7 @@ void TRQColorImage::FirePanPosChange()
 void TRQColorImage::SetPanPosX(int x)
 {
     PanX = x;
+    Anchor.Clear();
     int w = 1, h = 1;
     if (GetImageDimensionsForMinimizing(w, h)) {
         w = std::max(w, 1);
@@ -233,6 +234,7 @@ void TRQColorImage::SetPanPosX(int x)
 void TRQColorImage::SetPanPosY(int y)
 {
     PanY = y;
+    Anchor.Clear();
     int w = 1, h = 1;
     if (GetImageDimensionsForMinimizing(w, h)) {
         h = std::max(h, 1);
@@ -244,12 +246,17 @@ void TRQColorImage::SetPanPosY(int y)
 
 void TRQColorImage::SetCenterOfInterestForZooming(int x, int y)
 {
-    x += GetPanPosX();
-    y += GetPanPosY();
     int w = 1, h = 1;
     GetImageDimensionsForMinimizing(w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
+    // The next zoom keeps the clicked place under the click.
+    if (Image.Get())
+        Anchor.Set(x, y, GetPanPosX(), GetPanPosY(), w, h, int(Image->width), int(Image->height));
+    else
+        Anchor.Clear();
+    x += GetPanPosX();
+    y += GetPanPosY();
     if (x < 0 || x >= w)
         x = 0;
     if (y < 0 || y >= h)
@@ -269,6 +276,16 @@ void TRQColorImage::AdjustPanPositionToCenterOfInterest()
         return;
     int w = 0, h = 0;
     GetImageDimensionsForMinimizing(w, h);
+    if (Anchor.TakePan(w, h, int(Image->width), int(Image->height), PanX, PanY)) {
+        // From now on the centre of interest is the middle of the view again,
+        // as after a pan.
+        if (w > 0 && h > 0) {
+            CenterX = static_cast<int>((PanX + std::min(w, GetWidth()) / 2) * (static_cast<float>(Image->width) / w));
+            CenterY = static_cast<int>((PanY + std::min(h, GetHeight()) / 2) * (static_cast<float>(Image->height) / h));
+        }
+        FirePanPosChange();
+        return;
+    }
     const float q = static_cast<float>(w) / Image->width;
     PanX = static_cast<int>(CenterX * q) - GetWidth() / 2;
     PanY = static_cast<int>(CenterY * q) - GetHeight() / 2;

@@ -11,6 +11,7 @@
 #include "coretal/SafePtr.h"
 #include "processing/RQUndoOperation.h"
 #include "view/RQImageStub.h"
+#include "view/ZoomAnchor.h"
 
 class CImage;
 class TRQColorImage;
@@ -109,6 +110,7 @@ protected:
     int PanY = 0;
     int CenterX = 0;
     int CenterY = 0;
+    TRQZoomAnchor Anchor;  // a click's place for the next zoom
     bool FitToView = true;
     bool LastPaintSuccessful = true;
     CSafePtr<CImage> Image;

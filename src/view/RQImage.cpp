@@ -115,6 +115,7 @@ int TRQImage::GetPanPosY() { return FitToView ? 0 : PanY; }
 void TRQImage::SetPanPosX(int x)
 {
     PanX = x;
+    Anchor.Clear();
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     if (image.IsValid() && MinimizedWidth > 0) {
         const float s = static_cast<float>(image->width) / static_cast<float>(MinimizedWidth);
@@ -127,6 +128,7 @@ void TRQImage::SetPanPosX(int x)
 void TRQImage::SetPanPosY(int y)
 {
     PanY = y;
+    Anchor.Clear();
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     if (image.IsValid() && MinimizedHeight > 0) {
         const float s = static_cast<float>(image->height) / static_cast<float>(MinimizedHeight);
@@ -147,6 +149,10 @@ void TRQImage::SetCenterOfInterestForZooming(int x, int y)
         const float s = static_cast<float>(image->width) / static_cast<float>(MinimizedWidth);
         cx = TruncToInt(static_cast<float>(cx) * s);
         cy = TruncToInt(static_cast<float>(cy) * s);
+        // The next zoom keeps the clicked place under the click.
+        Anchor.Set(x, y, GetPanPosX(), GetPanPosY(), MinimizedWidth, MinimizedHeight, image->width, image->height);
+    } else {
+        Anchor.Clear();
     }
     CenterX = cx;
     CenterY = cy;
@@ -156,6 +162,18 @@ void TRQImage::AdjustPanPositionToCenterOfInterest()
 {
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     if (!image.IsValid() || image->width == 0) return;
+    if (Anchor.TakePan(MinimizedWidth, MinimizedHeight, image->width, image->height, PanX, PanY)) {
+        // From now on the centre of interest is the middle of the view again,
+        // as after a pan.
+        if (MinimizedWidth > 0 && MinimizedHeight > 0) {
+            const float sx = static_cast<float>(image->width) / static_cast<float>(MinimizedWidth);
+            const float sy = static_cast<float>(image->height) / static_cast<float>(MinimizedHeight);
+            CenterX = TruncToInt(sx * static_cast<float>(PanX + std::min(MinimizedWidth, GetWidth()) / 2));
+            CenterY = TruncToInt(sy * static_cast<float>(PanY + std::min(MinimizedHeight, GetHeight()) / 2));
+        }
+        Fire(OnPanPosChange);
+        return;
+    }
     const float s = static_cast<float>(MinimizedWidth) / static_cast<float>(image->width);
     PanX = TruncToInt(static_cast<float>(CenterX) * s) - GetWidth() / 2;
     PanY = TruncToInt(s * static_cast<float>(CenterY)) - GetHeight() / 2;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "view/RQCustomImage.h"
+#include "view/ZoomAnchor.h"
 
 class TRQImage : public TRQCustomImage
 {
@@ -71,6 +72,7 @@ protected:
     int PanY = 0;
     int CenterX = 0;
     int CenterY = 0;
+    TRQZoomAnchor Anchor;  // a click's place for the next zoom
     bool FitToView = false;
     bool LastPaintSuccessful = true;
     bool InAcceptableRange = true;

@@ -1,5 +1,6 @@
 #include "view/RQImageToolz.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "view/ScreenLimits.h"
@@ -261,11 +262,9 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
     int w = t.RelativeToPixelX(z);
     int tw = w + borders.Left + borders.Right;
     int th = h + borders.Top + borders.Bottom;
-    if (OnQueryParentClientArea) AddClientAreaZoomSteps(zoomIn, borders, h, z, tw, th, w);
-    try {
-        int maxW = 0;
-        int maxH = 0;
-        GetMaxTrackSize(maxW, maxH);
+    // The largest window size: the zoom factor is cut so that the window's
+    // width and height stay within it.
+    const auto limitTo = [&](int maxW, int maxH) {
         const double rx = tw > 0 ? static_cast<double>(maxW) / tw : 1e9;
         const double ry = th > 0 ? static_cast<double>(maxH) / th : 1e9;
         if (rx < 1 || ry < 1) {
@@ -279,7 +278,28 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
                 w = t.RelativeToPixelX(z);
             }
         }
+    };
+    if (OnQueryParentClientArea) AddClientAreaZoomSteps(zoomIn, borders, h, z, tw, th, w);
+    try {
+        int maxW = 0;
+        int maxH = 0;
+        GetMaxTrackSize(maxW, maxH);
+        limitTo(maxW, maxH);
     } catch (...) {
+    }
+    // A fitted window stays inside the visible part of the area that holds
+    // it: it grows up to the area's right and bottom edges from where it
+    // stands (or keeps the size it has beyond them), and no further, so its
+    // title buttons stay in view and the area needs no scrolling.
+    if (OnQueryParentClientArea) {
+        TPoint p;
+        OnQueryParentClientArea(this, p);
+        if (p.X >= 1 && p.Y >= 1) {
+            const TRect form = Form->GetFormBounds();
+            const int roomW = std::max(p.X - form.Left, form.Right - form.Left);
+            const int roomH = std::max(p.Y - form.Top, form.Bottom - form.Top);
+            if (roomW > borders.Left + borders.Right && roomH > borders.Top + borders.Bottom) limitTo(roomW, roomH);
+        }
     }
     if (OnQueryFormMinSize) {
         TPoint minimum;

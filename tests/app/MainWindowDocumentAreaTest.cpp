@@ -424,9 +424,10 @@ TEST_F(DocumentArea, TileRefitsTheImages)
     qttest::SaveScreenshot(qttest::GrabImage(area->viewport()), "document_area_tiled");
 }
 
-// Zooming in on a fitted image grows its window; once it is larger than the
-// area the area scrolls, so that every part of the image can be reached.
-TEST_F(DocumentArea, AFittedImageZoomedPastTheAreaStaysReachable)
+// Zooming in on a fitted image grows its window up to the area's edges and
+// no further: the window never leaves the visible area, and the zoom in that
+// cannot grow it says why.
+TEST_F(DocumentArea, AFittedImageZoomedInStopsAtTheAreasEdge)
 {
     TRQMDIChild* window = Open(rqitPanorama);
     ASSERT_NE(window, nullptr);
@@ -437,53 +438,25 @@ TEST_F(DocumentArea, AFittedImageZoomedPastTheAreaStaysReachable)
     QWidget* view = image->GetViewWidget();
     const QSize viewport = area->viewport()->size();
     double last = ZoomOf(window);
-    // On the way the window stops once exactly at the area's edge.
-    bool atEdge = false;
-    for (int i = 0; i < 30 && window->width() <= viewport.width() + 50 && window->height() <= viewport.height() + 50;
-         ++i) {
-        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
-        Settle();
-        EXPECT_GE(ZoomOf(window), last);
-        last = ZoomOf(window);
-        atEdge = atEdge || window->geometry().right() + 1 == viewport.width() ||
-                 window->geometry().bottom() + 1 == viewport.height();
-    }
-    EXPECT_TRUE(atEdge);
-    ASSERT_TRUE(window->width() > area->viewport()->width() || window->height() > area->viewport()->height());
-    QScrollBar* bar =
-        window->height() > area->viewport()->height() ? area->verticalScrollBar() : area->horizontalScrollBar();
-    EXPECT_TRUE(bar->isVisible());
-    EXPECT_GT(bar->maximum(), 0);
-    // A wheel turn over the image scrolls the area (sideways with Shift when
-    // only the width sticks out); it does not zoom.
-    const double zoomed = ZoomOf(window);
-    const Qt::KeyboardModifiers modifiers =
-        bar == area->horizontalScrollBar() ? Qt::ShiftModifier : Qt::NoModifier;
-    QWheelEvent turn(QPointF(view->rect().center()), view->mapToGlobal(QPointF(view->rect().center())), QPoint(),
-                     QPoint(0, -360), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &turn);
-    Settle();
-    EXPECT_GT(bar->value(), 0);
-    EXPECT_DOUBLE_EQ(ZoomOf(window), zoomed);
-    bar->setValue(bar->maximum());
-    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
-    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    Settle();
-    // The window's far corner is on screen now.
-    EXPECT_TRUE(area->viewport()->rect().contains(window->geometry().bottomRight()));
-    qttest::SaveScreenshot(qttest::GrabImage(area->viewport()), "document_area_scrolled");
-
-    // Zooming on, the window reaches the largest size a window may have;
-    // the next zoom in changes nothing and says why.
     QSize size;
     for (int i = 0; i < 30 && window->size() != size; ++i) {
         size = window->size();
         QToolTip::hideText();
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
         Settle();
+        EXPECT_GE(ZoomOf(window), last);
+        last = ZoomOf(window);
+        EXPECT_LE(window->geometry().right() + 1, viewport.width()) << "click " << i;
+        EXPECT_LE(window->geometry().bottom() + 1, viewport.height()) << "click " << i;
     }
     EXPECT_EQ(window->size(), size);
+    EXPECT_TRUE(window->geometry().right() + 1 == viewport.width() ||
+                window->geometry().bottom() + 1 == viewport.height())
+        << "the window stopped before the area's edges";
     EXPECT_EQ(QToolTip::text(), "Image cannot be zoomed in more while fit to view is enabled.");
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible() && area->horizontalScrollBar()->maximum() > 0);
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible() && area->verticalScrollBar()->maximum() > 0);
+    qttest::SaveScreenshot(qttest::GrabImage(area->viewport()), "document_area_zoomed_to_the_edge");
 }
 
 // Without fitting, the zoom stops at the view's largest zoom (500 %).

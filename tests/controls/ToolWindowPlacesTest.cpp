@@ -140,4 +140,44 @@ TEST(ToolWindowWorkArea, TheRegisteredDocumentAreaWithinTheScreenElseTheScreen)
     SetToolWindowWorkArea(nullptr);
 }
 
+// A tool window whose picture gives it a new size grows from the corner of
+// its place that keeps it on the screen and off the other tool window; with
+// room everywhere it keeps its top left corner.
+TEST(ToolWindowResizedPlaces, GrowsFromTheCornerThatKeepsItOnTheScreenAndOffTheOtherWindow)
+{
+    const TRQFrameAllowance frame;
+    const TRQSizedRect screen{0, 0, 1600, 1000};
+    const TRQSizedRect control{1380, 740, 211, 235};  // the Image control's frame
+    struct Case {
+        const char* name;
+        TRQSizedRect before;  // client rectangle
+        int width, height;    // the new client size
+        TRQSizedRect expected;
+    };
+    const Case cases[] = {
+        // Left of the control and low: a tall picture grows it upwards.
+        {"tall beside", {1100, 760, 240, 120}, 120, 240, {1100, 640, 120, 240}},
+        // Above the control at the right edge: a wide picture grows it leftwards.
+        {"wide above", {1380, 560, 180, 150}, 300, 145, {1260, 560, 300, 145}},
+        // Right above the control: growing down would cover it, so it grows up.
+        {"taller above", {1384, 600, 200, 100}, 200, 170, {1384, 530, 200, 170}},
+        // Far from everything: the top left corner stays.
+        {"free", {200, 200, 240, 120}, 300, 150, {200, 200, 300, 150}},
+        // Larger than its room: inside the screen all the same.
+        {"huge", {1300, 700, 200, 200}, 900, 600, {1300, 372, 900, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRQSizedRect place = ResizedToolWindowPlace(c.before, c.width, c.height, screen, {control}, frame);
+        const TRQSizedRect around = FirstPlaceFrameAround(place, frame);
+        EXPECT_EQ(place.Width, c.width);
+        EXPECT_EQ(place.Height, c.height);
+        EXPECT_TRUE(screen.Contains(around)) << PlaceText(around);
+        if (std::string(c.name) != "huge") {
+            EXPECT_FALSE(around.Intersects(control)) << PlaceText(around) << " covers the Image control";
+            EXPECT_EQ(place, c.expected) << PlaceText(place);
+        }
+    }
+}
+
 }  // namespace

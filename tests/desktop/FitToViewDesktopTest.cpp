@@ -1,7 +1,9 @@
 // Fit to view fits the whole window into the visible part of the document
 // area: a panorama's window made tall and moved to the right edge while fit
 // was off comes back, with fit on, whole and inside the area (its right part
-// and title buttons are not cut off, the area needs no scrolling).
+// and title buttons are not cut off, the area needs no scrolling); and the
+// zoom tool's clicks on a fitted picture grow its window up to the area's
+// edges and no further, where a hint says that it cannot grow.
 
 #include "ViewerSteps.h"
 
@@ -11,6 +13,28 @@
 
 using namespace desktop;
 
+namespace {
+
+// The bottom row of the area: plain background, unless a window sticks out
+// sideways and the area shows its horizontal scroll bar there. The tool
+// windows stand in the area's lower right corner: the row ends before them
+// (the scroll bar runs along the whole area).
+std::optional<Rect> AreaBottomRow(Viewer& viewer)
+{
+    const Rect area = viewer.documentArea;
+    int rowRight = area.x + area.w - 36;
+    for (const Rect& tool : viewer.ToolWindowFrames()) {
+        if (tool.y + tool.h >= area.y + area.h - 12) {
+            rowRight = std::min(rowRight, tool.x - 4);
+        }
+    }
+    if (rowRight - area.x <= area.w / 3)
+        return std::nullopt;
+    return Rect{area.x + 4, area.y + area.h - 8, rowRight - area.x - 4, 2};
+}
+
+}  // namespace
+
 TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
 {
     Viewer viewer;
@@ -18,18 +42,9 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
     ASSERT_TRUE(viewer.TurnFitToViewOff());
     const Rect area = viewer.documentArea;
-    // The bottom row of the area: plain background, unless a window sticks
-    // out sideways and the area shows its horizontal scroll bar there. The
-    // tool windows stand in the area's lower right corner: the row ends
-    // before them (the scroll bar runs along the whole area).
-    int rowRight = area.x + area.w - 36;
-    for (const Rect& tool : viewer.ToolWindowFrames()) {
-        if (tool.y + tool.h >= area.y + area.h - 12) {
-            rowRight = std::min(rowRight, tool.x - 4);
-        }
-    }
-    ASSERT_GT(rowRight - area.x, area.w / 3) << "the tool windows cover the area's bottom row";
-    const Rect bottomRow{area.x + 4, area.y + area.h - 8, rowRight - area.x - 4, 2};
+    const std::optional<Rect> row = AreaBottomRow(viewer);
+    ASSERT_TRUE(row) << "the tool windows cover the area's bottom row";
+    const Rect bottomRow = *row;
     auto scrollBarShows = [&] { return UniformShare(viewer.session.Grab(bottomRow)) < 0.9; };
     ASSERT_FALSE(scrollBarShows()) << "the area scrolls before anything happened";
 
@@ -60,4 +75,53 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     EXPECT_LT(fitted.y + fitted.h, area.y + area.h - 1) << "the fitted window runs past the area's bottom edge";
     // The picture's shape: wider than high, as the panorama.
     EXPECT_GT(fitted.w, fitted.h) << "the window does not show the panorama's shape";
+}
+
+TEST(FitToViewDesktop, ZoomClicksGrowTheFittedWindowOnlyUpToTheAreasEdges)
+{
+    Viewer viewer;
+    // A picture of a device's size (a 2900 x 1400 panorama), fitted into its
+    // window as it opens.
+    ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
+    ASSERT_TRUE(viewer.Menu("d", {"z"}));
+    const Rect area = viewer.documentArea;
+    const std::optional<Rect> row = AreaBottomRow(viewer);
+    ASSERT_TRUE(row) << "the tool windows cover the area's bottom row";
+    // (A vertical scroll bar, or a window past the right edge, shows in the
+    // document box checked below.)
+    auto scrolls = [&] { return UniformShare(viewer.session.Grab(*row)) < 0.9; };
+    viewer.Save("fit-zoom-start");
+    ASSERT_FALSE(scrolls()) << "the area scrolls before anything happened";
+    bool hinted = false;
+    int clicks = 0;
+    for (; clicks < 14 && !hinted; ++clicks) {
+        SCOPED_TRACE(testing::Message() << "click " << clicks);
+        // Into the middle of the window's picture.
+        const Rect box = viewer.DocumentBox();
+        ASSERT_FALSE(box.Empty()) << "the document window is gone";
+        const Point middle{box.x + box.w / 2, box.y + 25 + (box.h - 25) / 2};
+        const Shot before = viewer.AreaShot();
+        viewer.session.Click(middle, 1);
+        // The hint shows at the pointer for a second when the window cannot grow.
+        hinted = viewer.session.WaitUntil(
+            [&] {
+                for (const Window& w : viewer.session.Popups())
+                    if (w.geometry.w > 20 && std::abs(w.geometry.y - middle.y) < 80)
+                        return true;
+                return false;
+            },
+            1500, 50);
+        viewer.ParkPointer();
+        if (!hinted)
+            viewer.session.WaitChange(before, 5000, 200);
+        viewer.Save("fit-zoom-click-" + std::to_string(clicks));
+        const Rect now = viewer.DocumentBox();
+        EXPECT_FALSE(scrolls()) << "the area scrolls: the window runs past its edge";
+        EXPECT_LT(now.x + now.w, area.x + area.w - 1) << "the window runs past the area's right edge";
+        EXPECT_LT(now.y + now.h, area.y + area.h - 1) << "the window runs past the area's bottom edge";
+        EXPECT_GE(now.x, area.x) << "the window's left part (its title) left the area";
+        EXPECT_GE(now.y, area.y) << "the window's title bar left the area";
+    }
+    EXPECT_TRUE(hinted) << "no click said that the picture cannot be zoomed in more (" << clicks << " clicks)";
+    EXPECT_GT(clicks, 1) << "the first click already hit the limit";
 }

@@ -238,13 +238,28 @@ TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
     const Rect shrunk = viewer.DocumentBox();
     viewer.Save("zoomed-out");
     EXPECT_LT(shrunk.h, grown.h) << "the window did not shrink";
+    // The window's box once no hint shows (the zoom-limit hint may stand
+    // beside it, at the parked pointer).
+    auto hintShows = [&] {
+        for (const Window& w : viewer.session.Popups())
+            if (viewer.session.WindowType(w.id) == "TOOLTIP")
+                return true;
+        return false;
+    };
+    auto settledBox = [&] {
+        viewer.session.WaitUntil([&] { return !hintShows(); }, 3000);
+        return viewer.DocumentBox();
+    };
     // Zoomed in on and on, the window stops at the area's edge.
     Rect last = shrunk;
     for (int i = 0; i < 12; ++i) {
         viewer.session.Click({last.x + 30, last.y + 40}, 1);
         viewer.ParkPointer();
-        const Rect now = viewer.DocumentBox();
-        if (now.w == last.w && now.h == last.h) {
+        // At the limit the hint shows instead of the window growing.
+        const bool limit = viewer.session.WaitUntil(hintShows, 1000);
+        const Rect now = settledBox();
+        if (limit || (now.w == last.w && now.h == last.h)) {
+            last = now;
             break;
         }
         last = now;
@@ -270,7 +285,7 @@ TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
     viewer.Save("fit-limit-hint");
     EXPECT_TRUE(hint) << "no hint says why the image does not zoom in more";
     viewer.ParkPointer();
-    const Rect after = viewer.DocumentBox();
+    const Rect after = settledBox();
     EXPECT_NEAR(after.w, last.w, 2) << "the window changed at the zoom limit";
     EXPECT_NEAR(after.h, last.h, 2) << "the window changed at the zoom limit";
 }

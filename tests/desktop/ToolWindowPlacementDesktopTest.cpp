@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace desktop;
@@ -94,4 +95,159 @@ TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
     ASSERT_TRUE(after) << "the Navigator window is gone";
     EXPECT_TRUE(Near(*after, *navigator)) << "the Navigator jumped to " << after->x << "," << after->y << " from "
                                           << navigator->x << "," << navigator->y << viewer.Output();
+}
+
+// The Navigator keeps the last place the user gave it: moved twice, it stays
+// at the second place when another image of the same patient opens, and it
+// comes back there each time View > Navigator hides and shows it.
+TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReopening)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    const Rect area = viewer.documentArea;
+    const std::optional<Rect> first =
+        MoveToolWindow(viewer, "Navigator", {area.x + area.w / 2 - 150, area.y + area.h / 2 - 100});
+    ASSERT_TRUE(first) << "the Navigator window did not move" << viewer.Output();
+    const std::optional<Rect> second = MoveToolWindow(viewer, "Navigator", {area.x + 80, area.y + area.h / 2 + 40});
+    ASSERT_TRUE(second) << "the Navigator window did not move a second time";
+    ASSERT_FALSE(Near(*first, *second));
+    viewer.Save("tool-navigator-second-place");
+    std::printf("[ note     ] moved to %d,%d then to %d,%d\n", first->x, first->y, second->x, second->y);
+
+    // Other images of the patient: an intraoral, then the panorama again (in
+    // a window of its own).
+    std::optional<Rect> after;
+    for (const int thumbnail : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "thumbnail " << thumbnail);
+        auto open = viewer.ToolbarButton("Open image", {"Pan"});
+        ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+        viewer.session.Click(open->Center());
+        ASSERT_TRUE(viewer.OpenThumbnail(thumbnail));
+        viewer.session.WaitStable(area, 400, 5000);
+        after = FrameOf(viewer, "Navigator");
+        viewer.Save("tool-navigator-after-image-" + std::to_string(thumbnail));
+        ASSERT_TRUE(after) << "the Navigator window is gone";
+        EXPECT_TRUE(Near(*after, *second)) << "the Navigator went to " << after->x << "," << after->y
+                                           << ", not to the last place " << second->x << "," << second->y
+                                           << " (the first place was " << first->x << "," << first->y << ")";
+    }
+
+    // Hidden and shown by View > Navigator three times: back at its place each time.
+    const Rect place = after ? *after : *second;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "reopening " << round);
+        ASSERT_TRUE(viewer.Menu("v", {"n"}));
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, 5000))
+            << "View > Navigator did not hide the window";
+        ASSERT_TRUE(viewer.Menu("v", {"n"}));
+        std::optional<Rect> back;
+        viewer.session.WaitUntil(
+            [&] {
+                back = FrameOf(viewer, "Navigator");
+                return back && Near(*back, place);
+            },
+            5000);
+        ASSERT_TRUE(back) << "View > Navigator did not show the window again";
+        EXPECT_TRUE(Near(*back, place)) << "the Navigator reopened at " << back->x << "," << back->y << ", not at "
+                                        << place.x << "," << place.y;
+        EXPECT_EQ(back->w, place.w);
+        EXPECT_EQ(back->h, place.h);
+    }
+    viewer.Save("tool-navigator-reopened");
+
+    // Moved once more after reopening: the next image keeps that place too.
+    const std::optional<Rect> third = MoveToolWindow(viewer, "Navigator", {area.x + area.w / 2, area.y + 120});
+    ASSERT_TRUE(third) << "the reopened Navigator window did not move";
+    auto open = viewer.ToolbarButton("Open image", {"Pan"});
+    ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(open->Center());
+    ASSERT_TRUE(viewer.OpenThumbnail(1));
+    viewer.session.WaitStable(area, 400, 5000);
+    const std::optional<Rect> last = FrameOf(viewer, "Navigator");
+    viewer.Save("tool-navigator-moved-after-reopening");
+    ASSERT_TRUE(last) << "the Navigator window is gone";
+    EXPECT_TRUE(Near(*last, *third)) << "the Navigator went to " << last->x << "," << last->y << ", not to "
+                                     << third->x << "," << third->y;
+}
+
+// A Navigator the user put close beside the Image control grows for a wider
+// picture without covering it or leaving the screen.
+TEST(ToolWindowPlacementDesktop, TheNavigatorGrowingForAnotherPictureKeepsOffTheImageControl)
+{
+    Viewer viewer;
+    // An intraoral first (its navigator is narrower than a panorama's).
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 1));
+    const Rect area = viewer.documentArea;
+    const std::optional<Rect> control = FrameOf(viewer, "Image control");
+    const std::optional<Rect> navigator = FrameOf(viewer, "Navigator");
+    ASSERT_TRUE(control && navigator) << "the tool windows do not show" << viewer.Output();
+    // Close left of the Image control, level with it.
+    const std::optional<Rect> beside =
+        MoveToolWindow(viewer, "Navigator", {control->x - navigator->w - 6, control->y + 10});
+    ASSERT_TRUE(beside) << "the Navigator window did not move";
+    viewer.session.WaitStable(area, 300, 3000);
+    const std::optional<Rect> placed = FrameOf(viewer, "Navigator");
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->Intersect(*control).Empty()) << "the move already put the Navigator over the Image control";
+    viewer.Save("tool-navigator-beside-control");
+
+    // The panorama: a wider picture.
+    auto open = viewer.ToolbarButton("Open image", {"Pan"});
+    ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(open->Center());
+    ASSERT_TRUE(viewer.OpenThumbnail(0));
+    viewer.session.WaitStable(area, 400, 5000);
+    const std::optional<Rect> grown = FrameOf(viewer, "Navigator");
+    const std::optional<Rect> controlNow = FrameOf(viewer, "Image control");
+    viewer.Save("tool-navigator-grown-beside-control");
+    ASSERT_TRUE(grown && controlNow);
+    std::printf("[ note     ] navigator %d,%d %dx%d -> %d,%d %dx%d; control %d,%d %dx%d\n", placed->x, placed->y,
+                placed->w, placed->h, grown->x, grown->y, grown->w, grown->h, controlNow->x, controlNow->y,
+                controlNow->w, controlNow->h);
+    EXPECT_NE(grown->w, placed->w) << "the picture did not change the Navigator's shape";
+    EXPECT_TRUE(grown->Intersect(*controlNow).Empty()) << "the grown Navigator covers the Image control";
+    const Rect screen{0, 0, viewer.session.ScreenWidth(), viewer.session.ScreenHeight()};
+    EXPECT_TRUE(grown->x >= 0 && grown->y >= 0 && grown->x + grown->w <= screen.w && grown->y + grown->h <= screen.h)
+        << "the grown Navigator leaves the screen";
+}
+
+// The Navigator keeps a place for each type of picture: moved while it shows
+// a panorama and moved again while it shows an intraoral, it goes back to the
+// panorama's place when a panorama shows again, and to the intraoral's when
+// an intraoral does.
+TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsAPlaceForEachTypeOfPicture)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    const Rect area = viewer.documentArea;
+    const std::optional<Rect> panoramaPlace =
+        MoveToolWindow(viewer, "Navigator", {area.x + area.w / 2 - 150, area.y + area.h / 2 - 100});
+    ASSERT_TRUE(panoramaPlace) << "the Navigator window did not move" << viewer.Output();
+    const auto openThumbnail = [&](int index) {
+        auto open = viewer.ToolbarButton("Open image", {"Pan"});
+        if (!open)
+            return testing::AssertionFailure() << "the toolbar's buttons are not as expected";
+        viewer.session.Click(open->Center());
+        const testing::AssertionResult opened = viewer.OpenThumbnail(index);
+        viewer.session.WaitStable(area, 400, 5000);
+        return opened;
+    };
+    ASSERT_TRUE(openThumbnail(1));  // an intraoral: it stays where it is
+    const std::optional<Rect> stayed = FrameOf(viewer, "Navigator");
+    ASSERT_TRUE(stayed);
+    EXPECT_TRUE(Near(*stayed, *panoramaPlace)) << "the Navigator left its place for the intraoral";
+    const std::optional<Rect> intraoralPlace = MoveToolWindow(viewer, "Navigator", {area.x + 80, area.y + 120});
+    ASSERT_TRUE(intraoralPlace) << "the Navigator window did not move a second time";
+    ASSERT_TRUE(openThumbnail(0));  // the panorama again
+    const std::optional<Rect> backForPanorama = FrameOf(viewer, "Navigator");
+    ASSERT_TRUE(backForPanorama);
+    EXPECT_TRUE(Near(*backForPanorama, *panoramaPlace))
+        << "the panorama's Navigator is at " << backForPanorama->x << "," << backForPanorama->y << ", not at "
+        << panoramaPlace->x << "," << panoramaPlace->y;
+    ASSERT_TRUE(openThumbnail(1));  // an intraoral again
+    const std::optional<Rect> backForIntraoral = FrameOf(viewer, "Navigator");
+    ASSERT_TRUE(backForIntraoral);
+    EXPECT_TRUE(Near(*backForIntraoral, *intraoralPlace))
+        << "the intraoral's Navigator is at " << backForIntraoral->x << "," << backForIntraoral->y << ", not at "
+        << intraoralPlace->x << "," << intraoralPlace->y << viewer.Output();
 }

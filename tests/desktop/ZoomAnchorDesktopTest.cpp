@@ -1,9 +1,9 @@
 // With fit to view off, a click of the zoom tool zooms about the clicked
-// point: what was under the click moves to the middle of the view (as far as
-// the picture's edges allow), not pushed out by a zoom about the image's
-// corner. Judged from the two screenshots alone: the picture after the click
-// is matched against the picture before it, enlarged and centred on the
-// clicked point, and enlarged about the corner.
+// point: the picture's point under the pointer stays under it, click after
+// click, in and out. Judged from the screenshots alone: the picture after
+// each click is matched against the one before it, enlarged (or reduced)
+// about the clicked point moved by a few pixels either way; the best match
+// must leave the clicked point within one pixel of the pointer.
 
 #include "ViewerSteps.h"
 
@@ -43,44 +43,25 @@ double EnlargedMismatch(const Shot& before, const Shot& after, Point anchorBefor
     return count < 200 ? std::numeric_limits<double>::infinity() : sum / count;
 }
 
-// Mean grey difference between after(x) and before((x + pan) / zoom), where
-// the pan is what centring the clicked point gives, held inside the picture
-// (the view cannot show beyond its edges).
-double CentredMismatch(const Shot& before, const Shot& after, Point click, double zoom)
-{
-    auto panOf = [zoom](int p, int size) {
-        const double wanted = p * zoom - size / 2.0;
-        return std::clamp(wanted, 0.0, size * zoom - size);
-    };
-    const double panX = panOf(click.x, before.width);
-    const double panY = panOf(click.y, before.height);
-    double sum = 0;
-    long count = 0;
-    for (int y = 2; y < after.height - 2; y += 5) {
-        for (int x = 2; x < after.width - 2; x += 5) {
-            const int bx = static_cast<int>(std::lround((x + panX) / zoom));
-            const int by = static_cast<int>(std::lround((y + panY) / zoom));
-            if (bx < 0 || by < 0 || bx >= before.width || by >= before.height)
-                continue;
-            const std::uint8_t* a = after.Pixel(x, y);
-            const std::uint8_t* b = before.Pixel(bx, by);
-            sum += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2])) / 3.0;
-            ++count;
-        }
-    }
-    return count < 200 ? std::numeric_limits<double>::infinity() : sum / count;
-}
+struct StepMatch {
+    double mismatch = std::numeric_limits<double>::infinity();
+    double zoom = 0;
+    int dx = 0;  // where the clicked point went, from the pointer
+    int dy = 0;
+};
 
-// The best mismatch over the zoom factors a step can have.
-double BestMismatch(const Shot& before, const Shot& after, Point anchorBefore, Point anchorAfter, double* bestZoom)
+// The best match of the step over the zoom factors a click can make (in or
+// out) and the clicked point's moves of up to five pixels.
+StepMatch BestStep(const Shot& before, const Shot& after, Point click, bool in)
 {
-    double best = std::numeric_limits<double>::infinity();
-    for (double zoom = 1.02; zoom <= 4.0; zoom += 0.01) {
-        const double m = EnlargedMismatch(before, after, anchorBefore, anchorAfter, zoom);
-        if (m < best) {
-            best = m;
-            if (bestZoom)
-                *bestZoom = zoom;
+    StepMatch best;
+    for (double zoom = in ? 1.02 : 0.5; zoom <= (in ? 2.0 : 0.98); zoom += 0.005) {
+        for (int dy = -5; dy <= 5; ++dy) {
+            for (int dx = -5; dx <= 5; ++dx) {
+                const double m = EnlargedMismatch(before, after, click, {click.x + dx, click.y + dy}, zoom);
+                if (m < best.mismatch)
+                    best = {m, zoom, dx, dy};
+            }
         }
     }
     return best;
@@ -88,37 +69,40 @@ double BestMismatch(const Shot& before, const Shot& after, Point anchorBefore, P
 
 }  // namespace
 
-TEST(ZoomAnchorDesktop, AZoomClickKeepsTheClickedPointInView)
+TEST(ZoomAnchorDesktop, ZoomClicksKeepTheClickedPointUnderThePointer)
 {
     Viewer viewer;
-    // A picture of a device's size (a 2900 x 1400 panorama), larger than its window.
+    // A picture of a device's size (a 2900 x 1400 panorama), larger than its
+    // window; fit to view off leaves it at the fitted zoom (about 66 %).
     ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
     ASSERT_TRUE(viewer.TurnFitToViewOff());
     ASSERT_TRUE(viewer.Menu("d", {"z"}));
     const Rect image = viewer.ImageRect();
-    // A click off the middle (right and low) of the whole picture: the
-    // clicked point moves towards the middle as far as the picture's edges
-    // let the view go.
-    const Shot before = viewer.ImageShot();
-    const Point offMiddle{image.x + image.w * 3 / 4, image.y + image.h * 2 / 3};
-    viewer.session.Click(offMiddle, 1);
-    viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 500)) << "the click did not zoom";
-    const Shot after = viewer.ImageShot();
-    viewer.Save("zoom-anchor-off-middle");
-    const Point clicked{offMiddle.x - image.x, offMiddle.y - image.y};
-    double centred = std::numeric_limits<double>::infinity(), zoomCentred = 0;
-    for (double zoom = 1.02; zoom <= 4.0; zoom += 0.01) {
-        const double m = CentredMismatch(before, after, clicked, zoom);
-        if (m < centred) {
-            centred = m;
-            zoomCentred = zoom;
-        }
+    // Off the middle of the view, right and low: a zoom about the middle or
+    // about the corner moves what is there far away.
+    const Point pointer{image.x + image.w * 3 / 4, image.y + image.h * 2 / 3};
+    const Point clicked{pointer.x - image.x, pointer.y - image.y};
+    struct Step {
+        int button;  // 1 zooms in, 3 out
+        const char* name;
+    };
+    const Step steps[] = {{1, "in"}, {1, "in"}, {1, "in"}, {3, "out"}, {1, "in"}};
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "click " << index << " (" << step.name << ")");
+        const Shot before = viewer.ImageShot();
+        viewer.session.Click(pointer, step.button);
+        viewer.ParkPointer();
+        ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 500)) << "the click did not zoom";
+        const Shot after = viewer.ImageShot();
+        viewer.Save("zoom-anchor-click-" + std::to_string(index));
+        const StepMatch best = BestStep(before, after, clicked, step.button == 1);
+        std::printf("[ note     ] click %d (%s): zoom %.3f, the clicked point moved by %d,%d (mismatch %.1f)\n", index,
+                    step.name, best.zoom, best.dx, best.dy, best.mismatch);
+        EXPECT_LT(best.mismatch, 12.0) << "the picture after the click is no zoom of the one before it about a point "
+                                          "near the pointer";
+        EXPECT_LE(std::abs(best.dx), 1) << "the clicked point moved sideways by " << best.dx << " pixels";
+        EXPECT_LE(std::abs(best.dy), 1) << "the clicked point moved up or down by " << best.dy << " pixels";
+        ++index;
     }
-    double zoomCorner = 0;
-    const double corner = BestMismatch(before, after, {0, 0}, {0, 0}, &zoomCorner);
-    std::printf("[ note     ] centred on the click %.1f (zoom %.2f), about the corner %.1f (zoom %.2f)\n", centred,
-                zoomCentred, corner, zoomCorner);
-    EXPECT_LT(centred, corner * 0.7) << "the zoom went about the corner, not the clicked point";
-    EXPECT_LT(centred, 12.0) << "the picture after the click is no enlargement centred on the clicked point";
 }

@@ -93,3 +93,43 @@ TEST(ColorImage, RotationsAndFlipsAreUndoneInReverse)
     EXPECT_FALSE(none.RotateLeft());
     EXPECT_FALSE(none.TimeStampOfLastOperation(stamp));
 }
+
+// A zoom about a clicked point keeps the clicked image pixel under the
+// pointer (within one screen pixel) step after step; a zoom without a click
+// keeps the middle of the view.
+TEST(ColorImage, ZoomAboutAClickKeepsTheClickedPixel)
+{
+    CSafePtr<CImage> image(new CImage(400, 300, 8, 3, 1, 2));
+    image->orientation = 7;
+    TRQColorImage display;
+    display.SetBounds(0, 0, 100, 80);
+    display.SetImageData(image);
+    display.SetFitToView(false);
+    display.SetZoomPercentage(CurrencyFromInt(100));
+    display.SetPanPosX(150);
+    display.SetPanPosY(100);
+    TRQPixelBuffer buffer(100, 80);
+    TRQCanvas canvas(buffer, 0, 0, TRect{0, 0, 100, 80});
+    display.Paint(canvas);
+    const int clickX = 80, clickY = 15;
+    for (const Currency zoom : {CurrencyFromInt(130), CurrencyFromInt(169), CurrencyFromInt(130), Currency{769200}}) {
+        SCOPED_TRACE(zoom);
+        // The middle of the clicked control pixel in the image, and where that
+        // image point shows after the step.
+        const double ux = (display.GetPanPosX() + clickX + 0.5) * 400 / display.GetMinimizedImageWidth();
+        const double uy = (display.GetPanPosY() + clickY + 0.5) * 300 / display.GetMinimizedImageHeight();
+        display.SetCenterOfInterestForZooming(clickX, clickY);
+        display.SetZoomPercentage(zoom);
+        display.Paint(canvas);
+        EXPECT_NEAR(ux * display.GetMinimizedImageWidth() / 400 - display.GetPanPosX(), clickX + 0.5, 1.0);
+        EXPECT_NEAR(uy * display.GetMinimizedImageHeight() / 300 - display.GetPanPosY(), clickY + 0.5, 1.0);
+    }
+    int mx = 0, my = 0;
+    ASSERT_TRUE(display.GetPixelPositionInOriginalImage(50, 40, mx, my));
+    display.SetZoomPercentage(CurrencyFromInt(100));
+    display.Paint(canvas);
+    int nx = 0, ny = 0;
+    ASSERT_TRUE(display.GetPixelPositionInOriginalImage(50, 40, nx, ny));
+    EXPECT_NEAR(nx, mx, 2);
+    EXPECT_NEAR(ny, my, 2);
+}

@@ -145,6 +145,48 @@ TEST(MouseTools, FittedZoomResizesFormAndHitsLimit)
     EXPECT_LT(r.form.ClientW, w);
 }
 
+// With fit on, zoom clicks grow the window up to the edges of the area that
+// holds it and no further; the click that cannot grow it says so. Zooming out
+// shrinks it again.
+TEST(MouseTools, FittedZoomStaysInsideTheArea)
+{
+    struct Case {
+        int imageW, imageH;
+        int areaW, areaH;
+    };
+    const Case cases[] = {
+        {200, 100, 700, 500},  // the width reaches the right edge first
+        {100, 200, 700, 500},  // the height reaches the bottom edge first
+        {300, 200, 650, 460},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.imageW << "x" << c.imageH << " in " << c.areaW << "x" << c.areaH);
+        Rig r(c.imageW, c.imageH);
+        r.d.SetFitToView(true);
+        r.form.ClientW = c.imageW;
+        r.form.ClientH = c.imageH;
+        r.d.SetBounds(0, 0, c.imageW, c.imageH);
+        r.tools.OnQueryParentClientArea = [&](TObject*, TPoint& area) { area = TPoint{c.areaW, c.areaH}; };
+        int hits = 0;
+        r.tools.OnZoomLimitHit = [&](TObject*) { ++hits; };
+        int clicks = 0;
+        for (; clicks < 40 && hits == 0; ++clicks) {
+            r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+            r.tools.Zoom(-1, -1, true);
+            const TRect bounds = r.form.GetFormBounds();
+            EXPECT_LE(bounds.Right, c.areaW) << "click " << clicks;
+            EXPECT_LE(bounds.Bottom, c.areaH) << "click " << clicks;
+        }
+        EXPECT_EQ(hits, 1) << "no click said that the window cannot grow";
+        const TRect full = r.form.GetFormBounds();
+        EXPECT_TRUE(full.Right == c.areaW || full.Bottom == c.areaH)
+            << "the window stopped at " << full.Right << "x" << full.Bottom << " before the area's edges";
+        r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+        r.tools.Zoom(-1, -1, false);
+        EXPECT_LT(r.form.ClientW, full.Right - 8);
+    }
+}
+
 TEST(MouseTools, ColorPickCentresAndSpansWindow)
 {
     Rig r;
@@ -232,40 +274,88 @@ TEST(MouseTools, CursorChangeIsReported)
     EXPECT_EQ(reported, (std::vector<TCursor>{6669, crDefault}));
 }
 
+// Where the middle of the control pixel (x, y) lies in the image (image
+// pixels, with their fractions), and where an image point shows in the
+// control: from the display's pan and the image's size at the present zoom.
+struct TImagePoint {
+    double x, y;
+};
+TImagePoint ImagePointAt(TRQImage& d, int x, int y, int imageW, int imageH)
+{
+    return {(d.GetPanPosX() + x + 0.5) * imageW / d.GetMinimizedImageWidth(),
+            (d.GetPanPosY() + y + 0.5) * imageH / d.GetMinimizedImageHeight()};
+}
+TImagePoint ControlPointOf(TRQImage& d, TImagePoint p, int imageW, int imageH)
+{
+    return {p.x * d.GetMinimizedImageWidth() / imageW - d.GetPanPosX(),
+            p.y * d.GetMinimizedImageHeight() / imageH - d.GetPanPosY()};
+}
+
 // With fit off, a click of the zoom tool zooms about the clicked point: the
-// image pixel under the click is the one in the middle of the view after the
-// step (as far as the image reaches), whichever part of the image was shown.
-TEST(MouseTools, ZoomClickCentresTheClickedPixel)
+// image pixel under the click stays under it at every step, in and out, from
+// a zoom between steps too (the view's edges do not stop any of these steps).
+TEST(MouseTools, ZoomClicksKeepTheClickedPixelUnderThePointer)
 {
     struct Case {
-        int panX, panY;   // shown part before the click
+        Currency zoom;   // before the first click
+        int panX, panY;  // shown part before the first click
         int clickX, clickY;
-        bool zoomIn;
+        const char* steps;  // i: left click (in), o: right click (out)
     };
     const Case cases[] = {
-        {0, 0, 300, 200, true},
-        {100, 50, 80, 250, true},
-        {200, 150, 350, 60, false},
+        {660000, 0, 0, 350, 250, "iiii"},  // 66 %, as the window fitted before
+        {CurrencyFromInt(100), 500, 400, 300, 200, "iiooo"},
+        {CurrencyFromInt(130), 300, 200, 20, 15, "iio"},
+        {CurrencyFromInt(100), 700, 600, 397, 298, "ioi"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.panX << "," << c.panY << " click " << c.clickX << "," << c.clickY);
-        Rig r(1000, 800);
+        SCOPED_TRACE(testing::Message() << c.zoom << " pan " << c.panX << "," << c.panY << " click " << c.clickX
+                                        << "," << c.clickY);
+        Rig r(1600, 1200);
         r.d.SetFitToView(false);
-        r.d.SetZoomPercentage(CurrencyFromInt(100));
+        r.d.SetZoomPercentage(c.zoom);
         r.d.SetPanPosX(c.panX);
         r.d.SetPanPosY(c.panY);
+        r.surface.PaintRect(TRect{0, 0, 400, 300});
+        ASSERT_EQ(r.d.GetPanPosX(), c.panX);
+        ASSERT_EQ(r.d.GetPanPosY(), c.panY);
         r.tools.SetActiveTool(atZoom);
-        // The image pixel under the click.
-        const double px = c.clickX + c.panX;
-        const double py = c.clickY + c.panY;
-        r.surface.MouseDown(c.zoomIn ? mbLeft : mbRight, c.zoomIn ? ssLeft : ssRight, c.clickX, c.clickY);
-        r.surface.MouseUp(c.zoomIn ? mbLeft : mbRight, 0, c.clickX, c.clickY);
+        for (const char* step = c.steps; *step; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << (step - c.steps) << " " << *step);
+            int px = 0;
+            int py = 0;
+            ASSERT_TRUE(r.d.GetPixelPositionInOriginalImage(c.clickX, c.clickY, px, py));
+            const TImagePoint clicked = ImagePointAt(r.d, c.clickX, c.clickY, 1600, 1200);
+            const Currency before = r.d.GetZoomPercentage();
+            const bool in = *step == 'i';
+            r.surface.MouseDown(in ? mbLeft : mbRight, in ? ssLeft : ssRight, c.clickX, c.clickY);
+            r.surface.MouseUp(in ? mbLeft : mbRight, 0, c.clickX, c.clickY);
+            r.surface.PaintRect(TRect{0, 0, 400, 300}); // the shown state: pan limited to the image
+            ASSERT_NE(r.d.GetZoomPercentage(), before) << "the click did not zoom";
+            // The clicked place is still under the pointer's pixel, within one
+            // screen pixel; and so is the image pixel read there.
+            const TImagePoint shown = ControlPointOf(r.d, clicked, 1600, 1200);
+            EXPECT_NEAR(shown.x, c.clickX + 0.5, 1.0) << "zoom " << r.d.GetZoomPercentage();
+            EXPECT_NEAR(shown.y, c.clickY + 0.5, 1.0) << "zoom " << r.d.GetZoomPercentage();
+            int qx = 0;
+            int qy = 0;
+            ASSERT_TRUE(r.d.GetPixelPositionInOriginalImage(c.clickX, c.clickY, qx, qy));
+            const double zoom = CurrencyToDouble(r.d.GetZoomPercentage()) / 100.0;
+            EXPECT_LE(std::abs(qx - px), 1.0 / zoom + 1) << "pixel " << px << " is now " << qx;
+            EXPECT_LE(std::abs(qy - py), 1.0 / zoom + 1) << "pixel " << py << " is now " << qy;
+        }
+        // A zoom without a click (the zoom box, the wheel) keeps the middle of
+        // the view where it is, as before.
+        int mx = 0;
+        int my = 0;
+        ASSERT_TRUE(r.d.GetPixelPositionInOriginalImage(200, 150, mx, my));
         const double zoom = CurrencyToDouble(r.d.GetZoomPercentage()) / 100.0;
-        ASSERT_NE(zoom, 1.0) << "the click did not zoom";
-        // The pixel now in the middle of the 400 x 300 view.
-        const double cx = (r.d.GetPanPosX() + 200) / zoom;
-        const double cy = (r.d.GetPanPosY() + 150) / zoom;
-        EXPECT_NEAR(cx, px, 2.0 / zoom + 1);
-        EXPECT_NEAR(cy, py, 2.0 / zoom + 1);
+        r.d.SetZoomPercentage(CurrencyFromInt(110));
+        r.surface.PaintRect(TRect{0, 0, 400, 300});
+        int nx = 0;
+        int ny = 0;
+        ASSERT_TRUE(r.d.GetPixelPositionInOriginalImage(200, 150, nx, ny));
+        EXPECT_NEAR(nx, mx, 1.0 / zoom + 2);
+        EXPECT_NEAR(ny, my, 1.0 / zoom + 2);
     }
 }

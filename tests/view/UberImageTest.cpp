@@ -1211,8 +1211,8 @@ private:
 
 
 // With fit off, a click of the zoom tool on the view zooms about the clicked
-// point: the image pixel under the click is in the middle of the view after
-// the step (the 160 x 120 image at 400 % and more leaves room on every side).
+// point: the image pixel under the click is still under it after the step
+// (the 160 x 120 image at 400 % and more leaves room on every side).
 TEST_F(TUberFixture, ZoomToolClickZoomsAboutTheClickedPoint)
 {
     View.SetFitToView(false);
@@ -1231,8 +1231,8 @@ TEST_F(TUberFixture, ZoomToolClickZoomsAboutTheClickedPoint)
     const double zoom = CurrencyToDouble(View.GetZoomPercentage()) / 100.0;
     ASSERT_GT(zoom, 4.0) << "the click did not zoom in";
     const TPoint topLeft = View.GetTopLeftPixelPosition();
-    EXPECT_NEAR(topLeft.X + 160 / zoom, 60, 1.5);
-    EXPECT_NEAR(topLeft.Y + 120 / zoom, 45, 1.5);
+    EXPECT_NEAR(topLeft.X + 240 / zoom, 60, 1.5);
+    EXPECT_NEAR(topLeft.Y + 180 / zoom, 45, 1.5);
 }
 
 }  // namespace

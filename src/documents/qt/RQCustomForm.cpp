@@ -1,5 +1,10 @@
 #include "documents/qt/RQCustomForm.h"
 
+#if defined(QL_HAVE_CONTROLS_QT)
+#include "controls/qt/ToolWindowLayer.h"
+#endif
+
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,11 +14,49 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QTimer>
 
 namespace {
 
 TRQWindowRect ToWindowRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 QRect ToQRect(const TRQWindowRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+// The frame (title bar and borders) the window manager last put round a
+// window of its own; a window that has not shown yet is placed by its frame
+// with these, since the window manager puts the frame where a new window is
+// asked to be.
+QMargins& LearnedFrameMargins()
+{
+    static QMargins margins;
+    return margins;
+}
+
+// The frame of a shown window of its own; none while the window manager has
+// not framed it.
+std::optional<QMargins> FrameMarginsOf(const QWidget* window)
+{
+    if (!window->isWindow() || !window->isVisible())
+        return std::nullopt;
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (frame == inner)
+        return std::nullopt;
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+// The frame a window that has not shown yet will get: the one the window
+// manager last put round one of the program's windows of their own (the
+// main window's, before any other showed).
+QMargins ExpectedFrameMargins()
+{
+    if (!LearnedFrameMargins().isNull())
+        return LearnedFrameMargins();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (const std::optional<QMargins> frame = FrameMarginsOf(top))
+            return *frame;
+    return {};
+}
 
 }  // namespace
 
@@ -63,6 +106,31 @@ void TRQCustomForm::showEvent(QShowEvent* event)
 {
     WatchWindow();
     QWidget::showEvent(event);
+    SettlePendingPlace();
+}
+
+void TRQCustomForm::SettlePendingPlace()
+{
+    const std::optional<QMargins> frame = FrameMarginsOf(this);
+    if (!frame)
+        return;
+    LearnedFrameMargins() = *frame;
+    if (!PendingClientCorner)
+        return;
+    const QPoint wanted = *PendingClientCorner;
+    PendingClientCorner.reset();
+    // The frame was other than expected: its corner moves so that the client
+    // stands where it was asked to (once the window manager's own placing
+    // is over).
+    if (geometry().topLeft() != wanted) {
+        const QPoint corner = wanted - QPoint(frame->left(), frame->top());
+        const int placing = PlaceCount;
+        QTimer::singleShot(0, this, [this, corner, placing]() {
+            // Unless the window was placed again meanwhile.
+            if (placing == PlaceCount)
+                move(corner);
+        });
+    }
 }
 
 bool TRQCustomForm::eventFilter(QObject* watched, QEvent* event)
@@ -89,6 +157,7 @@ bool TRQCustomForm::eventFilter(QObject* watched, QEvent* event)
 void TRQCustomForm::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
+    SettlePendingPlace();
     // A window of its own is moved by the window system when the user drags
     // its title bar (the program's own moves do not come from it).
     if (WindowWidget() == this && (Moving || (isWindow() && event->spontaneous()))) {
@@ -152,10 +221,10 @@ void TRQCustomForm::SetMaximumSize(int width, int height)
 void TRQCustomForm::SetSizeInfo(const TRQSizeInfo& info)
 {
     QWidget* window = WindowWidget();
-    const QRect current = window->geometry();
+    const QRect current = WindowRect();
     SizeInfoChanged = info.Left != current.x() || info.Top != current.y() || info.Width != current.width() ||
                       info.Height != current.height() || info.Maximized != window->isMaximized();
-    window->setGeometry(info.Left, info.Top, info.Width, info.Height);
+    PlaceWindow(QRect(info.Left, info.Top, info.Width, info.Height));
     if (info.Maximized)
         window->showMaximized();
     if (SizeInfoChanged) {
@@ -167,6 +236,42 @@ void TRQCustomForm::SetSizeInfo(const TRQSizeInfo& info)
     ApplySizeConstraints();
 }
 
+void TRQCustomForm::PlaceWindow(const QRect& rect)
+{
+    QWidget* window = WindowWidget();
+    ++PlaceCount;
+    if (window == this && isWindow() && !isVisible()) {
+        // Not shown yet: the window manager will put its frame where the
+        // window is asked to be, so it is placed by its frame's corner.
+        const QMargins frame = ExpectedFrameMargins();
+        resize(rect.size());
+        move(rect.topLeft() - QPoint(frame.left(), frame.top()));
+        PendingClientCorner = rect.topLeft();
+        return;
+    }
+    PendingClientCorner.reset();
+    if (window == this && isWindow()) {
+        // Shown: moved by its frame's corner too (a window manager takes a
+        // framed window's asked place as its frame's), with the frame it has.
+        const QMargins frame = FrameMarginsOf(this).value_or(ExpectedFrameMargins());
+        if (size() != rect.size())
+            resize(rect.size());
+        const QPoint corner = rect.topLeft() - QPoint(frame.left(), frame.top());
+        if (pos() != corner)
+            move(corner);
+        return;
+    }
+    window->setGeometry(rect);
+}
+
+QRect TRQCustomForm::WindowRect() const
+{
+    QWidget* window = WindowWidget();
+    if (window == this && PendingClientCorner && !isVisible())
+        return QRect(*PendingClientCorner, size());
+    return window->geometry();
+}
+
 void TRQCustomForm::StoreSizeInfo()
 {
     QWidget* window = WindowWidget();
@@ -175,7 +280,7 @@ void TRQCustomForm::StoreSizeInfo()
     } else if (window->isMaximized()) {
         SizeInfo.Maximized = true;
     } else {
-        const QRect r = window->geometry();
+        const QRect r = WindowRect();
         SizeInfo = TRQSizeInfo(r.x(), r.y(), r.width(), r.height(), false);
     }
     if (OnSizeInfoChanged)
@@ -197,11 +302,11 @@ void TRQCustomForm::ApplySizeConstraints()
         work = ToWindowRect(screen->availableGeometry());
     // A window of its own has its client's rectangle for geometry and the
     // window system's frame around it; a sub-window's geometry is its frame's.
-    const TRQWindowRect current = ToWindowRect(window->geometry());
+    const TRQWindowRect current = ToWindowRect(WindowRect());
     const TRQWindowRect next = window == this ? Sizing.ApplyClientConstraints(current, FrameWidths(), work)
                                               : Sizing.ApplyConstraints(current, FrameWidths(), width(), height(), work);
-    if (next.Width() > 0 && next.Height() > 0 && ToQRect(next) != window->geometry())
-        window->setGeometry(ToQRect(next));
+    if (next.Width() > 0 && next.Height() > 0 && ToQRect(next) != WindowRect())
+        PlaceWindow(ToQRect(next));
 }
 
 bool TRQCustomForm::GetSizingBounds(QRect& bounds)
@@ -284,4 +389,7 @@ void TRQCustomForm::DoFormError(const TRQError& error)
 TRQCustomToolForm::TRQCustomToolForm(QWidget* parent) : TRQCustomForm(parent)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+#if defined(QL_HAVE_CONTROLS_QT)
+    KeepBelowModalWindows(this);
+#endif
 }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QSizeGrip;
 
@@ -80,6 +81,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void WatchWindow();
+    // A window of its own placed before it showed is put where its client
+    // was asked to be once the window manager's frame is known.
+    void SettlePendingPlace();
+    // Puts the window at the rectangle (a window of its own: its client's),
+    // by its frame's corner while it has not shown yet.
+    void PlaceWindow(const QRect& rect);
+    // The window's rectangle, with the client corner asked for while it has
+    // not shown yet.
+    QRect WindowRect() const;
 
     TRQFormSizing Sizing;
     TRQSizeInfo SizeInfo;
@@ -88,6 +98,9 @@ protected:
     int BusyCount = 0;
     QSizeGrip* SizeGripControl = nullptr;
     QWidget* WatchedWindow = nullptr;
+    // The client corner asked for a window of its own before it showed.
+    std::optional<QPoint> PendingClientCorner;
+    int PlaceCount = 0;  // placings by the program so far
 };
 
 // A non-modal tool window that stays on top.

@@ -1,5 +1,7 @@
 #include "view/qt/ImageControlForm.h"
 
+#include "controls/qt/ToolWindowLayer.h"
+
 #include "controls/qt/QtText.h"
 #include "controls/qt/ToolWindowWorkArea.h"
 #include <QButtonGroup>
@@ -109,6 +111,7 @@ void Place(QWidget* widget, const TRQControlRect& rect) { widget->setGeometry(re
 TRQImageControlForm::TRQImageControlForm(QWidget* parent, bool touchPanelMode)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
+    KeepBelowModalWindows(this);
     setWindowTitle(TranslatedText("Image control"));
     resize(195, 177);
     setMinimumWidth(203);

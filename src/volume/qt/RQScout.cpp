@@ -526,8 +526,7 @@ void TRQScout::SetImage(const CSafePtr<CImage>& image)
     NavigatorImage = image;
     NavigatorKind = image.Get() ? ScoutNavigatorKind(static_cast<int>(GetImageModality(image->info))) : 0;
     if (TRQScoutForm* form = Form()) {
-        form->SetNavigatorKind(NavigatorKind);
-        form->SetNavigatorImage(image);
+        form->SetNavigatorImage(image, NavigatorKind);
         // The slot may have taken the window's present place.
         Placements.Navigator[std::size_t(NavigatorKind)] =
             form->GetPlacements().Navigator[std::size_t(NavigatorKind)];

@@ -1,5 +1,6 @@
 #include "volume/qt/RQScoutForm.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "controls/qt/ToolWindowWorkArea.h"
 #include "image/Image.h"
@@ -253,19 +255,27 @@ void TRQScoutForm::ApplyModePlacement()
     // A slot that took over the window's first place (an image of another
     // type while the user had not moved the window) stays there too.
     const TRQSizeInfo stored = layout_.Current();
-    const TRQFrameAllowance frame;
     const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
     const bool tookFirstPlace =
-        firstPlaced_ && ((near(stored.Left, firstPlace_.x()) && near(stored.Top, firstPlace_.y())) ||
-                         (near(stored.Left, firstPlace_.x() + frame.Left) && near(stored.Top, firstPlace_.y() + frame.Top)));
+        firstPlaced_ && std::any_of(firstCorners_.begin(), firstCorners_.end(), [&](const QPoint& corner) {
+            return near(stored.Left, corner.x()) && near(stored.Top, corner.y());
+        });
     const bool firstPlace = tookFirstPlace || IsBuiltInPlace(stored, BuiltInNavigatorPlace(slot));
     const TRQSizedRect area = ToolWindowWorkArea();
     layout_.Current() =
         ToolWindowPlaceFor(TRQToolWindowLane::Navigator, layout_.Current(), BuiltInNavigatorPlace(slot), area);
     const TRQSizeInfo info = layout_.Current();
+    const QRect before = WindowRect();
     SetSizeInfo(info);
     firstPlaced_ = firstPlace;
     KeepFirstPlace();
+    // A slot that took the window's present place with a size of its own
+    // (another type of picture) grows from the corner that keeps it clear.
+    if (QPoint(info.Left, info.Top) == before.topLeft()) {
+        KeepClearAfterResize(before);
+        const QRect now = WindowRect();
+        layout_.Current() = TRQSizeInfo(now.x(), now.y(), now.width(), now.height(), false);
+    }
     applying_ = false;
 }
 
@@ -280,12 +290,12 @@ void TRQScoutForm::KeepFirstPlace()
     const TRQFrameAllowance frame;
     const TRQSizedRect place =
         FirstToolWindowPlace(TRQToolWindowLane::Navigator, sized.width(), sized.height(), ToolWindowWorkArea(), frame);
-    // By the frame's corner: a shown window is moved with its frame.
-    const QPoint corner(place.Left - frame.Left, place.Top - frame.Top);
-    if (pos() != corner) {
-        move(corner);
+    // By the frame's corner (the one the window has, or will have once shown).
+    firstPlace_ = QRect(place.Left, place.Top, sized.width(), sized.height());
+    if (std::find(firstCorners_.begin(), firstCorners_.end(), firstPlace_.topLeft()) == firstCorners_.end()) {
+        firstCorners_.push_back(firstPlace_.topLeft());
     }
-    firstPlace_ = QRect(corner, sized);
+    PlaceWindow(firstPlace_);
     layout_.Current() = TRQSizeInfo(place.Left, place.Top, sized.width(), sized.height(), false);
     applying_ = wasApplying;
 }
@@ -323,6 +333,7 @@ void TRQScoutForm::EndContentUpdate()
 
 void TRQScoutForm::UpdateConstraints()
 {
+    const QRect before = WindowRect();
     TRQScoutContentSizes sizes;
     const TRQNavigatorModel& nav = navigatorHolder_->Panel->Model();
     sizes.NavigatorWidth = nav.GetImageWidth();
@@ -345,6 +356,40 @@ void TRQScoutForm::UpdateConstraints()
     SetKeepAspectRatio(c.KeepAspect);
     constraining_ = false;
     KeepFirstPlace();
+    if (updateCount_ == 0 && !applying_) {
+        KeepClearAfterResize(before);
+    }
+}
+
+void TRQScoutForm::KeepClearAfterResize(const QRect& before)
+{
+    if (firstPlaced_ || !shown_ || !isVisible()) {
+        return;
+    }
+    const QRect now = WindowRect();
+    if (now.size() == before.size()) {
+        return;
+    }
+    // The other tool windows (the Image control) and the screen it must stay on.
+    std::vector<TRQSizedRect> others;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible() || top->isMinimized() ||
+            (top->windowFlags() & Qt::WindowType_Mask) != Qt::Tool) {
+            continue;
+        }
+        const QRect f = top->frameGeometry();
+        others.push_back(TRQSizedRect{f.x(), f.y(), f.width(), f.height()});
+    }
+    const QRect screenArea = screen() ? screen()->availableGeometry() : AvailableScreen();
+    const QRect outer = frameGeometry();
+    const TRQFrameAllowance frame{now.left() - outer.left(), now.top() - outer.top(), outer.right() - now.right(),
+                                  outer.bottom() - now.bottom()};
+    const TRQSizedRect place = ResizedToolWindowPlace(
+        TRQSizedRect{before.x(), before.y(), before.width(), before.height()}, now.width(), now.height(),
+        TRQSizedRect{screenArea.x(), screenArea.y(), screenArea.width(), screenArea.height()}, others, frame);
+    if (QPoint(place.Left, place.Top) != now.topLeft()) {
+        PlaceWindow(QRect(place.Left, place.Top, place.Width, place.Height));
+    }
 }
 
 void TRQScoutForm::SetMode(TRQScoutMode mode)
@@ -384,11 +429,16 @@ void TRQScoutForm::SetShowAngleViewer(bool show)
     }
 }
 
-void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image)
+void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image, int kind)
 {
     const bool navigatorMode = layout_.Mode == smNavigator || layout_.Mode == smStackNavigator;
     if (navigatorMode) {
+        // The batch stores the present place in the slot of the picture
+        // shown so far, before the new picture's type picks its slot.
         BeginContentUpdate();
+    }
+    if (kind >= 0) {
+        SetNavigatorKind(kind);
     }
     navigatorHolder_->Panel->SetImage(image);
     if (image.Get() && navigatorHolder_->Panel->Model().GetImageWidth() <= 1) {
@@ -474,7 +524,7 @@ void TRQScoutForm::PlacementReport()
     if (applying_ || !shown_) {
         return;
     }
-    if (firstPlaced_ && updateCount_ == 0 && !constraining_ && !PlaceIsNear(QRect(pos(), size()), firstPlace_)) {
+    if (firstPlaced_ && updateCount_ == 0 && !constraining_ && !PlaceIsNear(WindowRect(), firstPlace_)) {
         // Moved or sized from outside: the user's place from now on.
         firstPlaced_ = false;
     }

@@ -40,7 +40,9 @@ public:
     void SetEmptyNavigatorTitle(const std::string& title);
     void SetShowAngleViewer(bool show);
     bool GetShowAngleViewer() const { return layout_.ShowAngleViewer; }
-    void SetNavigatorImage(const CSafePtr<CImage>& image);
+    // The navigator's picture, and the type of picture that picks its
+    // placement (negative: the present one).
+    void SetNavigatorImage(const CSafePtr<CImage>& image, int kind = -1);
     void SetNavigatorImageSize(int width, int height);
     void SetNavigatorViewArea(const TRect& area);
     void SetProjViewArea(int area);
@@ -104,6 +106,10 @@ private:
     // has not moved or sized it), a size its content makes keeps it in its
     // lane: the window is placed again as large as it became.
     void KeepFirstPlace();
+    // Once the content gave the window (at a place the user chose) a new
+    // size: it grows from the corner that keeps it on the screen and off the
+    // other tool windows.
+    void KeepClearAfterResize(const QRect& before);
 
     TRQScoutPlacementModel layout_;
     std::string navigationTitle_;
@@ -117,6 +123,9 @@ private:
     bool firstPlaced_ = false;
     bool constraining_ = false;  // the content's constraints resize the window
     QRect firstPlace_;
+    // Every first place the window was given (each size its content made):
+    // a slot that took one of them over is still at a first place.
+    std::vector<QPoint> firstCorners_;
     TRQScoutNavigatorHolder* navigatorHolder_ = nullptr;
     TProjectionScoutPanel* projection_ = nullptr;
     TZQMAngleViewer* angleViewer_ = nullptr;
