@@ -282,6 +282,17 @@ bool TRQTemplateSelectDialog::Execute()
         return false;
     }
     SelectForm = new TRQTemplateSelectForm();
+    // Whatever happens from here on, the window's settings are kept and the
+    // window goes with the end of the run.
+    struct TFormEnd {
+        TRQTemplateSelectForm*& Form;
+        ~TFormEnd()
+        {
+            Form->SaveSettings();
+            delete Form;
+            Form = nullptr;
+        }
+    } end{SelectForm};
     SelectForm->SaveSettingsTo = SaveSettingsTo;
     SelectForm->SettingsPath = SettingsPath + "TemplateSelector";
     // The window's placement and splitter, then the default template.
@@ -298,15 +309,6 @@ bool TRQTemplateSelectDialog::Execute()
     if (OnFormShown) {
         QTimer::singleShot(0, SelectForm, [this]() { OnFormShown(SelectForm); });
     }
-    struct TFormEnd {
-        TRQTemplateSelectForm*& Form;
-        ~TFormEnd()
-        {
-            Form->SaveSettings();
-            delete Form;
-            Form = nullptr;
-        }
-    } end{SelectForm};
     SelectForm->exec();
     return true;
 }
