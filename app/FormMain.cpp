@@ -59,6 +59,7 @@
 #include "shell/MainCaption.h"
 #include "shell/RQActionHandler.h"
 #include "shell/qt/QtActionList.h"
+#include "shell/qt/QtHintWindow.h"
 
 #if defined(QL_APP_WITH_DOCUMENTS)
 #include "database/Study.h"
@@ -644,7 +645,8 @@ void TFormMain::InitializeComponents()
     Container->CreateScout();
     Container->CreateImplantDialog();
     Container->CreatePrintDialog();
-    Container->SetHintWindow(nullptr);
+    HintWindow = std::make_unique<TRQQtHintWindow>();
+    Container->SetHintWindow(HintWindow.get());
     Container->CreateColorMapContainer();
     Container->CreateDicomInfoDialog();
     Container->CreateCaptureTemplateDialogs();

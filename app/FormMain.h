@@ -31,6 +31,7 @@ class TRQAction;
 class TRQComponentContainer;
 class TRQQtActionList;
 class TRQQtClipboard;
+class TRQQtHintWindow;
 class TRQRoutinePortsBinding;
 class TRQQtOpenGLInfo;
 class TRQQtDocumentArea;
@@ -133,6 +134,8 @@ private:
     TRQMainFormOptions Options;
     std::unique_ptr<TRQQtMessageDialogs> OwnMessages;
     IRQMessageDialogs* Messages = nullptr;
+    // The hint window the container is given; it outlives the container.
+    std::unique_ptr<TRQQtHintWindow> HintWindow;
     std::unique_ptr<TRQComponentContainer> Container;
     std::unique_ptr<TRQActionHandler> ActionHandler;
     std::unique_ptr<TRQQtDocumentArea> DocumentArea;

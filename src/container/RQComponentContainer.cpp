@@ -63,7 +63,7 @@ TRQComponentContainer::~TRQComponentContainer()
     ColorMapContainer.reset();
     DicomInfoDialog.reset();
     // The hint window belongs to the owner: not freed here.
-    HintWindow = nullptr;
+    SetHintWindow(nullptr);
 }
 
 void TRQComponentContainer::SetSettingSaver(const TRQSettingSaverPtr& saver)

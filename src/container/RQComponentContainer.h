@@ -143,8 +143,14 @@ public:
     void SetMessageDialogs(IRQMessageDialogs* messages) { Components.Messages = messages; }
     void SetClipboard(IRQClipboard* clipboard) { Components.Clipboard = clipboard; }
     // The owner's hint window: used, never freed here.
-    void SetHintWindow(void* hint) { HintWindow = hint; }
-    void* GetHintWindow() const { return HintWindow; }
+    // The main form's hint window (the main form owns it); the routines
+    // show their progress in it.
+    void SetHintWindow(IRQHintWindow* hint)
+    {
+        HintWindow = hint;
+        Components.Routines.Hint = hint;
+    }
+    IRQHintWindow* GetHintWindow() const { return HintWindow; }
 
     // Creation of the components (each once).
     void CreateToolbarContainer();
@@ -695,7 +701,7 @@ private:
     std::unique_ptr<T> Create(const TRQCreator<T>& creator, const TRQComponentKeys& keys);
 
     TRQSettingSaverPtr SettingSaver;
-    void* HintWindow = nullptr;
+    IRQHintWindow* HintWindow = nullptr;
     // The renewed image-group GUIDs of the current storing run.
     TRQGroupGuidMap GeneratedGuids;
     // Binds the storing ports of the shell components to the study manager.

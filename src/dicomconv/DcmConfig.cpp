@@ -112,6 +112,54 @@ bool TDcmConfig::SaveSettings()
     return ok;
 }
 
+namespace {
+
+struct TServiceKey {
+    const char* name;
+    const char* key;
+};
+
+const TServiceKey kServiceUnitKeys[] = {{"C-Worklist Service", "worklist_service_unit"},
+                                        {"Storage SCU Service", "storage_service_unit"},
+                                        {"DICOM Print SCU Service", "print_service_unit"}};
+
+const TServiceKey kServiceProgramKeys[] = {{"Telvor.exe", "storage_program"},
+                                           {"Fendrel.exe", "print_program"},
+                                           {"Ombrik.exe", "query_retrieve_program"},
+                                           {"Marvex.exe", "storage_scp_program"}};
+
+}  // namespace
+
+std::map<std::string, std::string> TDcmConfig::ReadServiceUnits() const
+{
+    std::map<std::string, std::string> units;
+    TRQIniWrapperPtr store = SettingsPath.empty() ? TRQIniWrapperPtr() : Store();
+    if (!store.Get())
+        return units;
+    for (const TServiceKey& entry : kServiceUnitKeys) {
+        std::string unit;
+        store->ReadString(SettingsPath, entry.key, unit, "");
+        if (!unit.empty())
+            units[entry.name] = unit;
+    }
+    return units;
+}
+
+std::string TDcmConfig::ReadServiceProgramPath(const std::string& program) const
+{
+    TRQIniWrapperPtr store = SettingsPath.empty() ? TRQIniWrapperPtr() : Store();
+    if (!store.Get())
+        return std::string();
+    for (const TServiceKey& entry : kServiceProgramKeys) {
+        if (program == entry.name) {
+            std::string path;
+            store->ReadString(SettingsPath, entry.key, path, "");
+            return path;
+        }
+    }
+    return std::string();
+}
+
 bool TDcmConfig::Execute()
 {
     if (DialogOpen)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,24 @@ public:
     using TWorklistServiceSource = std::function<bool(std::string& title, std::string& host, int& port)>;
     void SetWorklistServiceSource(TWorklistServiceSource source) { WorklistServiceSource = std::move(source); }
 
+    // ---- Services restarted after a change ----
+    // The systemd unit that stands for each Windows service of the DICOM
+    // services ("C-Worklist Service", "Storage SCU Service", "DICOM Print SCU
+    // Service"), as the settings name it (keys worklist_service_unit,
+    // storage_service_unit, print_service_unit); a service without a unit is
+    // left out.
+    std::map<std::string, std::string> ReadServiceUnits() const;
+    // The executable's absolute path of a service program ("Telvor.exe",
+    // "Fendrel.exe", "Ombrik.exe", "Marvex.exe"), as the settings name it
+    // (keys storage_program, print_program, query_retrieve_program,
+    // storage_scp_program); empty when none is named.
+    std::string ReadServiceProgramPath(const std::string& program) const;
+    // Restarts a running service program (name, poll interval, polls); true
+    // when it runs again. Unset: no program is restarted.
+    using TServiceProgramRestart = std::function<bool(const std::string& program, int intervalMs, int tries)>;
+    void SetServiceProgramRestart(TServiceProgramRestart restart) { ServiceProgramRestart = std::move(restart); }
+    const TServiceProgramRestart& GetServiceProgramRestart() const { return ServiceProgramRestart; }
+
     // ---- Network services' configuration (may be null) ----
     TDcmNetConfig* GetNetConfig() const { return NetConfig.get(); }
     void SetNetConfig(std::unique_ptr<TDcmNetConfig> netConfig) { NetConfig = std::move(netConfig); }
@@ -155,5 +174,6 @@ private:
     TDcmConfigComponents CustomSettings;
     std::vector<TDcmApplicationInfo> Applications;
     TWorklistServiceSource WorklistServiceSource;
+    TServiceProgramRestart ServiceProgramRestart;
     std::unique_ptr<TDcmNetConfig> NetConfig;
 };

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "coretal/AtomicFile.h"
-#include "coretal/XmlTreeNode.h"
 #include "settings/Translator.h"
 
 std::string Utf8ToWindows1252(const std::string& text)
@@ -103,12 +102,6 @@ bool ReadTemplateFile(const std::string& path, std::string& xml, std::string& me
         joined += (first ? "" : "\r\n") + line;
         first = false;
     }
-    const std::string text = CodePageToUtf8(joined, 1252);
-    CXmlTreeNode node("full_mouth_series_template");
-    if (!node.ParseXml(text)) {
-        message = Translate("The file is not a template.");
-        return false;
-    }
-    xml = text;
+    xml = CodePageToUtf8(joined, 1252);
     return true;
 }

@@ -16,8 +16,8 @@ std::string TemplateFileText(const std::string& xml);
 // Writes the template file (atomically); false when it could not be written.
 bool WriteTemplateFile(const std::string& path, const std::string& xml, std::string& error);
 
-// Reads a template file: its lines joined with CR LF, converted to UTF-8.
-// A file over 1 MB or one that is no XML is refused with the message to
-// show ("The file is too large to be a template." / "The file is not a
-// template."); a file that cannot be read gives its reason.
+// Reads a template file: its lines joined with CR LF, converted to UTF-8,
+// whether or not they parse. A file over 1 MB is refused with the reason
+// "The file is too large to be a template."; a file that cannot be read
+// gives its reason.
 bool ReadTemplateFile(const std::string& path, std::string& xml, std::string& message);

@@ -389,6 +389,24 @@ void TRQActionHandler::Print(int dicom)
         DoBusyEnd();
         return;
     }
+    // The main form's hint shows the progress in the screen's middle while
+    // the pictures are collected.
+    IRQHintWindow* hint = Components.Routines.Hint;
+    if (hint) {
+        int screenWidth = 0;
+        int screenHeight = 0;
+        if (Components.Routines.GetScreenSize) {
+            Components.Routines.GetScreenSize(screenWidth, screenHeight);
+        }
+        hint->SetHintText(Translate("Preparing images for printing..."));
+        hint->SetPositionType(hptCenter);
+        hint->SetXPosition(screenWidth / 2);
+        hint->SetYPosition(screenHeight / 2);
+        hint->SetDisplayTime(120000);
+        hint->SetShowProgressBar(true);
+        hint->SetProgressPos(0);
+        hint->SetHintVisible(true);
+    }
     dialog->SetPrintMode(dicom ? 1 : 0);
     dialog->Initialize();
     double pageWidth = 0;
@@ -409,40 +427,27 @@ void TRQActionHandler::Print(int dicom)
             order.push_back(entry);
         }
     }
-    // Pictures are collected one at a time, a step each.
-    std::size_t formIndex = 0;
-    int imageIndex = 0;
     int counter = 0;
     bool failed = false;
-    auto step = [&](int& position) {
-        while (formIndex < order.size()) {
-            IRQDocumentForm* form = order[formIndex].Get();
-            const bool open = form && Components.FormManager->IsChildForm(form);
-            const int count = open ? form->GetPrintImageCount() : 0;
-            if (imageIndex >= count) {
-                ++formIndex;
-                imageIndex = 0;
-                continue;
-            }
+    for (const auto& entry : order) {
+        IRQDocumentForm* form = entry.Get();
+        const int count = form && Components.FormManager->IsChildForm(form) ? form->GetPrintImageCount() : 0;
+        for (int index = 0; index < count; ++index) {
             TRQPrintBitmap picture;
-            if (!form->GetPrintImage(imageIndex, picture) || !dialog->AddImage(picture)) {
+            if (!form->GetPrintImage(index, picture) || !dialog->AddImage(picture)) {
                 failed = true;
             }
-            ++imageIndex;
             ++counter;
-            position = Percent(counter, total);
-            return true;
+            if (hint) {
+                hint->SetProgressPos(Percent(counter, total));
+            }
         }
-        position = 100;
-        return false;
-    };
-    const bool completed =
-        RunProgressSteps(Components.Routines.Progress, Translate("Preparing images for printing..."), step);
-    dialog->SetActiveImage(activeGuid);
-    DoBusyEnd();
-    if (!completed) {
-        return;
     }
+    dialog->SetActiveImage(activeGuid);
+    if (hint) {
+        hint->SetHintVisible(false);
+    }
+    DoBusyEnd();
     if (failed) {
         ShowInformation("Some of the images cannot be printed.");
     }

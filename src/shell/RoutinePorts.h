@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/HintLayout.h"
 #include "coretal/SafePtr.h"
 #include "database/PatientFunctions.h"
 #include "shell/DocumentFormPort.h"
@@ -37,6 +38,23 @@ public:
 // Runs the steps under the runner, or in a plain loop without one.
 bool RunProgressSteps(IRQProgressRunner* runner, const std::string& text,
                       const std::function<bool(int& position)>& step);
+
+// The main form's hint window: a text at a screen point with a progress bar
+// under it, shown above the other windows without taking the focus, hidden
+// again after its display time or when asked.
+class IRQHintWindow {
+public:
+    virtual ~IRQHintWindow() = default;
+    virtual void SetHintText(const std::string& text) = 0;
+    virtual void SetPositionType(TRQHintPositionType type) = 0;
+    virtual void SetXPosition(int x) = 0;
+    virtual void SetYPosition(int y) = 0;
+    virtual void SetDisplayTime(int milliseconds) = 0;
+    virtual void SetShowProgressBar(bool value) = 0;
+    // 0 .. 100.
+    virtual void SetProgressPos(int value) = 0;
+    virtual void SetHintVisible(bool value) = 0;
+};
 
 // The print dialog: its mode (0 printer, 1 DICOM printing), the collected
 // pictures and the dialog itself.
@@ -175,6 +193,8 @@ public:
 // The ports and hooks of the routines.
 struct TRQRoutinePorts {
     IRQProgressRunner* Progress = nullptr;
+    // Shows the progress of collecting the print pictures.
+    IRQHintWindow* Hint = nullptr;
     IRQPrintDialog* PrintDialog = nullptr;
     // The page size of the DICOM print front end (millimetres); unset when
     // there is no front end.

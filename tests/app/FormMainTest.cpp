@@ -152,6 +152,10 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_EQ(form.GetBusyCount(), 1);
     EXPECT_EQ(form.GetCommandLine().ImageFolder, SampleFolder().string());
     EXPECT_NE(form.GetContainer()->OpenGLInfo, nullptr);  // volumes ask the adapter through it
+    // The main form's hint window is the container's, and the routines show
+    // their progress in it.
+    ASSERT_NE(form.GetContainer()->GetHintWindow(), nullptr);
+    EXPECT_EQ(form.GetContainer()->Components.Routines.Hint, form.GetContainer()->GetHintWindow());
     // The start loaded the cursors and the DICOM dictionary and shows OpenGL failures.
     EXPECT_TRUE(CustomCursorsLoaded());
     EXPECT_NE(GetDefaultDcmDictionary().FindEntry(TDicomTag{0x0010, 0x0010}), nullptr);  // Patient's Name

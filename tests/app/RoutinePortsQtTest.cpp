@@ -10,6 +10,7 @@
 #include "image/Image.h"
 #include "RoutinePortsBinding.h"
 #include "shell/RQActionHandler.h"
+#include "shell/qt/QtHintWindow.h"
 #include "shell/qt/QtProgressRunner.h"
 #include "shell/qt/QtUrlOpener.h"
 #include "shell/RoutineFakes.h"
@@ -157,6 +158,62 @@ TEST(QtClipboard, TextIsNoPictureAndAPictureOverTheLimitIsRefused)
     clipboard.ImageByteLimit = 99;
     EXPECT_EQ(clipboard.GetImage(image), rqciTooBig);
     clipboard.Clear();
+}
+
+// Counts the paint events a widget receives.
+class CPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+        }
+        return false;
+    }
+};
+
+TEST(QtHintWindow, ShowsCentredAndPaintsEachProgressAtOnce)
+{
+    qttest::EnsureQtApplication();
+    const std::function<bool()> active = TRQHint::ApplicationActive();
+    TRQHint::ApplicationActive() = [] { return true; };
+    {
+        TRQQtHintWindow hint;
+        TRQHintWindow* window = hint.Hint().Window();
+        CPaintCounter counter;
+        window->installEventFilter(&counter);
+        hint.SetHintText("Preparing images for printing...");
+        hint.SetPositionType(hptCenter);
+        hint.SetXPosition(400);
+        hint.SetYPosition(300);
+        hint.SetDisplayTime(120000);
+        hint.SetShowProgressBar(true);
+        hint.SetProgressPos(0);
+        hint.SetHintVisible(true);
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Text(), "Preparing images for printing...");
+        // Centred on the point given.
+        EXPECT_LE(std::abs(window->geometry().center().x() - 400), 2);
+        EXPECT_LE(std::abs(window->geometry().center().y() - 300), 20);
+        // The routine turns no event loop: the new position is painted
+        // before the call returns.
+        const int before = counter.Paints;
+        hint.SetProgressPos(50);
+        EXPECT_GT(counter.Paints, before);
+        EXPECT_EQ(window->GetProgressPos(), 50);
+        const QImage shot = qttest::GrabImage(window);
+        const QRect bar = window->ProgressBarRect().adjusted(3, 3, -3, -3);
+        ASSERT_FALSE(bar.isEmpty());
+        const QColor navy(0, 0, 128);
+        const QPoint filled(bar.left() + bar.width() / 4, bar.center().y());
+        const QPoint empty(bar.left() + bar.width() * 3 / 4, bar.center().y());
+        EXPECT_EQ(qttest::ColorAt(shot, filled), navy);
+        EXPECT_NE(qttest::ColorAt(shot, empty), navy);
+        hint.SetHintVisible(false);
+        EXPECT_FALSE(window->isVisible());
+    }
+    TRQHint::ApplicationActive() = active;
 }
 
 }  // namespace

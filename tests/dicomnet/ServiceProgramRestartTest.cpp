@@ -10,6 +10,13 @@
 #include "dicomnet/ServiceProgramRestart.h"
 #include "PeerProcess.h"
 
+#ifdef QL_DICOMNET_WITH_QT
+#include "dicomconv/DcmConfig.h"
+#include "dicomnet/qt/DcmNetConfigPage.h"
+#include "settings/IniWrapper.h"
+#include "support/qt/QtTestSupport.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -88,5 +95,31 @@ TEST(ServiceProgramRestart, AnAbsentProgramIsNotStartedAndASameNamedImpostorIsLe
     // A relative path is never started.
     EXPECT_EQ(StartServiceProgram(TServiceProgram{"Marvex", {}}, {}), -1);
 }
+
+#ifdef QL_DICOMNET_WITH_QT
+// The DICOM settings dialog restarts the programs that the configuration's
+// settings name, and no other.
+TEST(ServiceProgramRestart, TheSettingsDialogRestartsTheProgramTheSettingsName)
+{
+    qttest::EnsureQtApplication();
+    peertest::TempFolder folder;
+    StandIn telvor(folder.Path + "/storage", "Telvor", false);
+    TDcmConfig config;
+    const std::string section = folder.Path + "/settings.xml\\Settings\\Dicom";
+    config.SetSettingsPath(section);
+    GetIniWrapper(rqiwXml)->WriteString(section, "storage_program", telvor.Program.Path);
+    ASSERT_TRUE(SaveIniWrapper());
+    UseDcmNetPagesInConfigDialog(config);
+    const TDcmConfig::TServiceProgramRestart& restart = config.GetServiceProgramRestart();
+    ASSERT_TRUE(static_cast<bool>(restart));
+    const pid_t first = telvor.Start();
+    ASSERT_TRUE(IsProcessRunning(first));
+    EXPECT_TRUE(restart("Telvor.exe", 50, 40));
+    EXPECT_FALSE(IsProcessRunning(first));
+    EXPECT_EQ(FindProgramProcesses(telvor.Program.Path).size(), 1u);
+    // A program the settings do not name is not restarted.
+    EXPECT_FALSE(restart("Fendrel.exe", 20, 5));
+}
+#endif
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(TemplateFiles, RoundTripInWindows1252WithCrLf)
     EXPECT_EQ(Utf8ToWindows1252("a\xE4\xB8\x80" "b"), "a?b");
 }
 
-TEST(TemplateFiles, ImportRefusesLargeAndNonXmlFiles)
+TEST(TemplateFiles, ImportRefusesLargeFilesAndReadsAnyText)
 {
     const std::string folder = TempFolder();
     std::ofstream(folder + "/big.FMS") << std::string(kMaxTemplateFileSize + 1, ' ');
@@ -64,9 +64,11 @@ TEST(TemplateFiles, ImportRefusesLargeAndNonXmlFiles)
     std::string message;
     EXPECT_FALSE(ReadTemplateFile(folder + "/big.FMS", xml, message));
     EXPECT_EQ(message, "The file is too large to be a template.");
-    EXPECT_FALSE(ReadTemplateFile(folder + "/text.FMS", xml, message));
-    EXPECT_EQ(message, "The file is not a template.");
     EXPECT_TRUE(xml.empty());
+    // A text that is no XML is read all the same: the import makes a
+    // template of the root element alone from it.
+    EXPECT_TRUE(ReadTemplateFile(folder + "/text.FMS", xml, message));
+    EXPECT_EQ(xml, "just some text\r\nnot xml");
     EXPECT_FALSE(ReadTemplateFile(folder + "/missing.FMS", xml, message));
     EXPECT_FALSE(message.empty());
 }

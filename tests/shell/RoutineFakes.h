@@ -226,6 +226,35 @@ public:
     int CancelAfter = -1;
 };
 
+// A hint window that writes its showing and hiding into the journal and
+// keeps what it was given.
+class CRecordingHint : public IRQHintWindow {
+public:
+    explicit CRecordingHint(std::vector<std::string>& journal) : Journal(journal) {}
+    void SetHintText(const std::string& text) override { Text = text; }
+    void SetPositionType(TRQHintPositionType type) override { PositionType = type; }
+    void SetXPosition(int x) override { X = x; }
+    void SetYPosition(int y) override { Y = y; }
+    void SetDisplayTime(int milliseconds) override { DisplayTime = milliseconds; }
+    void SetShowProgressBar(bool value) override { ProgressBar = value; }
+    void SetProgressPos(int value) override { Positions.push_back(value); }
+    void SetHintVisible(bool value) override
+    {
+        Visible = value;
+        Journal.push_back(value ? "hint-show" : "hint-hide");
+    }
+
+    std::vector<std::string>& Journal;
+    std::string Text;
+    TRQHintPositionType PositionType = hptTopLeft;
+    int X = -1;
+    int Y = -1;
+    int DisplayTime = -1;
+    bool ProgressBar = false;
+    bool Visible = false;
+    std::vector<int> Positions;
+};
+
 // A message dialog that writes each message into the journal.
 class CJournalMessages : public CFakeMessages {
 public:

@@ -171,6 +171,11 @@ struct SaveRoutinesFixture {
         components.PatientList = &patients;
         components.Clipboard = &clipboard;
         components.Routines.Progress = &progress;
+        components.Routines.Hint = &hint;
+        components.Routines.GetScreenSize = [](int& width, int& height) {
+            width = 1280;
+            height = 1024;
+        };
         components.Routines.PrintDialog = &printDialog;
         components.Routines.FileManager = &files;
         handler.OnError = [this](TRQActionHandler*, TRQError& error) {
@@ -207,6 +212,7 @@ struct SaveRoutinesFixture {
     CRoutinePatientList patients{journal};
     CRecordingClipboard clipboard{journal};
     CRecordingProgress progress;
+    CRecordingHint hint{journal};
     CRecordingPrintDialog printDialog{journal};
     CRecordingFileManager files{journal};
     TRQShellComponents components;
@@ -396,12 +402,22 @@ TEST(Print, FourPicturesOfTwoFormsAdvanceByQuartersWithTheActiveFormFirst)
     f.Open({&other, &active, &empty});
     f.area.Active = &active;
     f.handler.Print(0);
-    EXPECT_EQ(f.progress.Positions, (std::vector<int>{25, 50, 75, 100, 100}));
-    EXPECT_EQ(f.progress.Texts, std::vector<std::string>{"Preparing images for printing..."});
-    EXPECT_EQ(f.journal, (std::vector<std::string>{"busy-start", "print-mode:0", "print-initialize", "picture:active:0",
-                                                   "add:active#0", "picture:other:0", "add:other#0", "picture:other:1",
-                                                   "add:other#1", "picture:other:2", "add:other#2",
-                                                   "show-first:active-image", "busy-end", "print-dialog"}));
+    // The main form's hint, centred on the screen, shows the progress; no
+    // progress window is opened.
+    EXPECT_TRUE(f.progress.Texts.empty());
+    EXPECT_EQ(f.hint.Text, "Preparing images for printing...");
+    EXPECT_EQ(f.hint.PositionType, hptCenter);
+    EXPECT_EQ(f.hint.X, 640);
+    EXPECT_EQ(f.hint.Y, 512);
+    EXPECT_EQ(f.hint.DisplayTime, 120000);
+    EXPECT_TRUE(f.hint.ProgressBar);
+    EXPECT_EQ(f.hint.Positions, (std::vector<int>{0, 25, 50, 75, 100}));
+    EXPECT_FALSE(f.hint.Visible);
+    EXPECT_EQ(f.journal, (std::vector<std::string>{"busy-start", "hint-show", "print-mode:0", "print-initialize",
+                                                   "picture:active:0", "add:active#0", "picture:other:0", "add:other#0",
+                                                   "picture:other:1", "add:other#1", "picture:other:2", "add:other#2",
+                                                   "show-first:active-image", "hint-hide", "busy-end",
+                                                   "print-dialog"}));
 }
 
 TEST(Print, NothingToPrintGivesTheMessageAndNoDialog)
@@ -435,7 +451,7 @@ TEST(Print, DicomPrintingTakesThePageSizeAndKeepsEveryForm)
     EXPECT_TRUE(f.Entries("message:").empty());
 }
 
-TEST(Print, FailedPicturesAreToldAndTheDialogStillOpensCancelOpensNone)
+TEST(Print, FailedPicturesAreToldAndTheDialogStillOpensWithNothingToCancel)
 {
     SaveRoutinesFixture f;
     CRoutineForm a("a", f.journal);
@@ -450,12 +466,14 @@ TEST(Print, FailedPicturesAreToldAndTheDialogStillOpensCancelOpensNone)
     EXPECT_EQ(messages.front(), "message:Some of the images cannot be printed.");
     EXPECT_EQ(f.journal.back(), "print-dialog");
 
+    // The collection runs to its end: a progress runner that would cancel
+    // is not asked, and every picture reaches the dialog, which opens.
     f.journal.clear();
     f.progress.CancelAfter = 1;
     f.handler.Print(0);
-    EXPECT_EQ(f.Entries("picture:").size(), 1u);
-    EXPECT_TRUE(f.Entries("print-dialog").empty());
-    EXPECT_EQ(f.journal.back(), "busy-end");
+    EXPECT_EQ(f.Entries("picture:").size(), 3u);
+    EXPECT_EQ(f.Entries("print-dialog").size(), 1u);
+    EXPECT_EQ(f.Entries("hint-hide").size(), 1u);
 }
 
 TEST(ExportPatientToViewer, AnOpenFormAndTheAnswerNoExportNothing)

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "controls/qt/RQHint.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "metadata/ImageEnums.h"
 #include "settings/AppInfo.h"
@@ -51,9 +52,40 @@ const char* const kPageCaptions[] = {"General", "SOP Classes",    "Worklist",   
 
 }  // namespace
 
+TDcmQtRestartHint::TDcmQtRestartHint() : HintControl(std::make_unique<TRQHint>())
+{
+    HintControl->SetPositionType(hptCenter);
+    HintControl->SetAutoHide(false);
+    HintControl->SetShowProgressBar(true);
+    HintControl->SetProgressMax(10000);
+    HintControl->SetAutoProgress(true);
+    HintControl->SetAutoProgressStyle(apsDeccelerating);
+    HintControl->SetAutoProgressInterval(2000);
+    HintControl->SetAutoProgressStep(6);
+}
+
+TDcmQtRestartHint::~TDcmQtRestartHint() = default;
+
+void TDcmQtRestartHint::Show(const std::string& text, int intervalMs, int step)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    HintControl->SetHintText(QString::fromStdString(text));
+    HintControl->SetXPosition(area.x() + area.width() / 2);
+    HintControl->SetYPosition(area.y() + area.height() / 2);
+    HintControl->SetProgressPos(0);
+    HintControl->SetAutoProgressInterval(intervalMs);
+    HintControl->SetAutoProgressStep(step);
+    HintControl->SetHintVisible(true);
+}
+
+void TDcmQtRestartHint::SetProgress(int position) { HintControl->SetProgressPos(position); }
+
+void TDcmQtRestartHint::Hide() { HintControl->SetHintVisible(false); }
+
 TFormDcmConfig::TFormDcmConfig(TDcmConfig& config, TPageCreator pageCreator, QWidget* parent)
-    : QDialog(parent), Config(config), DialogModel(std::make_unique<TDcmConfigDialogModel>(config)),
-      PageCreator(std::move(pageCreator))
+    : QDialog(parent), Config(config), Hint(std::make_unique<TDcmQtRestartHint>()),
+      DialogModel(std::make_unique<TDcmConfigDialogModel>(config)), PageCreator(std::move(pageCreator))
 {
     setWindowTitle(TranslatedText("DICOM settings"));
     setFixedSize(572, 656);
@@ -76,6 +108,11 @@ TFormDcmConfig::TFormDcmConfig(TDcmConfig& config, TPageCreator pageCreator, QWi
         QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
         loop.exec();
     };
+    // The services and service programs that the settings name are
+    // restarted after a change, with the hint showing the progress.
+    DialogModel->Hint = Hint.get();
+    DialogModel->ServiceControl = std::make_shared<TDcmSystemdServiceControl>(config.ReadServiceUnits());
+    DialogModel->RestartServiceProgram = config.GetServiceProgramRestart();
     DialogModel->OnStateChanged = [this] { UpdateButtons(); };
     BuildPages();
 }

@@ -8,16 +8,33 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dicomconv/DcmConfigDialogModel.h"
 
 class QCheckBox;
+class TRQHint;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+
+// The progress hint of the restarts: centred on the screen, its progress
+// bar advancing by itself (slowing down towards the end) until it is hidden.
+class TDcmQtRestartHint : public IDcmRestartHint {
+public:
+    TDcmQtRestartHint();
+    ~TDcmQtRestartHint() override;
+    void Show(const std::string& text, int intervalMs, int step) override;
+    void SetProgress(int position) override;
+    void Hide() override;
+    TRQHint& Hint() { return *HintControl; }
+
+private:
+    std::unique_ptr<TRQHint> HintControl;
+};
 
 class TFormDcmConfig : public QDialog {
     Q_OBJECT
@@ -30,6 +47,7 @@ public:
     ~TFormDcmConfig() override;
 
     TDcmConfigDialogModel& Model() { return *DialogModel; }
+    TDcmQtRestartHint& RestartHint() { return *Hint; }
     QTabWidget* Pages() const { return PageControl; }
     QPushButton* ApplyButton() const { return ButtonApply; }
     QPushButton* OkButton() const { return ButtonOK; }
@@ -51,6 +69,7 @@ private:
     void Apply(bool closeOnSuccess);
 
     TDcmConfig& Config;
+    std::unique_ptr<TDcmQtRestartHint> Hint;
     std::unique_ptr<TDcmConfigDialogModel> DialogModel;
     TPageCreator PageCreator;
     QTabWidget* PageControl = nullptr;

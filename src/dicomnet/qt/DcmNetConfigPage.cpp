@@ -1,6 +1,7 @@
 #include "dicomnet/qt/DcmNetConfigPage.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include "dicomconv/DcmConfig.h"
 #include "dicomconv/qt/FormDcmConfig.h"
 #include "dicomnet/DcmNetServicesConfig.h"
+#include "dicomnet/ServiceProgramRestart.h"
 
 namespace {
 
@@ -207,4 +209,13 @@ std::function<QWidget*(TDcmConfigComponent page, QWidget* panel)> DcmNetPageCrea
 void UseDcmNetPagesInConfigDialog(TDcmConfig& config)
 {
     config.SetDialogRunner([](TDcmConfig& shown) { return RunDcmConfigDialog(shown, DcmNetPageCreator(shown)); });
+    // The service programs that the settings name restart with their own
+    // command; the window keeps responding between the polls.
+    config.SetServiceProgramRestart([&config](const std::string& program, int intervalMs, int tries) {
+        const std::string path = config.ReadServiceProgramPath(program);
+        if (path.empty())
+            return false;
+        return RestartProgram(TServiceProgram{path, {}}, intervalMs, tries,
+                              [] { QCoreApplication::processEvents(); });
+    });
 }

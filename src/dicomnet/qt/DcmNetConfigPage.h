@@ -77,5 +77,6 @@ private:
 std::function<QWidget*(TDcmConfigComponent page, QWidget* panel)> DcmNetPageCreator(TDcmConfig& config);
 
 // Makes TDcmConfig::Execute show the DICOM settings dialog with the network
-// pages in its panels.
+// pages in its panels, and its Apply restart the service programs that the
+// configuration's settings name.
 void UseDcmNetPagesInConfigDialog(TDcmConfig& config);

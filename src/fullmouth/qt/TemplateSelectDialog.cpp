@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +40,8 @@ TRQTemplateSelectForm::TRQTemplateSelectForm(QWidget* parent) : QDialog(parent)
     setMinimumSize(495, 255);
     auto* layout = new QVBoxLayout(this);
     SelectorControl = new TRQTemplateSelector(this);
+    // The single intraoral exposures stand above the templates.
+    SelectorControl->SetShowSingleIntras(true);
     layout->addWidget(SelectorControl, 1);
     auto* buttons = new QHBoxLayout();
     btnNew = new QPushButton(TranslatedText("New"), this);
@@ -88,7 +91,7 @@ TRQTemplateSelectForm::TRQTemplateSelectForm(QWidget* parent) : QDialog(parent)
                 (*handler)(templ);
         };
     };
-    connect(MenuAction("FMenuItemDelete"), &QAction::triggered, this, withTemplate(&OnDeleteClick));
+    connect(MenuAction("FMenuItemDelete"), &QAction::triggered, this, [this]() { DeleteClick(); });
     connect(MenuAction("FMenuItemEdit"), &QAction::triggered, this, withTemplate(&OnEditClick));
     connect(MenuAction("FMenuItemExport"), &QAction::triggered, this, withTemplate(&OnExportClick));
     connect(MenuAction("FMenuItemCopy"), &QAction::triggered, this, withTemplate(&OnCopyClick));
@@ -116,6 +119,77 @@ TRQTemplateSelectForm::TRQTemplateSelectForm(QWidget* parent) : QDialog(parent)
         UpdatePopupMenu();
         Popup->popup(SelectorControl->List()->viewport()->mapToGlobal(at));
     };
+}
+
+void TRQTemplateSelectForm::DeleteClick()
+{
+    TTemplatePtr templ = SelectorControl->GetSelectedTemplate();
+    if (!templ.Get() || !OnDeleteClick) {
+        return;
+    }
+    if (docmsg::Show(Translate("Are you sure you want to delete the selected template?"), docmsg::Confirmation,
+                     docmsg::Yes | docmsg::No) == docmsg::ResultYes) {
+        OnDeleteClick(templ);
+    }
+}
+
+void TRQTemplateSelectForm::SetDefaultTemplate(const TRQSelectorDefault& info)
+{
+    SelectorControl->SetDefaultTemplate(info);
+    SelectorControl->update();
+}
+
+void TRQTemplateSelectForm::LoadSettings()
+{
+    TRQIniWrapperPtr settings = GetIniWrapper(SaveSettingsTo);
+    if (!settings.Get()) {
+        return;
+    }
+    TRQSizeInfo stored;
+    if (settings->ReadSizeInfo(SettingsPath, "", stored, TRQSizeInfo(0, 0, 640, 480, false))) {
+        // The stored maximised state is not applied.
+        // Left and Top are the frame's corner, as UpdatePlacement takes them.
+        move(stored.Left, stored.Top);
+        resize(stored.Width, stored.Height);
+    }
+    int splitter = 100;
+    if (settings->ReadInteger(SettingsPath, "SplitterPos", splitter, 100)) {
+        SelectorControl->SetSplitterPosition(splitter);
+    }
+}
+
+void TRQTemplateSelectForm::SaveSettings()
+{
+    TRQIniWrapperPtr settings = GetIniWrapper(SaveSettingsTo);
+    if (!settings.Get()) {
+        return;
+    }
+    // The last placement, as the window stood when it closed.
+    UpdatePlacement();
+    settings->WriteSizeInfo(SettingsPath, "", Placement);
+    settings->WriteInteger(SettingsPath, "SplitterPos", SelectorControl->GetSplitterPosition());
+}
+
+void TRQTemplateSelectForm::UpdatePlacement()
+{
+    const QScreen* screen = this->screen();
+    if (isMaximized() || (screen && width() >= screen->geometry().width())) {
+        Placement.Maximized = true;
+        return;
+    }
+    Placement = TRQSizeInfo(x(), y(), width(), height(), false);
+}
+
+void TRQTemplateSelectForm::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    UpdatePlacement();
+}
+
+void TRQTemplateSelectForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    UpdatePlacement();
 }
 
 QAction* TRQTemplateSelectForm::MenuAction(const std::string& name) const
@@ -148,8 +222,7 @@ TRQTemplateSelectDialog::TRQTemplateSelectDialog()
             return;
         }
         if (!EditedTemplate.Get()) {
-            HandleError(TRQError("No template pointer.", 2, "TRQTemplateSelectDialog", "OnSaveEditedTemplateClick", "",
-                                 false));
+            ReportNoTemplate("OnSaveEditedTemplateClick", "tmpl.get() == 0");
             return;
         }
         tXmlTreeNodePtr& node = EditedTemplate->GetXmlPtr();
@@ -179,6 +252,11 @@ void TRQTemplateSelectDialog::HandleError(TRQError error)
     }
 }
 
+void TRQTemplateSelectDialog::ReportNoTemplate(const std::string& function, const std::string& details)
+{
+    HandleError(TRQError("No template pointer.", 0, "TRQTemplateSelectDialog", function, details, true));
+}
+
 TTemplatePtrList TRQTemplateSelectDialog::GetTemplateList()
 {
     TTemplatePtrList list;
@@ -195,7 +273,7 @@ void TRQTemplateSelectDialog::ReloadList()
     }
     const TTemplatePtrList list = GetTemplateList();
     SelectForm->Selector()->SetTemplateList(std::vector<TTemplatePtr>(list.begin(), list.end()));
-    SelectForm->Selector()->SetDefaultTemplate(DefaultTemplate);
+    SelectForm->SetDefaultTemplate(DefaultTemplate);
 }
 
 bool TRQTemplateSelectDialog::Execute()
@@ -204,6 +282,22 @@ bool TRQTemplateSelectDialog::Execute()
         return false;
     }
     SelectForm = new TRQTemplateSelectForm();
+    // Whatever happens from here on, the window's settings are kept and the
+    // window goes with the end of the run.
+    struct TFormEnd {
+        TRQTemplateSelectForm*& Form;
+        ~TFormEnd()
+        {
+            Form->SaveSettings();
+            delete Form;
+            Form = nullptr;
+        }
+    } end{SelectForm};
+    SelectForm->SaveSettingsTo = SaveSettingsTo;
+    SelectForm->SettingsPath = SettingsPath + "TemplateSelector";
+    // The window's placement and splitter, then the default template.
+    SelectForm->LoadSettings();
+    LoadSettings();
     SelectForm->OnNewClick = [this]() { NewTemplate(); };
     SelectForm->OnImportClick = [this]() { ImportTemplates(); };
     SelectForm->OnEditClick = [this](const TTemplatePtr& t) { EditTemplate(t); };
@@ -216,8 +310,6 @@ bool TRQTemplateSelectDialog::Execute()
         QTimer::singleShot(0, SelectForm, [this]() { OnFormShown(SelectForm); });
     }
     SelectForm->exec();
-    delete SelectForm;
-    SelectForm = nullptr;
     return true;
 }
 
@@ -236,6 +328,9 @@ void TRQTemplateSelectDialog::SetSettingsPath(const std::string& path)
         SettingsPath += '\\';
     }
     TemplateEditor.SetSettingsPath(SettingsPath + "TemplateEditor");
+    if (SelectForm) {
+        SelectForm->SettingsPath = SettingsPath + "TemplateSelector";
+    }
 }
 
 void TRQTemplateSelectDialog::LoadSettings()
@@ -291,6 +386,7 @@ void TRQTemplateSelectDialog::NewTemplate()
 void TRQTemplateSelectDialog::EditTemplate(const TTemplatePtr& templ)
 {
     if (!templ.Get()) {
+        ReportNoTemplate("OnEditTemplateClick", "template.get() == 0");
         return;
     }
     EditedTemplate = templ;
@@ -307,6 +403,7 @@ void TRQTemplateSelectDialog::EditTemplate(const TTemplatePtr& templ)
 void TRQTemplateSelectDialog::CopyTemplate(const TTemplatePtr& templ)
 {
     if (!templ.Get()) {
+        ReportNoTemplate("OnCopyTemplateClick", "tmpl.get() == 0");
         return;
     }
     EditedTemplate = TTemplatePtr(new CFMSTemplate());
@@ -324,6 +421,7 @@ void TRQTemplateSelectDialog::CopyTemplate(const TTemplatePtr& templ)
 void TRQTemplateSelectDialog::DeleteTemplate(const TTemplatePtr& templ)
 {
     if (!templ.Get()) {
+        ReportNoTemplate("OnDeleteTemplateClick", "Template.get() == 0");
         return;
     }
     if (OnDeleteTemplate) {
@@ -394,11 +492,12 @@ void TRQTemplateSelectDialog::ImportTemplates()
             std::string xml;
             std::string message;
             if (!ReadTemplateFile(file, xml, message)) {
-                // A file that is too large or no template is refused, with its reason.
-                HandleError(TRQError(message, 2, "TRQTemplateSelectDialog", "OnImportTemplateClick",
-                                     "Template file: " + file, false));
+                HandleError(TRQError("Exception occurred when importing template.", 0, "TRQTemplateSelectDialog",
+                                     "OnImportTemplateClick", "Template file: " + file + "\n" + message, true));
                 continue;
             }
+            // A text that does not parse leaves the record's root element
+            // alone; that template is imported like the others.
             TTemplatePtr templ(new CFMSTemplate());
             templ->GetXmlPtr()->ParseXml(xml, false);
             templ->GetXmlPtr()->SetName("full_mouth_series_template");

@@ -34,6 +34,19 @@ public:
     QAction* MenuAction(const std::string& name) const;
     // Enables the popup entries for the selection, as a right click does.
     void UpdatePopupMenu();
+    // Delete: asks first, then hands the selected template on.
+    void DeleteClick();
+    // Marks the default entry in the selector.
+    void SetDefaultTemplate(const TRQSelectorDefault& info);
+
+    // The window's placement and the splitter, in the section of the
+    // settings path.
+    void LoadSettings();
+    void SaveSettings();
+    const TRQSizeInfo& GetPlacement() const { return Placement; }
+
+    TRQIniWrapperType SaveSettingsTo = rqiwXml;
+    std::string SettingsPath;
 
     std::function<void(const TTemplatePtr&)> OnEditClick;
     std::function<void(const TTemplatePtr&)> OnDeleteClick;
@@ -43,7 +56,14 @@ public:
     std::function<void()> OnNewClick;
     std::function<void(const TRQSelectorDefault&)> OnSetDefaultClick;
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void UpdatePlacement();
+
+    TRQSizeInfo Placement{0, 0, 640, 480, true};
     TRQTemplateSelector* SelectorControl = nullptr;
     QMenu* Popup = nullptr;
     QPushButton* btnNew = nullptr;
@@ -61,7 +81,10 @@ public:
     void ReleaseTemplates() override;
     void LoadSettings();
     void SaveSettings();
+    // Stored with a closing backslash; the editor's settings lie under
+    // "TemplateEditor", the window's under "TemplateSelector".
     void SetSettingsPath(const std::string& path);
+    const std::string& GetSettingsPath() const { return SettingsPath; }
     const TRQSelectorDefault& GetDefaultTemplate() const { return DefaultTemplate; }
     TRQTemplateEditor& Editor() { return TemplateEditor; }
     TRQTemplateSelectForm* Form() const { return SelectForm; }
@@ -99,6 +122,7 @@ private:
     TTemplatePtrList GetTemplateList();
     void ReloadList();
     void HandleError(TRQError error);
+    void ReportNoTemplate(const std::string& function, const std::string& details);
 
     TRQTemplateSelectForm* SelectForm = nullptr;
     TRQTemplateEditor TemplateEditor;

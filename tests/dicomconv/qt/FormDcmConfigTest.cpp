@@ -8,7 +8,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "controls/qt/RQHint.h"
 #include "dicomconv/qt/FormDcmConfig.h"
+#include "settings/IniWrapper.h"
 #include "support/qt/QtTestSupport.h"
 
 namespace {
@@ -67,3 +75,99 @@ TEST(FormDcmConfig, PagesControlsAndApply)
     EXPECT_FALSE(form.DeleteCommittedSeriesBox()->isHidden());
     qttest::SaveScreenshot(&form, "dicom_settings");
 }
+
+namespace {
+
+// A folder with a stand-in for systemctl at the front of the search path:
+// it writes its arguments into a log and answers "active".
+class CFakeSystemctl {
+public:
+    CFakeSystemctl()
+    {
+        char folder[] = "/tmp/ql-systemctl-XXXXXX";
+        if (mkdtemp(folder))
+            Folder = folder;
+        Log = Folder + "/calls.log";
+        std::ofstream script(Folder + "/systemctl");
+        script << "#!/bin/sh\necho \"$@\" >> '" << Log << "'\nexit 0\n";
+        script.close();
+        std::filesystem::permissions(Folder + "/systemctl", std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        SavedPath = path ? path : "";
+        setenv("PATH", (Folder + ":" + SavedPath).c_str(), 1);
+    }
+    ~CFakeSystemctl()
+    {
+        setenv("PATH", SavedPath.c_str(), 1);
+        std::error_code error;
+        std::filesystem::remove_all(Folder, error);
+    }
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        std::ifstream in(Log);
+        for (std::string line; std::getline(in, line);)
+            calls.push_back(line);
+        return calls;
+    }
+
+    std::string Folder;
+    std::string Log;
+    std::string SavedPath;
+};
+
+TEST(FormDcmConfig, ApplyRestartsTheServicesAndProgramsTheSettingsNameUnderTheHint)
+{
+    qttest::EnsureQtApplication();
+    const std::function<bool()> active = TRQHint::ApplicationActive();
+    TRQHint::ApplicationActive() = [] { return true; };
+    CFakeSystemctl systemctl;
+    ASSERT_FALSE(systemctl.Folder.empty());
+    TDcmConfig config;
+    const std::string section = systemctl.Folder + "/settings.xml\\Settings\\Dicom";
+    config.SetSettingsPath(section);
+    GetIniWrapper(rqiwXml)->WriteString(section, "worklist_service_unit", "ql-worklist.service");
+    ASSERT_TRUE(SaveIniWrapper());
+    auto net = std::make_unique<TPagesOnly>();
+    config.SetNetConfig(std::move(net));
+    std::vector<std::string> programs;
+    config.SetServiceProgramRestart([&programs](const std::string& program, int intervalMs, int tries) {
+        programs.push_back(program + ":" + std::to_string(intervalMs) + ":" + std::to_string(tries));
+        return true;
+    });
+    std::vector<std::string> errors;
+    config.OnError = [&errors](TDcmConfig*, TRQError* error) { errors.push_back(error->ErrorMessage.Message); };
+    {
+        TFormDcmConfig form(config);
+        // The hint as the dialog creates it.
+        TRQHint& hint = form.RestartHint().Hint();
+        EXPECT_EQ(hint.GetPositionType(), hptCenter);
+        EXPECT_FALSE(hint.GetAutoHide());
+        EXPECT_TRUE(hint.GetShowProgressBar());
+        EXPECT_EQ(hint.GetProgressMax(), 10000);
+        EXPECT_TRUE(hint.GetAutoProgress());
+        EXPECT_EQ(hint.GetAutoProgressStyle(), apsDeccelerating);
+        std::vector<std::string> shown;
+        hint.OnHintShow = [&shown](TRQHint* sender) { shown.push_back(sender->GetHintText().toStdString()); };
+        form.show();
+        // A change on the General page restarts every service that runs
+        // and every program of the table.
+        config.GetNetConfig()->OnConfigControlChanged(dccGeneral);
+        ASSERT_TRUE(form.ApplyButton()->isEnabled());
+        form.ApplyButton()->click();
+        EXPECT_TRUE(errors.empty());
+        // Only the worklist service has a unit: it alone is asked, stopped
+        // and started; the others count as not running.
+        EXPECT_EQ(systemctl.Calls(), (std::vector<std::string>{"is-active --quiet ql-worklist.service",
+                                                               "stop ql-worklist.service",
+                                                               "start ql-worklist.service"}));
+        EXPECT_EQ(programs, (std::vector<std::string>{"Telvor.exe:500:30", "Fendrel.exe:500:30", "Ombrik.exe:500:30",
+                                                      "Marvex.exe:500:30"}));
+        EXPECT_EQ(shown, (std::vector<std::string>{"Restarting worklist service", "Restarting applications"}));
+        EXPECT_FALSE(hint.GetHintVisible());
+        hint.OnHintShow = nullptr;
+    }
+    TRQHint::ApplicationActive() = active;
+}
+
+}  // namespace
