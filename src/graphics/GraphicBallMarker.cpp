@@ -8,6 +8,7 @@
 
 CGraphicBallMarker::CGraphicBallMarker()
 {
+    penColor = clBlue;
     SetHitTolerance(2.0);
     displayName = "BallMarker";
 }

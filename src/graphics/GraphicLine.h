@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "graphics/Graphic.h"
+#include "graphics/GraphicShape.h"
 
-class CGraphicLine : public CGraphic
+class CGraphicLine : public CGraphicShape
 {
 public:
     CGraphicLine();
@@ -19,40 +19,21 @@ public:
     void AddPoint(CGraphicsLayer& layer, const CGPoint& pt) override;
     void CreateMove(CGraphicsLayer& layer, const CGPoint& pt) override;
     void Draw(CGraphicsLayer& layer) override;
-    bool IsComplete() override { return complete; }
-    void DrawLabel(CGraphicsLayer&, const std::string&) override {}
     void Hide() override;
     void Show() override;
     bool SelectAt(CGraphicsLayer& layer, const CGPoint& pt) override;
     bool Select(CGraphicsLayer& layer) override;
     void Unselect(CGraphicsLayer& layer) override;
     int BeginDrag(CGraphicsLayer& layer, const CGPoint& pt) override;
-    void BeginMove() override { dragging = true; }
     bool Drag(CGraphicsLayer& layer, const CGPoint& pt) override;
     bool MoveBy(CGraphicsLayer& layer, const CGPoint& screenOffset, int part) override;
-    bool DragAt(CGraphicsLayer&, const CGPoint&, double) override { return false; }
     bool EndDrag(CGraphicsLayer& layer) override;
-    bool EndDragAt(CGraphicsLayer&, const CGPoint&, double) override { return false; }
     bool EndMove() override;
-    bool IsPending() override { return false; }
-    void SetHitTolerance(double tolerance) override { hitTolerance = tolerance; }
     bool IsHit(CGraphicsLayer& layer, const CGPoint& pt) override;
-    bool IsSelected() override { return selected; }
-    bool IsVisible() override { return visible; }
-    bool IsDragging() override { return dragging; }
-    bool IsOnRotationHandle(CGraphicsLayer&, const CGPoint&) override { return false; }
-    bool IsRotating() override { return false; }
-    int BeginRotate(CGraphicsLayer&, const CGPoint&) override { return 0; }
-    bool EndRotate() override { return true; }
-    bool Rotate(CGraphicsLayer&, const CGPoint&) override { return false; }
     void SetPenColor(TColor color) override;
-    TColor GetPenColor() override { return penColor; }
     void SetPenWidth(int width) override;
-    double GetPenWidth() override { return penWidth; }
-    void SetPenStyle(TPenStyle style) override { penStyle = style; }
     CGPoint& GetFirstPoint() override { return startPoint; }
     CGPoint& GetSecondPoint() override { return endPoint; }
-    bool IsFullySelected() override { return IsSelected(); }
 
     virtual void SwapEnds();
     virtual std::string GetTypeName() { return "Line"; }
@@ -73,19 +54,10 @@ protected:
     TOVGGraphPtr endImage;
     CGPoint startPoint;
     CGPoint endPoint;
-    TColor penColor = clBlack;
-    TPenStyle penStyle = psSolid;
-    double penWidth = 1.0;
     CGPoint startHandleCorner1, startHandleCorner2;
     CGPoint endHandleCorner1, endHandleCorner2;
     CGPoint grabPoint;
-    bool creating = false;
-    bool complete = false;
-    bool selected = false;
-    bool dragging = false;
-    bool visible = false;
     std::uint8_t grabbedPart = 0;
-    double hitTolerance = 6.0;
 };
 
 // A point read from XML counts as given unless both coordinates are 0.
