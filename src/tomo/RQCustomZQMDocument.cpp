@@ -9,6 +9,7 @@
 #include "metadata/TempData.h"
 #include "settings/Translator.h"
 #include "tomo/ZQMProjectionRules.h"
+#include "view/RQImageStubInterface.h"
 
 TRQCustomZQMDocument::TRQCustomZQMDocument() = default;
 
@@ -184,6 +185,41 @@ void TRQCustomZQMDocument::StateChanged(int code)
         UpdateEnabledActions();
     }
     TRQImageDocument::StateChanged(code);
+}
+
+int TRQCustomZQMDocument::GetActiveTool() { return Viewer ? Viewer->GetActiveTool() : rqtool::Point; }
+
+void TRQCustomZQMDocument::SetActiveTool(int tool)
+{
+    if (!Viewer || tool == Viewer->GetActiveTool()) {
+        return;
+    }
+    Viewer->SetActiveTool(tool);
+    if (tool == rqtool::ColorPick && IsFormActive()) {
+        SetPseudoColorsVisible(true);
+    }
+}
+
+TRQCustomImageInterface* TRQCustomZQMDocument::GetCustomImageInterface()
+{
+    return Viewer ? Viewer->GetImageInterface() : nullptr;
+}
+
+TRQImageStubInterface* TRQCustomZQMDocument::GetImageStubInterface() { return GetCustomImageInterface(); }
+
+bool TRQCustomZQMDocument::GetFitToView() { return Viewer && Viewer->GetFitToView(); }
+
+void TRQCustomZQMDocument::SetFitToView(bool on)
+{
+    if (!Viewer || Viewer->GetFitToView() == on) {
+        return;
+    }
+    Viewer->SetFitToView(on);
+    StateChanged(11);
+    UpdateEnabledActions();
+    if (Viewer->GetFitToView() && GetActiveTool() == rqtool::Pan) {
+        RequestActiveTool(rqtool::Point);
+    }
 }
 
 void TRQCustomZQMDocument::ContentLoaded()

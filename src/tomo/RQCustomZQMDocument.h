@@ -81,6 +81,18 @@ public:
     int GetProgressPosition() const { return ProgressPosition; }
     int GetProgressKind() const { return ProgressKind; }
 
+    // ---- the viewer's tool and image interface ----
+    int GetActiveTool() override;
+    // Another tool goes to the viewer; the colour-pick tool on the active
+    // window also shows the pseudo colours.
+    void SetActiveTool(int tool) override;
+    // The viewer's image interface; the stub is the same object.
+    TRQCustomImageInterface* GetCustomImageInterface() override;
+    TRQImageStubInterface* GetImageStubInterface() override;
+    bool GetFitToView() override;
+    // Fitting on gives up the pan tool.
+    void SetFitToView(bool on) override;
+
     // ---- pixel under the mouse ----
     void SetCursorInfo(bool valid, int x, int y, int value);
     bool GetCursorPixelValid() override { return CursorInfoValid; }

@@ -12,6 +12,7 @@
 
 class CImage;
 class CImageSeries;
+class TRQCustomImageInterface;
 
 class IRQZQMViewerPort
 {
@@ -74,6 +75,15 @@ public:
     // One look-up table for all images.
     virtual bool GetCommonLut() const { return true; }
     virtual void SetBadPixelCorrection(bool on) { (void)on; }
+
+    // ---- the active tool and the images' interface ----
+    // The view tool of the cells (numbered as the document's tools).
+    virtual int GetActiveTool() const { return rqtool::Point; }
+    virtual void SetActiveTool(int tool) { (void)tool; }
+    // The viewer's image interface: every cell as one display to the image
+    // control, the isodensity window and the mouse tools (null when none).
+    virtual TRQCustomImageInterface* GetImageInterface() const { return nullptr; }
+    virtual void SetFitToView(bool on) { (void)on; }
 
     // ---- display switches ----
     virtual bool GetDrawingsVisible() const { return true; }

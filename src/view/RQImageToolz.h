@@ -75,7 +75,10 @@ public:
     Currency StepFactor(int k) const;
 
     bool EnableMouseWheelZoom = true;
-    double MouseSensitivity = 0.3;
+    // Units of contrast or brightness per pixel of drag. The program's mouse
+    // tools drag with one sensitivity, whichever display they run on: the
+    // tool selector sets it from the options.
+    static inline double MouseSensitivity = 0.3;
     std::function<void(TObject* Sender, TCursor ActiveCursor)> OnActiveCursorChange;
     std::function<void(TObject* Sender, TPoint& ParentClientArea)> OnQueryParentClientArea;
     std::function<void(TObject* Sender, TPoint& MinSize)> OnQueryFormMinSize;

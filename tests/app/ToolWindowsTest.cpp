@@ -478,6 +478,35 @@ TEST(ViewerToolWindows, TheToolSelectorAndTheNavigatorFollowTheToolsAndTheOption
         EXPECT_DOUBLE_EQ(tools->Selector().GetMouseSensitivity(), sensitivity);
         EXPECT_EQ(navigator->GetMeasurementUnit(), unit);
     }
+
+    // The image window's own contrast/brightness drags follow the option: a
+    // drag of 50 pixels up raises the contrast by 50 times the sensitivity.
+    CSafePtr<CImageSeries> series = apptest::FirstSeries(container, [](const CSafePtr<CImageSeries>& one) {
+        return GetSeriesModality(one->GetInfo()) == rqitPanorama;
+    });
+    ASSERT_TRUE(series.Get());
+    IRQDocumentForm* opened = nullptr;
+    ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
+    auto* document = dynamic_cast<TRQImageForm*>(opened);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->GetViewWidget() && document->GetViewWidget()->isVisible(); },
+                                30000));
+    QWidget* view = document->GetViewWidget();
+    TRQCustomImageInterface* face = document->GetView()->GetCustomImageInterface();
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(container->ExecuteActionByName("ActionCBTool", true));
+    for (const auto& [sensitivity, change] : {std::pair{0.2, 10}, std::pair{1.0, 50}}) {
+        TRQOptionsSnapshot snapshot;
+        snapshot.CBSensitivity = sensitivity;
+        container->RQOptionsDialogSettingsChanged(snapshot);
+        face->SetWindowingPriority(wpKeepContrastBrightness);
+        face->SetContrast(0);
+        face->Update();
+        QApplication::processEvents();
+        const int before = face->GetContrast();
+        apptest::Drag(view, view->rect().center(), view->rect().center() - QPoint(0, 50));
+        EXPECT_EQ(face->GetContrast() - before, change) << sensitivity;
+    }
     form.reset();
 }
 

@@ -408,3 +408,115 @@ TEST(Tomography, FilePrintPutsTheReconstructionWindowOnThePage)
     viewer.session.Key("Escape");
     EXPECT_TRUE(viewer.session.WaitWindowGone("Print Editor", 5000)) << viewer.Output();
 }
+
+namespace {
+
+// The mean position of the bright pixels of the shot (x, y in the shot).
+void BrightCentre(const Shot& shot, int bright, double& x, double& y)
+{
+    double sx = 0;
+    double sy = 0;
+    long count = 0;
+    for (int j = 0; j < shot.height; ++j) {
+        for (int i = 0; i < shot.width; ++i) {
+            const std::uint8_t* p = shot.Pixel(i, j);
+            if ((p[0] + p[1] + p[2]) / 3 > bright) {
+                sx += i;
+                sy += j;
+                ++count;
+            }
+        }
+    }
+    x = count ? sx / count : -1;
+    y = count ? sy / count : -1;
+}
+
+// The toolbar button of caption in the reconstruction window, whose rules
+// leave the graphics menu, the length and delete tools and undo disabled
+// (and pan, while fit to view is on).
+std::optional<Rect> RecoToolbarButton(Viewer& viewer, const std::string& caption, bool fit)
+{
+    std::vector<std::string> disabled = {"Show/hide graphics", "Length", "Delete selected", "Undo"};
+    if (fit) {
+        disabled.push_back("Pan");
+    }
+    return viewer.ToolbarButton(caption, disabled);
+}
+
+// The widest run of bright pixels in one row of the shot: the diameter of a
+// bright disc.
+int BrightWidth(const Shot& shot, int bright)
+{
+    int widest = 0;
+    for (int j = 0; j < shot.height; ++j) {
+        int row = 0;
+        for (int i = 0; i < shot.width; ++i) {
+            const std::uint8_t* p = shot.Pixel(i, j);
+            row += (p[0] + p[1] + p[2]) / 3 > bright ? 1 : 0;
+        }
+        widest = std::max(widest, row);
+    }
+    return widest;
+}
+
+}  // namespace
+
+// With fit to view off, the zoom tool's clicks enlarge the slices and the pan
+// tool's drag moves them up with the pointer.
+TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, window));
+    const int w = window.width / 2;
+    const int h = window.height / 2;
+    const Rect first{window.area.x, window.area.y, w, h};
+    const Point middle{first.x + w / 2, first.y + h / 2};
+    const Shot fitted = viewer.session.WaitStable(first, 300, 5000);
+    // Fit to view off: the pan tool comes with it.
+    const std::optional<Rect> fit = RecoToolbarButton(viewer, "Fit to view", true);
+    ASSERT_TRUE(fit) << viewer.Output();
+    viewer.session.Click(fit->Center());
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return RecoToolbarButton(viewer, "Pan", false).has_value(); }, 5000))
+        << "fit to view did not turn off" << viewer.Output();
+    // The slices redraw at their own zoom (unless the fitted one was the same).
+    viewer.session.WaitChange(fitted, 3000, 2000);
+    const Shot flat = viewer.session.WaitStable(first, 600, 5000);
+    viewer.Save("tomography-reconstruction-unfitted");
+    const int flatWidth = BrightWidth(flat, 200);
+    ASSERT_GT(flatWidth, 20) << viewer.Output();
+
+    const std::optional<Rect> zoom = RecoToolbarButton(viewer, "Zoom", false);
+    ASSERT_TRUE(zoom) << viewer.Output();
+    viewer.session.Click(zoom->Center());
+    viewer.session.Click(middle);
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(flat, 5000, 2000)) << "the zoom tool did nothing" << viewer.Output();
+    // Two steps more: the slice is larger than its cell both ways.
+    for (int i = 0; i < 2; ++i) {
+        const Shot step = viewer.session.WaitStable(first, 300, 5000);
+        viewer.session.Click(middle);
+        viewer.ParkPointer();
+        viewer.session.WaitChange(step, 5000, 2000);
+    }
+    const Shot large = viewer.session.WaitStable(first, 300, 5000);
+    viewer.Save("tomography-reconstruction-zoomed");
+    EXPECT_GT(BrightWidth(large, 200), flatWidth) << viewer.Output();
+
+    const std::optional<Rect> pan = RecoToolbarButton(viewer, "Pan", false);
+    ASSERT_TRUE(pan) << viewer.Output();
+    viewer.session.Click(pan->Center());
+    viewer.session.Drag(middle, {middle.x - 60, middle.y - 40});
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(large, 5000, 2000)) << "the pan tool did nothing" << viewer.Output();
+    const Shot panned = viewer.session.WaitStable(first, 300, 5000);
+    viewer.Save("tomography-reconstruction-panned");
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    BrightCentre(large, 200, x0, y0);
+    BrightCentre(panned, 200, x1, y1);
+    EXPECT_LT(y1, y0 - 12) << viewer.Output();
+}

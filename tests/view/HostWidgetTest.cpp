@@ -60,6 +60,11 @@ TEST(HostWidget, ContrastBrightnessDragDrivenByMouse)
     TRQImageToolz tools;
     tools.SetImageDataInterface(r.display.GetImageStubInterface());
     tools.SetActiveTool(atCB);
+    // The sensitivity is the program's one value: given back when the test ends.
+    struct Restore {
+        double Value;
+        ~Restore() { TRQImageToolz::MouseSensitivity = Value; }
+    } restore{TRQImageToolz::MouseSensitivity};
     tools.MouseSensitivity = 1.0;
     const int c0 = r.display.GetContrast();
     const int b0 = r.display.GetBrightness();

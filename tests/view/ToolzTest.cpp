@@ -216,6 +216,11 @@ TEST(MouseTools, ContrastBrightnessDragIsOneUndoStep)
     r.d.LazyOnUndoEventLaunch = true;
     int undoEvents = 0;
     r.d.OnUndoEventGenerated = [&](TObject*) { ++undoEvents; };
+    // The sensitivity is the program's one value: given back when the test ends.
+    struct Restore {
+        double Value;
+        ~Restore() { TRQImageToolz::MouseSensitivity = Value; }
+    } restore{TRQImageToolz::MouseSensitivity};
     r.tools.MouseSensitivity = 0.5;
     r.tools.SetActiveTool(atCB);
     r.surface.MouseDown(mbLeft, ssLeft, 100, 100);

@@ -3,170 +3,22 @@
 #if defined(QL_HAVE_VIEW_QT)
 
 #include "documents/qt/OverlayGraphicAdapter.h"
-#include "documents/qt/RQCustomImageForm.h"
+#include "documents/qt/ViewMouseTools.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "processing/Currency.h"
 #include "view/qt/UberImage.h"
 #include "view/RQImageStubInterface.h"
-#include "view/RQImageToolz.h"
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include <algorithm>
 
-namespace {
-
-// The mouse tool that handles a view tool on the display; none for the
-// point, drawing, crop and lens tools (the view handles those itself).
-TActiveTool MouseToolOf(int tool)
-{
-    switch (tool) {
-    case rqatZoom:
-        return atZoom;
-    case rqatZoomIn:
-        return atZoomIn;
-    case rqatZoomOut:
-        return atZoomOut;
-    case rqatPan:
-        return atPan;
-    case rqatColorPick:
-        return atColorPick;
-    case rqatCB:
-        return atCB;
-    default:
-        return atNone;
-    }
-}
-
-// The window round a view as the zoom tools see it: the view is the image's
-// client area, and the window to grow or shrink is the document sub-window
-// holding it (or the view's own top-level window outside a document area).
-class TViewToolsForm : public IRQCustomImageForm {
-public:
-    explicit TViewToolsForm(TRQUberImage* view) : view(view) {}
-
-    TRQImageStubInterface* GetActiveImageStubInterface() override
-    {
-        return view ? view->GetImageStubInterface() : nullptr;
-    }
-    TPoint GetImageClientArea() override { return view ? TPoint{view->width(), view->height()} : TPoint{}; }
-    TRect GetImageMargins() override { return TRect{0, 0, 0, 0}; }
-    int GetClientWidth() override { return view ? view->width() : 0; }
-    int GetClientHeight() override { return view ? view->height() : 0; }
-    void SetClientWidth(int width) override
-    {
-        if (QWidget* outer = Outer())
-            outer->resize(outer->width() + width - view->width(), outer->height());
-    }
-    void SetClientHeight(int height) override
-    {
-        if (QWidget* outer = Outer())
-            outer->resize(outer->width(), outer->height() + height - view->height());
-    }
-    TRect GetFormBounds() override
-    {
-        QWidget* outer = Outer();
-        if (!outer)
-            return TRect{0, 0, 0, 0};
-        const QRect g = outer->geometry();
-        return TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    }
-    TRect GetFormFrameRect() override
-    {
-        QWidget* outer = Outer();
-        if (!outer || outer == view.data())
-            return TRect{0, 0, 0, 0};
-        const QPoint topLeft = view->mapTo(outer, QPoint(0, 0));
-        return TRect{topLeft.x(), topLeft.y(), outer->width() - view->width() - topLeft.x(),
-                     outer->height() - view->height() - topLeft.y()};
-    }
-    void Repaint() override
-    {
-        if (view)
-            view->update();
-    }
-
-private:
-    QWidget* Outer() const
-    {
-        if (!view)
-            return nullptr;
-        for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
-            if (qobject_cast<QMdiSubWindow*>(w))
-                return w;
-        return view->window();
-    }
-
-    QPointer<TRQUberImage> view;
-};
-
-// The document window round a display, and the document form holding it.
-QMdiSubWindow* DocumentWindowOf(QWidget* display)
-{
-    for (QWidget* w = display ? display->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* window = qobject_cast<QMdiSubWindow*>(w))
-            return window;
-    return nullptr;
-}
-
-TRQCustomImageForm* FormOf(QWidget* display)
-{
-    for (QWidget* w = display ? display->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* form = dynamic_cast<TRQCustomImageForm*>(w))
-            return form;
-    return nullptr;
-}
-
-}  // namespace
-
 TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
-    : view(new TRQUberImage(parent)), viewAlive(view), mouseTools(std::make_unique<TRQImageToolz>()),
-      toolsForm(std::make_unique<TViewToolsForm>(view))
+    : view(new TRQUberImage(parent)),
+      mouseTools(std::make_unique<TRQViewMouseTools>(view, view->GetImageStubInterface()))
 {
-    mouseTools->SetImageDataInterface(view->GetImageStubInterface());
-    // The window is not one of the display's own objects, so the tools are
-    // told about it rather than finding it among the display's parents.
-    mouseTools->SetForm(toolsForm.get());
-    BindZoomLimits();
 }
 
-void TRQUberDocumentView::BindZoomLimits()
-{
-    // The tools zoom by clicks; a wheel turn zooms nothing.
-    mouseTools->EnableMouseWheelZoom = false;
-    QPointer<TRQUberImage> display(view);
-    // A fitted image grows its window first up to the edge of the document
-    // area, and the window never shrinks below the form's smallest size.
-    mouseTools->OnQueryParentClientArea = [display](TObject*, TPoint& area) {
-        QMdiSubWindow* window = display ? DocumentWindowOf(display) : nullptr;
-        QMdiArea* mdi = window ? window->mdiArea() : nullptr;
-        area = mdi ? TPoint{mdi->viewport()->width(), mdi->viewport()->height()} : TPoint{0, 0};
-    };
-    mouseTools->OnQueryFormMinSize = [display](TObject*, TPoint& minimum) {
-        TRQCustomImageForm* form = display ? FormOf(display) : nullptr;
-        if (!form)
-            return;
-        const TRQFormPoint client = form->GetMinimumFormSize();
-        const TRQFormRect frame = form->GetFormFrameRect();
-        minimum = TPoint{client.x + frame.Left + frame.Right, client.y + frame.Top + frame.Bottom};
-    };
-    // A zoom in that cannot grow a fitted image's window any more says so.
-    mouseTools->OnZoomLimitHit = [display](TObject*) {
-        if (TRQCustomImageForm* form = display ? FormOf(display) : nullptr)
-            form->ShowZoomLimitHint();
-    };
-}
-
-TRQUberDocumentView::~TRQUberDocumentView()
-{
-    if (viewAlive)
-        return;  // the tools unhook themselves from the living display
-    // The display went with the view: nothing is left to unhook, and the
-    // tools must not reach into it.
-    (void)mouseTools.release();
-}
+TRQUberDocumentView::~TRQUberDocumentView() = default;
 
 QWidget* TRQUberDocumentView::Widget() const { return view; }
 
@@ -288,7 +140,7 @@ int TRQUberDocumentView::GetActiveTool() { return static_cast<int>(view->GetActi
 void TRQUberDocumentView::SetActiveTool(int tool)
 {
     view->SetActiveTool(static_cast<TRQActiveTool>(tool));
-    mouseTools->SetActiveTool(MouseToolOf(view->GetActiveTool()));
+    mouseTools->SetViewTool(view->GetActiveTool());
 }
 bool TRQUberDocumentView::GetFitToView() { return view->GetFitToView(); }
 void TRQUberDocumentView::SetFitToView(bool on) { view->SetFitToView(on); }

@@ -12,8 +12,7 @@
 #include <memory>
 
 class TRQUberImage;
-class TRQImageToolz;
-class IRQCustomImageForm;
+class TRQViewMouseTools;
 
 class TRQUberDocumentView : public IRQDocumentView {
 public:
@@ -120,19 +119,10 @@ public:
     void SetImageCursor(int cursor) override;
 
 private:
-    // The tools' questions about the document area and the form, and the
-    // zoom-limit hint.
-    void BindZoomLimits();
-
     TRQUberImage* view = nullptr;
-    // Tells whether the view still lives when the adapter goes.
-    QPointer<QWidget> viewAlive;
     // The mouse tools (zoom, pan, colour pick, contrast/brightness) on the
     // view's display, following the view's active tool.
-    std::unique_ptr<TRQImageToolz> mouseTools;
-    // What the zoom tools ask of the window: the view's size and the window
-    // round it, which they grow or shrink with the zoom.
-    std::unique_ptr<IRQCustomImageForm> toolsForm;
+    std::unique_ptr<TRQViewMouseTools> mouseTools;
     bool badPixel = false;
     int badPixelWidth = 0;
 };

@@ -1,5 +1,6 @@
 #include "printing/qt/FormPrintDialog.h"
 
+#include "controls/qt/Cursors.h"
 #include "controls/qt/QtText.h"
 #include <QAction>
 #include <QApplication>
@@ -1467,7 +1468,7 @@ void TFormPrintDialog::ToggleZoomMode()
     AwaitMaximizedSize = false;
     QAction* zoom = Action("ActionZoom");
     const bool on = zoom && zoom->isChecked();
-    PreviewView->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    PreviewView->setCursor(on ? CursorFromNumber(crZoom) : QCursor(Qt::ArrowCursor));
     PreviewView->SetZoomMode(on ? pvzmInOut : pvzmNone);
 }
 

@@ -4,10 +4,28 @@
 #include <QResizeEvent>
 
 #include "controls/qt/BitmapHelpers.h"
+#include "documents/qt/ViewMouseTools.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "matrix/qt/MatrixImageViewer.h"
 #include "view/CustomUberInterface.h"
+
+TRQMatrixViewerPort::TRQMatrixViewerPort(TZQMMatrixImageViewer& viewer)
+    : Viewer(viewer), MouseTools(std::make_unique<TRQViewMouseTools>(&viewer, viewer.GetImageStubInterface()))
+{
+}
+
+TRQMatrixViewerPort::~TRQMatrixViewerPort() = default;
+
+int TRQMatrixViewerPort::GetActiveTool() const { return static_cast<int>(Viewer.ActiveTool()); }
+
+void TRQMatrixViewerPort::SetActiveTool(int tool)
+{
+    Viewer.SetActiveTool(static_cast<TRQActiveTool>(tool));
+    MouseTools->SetViewTool(tool);
+}
+
+TRQCustomImageInterface* TRQMatrixViewerPort::GetImageInterface() const { return Viewer.GetCustomImageInterface(); }
 
 bool TRQMatrixViewerPort::ShowSeries(const CSafePtr<CImageSeries>& series) { return Viewer.SetSeries(series); }
 
@@ -37,6 +55,8 @@ bool TRQMatrixViewerPort::GetDisplayOnlyBookmarked() const { return Viewer.GetDi
 void TRQMatrixViewerPort::SetDisplayOnlyBookmarked(bool value) { Viewer.SetDisplayOnlyBookmarkedImages(value); }
 
 bool TRQMatrixViewerPort::GetFitToView() const { return Viewer.GetFitToView(); }
+
+void TRQMatrixViewerPort::SetFitToView(bool on) { Viewer.SetFitToView(on); }
 
 bool TRQMatrixViewerPort::GetShowOverlayInfo() const { return Viewer.GetShowOverlayInfo(); }
 

@@ -4,17 +4,23 @@
 // viewer port, the Delete key for the selected graphic, and the hand-over of
 // the viewer's progress, selection and pixel events to the document.
 
+#include <memory>
+
 #include "documents/qt/RQCustomImageForm.h"
 #include "tomo/RQCustomZQMDocument.h"
 #include "tomo/ZQMViewerPort.h"
 
 class TZQMMatrixImageViewer;
+class TRQViewMouseTools;
 
-// The document's viewer port over the matrix viewer.
+// The document's viewer port over the matrix viewer. It runs the window's
+// mouse tools (zoom, pan, colour pick, contrast and brightness) on the
+// viewer's image interface, following the viewer's tool.
 class TRQMatrixViewerPort : public IRQZQMViewerPort
 {
 public:
-    explicit TRQMatrixViewerPort(TZQMMatrixImageViewer& viewer) : Viewer(viewer) {}
+    explicit TRQMatrixViewerPort(TZQMMatrixImageViewer& viewer);
+    ~TRQMatrixViewerPort() override;
     bool ShowSeries(const CSafePtr<CImageSeries>& series) override;
     void SetSingleImageMode(bool single) override;
     TRQFormPoint GetMatrixSize() const override;
@@ -49,6 +55,10 @@ public:
     bool ApplyDisplaySettings(const TRQDisplaySettings& settings, bool brightnessFromContrast, bool inverted) override;
     bool GetCommonLut() const override;
     void SetBadPixelCorrection(bool on) override;
+    int GetActiveTool() const override;
+    void SetActiveTool(int tool) override;
+    TRQCustomImageInterface* GetImageInterface() const override;
+    void SetFitToView(bool on) override;
     bool GetDrawingsVisible() const override;
     void SetDrawingsVisible(bool on) override;
     bool GetMeasurementsVisible() const override;
@@ -69,8 +79,11 @@ public:
     void GetVisibleRange(int& first, int& last) const override;
     bool GetSelectedGraphic(int& kind, std::string& xml) override;
 
+    TRQViewMouseTools* GetMouseTools() const { return MouseTools.get(); }
+
 private:
     TZQMMatrixImageViewer& Viewer;
+    std::unique_ptr<TRQViewMouseTools> MouseTools;
 };
 
 class TRQCustomZQMForm : public TRQCustomImageForm

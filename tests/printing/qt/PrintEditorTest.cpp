@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/qt/Cursors.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
 #include "printing/qt/FormPrintDialog.h"
@@ -467,6 +468,27 @@ TEST_F(PrintEditor, ZoomStepsAndOriginalSize)
     EXPECT_DOUBLE_EQ(form.View()->GetZoomFactor(), 1.1);
     EXPECT_EQ(form.ZoomBox()->currentIndex(), 7);
     EXPECT_GT(form.View()->width(), width);
+}
+
+TEST_F(PrintEditor, TheZoomModeShowsTheZoomCursor)
+{
+    LoadCustomCursors();
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(MakeRecord(400, 200, 0.1)));
+    form.show();
+    QApplication::processEvents();
+    QAction* zoom = form.Action("ActionZoom");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_TRUE(zoom->isCheckable());
+    const QImage expected = CursorFromNumber(crZoom).pixmap().toImage();
+    ASSERT_FALSE(expected.isNull());
+    zoom->trigger();
+    ASSERT_TRUE(zoom->isChecked());
+    EXPECT_EQ(form.View()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(form.View()->cursor().pixmap().toImage(), expected);
+    zoom->trigger();
+    EXPECT_EQ(form.View()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // ---- DICOM film through the component's events ----
