@@ -261,7 +261,7 @@ bool TRQCBCTCapture::QueryClosePatient(const CSafePtr<CPatient>&)
     }
     const std::string question = Translate("The captured image should be retrieved from Cone Beam 3D unit first. Are "
                                            "you sure you want close the patient?");
-    return OnAskQuestion ? OnAskQuestion(question) : true;
+    return AskQuestion(question, true);
 }
 
 void TRQCBCTCapture::ResetInternalState()

@@ -49,8 +49,6 @@ public:
     int GetActiveKind() const { return ActiveKind; }
     // The free space of a folder in bytes; replaceable for tests.
     std::function<bool(const std::string& path, std::uint64_t& freeBytes)> OnQueryFreeSpace;
-    // Asks the user a yes/no question; unset, the answer is yes.
-    std::function<bool(const std::string& question)> OnAskQuestion;
 
 private:
     void ShowMessage(const std::string& text);

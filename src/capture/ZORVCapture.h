@@ -102,9 +102,16 @@ public:
 
 private:
     static void MessageWaiting(void* context);
+    bool IsLibraryVersionSupported();
+    std::int32_t SetLibraryFlag(std::int32_t property);
     bool ReadDWordProperty(int deviceType, int property, std::uint32_t& number);
     TRQZORVCallResult WriteDWordProperty(int deviceType, int property, std::uint32_t number);
     bool PerformBatteryOperation(const std::string& name, TRQImageCaptureDeviceOperation& operation);
+    bool StartBatteryRefresh(int deviceType);
+    // A library error that ends the kind's capture: shown, then the capture
+    // ends and the device is reported out of capture.
+    void AbortCaptureOnError(int deviceKind, const std::string& text);
+    void EndCaptureOfKind(int deviceKind);
     void ShowMessage(const std::string& text, std::uint8_t type, const std::string& function);
     std::string DevicePrefix(int deviceKind) const;
     std::unique_ptr<IZorvLibrary> Library;

@@ -4,19 +4,40 @@
 
 const char* ZorvMessageName(std::uint32_t message)
 {
-    static const char* const names[] = {"ZORV_MSG_IMAGE_READY",
-                                        "ZORV_MSG_START_CAPTURE",
-                                        "ZORV_MSG_START_PROGRAM",
-                                        "ZORV_MSG_END_PROGRAM",
-                                        "ZORV_INFO_PROGRAM_INTERRUPTED",
-                                        "ZORV_MSG_STOP_PROGRAM",
-                                        "ZORV_MSG_SYSTEM_READY_FOR_CAPTURE",
-                                        "ZORV_MSG_CAPTURE_WAIT_TIMEOUT",
-                                        "ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT",
-                                        "ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL",
-                                        "ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW",
-                                        "ZORV_INFO_REFRESH_BATTERY",
-                                        "ZORV_INFO_CHANGE_BATTERY"};
+    static const char* const names[] = {
+        "ZORV_MSG_IMAGE_READY",
+        "ZORV_MSG_START_CAPTURE",
+        "ZORV_MSG_START_PROGRAM",
+        "ZORV_MSG_END_PROGRAM",
+        "ZORV_INFO_PROGRAM_INTERRUPTED",
+        "ZORV_MSG_STOP_PROGRAM",
+        "ZORV_MSG_SYSTEM_READY_FOR_CAPTURE",
+        "ZORV_MSG_CAPTURE_WAIT_TIMEOUT",
+        "ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT",
+        "ZORV_INFO_INPROPER_COLLIMATOR",
+        "ZORV_MSG_ZENTAM_SEARCHING_SENSOR",
+        "ZORV_MSG_ZENTAM_TRYING_TO_LOCK_SENSOR",
+        "ZORV_MSG_ZENTAM_SETTING_SENSOR_PARAMETERS",
+        "ZORV_MSG_ZENTAM_ERROR_CHECKING_GAIN_FILE",
+        "ZORV_MSG_ZENTAM_ERROR_TOO_MANY_USB_SENSORS",
+        "ZORV_MSG_ZENTAM_ERROR_PREPROCESSOR_NO_GAIN_FILE",
+        "ZORV_MSG_ZENTAM_ERROR_FAILED_TO_SET_SENSOR_PARAMETERS",
+        "ZORV_MSG_ZENTAM_ERROR_NOT_SENSOR_OWNER",
+        "ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED",
+        "ZORV_MSG_ZENTAM_ERROR_READING_IMAGE_PROPERTIES",
+        "ZORV_MSG_ZENTAM_ERROR_POLLING_IMAGE",
+        "ZORV_MSG_ZENTAM_ERROR_DOWNLOADING_IMAGE",
+        "ZORV_MSG_ZENTAM_CAPTURE_PROGRESS",
+        "ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL",
+        "ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW",
+        "ZORV_MSG_ZENTAM_ERROR_INVALID_GAIN_FILE",
+        "ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED_OR_UNAVAILABLE",
+        "ZORV_MSG_ZENTAM_ERROR_MISSING_GAINFILE",
+        "ZORV_MSG_ZENTAM_ERROR_LOOSE_SENSOR",
+        "ZORV_MSG_FLARIX_FLASH_PROGRESS",
+        "ZORV_INFO_REFRESH_BATTERY",
+        "ZORV_INFO_CHANGE_BATTERY"};
+    static_assert(sizeof(names) / sizeof(names[0]) == ZORV_MSG_LAST - ZORV_MSG_IMAGE_READY);
     if (message < ZORV_MSG_IMAGE_READY || message >= ZORV_MSG_LAST) {
         return "";
     }
@@ -119,6 +140,38 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceTyp
     v->Data = data;
     *value = v;
     ++LiveValues;
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetProperty(std::int32_t property, ZorvPropertyValue** value)
+{
+    std::lock_guard lock(Lock);
+    if (!value) {
+        return -1;
+    }
+    *value = nullptr;
+    if (property == kZorvPropertyVersion) {
+        *value = NewDWordValue(Version);
+        return 0;
+    }
+    auto it = Properties.find(property);
+    if (it == Properties.end()) {
+        return 3;
+    }
+    *value = NewDWordValue(it->second);
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvSetProperty(std::int32_t property, const ZorvPropertyValue* value)
+{
+    std::lock_guard lock(Lock);
+    if (!value || value->Type != kZorvValueDWord || value->Size != 4 || !value->Data ||
+        property == kZorvPropertyVersion || RefusedProperties.count(property)) {
+        return 3;
+    }
+    std::uint32_t number = 0;
+    std::memcpy(&number, value->Data, 4);
+    Properties[property] = number;
     return 0;
 }
 

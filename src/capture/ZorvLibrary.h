@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,19 @@ constexpr std::int32_t kZorvPropertyBatteryState = 1026;
 constexpr std::int32_t kZorvPropertyBatteryLevel = 1027;
 constexpr std::int32_t kZorvPropertyBatteryRefresh = 1028;
 constexpr std::int32_t kZorvPropertyBatteryWear = 1029;
+// Properties of the library itself: its version (32 bits, the major version
+// in the high 16), whether a device query lists every device, and whether
+// images come with their XML information (32-bit values, 1 on).
+constexpr std::int32_t kZorvPropertyVersion = 1;
+constexpr std::int32_t ZORV_PROP_GET_ALL_DEVICES_ON_DEVICE_QUERY = 2;
+constexpr std::int32_t ZORV_PROP_USE_IMAGE_XML_INFO = 3;
 // The value type of a 32-bit property.
 constexpr std::uint32_t kZorvValueDWord = 4;
 
 // Message numbers of the library, in the order of their names
-// (ZorvMessageName).
+// (ZorvMessageName). WParam is the device type of the message but for
+// ZORV_MSG_IMAGE_READY (the image id; LParam the device type); the progress
+// messages carry the percentage in LParam, the battery levels the level.
 enum : std::uint32_t {
     ZORV_MSG_IMAGE_READY = 0x0401,
     ZORV_MSG_START_CAPTURE,
@@ -69,12 +78,34 @@ enum : std::uint32_t {
     ZORV_MSG_SYSTEM_READY_FOR_CAPTURE,
     ZORV_MSG_CAPTURE_WAIT_TIMEOUT,
     ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT,
+    ZORV_INFO_INPROPER_COLLIMATOR,
+    ZORV_MSG_ZENTAM_SEARCHING_SENSOR,
+    ZORV_MSG_ZENTAM_TRYING_TO_LOCK_SENSOR,
+    ZORV_MSG_ZENTAM_SETTING_SENSOR_PARAMETERS,
+    ZORV_MSG_ZENTAM_ERROR_CHECKING_GAIN_FILE,
+    ZORV_MSG_ZENTAM_ERROR_TOO_MANY_USB_SENSORS,
+    ZORV_MSG_ZENTAM_ERROR_PREPROCESSOR_NO_GAIN_FILE,
+    ZORV_MSG_ZENTAM_ERROR_FAILED_TO_SET_SENSOR_PARAMETERS,
+    ZORV_MSG_ZENTAM_ERROR_NOT_SENSOR_OWNER,
+    ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED,
+    ZORV_MSG_ZENTAM_ERROR_READING_IMAGE_PROPERTIES,
+    ZORV_MSG_ZENTAM_ERROR_POLLING_IMAGE,
+    ZORV_MSG_ZENTAM_ERROR_DOWNLOADING_IMAGE,
+    ZORV_MSG_ZENTAM_CAPTURE_PROGRESS,
     ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL,
     ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW,
+    ZORV_MSG_ZENTAM_ERROR_INVALID_GAIN_FILE,
+    ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED_OR_UNAVAILABLE,
+    ZORV_MSG_ZENTAM_ERROR_MISSING_GAINFILE,
+    ZORV_MSG_ZENTAM_ERROR_LOOSE_SENSOR,
+    ZORV_MSG_FLARIX_FLASH_PROGRESS,
     ZORV_INFO_REFRESH_BATTERY,
     ZORV_INFO_CHANGE_BATTERY,
     ZORV_MSG_LAST
 };
+// A warning of the library that has no message of its own: WParam is the
+// warning number, LParam the device type.
+constexpr std::uint32_t ZORV_MSG_WARNING = 0x0480;
 // The name the source logs for a message number; "" for an unknown one.
 const char* ZorvMessageName(std::uint32_t message);
 
@@ -83,6 +114,9 @@ public:
     virtual ~IZorvLibrary() = default;
     virtual std::int32_t InitializeZorv() = 0;
     virtual std::int32_t ReleaseZorv() = 0;
+    // The library's own properties; value is set to null first; 0 on success.
+    virtual std::int32_t ZorvGetProperty(std::int32_t property, ZorvPropertyValue** value) = 0;
+    virtual std::int32_t ZorvSetProperty(std::int32_t property, const ZorvPropertyValue* value) = 0;
     // value is set to null first; 0 on success.
     virtual std::int32_t ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                                ZorvPropertyValue** value) = 0;
@@ -136,6 +170,8 @@ public:
 
     std::int32_t InitializeZorv() override { return InitializeAnswer; }
     std::int32_t ReleaseZorv() override { return ReleaseAnswer; }
+    std::int32_t ZorvGetProperty(std::int32_t property, ZorvPropertyValue** value) override;
+    std::int32_t ZorvSetProperty(std::int32_t property, const ZorvPropertyValue* value) override;
     std::int32_t ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                        ZorvPropertyValue** value) override;
     std::int32_t ZorvSetDeviceProperty(std::int32_t deviceType, std::int32_t property,
@@ -173,6 +209,11 @@ public:
     std::map<std::int32_t, sDevice> Devices;
     std::map<std::int32_t, sGainFile> GainFiles;
     std::int32_t InitializeAnswer = 0;
+    // The library's version (major.minor in the high and low 16 bits).
+    std::uint32_t Version = 0x00030002u;
+    // The library properties it refuses to set, and those set (to 1 or 0).
+    std::set<std::int32_t> RefusedProperties;
+    std::map<std::int32_t, std::uint32_t> Properties;
     std::int32_t ReleaseAnswer = 0;
     std::int32_t ReadError = 0;
     // Each enabled capture exposes at once (the program's simulated sensors).
