@@ -381,6 +381,8 @@ bool TRQZORVCapture::DoStartCapture(int kind)
     }
     std::vector<int> enabled;
     for (int type : DeviceTypesOfKind(kind)) {
+        RescueRemainderImages(kind, type);
+        SetDeviceTextProperty(type, kZorvPropertyImageXml, PrepareImageXml());
         std::int32_t code = 0;
         try {
             code = Library->ZorvEnableImageCapture(type);
@@ -718,6 +720,133 @@ void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
     Log("Done.", op);
 }
 
+std::string TRQZORVCapture::PrepareImageXml() const
+{
+    CXmlTreeNode xml("zorv_capture");
+    xml.GetOrAddChild("patient_guid")->SetText(PatientGuid);
+    xml.GetOrAddChild("study_guid")->SetText(StudyGuid);
+    return xml.GetXml();
+}
+
+void TRQZORVCapture::RescueRemainderImages(int kind, int type)
+{
+    const std::string op = "GetRecoverableItems";
+    const std::string preparing =
+        "An error occurred while preparing to recover images from JQL. Some images cannot be recovered.";
+    std::int32_t count = 0;
+    std::int32_t code = 0;
+    try {
+        code = Library->ZorvGetImageCount(type, &count);
+    } catch (...) {
+        code = 1;
+    }
+    if (code != 0) {
+        Log("Cannot get count of unreleased images.", op);
+        ShowMessage(preparing, 2, op);
+        return;
+    }
+    // Each image handled is released, so the next one is always the oldest
+    // left; the count bounds the loop.
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t id = 0;
+        try {
+            code = Library->ZorvGetNextImage(type, &id);
+        } catch (...) {
+            code = 1;
+        }
+        if (code != 0) {
+            Log("Cannot initialize ZorvGetNextImage.", op);
+            ShowMessage(preparing, 2, op);
+            return;
+        }
+        RescueRemainderImage(kind, type, id);
+    }
+}
+
+void TRQZORVCapture::RescueRemainderImage(int kind, int type, std::int32_t id)
+{
+    const std::string op = "GetRecoverableImage";
+    const auto refuse = [&](const char* why) {
+        Log(why, op);
+        ShowMessage("Image could not be recovered.", 2, op);
+        try {
+            Library->ZorvReleaseImage(id);
+        } catch (...) {
+        }
+    };
+    const char* text = nullptr;
+    std::int32_t code = 0;
+    try {
+        code = Library->ZorvGetImageDesc(id, &text);
+    } catch (...) {
+        code = 1;
+    }
+    if (code != 0 || !text) {
+        refuse("Null pointer received for image info.");
+        return;
+    }
+    CXmlTreeNode xml;
+    if (!xml.ParseXml(text) || xml.GetName() != "zorv_capture") {
+        refuse("Invalid image xml.");
+        return;
+    }
+    const ZorvImage* frame = nullptr;
+    try {
+        code = Library->ZorvGetImage(id, &frame);
+    } catch (...) {
+        code = 1;
+    }
+    if (code != 0 || !frame || !frame->Pixels) {
+        refuse("Null pointer received for image.");
+        return;
+    }
+    const bool samePatient = !PatientGuid.empty() && xml.GetChildValue("patient_guid") == PatientGuid;
+    const bool sameStudy = samePatient && xml.GetChildValue("study_guid") == StudyGuid;
+    const bool zentaM = kind == 2 || kind == 3;
+    if (kind == 1) {
+        Log("Remainder image rescued from Zenta sensor.", op);
+    } else if (zentaM) {
+        Log(!samePatient ? "Remainder image rescued from Zenta M sensor (wrong patient)."
+            : sameStudy  ? "Remainder image rescued from Zenta M sensor (same patient, same study)."
+                         : "Remainder image rescued from Zenta M sensor (same patient, wrong study).",
+            op);
+    }
+    if (!samePatient) {
+        ShowMessage(Translate("A remainder image from an unknown patient has been received from the device.") + "\n" +
+                        Translate("The received image should be exported to a file for later inspection, but not be "
+                                  "used for medical purposes.") +
+                        "\n" + Translate("Please inform the manufacturer."),
+                    1, op);
+    } else {
+        ShowMessage(sameStudy ? "Image was recovered from the sensor successfully."
+                              : "Image was recovered from the sensor. Image was originally intended for another study.",
+                    0, op);
+    }
+    ReceiveImage(id, type);
+}
+
+TRQZORVCallResult TRQZORVCapture::SetDeviceTextProperty(int type, int property, const std::string& text)
+{
+    TRQZORVCallResult result;
+    Log("Device: " + std::to_string(type) + "\r\nProperty: " + std::to_string(property) + "\r\nValue: " + text,
+        "SetDeviceStringProperty");
+    if (!Library) {
+        result.Code = -1;
+        return result;
+    }
+    ZorvPropertyValue value;
+    value.Type = kZorvValueText;
+    value.Size = static_cast<std::uint32_t>(text.size());
+    value.Data = const_cast<char*>(text.data());
+    try {
+        result.Code = Library->ZorvSetDeviceProperty(type, property, &value);
+        result.Completed = true;
+    } catch (...) {
+        result.Code = 1;
+    }
+    return result;
+}
+
 bool TRQZORVCapture::ReadDWordProperty(int type, int property, std::uint32_t& number)
 {
     ZorvPropertyValue* value = nullptr;
@@ -843,12 +972,16 @@ bool TRQZORVCapture::PerformDeviceOperation(const TRQDeviceOperationPtr& operati
         return PerformBatteryOperation(name, *operation.Get());
     }
     if (auto* next = dynamic_cast<TRQZORVDeviceOperation_GetNextCapturingZentaMSensorID*>(operation.Get())) {
-        next->SensorID.clear();
+        const auto it = Associations.find(next->GetDeviceKind());
+        next->SensorID = it == Associations.end() ? std::string() : it->second;
         return true;
+    }
+    if (auto* association = dynamic_cast<TRQZORVDeviceOperation_SetZentaMDeviceAssociation*>(operation.Get())) {
+        return SetZentaMDeviceAssociation(association->GetDeviceKind(), association->Association);
     }
     static const char* const known[] = {"SetVQDVJDSettings", "SetZentaSettings",  "SetZentaMSettings",
                                         "SetFlarixSettings", "SetPiloSettings",   "GetZentaMDevices",
-                                        "ResetZentaMSensorListUpdateTimer", "SetZentaMDeviceAssociation"};
+                                        "ResetZentaMSensorListUpdateTimer"};
     for (const char* k : known) {
         if (name == k) {
             // Recognised; the simulated devices keep no such settings.
@@ -859,6 +992,25 @@ bool TRQZORVCapture::PerformDeviceOperation(const TRQDeviceOperationPtr& operati
         }
     }
     return TRQImageCaptureSource::PerformDeviceOperation(operation);
+}
+
+bool TRQZORVCapture::SetZentaMDeviceAssociation(int kind, const std::string& association)
+{
+    const std::string op = "SetZentaMDeviceAssociation";
+    const std::vector<int> types = kind == 2 || kind == 3 ? DeviceTypesOfKind(kind) : std::vector<int>();
+    if (types.empty()) {
+        Log("Association attempt failed. Device not installed.", op);
+        return false;
+    }
+    for (int type : types) {
+        if (SetDeviceTextProperty(type, kZorvPropertySensorAssociation, association).Failed()) {
+            Log("Association attempt failed. Error occurred in ZORV.", op);
+            return false;
+        }
+    }
+    Associations[kind] = association;
+    Log("Association successful.", op);
+    return true;
 }
 
 bool TRQZORVCapture::GetGainFileModality(int kind, std::string& modality)

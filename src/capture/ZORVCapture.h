@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <set>
 #include <condition_variable>
 #include <memory>
@@ -105,6 +106,19 @@ private:
     bool IsLibraryVersionSupported();
     std::int32_t SetLibraryFlag(std::int32_t property);
     bool ReadDWordProperty(int deviceType, int property, std::uint32_t& number);
+    TRQZORVCallResult SetDeviceTextProperty(int deviceType, int property, const std::string& text);
+    // The XML information the library keeps with each image: the patient and
+    // study the capture is for.
+    std::string PrepareImageXml() const;
+    // The images a device still holds from an earlier capture: each becomes
+    // a captured image of the current patient, and the user learns whether it
+    // was meant for this patient and study.
+    void RescueRemainderImages(int deviceKind, int deviceType);
+    void RescueRemainderImage(int deviceKind, int deviceType, std::int32_t imageId);
+    // Tells the Zenta M adapters of the kind which wireless sensor they
+    // capture with; the next capture of the kind names it.
+    bool SetZentaMDeviceAssociation(int deviceKind, const std::string& association);
+    std::map<int, std::string> Associations;
     TRQZORVCallResult WriteDWordProperty(int deviceType, int property, std::uint32_t number);
     bool PerformBatteryOperation(const std::string& name, TRQImageCaptureDeviceOperation& operation);
     bool StartBatteryRefresh(int deviceType);

@@ -180,6 +180,20 @@ std::int32_t CSimulatedZorvLibrary::ZorvSetDeviceProperty(std::int32_t deviceTyp
 {
     std::lock_guard lock(Lock);
     auto device = Devices.find(deviceType);
+    if (device != Devices.end() && value && value->Type == kZorvValueText &&
+        (value->Data || value->Size == 0) &&
+        (property == kZorvPropertyImageXml || property == kZorvPropertySensorAssociation)) {
+        const std::string text(static_cast<const char*>(value->Data), value->Size);
+        if (property == kZorvPropertyImageXml) {
+            device->second.ImageXml = text;
+            return 0;
+        }
+        if (device->second.AssociationError) {
+            return device->second.AssociationError;
+        }
+        device->second.Association = text;
+        return 0;
+    }
     if (device == Devices.end() || !value || value->Type != kZorvValueDWord || value->Size != 4 || !value->Data) {
         return 3;
     }
@@ -277,20 +291,83 @@ bool CSimulatedZorvLibrary::Expose(std::int32_t deviceType)
         if (device == Devices.end() || !device->second.Enabled) {
             return false;
         }
-        const sDevice& d = device->second;
-        auto frame = std::make_unique<sFrame>();
-        frame->Pixels = MakeFrame(d.Width, d.Height, d.Bits);
-        frame->Image.DeviceType = deviceType;
-        frame->Image.Width = d.Width;
-        frame->Image.Height = d.Height;
-        frame->Image.Bits = d.Bits;
-        frame->Image.Pixels = frame->Pixels.data();
-        id = NextImageId++;
-        Frames[id] = std::move(frame);
+        id = AddFrame(deviceType, device->second, device->second.ImageXml.c_str());
     }
     Post(ZORV_MSG_START_CAPTURE, deviceType, 0);
     Post(ZORV_MSG_IMAGE_READY, id, deviceType);
     return true;
+}
+
+std::int32_t CSimulatedZorvLibrary::AddFrame(std::int32_t deviceType, const sDevice& d, const char* xml)
+{
+    auto frame = std::make_unique<sFrame>();
+    frame->Pixels = MakeFrame(d.Width, d.Height, d.Bits);
+    frame->Image.DeviceType = deviceType;
+    frame->Image.Width = d.Width;
+    frame->Image.Height = d.Height;
+    frame->Image.Bits = d.Bits;
+    frame->Image.Pixels = frame->Pixels.data();
+    frame->HasXml = xml != nullptr;
+    frame->Xml = xml ? xml : "";
+    const std::int32_t id = NextImageId++;
+    Frames[id] = std::move(frame);
+    return id;
+}
+
+std::int32_t CSimulatedZorvLibrary::LeaveRemainder(std::int32_t deviceType, const char* xml)
+{
+    std::lock_guard lock(Lock);
+    return AddFrame(deviceType, Devices[deviceType], xml);
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetImageCount(std::int32_t deviceType, std::int32_t* count)
+{
+    std::lock_guard lock(Lock);
+    if (!count) {
+        return -1;
+    }
+    *count = 0;
+    if (CountError) {
+        return CountError;
+    }
+    for (const auto& frame : Frames) {
+        *count += frame.second->Image.DeviceType == deviceType ? 1 : 0;
+    }
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetNextImage(std::int32_t deviceType, std::int32_t* imageId)
+{
+    std::lock_guard lock(Lock);
+    if (!imageId) {
+        return -1;
+    }
+    *imageId = 0;
+    if (NextImageError) {
+        return NextImageError;
+    }
+    for (const auto& frame : Frames) {
+        if (frame.second->Image.DeviceType == deviceType) {
+            *imageId = frame.first;
+            return 0;
+        }
+    }
+    return 7;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetImageDesc(std::int32_t imageId, const char** xml)
+{
+    std::lock_guard lock(Lock);
+    if (!xml) {
+        return -1;
+    }
+    *xml = nullptr;
+    auto it = Frames.find(imageId);
+    if (it == Frames.end()) {
+        return 7;
+    }
+    *xml = it->second->HasXml ? it->second->Xml.c_str() : nullptr;
+    return 0;
 }
 
 std::int32_t CSimulatedZorvLibrary::ZorvGetImage(std::int32_t imageId, const ZorvImage** image)
@@ -303,6 +380,11 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetImage(std::int32_t imageId, const Zor
     auto it = Frames.find(imageId);
     if (it == Frames.end()) {
         return 7;
+    }
+    if (BrokenFrames.count(imageId)) {
+        static const ZorvImage empty;
+        *image = &empty;
+        return 0;
     }
     *image = &it->second->Image;
     return 0;

@@ -61,8 +61,15 @@ constexpr std::int32_t kZorvPropertyBatteryWear = 1029;
 constexpr std::int32_t kZorvPropertyVersion = 1;
 constexpr std::int32_t ZORV_PROP_GET_ALL_DEVICES_ON_DEVICE_QUERY = 2;
 constexpr std::int32_t ZORV_PROP_USE_IMAGE_XML_INFO = 3;
-// The value type of a 32-bit property.
+// Text properties of a device (value type kZorvValueText, the bytes of the
+// text without a terminating zero): the XML information the library keeps
+// with each image the device captures, and the wireless sensor a Zenta M
+// adapter captures with.
+constexpr std::int32_t kZorvPropertyImageXml = 1030;
+constexpr std::int32_t kZorvPropertySensorAssociation = 1031;
+// The value types of a 32-bit and of a text property.
 constexpr std::uint32_t kZorvValueDWord = 4;
+constexpr std::uint32_t kZorvValueText = 9;
 
 // Message numbers of the library, in the order of their names
 // (ZorvMessageName). WParam is the device type of the message but for
@@ -134,6 +141,13 @@ public:
     virtual std::int32_t ZorvAbortImageCapture(std::int32_t deviceType) = 0;
     virtual std::int32_t ZorvGetImage(std::int32_t imageId, const ZorvImage** image) = 0;
     virtual std::int32_t ZorvReleaseImage(std::int32_t imageId) = 0;
+    // The images of a device that were captured and not yet released (left
+    // over from an earlier session or a failed download): their count, and
+    // the next of them from the oldest on (0 and its id).
+    virtual std::int32_t ZorvGetImageCount(std::int32_t deviceType, std::int32_t* count) = 0;
+    virtual std::int32_t ZorvGetNextImage(std::int32_t deviceType, std::int32_t* imageId) = 0;
+    // The XML information kept with an image; xml is null when it has none.
+    virtual std::int32_t ZorvGetImageDesc(std::int32_t imageId, const char** xml) = 0;
     virtual std::int32_t ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context) = 0;
     virtual std::int32_t ZorvUnRegisterGUIHandler() = 0;
     // 0 and the oldest waiting message; 1 when none waits.
@@ -161,6 +175,11 @@ public:
         // Refuses to enable a capture with this code when not 0.
         std::int32_t EnableError = 0;
         bool Enabled = false;
+        // The text properties last set.
+        std::string ImageXml;
+        std::string Association;
+        // Refuses to set the association with this code when not 0.
+        std::int32_t AssociationError = 0;
     };
 
     // Attached by default, of sensor sizes: a Zenta sensor (type 1, 12 bits),
@@ -192,6 +211,9 @@ public:
     std::int32_t ZorvAbortImageCapture(std::int32_t deviceType) override;
     std::int32_t ZorvGetImage(std::int32_t imageId, const ZorvImage** image) override;
     std::int32_t ZorvReleaseImage(std::int32_t imageId) override;
+    std::int32_t ZorvGetImageCount(std::int32_t deviceType, std::int32_t* count) override;
+    std::int32_t ZorvGetNextImage(std::int32_t deviceType, std::int32_t* imageId) override;
+    std::int32_t ZorvGetImageDesc(std::int32_t imageId, const char** xml) override;
     std::int32_t ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context) override;
     std::int32_t ZorvUnRegisterGUIHandler() override;
     std::int32_t ZorvGetMessage(ZorvMessage* message) override;
@@ -199,6 +221,10 @@ public:
     // An exposure on an enabled device: a new frame and its image-ready
     // message. False when the device is not enabled.
     bool Expose(std::int32_t deviceType);
+    // An image the device captured in an earlier session and that nobody
+    // released: kept with the XML information (none when null); no message.
+    // Returns its id.
+    std::int32_t LeaveRemainder(std::int32_t deviceType, const char* xml);
     // Posts a message as the library would and notifies the handler.
     void Post(std::uint32_t message, std::int32_t wParam, std::int32_t lParam);
     // The test pattern of a frame: a horizontal ramp from 0 at the left edge
@@ -216,6 +242,12 @@ public:
     std::map<std::int32_t, std::uint32_t> Properties;
     std::int32_t ReleaseAnswer = 0;
     std::int32_t ReadError = 0;
+    // Refuse to count, or to step through, the unreleased images with this
+    // code when not 0; BrokenFrames hands out the listed images without
+    // their samples.
+    std::int32_t CountError = 0;
+    std::int32_t NextImageError = 0;
+    std::set<std::int32_t> BrokenFrames;
     // Each enabled capture exposes at once (the program's simulated sensors).
     bool ExposeOnEnable = false;
     TZorvGainFileQuery GainFileQuery = nullptr;
@@ -228,7 +260,10 @@ private:
     struct sFrame {
         ZorvImage Image;
         std::vector<std::uint16_t> Pixels;
+        bool HasXml = false;
+        std::string Xml;
     };
+    std::int32_t AddFrame(std::int32_t deviceType, const sDevice& device, const char* xml);
     ZorvPropertyValue* NewDWordValue(std::uint32_t number);
     mutable std::recursive_mutex Lock;
     std::deque<ZorvMessage> Messages;

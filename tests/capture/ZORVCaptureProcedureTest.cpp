@@ -11,6 +11,7 @@
 #include "capture/RQImageCapture.h"
 #include "capture/ZORVCapture.h"
 #include "container/RQComponentContainer.h"
+#include "coretal/XmlTreeNode.h"
 #include "database/RQLiteDatabase.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -515,6 +516,131 @@ TEST(ZORVCaptureInitialisation, RefusedVersionsAndPropertiesLeaveTheSourceNotIni
                                                {ZORV_PROP_USE_IMAGE_XML_INFO, 1}}));
         }
     }
+}
+
+// The XML information the source hands the library for a capture.
+std::string ZorvCaptureXml(const std::string& patient, const std::string& study)
+{
+    return "<zorv_capture><patient_guid>" + patient + "</patient_guid><study_guid>" + study +
+           "</study_guid></zorv_capture>";
+}
+
+TEST_F(CZorvCaptureFixture, RemainderImagesAreRescuedWhenTheSensorCapturesAgain)
+{
+    for (int type : {11, 12}) {
+        library->Devices[type].Width = library->Devices[type].Height = 64;
+    }
+    source->SetPatientGuid("P1");
+    source->SetStudyGuid("S1");
+    ASSERT_TRUE(capture->StartCapture(2));
+    CXmlTreeNode handed;
+    ASSERT_TRUE(handed.ParseXml(library->Devices[11].ImageXml));
+    EXPECT_EQ(handed.GetChildValue("patient_guid"), "P1");
+    EXPECT_EQ(handed.GetChildValue("study_guid"), "S1");
+    capture->EndCapture();
+    const std::string unknown =
+        "A remainder image from an unknown patient has been received from the device.\nThe received image should be "
+        "exported to a file for later inspection, but not be used for medical purposes.\nPlease inform the "
+        "manufacturer.";
+    const struct {
+        int DeviceType;
+        int Kind;
+        std::string Xml;
+        const char* Logged;
+        std::string Shown;
+    } cases[] = {
+        {11, 2, ZorvCaptureXml("P1", "S1"), "Remainder image rescued from Zenta M sensor (same patient, same study).",
+         "Image was recovered from the sensor successfully."},
+        {12, 3, ZorvCaptureXml("P1", "S0"), "Remainder image rescued from Zenta M sensor (same patient, wrong study).",
+         "Image was recovered from the sensor. Image was originally intended for another study."},
+        {11, 2, ZorvCaptureXml("P9", "S1"), "Remainder image rescued from Zenta M sensor (wrong patient).", unknown},
+        {1, 1, ZorvCaptureXml("P1", "S1"), "Remainder image rescued from Zenta sensor.",
+         "Image was recovered from the sensor successfully."},
+    };
+    for (const auto& c : cases) {
+        library->LeaveRemainder(c.DeviceType, c.Xml.c_str());
+        logs.clear();
+        shown.clear();
+        stored.clear();
+        ASSERT_TRUE(capture->StartCapture(c.Kind)) << c.Logged;
+        EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
+        EXPECT_EQ(shown, (std::vector<std::string>{c.Shown})) << c.Logged;
+        EXPECT_EQ(stored.size(), 1u) << c.Logged;
+        EXPECT_EQ(library->LiveImages(), 0) << c.Logged;
+        capture->EndCapture();
+    }
+}
+
+TEST_F(CZorvCaptureFixture, RemainderImagesThatCannotBeRescued)
+{
+    const std::string preparing =
+        "An error occurred while preparing to recover images from JQL. Some images cannot be recovered.";
+    const struct {
+        const char* Xml;
+        bool BrokenFrame;
+        std::int32_t CountError;
+        std::int32_t NextError;
+        const char* Logged;
+        std::string Shown;
+    } cases[] = {
+        {nullptr, false, 0, 0, "Null pointer received for image info.", "Image could not be recovered."},
+        {"<zorv_capture><patient_guid>", false, 0, 0, "Invalid image xml.", "Image could not be recovered."},
+        {"<other/>", false, 0, 0, "Invalid image xml.", "Image could not be recovered."},
+        {"<zorv_capture/>", true, 0, 0, "Null pointer received for image.", "Image could not be recovered."},
+        {"<zorv_capture/>", false, 4, 0, "Cannot get count of unreleased images.", preparing},
+        {"<zorv_capture/>", false, 0, 4, "Cannot initialize ZorvGetNextImage.", preparing},
+    };
+    for (const auto& c : cases) {
+        const std::int32_t id = library->LeaveRemainder(16, c.Xml);
+        if (c.BrokenFrame) {
+            library->BrokenFrames.insert(id);
+        }
+        library->CountError = c.CountError;
+        library->NextImageError = c.NextError;
+        logs.clear();
+        shown.clear();
+        ASSERT_TRUE(capture->StartCapture(4)) << c.Logged;  // the capture itself starts
+        EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
+        EXPECT_EQ(shown, (std::vector<std::string>{c.Shown})) << c.Logged;
+        EXPECT_TRUE(stored.empty()) << c.Logged;
+        // A refused image is released; one the library would not list stays.
+        EXPECT_EQ(library->LiveImages(), c.CountError || c.NextError ? 1 : 0) << c.Logged;
+        capture->EndCapture();
+        library->CountError = library->NextImageError = 0;
+        library->BrokenFrames.clear();
+        while (library->LiveImages() > 0) {
+            library->ZorvReleaseImage(id);
+        }
+    }
+}
+
+TEST_F(CZorvCaptureFixture, ZentaMSensorAssociation)
+{
+    const auto associate = [&](int kind, const std::string& sensor) {
+        return capture->PerformDeviceOperation(
+            TRQDeviceOperationPtr(new TRQZORVDeviceOperation_SetZentaMDeviceAssociation(kind, sensor)));
+    };
+    const auto next = [&](int kind) {
+        auto* query = new TRQZORVDeviceOperation_GetNextCapturingZentaMSensorID(kind);
+        TRQDeviceOperationPtr operation(query);
+        EXPECT_TRUE(capture->PerformDeviceOperation(operation));
+        return query->SensorID;
+    };
+    // No small Zenta M adapter is attached yet.
+    EXPECT_FALSE(associate(2, "sensor-7"));
+    EXPECT_TRUE(Logged("Association attempt failed. Device not installed."));
+    library->Devices[11].Width = library->Devices[11].Height = 64;
+    library->Devices[11].AssociationError = 6;
+    EXPECT_FALSE(associate(2, "sensor-7"));
+    EXPECT_TRUE(Logged("Association attempt failed. Error occurred in ZORV."));
+    EXPECT_EQ(next(2), "");
+    library->Devices[11].AssociationError = 0;
+    logs.clear();
+    EXPECT_TRUE(associate(2, "sensor-7"));
+    EXPECT_TRUE(Logged("Association successful."));
+    EXPECT_EQ(library->Devices[11].Association, "sensor-7");
+    EXPECT_EQ(next(2), "sensor-7");
+    EXPECT_EQ(next(3), "");
 }
 
 }  // namespace
