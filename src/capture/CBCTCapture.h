@@ -53,11 +53,22 @@ public:
 private:
     void ShowMessage(const std::string& text);
     void ProcessActionMessage(int action);
+    // A status report of the unit: a refused start, an exam that no longer
+    // fits on the disks, an image waiting in the unit.
+    void ProcessStateMessage(const int* fields);
+    // Closes the running exam (cancelling it first where it is under way);
+    // logs the prefix and the state it ended in unless the prefix is empty.
+    void EndExam(const std::string& logPrefix);
+    // The message that stops a running exam for lack of disk space; empty
+    // when there is room.
+    std::string ExamFreeSpaceProblem();
     void ResetInternalState();
     void SetFormState(int state);
 
     std::uint16_t FCurrentState = 0;
     bool FImageOnDriver = false;
+    // Whether the running exam delivered an image.
+    bool ImageOfExam = false;
     bool FPatientIDChanged = false;
     std::string FPrevAllowPatientCloseCheckID;
     std::unique_ptr<TRQMailBox<TRQCBCTCommMessage>> Mailbox;

@@ -17,7 +17,10 @@
 //                    sent first after the connection is accepted
 //   kStatus          i32 status (the capture form's state 0..8), then i32
 //                    imageactionrequest, imagestate, imagetype,
-//                    imageprocessingtime, examstate, errorcode
+//                    imageprocessingtime, examstate, errorcode (while an
+//                    exam starts: 1 the driver could not be initialized,
+//                    2 the unit prevented the login, 3 the driver still
+//                    processes the earlier image)
 //   kDownload        i32 download progress in percent
 //   kStatusText      UTF-8 text of the unit's status dialog (cut at 1024)
 //   kAction          u8 action: 1 ExamStartProcessed, 2 ExamCloseProcessed,
@@ -46,6 +49,11 @@ constexpr std::uint16_t kDownload = 0x0011;
 constexpr std::uint16_t kStatusText = 0x0012;
 constexpr std::uint16_t kAction = 0x0013;
 constexpr std::uint16_t kImage = 0x0014;
+
+// Error codes of a status report that refuses the start of an exam.
+constexpr int kErrorDriverNotInitialized = 1;
+constexpr int kErrorLoginPrevented = 2;
+constexpr int kErrorDriverBusy = 3;
 
 constexpr std::uint8_t kActionExamStartProcessed = 1;
 constexpr std::uint8_t kActionExamCloseProcessed = 2;
