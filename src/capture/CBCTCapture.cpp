@@ -350,6 +350,26 @@ void TRQCBCTCapture::ResetInternalState()
     SetFormState(0);
 }
 
+void TRQCBCTCapture::ProcessPendingImage(const std::string& patientName)
+{
+    const bool known = FImageOnDriver;
+    FImageOnDriver = true;
+    if (FCurrentState != 0 || known) {
+        return;
+    }
+    if (patientName.empty()) {
+        ShowMessage("There is an image for an unknown patient in the Cone Beam 3D unit. Start Cone Beam 3D capture to "
+                    "retrieve it.");
+        return;
+    }
+    std::string text = Translate("There is an image for patient \"%s\" in the Cone Beam 3D unit. Start Cone Beam 3D "
+                                 "capture to retrieve it.");
+    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
+        text.replace(at, 2, patientName);
+    }
+    ShowMessage(text);
+}
+
 void TRQCBCTCapture::ProcessActionMessage(int action)
 {
     const std::string op = "ProcessActionMessage";
@@ -431,6 +451,9 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
     }
     case TRQCBCTReport::Malformed:
         Log("Unknown message received", op);
+        break;
+    case TRQCBCTReport::PendingImage:
+        ProcessPendingImage(report.Text);
         break;
     case TRQCBCTReport::Disconnected: {
         const bool capturing = FCurrentState != 0;

@@ -67,6 +67,8 @@ private:
 
     std::uint16_t FCurrentState = 0;
     bool FImageOnDriver = false;
+    // The unit holds an image of the named patient (empty: unknown).
+    void ProcessPendingImage(const std::string& patientName);
     // Whether the running exam delivered an image.
     bool ImageOfExam = false;
     bool FPatientIDChanged = false;

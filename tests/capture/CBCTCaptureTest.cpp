@@ -536,6 +536,36 @@ TEST_F(CCbctFixture, AnExamStopsWhenTheDisksRunOutOfSpace)
     }
 }
 
+TEST_F(CCbctFixture, TheUnitTellsWhoseImageItHolds)
+{
+    TRQCBCTSettings settings;
+    Make(settings);
+    const auto pending = [](const std::string& name) {
+        TRQCBCTReport report;
+        report.Kind = TRQCBCTReport::PendingImage;
+        report.Text = name;
+        return report;
+    };
+    EXPECT_TRUE(cbct::IsWellFormed({cbct::kPendingImage, {'D', 'o', 'e'}}));
+    const struct {
+        std::string Name;
+        std::string Shown;
+    } cases[] = {
+        {"Doe, Jane", "There is an image for patient \"Doe, Jane\" in the Cone Beam 3D unit. Start Cone Beam 3D "
+                      "capture to retrieve it."},
+        {"", "There is an image for an unknown patient in the Cone Beam 3D unit. Start Cone Beam 3D capture to "
+             "retrieve it."},
+    };
+    for (const auto& c : cases) {
+        source->CommMessageHandler(CbctStatus(1, 0, 0, 0));  // the unit holds nothing
+        messages.clear();
+        source->CommMessageHandler(pending(c.Name));
+        source->CommMessageHandler(pending(c.Name));  // told once
+        source->CommMessageHandler(CbctStatus(1, 1, 0, 0));
+        EXPECT_EQ(messages, std::vector<std::string>{c.Shown});
+    }
+}
+
 TEST_F(CCbctFixture, AnImageWaitingInTheUnitAndAnExamTheUnitStopped)
 {
     CUnit unit("silent", Folder);
