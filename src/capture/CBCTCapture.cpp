@@ -227,6 +227,7 @@ bool TRQCBCTCapture::DoStartCapture(int kind)
         return false;
     }
     FCurrentState = 4;
+    ImageOfExam = false;
     SetFormState(4);
     Log(FImageOnDriver ? "Recovery exam capture started" : "Normal exam capture started", "DoStartCapture");
     if (OnCaptureStatusChanged) {
@@ -237,21 +238,92 @@ bool TRQCBCTCapture::DoStartCapture(int kind)
 
 bool TRQCBCTCapture::DoEndCapture(int)
 {
-    if (FCurrentState == 0) {
-        return true;
+    if (FCurrentState != 0) {
+        EndExam("Capture ended, because it was stopped by user through RQ: ");
     }
+    return true;
+}
+
+void TRQCBCTCapture::EndExam(const std::string& logPrefix)
+{
     if (FCurrentState == 7 || FCurrentState == 8 || FCurrentState == 10 || FCurrentState == 11) {
         SendCommMessage(2, false, "");
     }
     SendCommMessage(4, true, "");
     SetFormState(0);
-    Log("Capture ended, because it was stopped by user through RQ: " + std::to_string(FCurrentState),
-        "ProcessStateMessage");
+    if (!logPrefix.empty()) {
+        Log(logPrefix + std::to_string(FCurrentState), "ProcessStateMessage");
+    }
     FCurrentState = 0;
     if (OnCaptureStatusChanged) {
         OnCaptureStatusChanged(this);
     }
-    return true;
+}
+
+std::string TRQCBCTCapture::ExamFreeSpaceProblem()
+{
+    std::uint64_t freeBytes = 0;
+    if (!Settings.DatabasePath.empty()) {
+        if (!OnQueryFreeSpace(Settings.DatabasePath, freeBytes)) {
+            return "Cannot continue Cone Beam 3D exam because checking for free disk space on database failed.";
+        }
+        if (freeBytes < kDatabaseMinimum) {
+            return "Cannot continue Cone Beam 3D exam because available space on database has exhausted. A minimum "
+                   "of 400MB of free space is required.";
+        }
+    }
+    if (!Settings.DriverPath.empty()) {
+        if (!OnQueryFreeSpace(Settings.DriverPath, freeBytes)) {
+            return "Cannot continue Cone Beam 3D exam because checking for free disk space on driver path failed. "
+                   "Check correct driverpath xml value.";
+        }
+        if (freeBytes < kDriverMinimum) {
+            return "Cannot continue Cone Beam 3D exam because available disk space in driver's path has exhausted. A "
+                   "minimum of 3500MB of free space is required.";
+        }
+    }
+    return std::string();
+}
+
+void TRQCBCTCapture::ProcessStateMessage(const int* fields)
+{
+    const std::string op = "ProcessStateMessage";
+    const int errorCode = fields[6];
+    if (FCurrentState == 4 && errorCode != 0) {
+        // The unit refused the exam it was asked to start.
+        switch (errorCode) {
+        case cbct::kErrorDriverNotInitialized:
+            ShowMessage("Cannot start capture because the application could not initialize the driver.");
+            break;
+        case cbct::kErrorLoginPrevented:
+            ShowMessage("Cannot start capture because the login was prevented by the Cone Beam 3D unit.");
+            break;
+        case cbct::kErrorDriverBusy:
+            ShowMessage("Cannot start capture because the driver is processing the earlier image.");
+            break;
+        default:
+            break;
+        }
+        EndExam("Capture ended, because starting capture failed: ");
+        return;
+    }
+    if (FCurrentState != 0) {
+        // The exam's data must fit on the disks while it runs.
+        const std::string problem = ExamFreeSpaceProblem();
+        if (!problem.empty()) {
+            Log(problem, op);
+            ShowMessage(problem);
+            EndExam("");
+            return;
+        }
+        if (fields[5] > 0) {
+            FCurrentState = static_cast<std::uint16_t>(fields[5]);
+        }
+    } else if (fields[2] != 0 && !FImageOnDriver) {
+        ShowMessage("There is an image pending in the Cone Beam 3D unit. Start Cone Beam 3D capture to retrieve it.");
+    }
+    FImageOnDriver = fields[2] != 0;
+    SetFormState(fields[0]);
 }
 
 bool TRQCBCTCapture::QueryClosePatient(const CSafePtr<CPatient>&)
@@ -261,7 +333,7 @@ bool TRQCBCTCapture::QueryClosePatient(const CSafePtr<CPatient>&)
     }
     const std::string question = Translate("The captured image should be retrieved from Cone Beam 3D unit first. Are "
                                            "you sure you want close the patient?");
-    return OnAskQuestion ? OnAskQuestion(question) : true;
+    return AskQuestion(question, true);
 }
 
 void TRQCBCTCapture::ResetInternalState()
@@ -278,6 +350,26 @@ void TRQCBCTCapture::ResetInternalState()
     SetFormState(0);
 }
 
+void TRQCBCTCapture::ProcessPendingImage(const std::string& patientName)
+{
+    const bool known = FImageOnDriver;
+    FImageOnDriver = true;
+    if (FCurrentState != 0 || known) {
+        return;
+    }
+    if (patientName.empty()) {
+        ShowMessage("There is an image for an unknown patient in the Cone Beam 3D unit. Start Cone Beam 3D capture to "
+                    "retrieve it.");
+        return;
+    }
+    std::string text = Translate("There is an image for patient \"%s\" in the Cone Beam 3D unit. Start Cone Beam 3D "
+                                 "capture to retrieve it.");
+    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
+        text.replace(at, 2, patientName);
+    }
+    ShowMessage(text);
+}
+
 void TRQCBCTCapture::ProcessActionMessage(int action)
 {
     const std::string op = "ProcessActionMessage";
@@ -287,7 +379,13 @@ void TRQCBCTCapture::ProcessActionMessage(int action)
     } else if (action == cbct::kActionExamCloseProcessed) {
         Log("Received ExamCloseProcessed", op);
         if (FCurrentState != 0) {
+            if (!ImageOfExam) {
+                // Closed before it gave an image: the unit stopped it.
+                Log("Capture ended, because it was stopped from the unit: " + std::to_string(FCurrentState),
+                    "ProcessStateMessage");
+            }
             FCurrentState = 0;
+            SetFormState(0);
             if (OnCaptureStatusChanged) {
                 OnCaptureStatusChanged(this);
             }
@@ -320,11 +418,7 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
                 ", imageprocessingtime:" + std::to_string(f[4]) + ", examstate:" + std::to_string(f[5]) +
                 ", errorcode:" + std::to_string(f[6]) + ")",
             op);
-        if (FCurrentState != 0 && f[5] > 0) {
-            FCurrentState = static_cast<std::uint16_t>(f[5]);
-        }
-        FImageOnDriver = f[2] != 0;
-        SetFormState(f[0]);
+        ProcessStateMessage(f);
         break;
     }
     case TRQCBCTReport::Download:
@@ -350,6 +444,7 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
         }
         SetImageModality(image->info, image->frameCount > 1 ? rqitCBCTVolume : rqitCBCTScout);
         FImageOnDriver = false;
+        ImageOfExam = true;
         SetFormState(5);
         ImageCaptured(ActiveKind ? ActiveKind : CaptureKind, image);
         break;
@@ -357,11 +452,15 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
     case TRQCBCTReport::Malformed:
         Log("Unknown message received", op);
         break;
+    case TRQCBCTReport::PendingImage:
+        ProcessPendingImage(report.Text);
+        break;
     case TRQCBCTReport::Disconnected: {
         const bool capturing = FCurrentState != 0;
         const bool wasConnected = Connected;
         Connected = false;
         if (capturing) {
+            Log("Capture ended, unit was disconnected: " + std::to_string(FCurrentState), "ProcessStateMessage");
             Log("Capture ended, because the device was disconnected.", "ProcessStateMessage");
             FCurrentState = 0;
             SetFormState(0);

@@ -49,17 +49,28 @@ public:
     int GetActiveKind() const { return ActiveKind; }
     // The free space of a folder in bytes; replaceable for tests.
     std::function<bool(const std::string& path, std::uint64_t& freeBytes)> OnQueryFreeSpace;
-    // Asks the user a yes/no question; unset, the answer is yes.
-    std::function<bool(const std::string& question)> OnAskQuestion;
 
 private:
     void ShowMessage(const std::string& text);
     void ProcessActionMessage(int action);
+    // A status report of the unit: a refused start, an exam that no longer
+    // fits on the disks, an image waiting in the unit.
+    void ProcessStateMessage(const int* fields);
+    // Closes the running exam (cancelling it first where it is under way);
+    // logs the prefix and the state it ended in unless the prefix is empty.
+    void EndExam(const std::string& logPrefix);
+    // The message that stops a running exam for lack of disk space; empty
+    // when there is room.
+    std::string ExamFreeSpaceProblem();
     void ResetInternalState();
     void SetFormState(int state);
 
     std::uint16_t FCurrentState = 0;
     bool FImageOnDriver = false;
+    // The unit holds an image of the named patient (empty: unknown).
+    void ProcessPendingImage(const std::string& patientName);
+    // Whether the running exam delivered an image.
+    bool ImageOfExam = false;
     bool FPatientIDChanged = false;
     std::string FPrevAllowPatientCloseCheckID;
     std::unique_ptr<TRQMailBox<TRQCBCTCommMessage>> Mailbox;

@@ -281,6 +281,11 @@ bool TRQCBCTImageCaptureCommunication::HandleFrame(const sFrame& frame)
         report.Kind = TRQCBCTReport::Action;
         report.Value = p[0];
         break;
+    case kPendingImage:
+        report.Kind = TRQCBCTReport::PendingImage;
+        report.Text.assign(frame.Payload.begin(),
+                           frame.Payload.begin() + static_cast<std::ptrdiff_t>(std::min(frame.Payload.size(), kMaxText)));
+        break;
     case kImage: {
         report.Kind = TRQCBCTReport::Image;
         const unsigned width = GetU32(p), height = GetU32(p + 4), bits = GetU16(p + 8), frames = GetU16(p + 10);

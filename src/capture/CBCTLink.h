@@ -23,7 +23,7 @@ class IRQMainThreadInvoker;
 
 // What the link reports to the source.
 struct TRQCBCTReport {
-    enum TKind { Connected, ActiveDevice, Status, Download, StatusText, Action, Image, Disconnected, Malformed };
+    enum TKind { Connected, ActiveDevice, Status, Download, StatusText, Action, Image, Disconnected, Malformed, PendingImage };
     TKind Kind = Connected;
     int Value = 0;
     int Fields[7] = {};  // status, then the six fields of a status report

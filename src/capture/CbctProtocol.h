@@ -17,11 +17,17 @@
 //                    sent first after the connection is accepted
 //   kStatus          i32 status (the capture form's state 0..8), then i32
 //                    imageactionrequest, imagestate, imagetype,
-//                    imageprocessingtime, examstate, errorcode
+//                    imageprocessingtime, examstate, errorcode (while an
+//                    exam starts: 1 the driver could not be initialized,
+//                    2 the unit prevented the login, 3 the driver still
+//                    processes the earlier image)
 //   kDownload        i32 download progress in percent
 //   kStatusText      UTF-8 text of the unit's status dialog (cut at 1024)
 //   kAction          u8 action: 1 ExamStartProcessed, 2 ExamCloseProcessed,
 //                    3 ResetInternalState
+//   kPendingImage    UTF-8 text: the patient's name (as message 7 gave it)
+//                    of an image the unit holds and has not delivered; empty
+//                    when the unit does not know the patient (cut at 1024)
 //   kImage           u32 width, u32 height, u16 bits (8 or 16), u16 frames
 //                    (1: a scout, more: the slices of a volume), then
 //                    width x height x frames samples, rows top first
@@ -46,6 +52,12 @@ constexpr std::uint16_t kDownload = 0x0011;
 constexpr std::uint16_t kStatusText = 0x0012;
 constexpr std::uint16_t kAction = 0x0013;
 constexpr std::uint16_t kImage = 0x0014;
+constexpr std::uint16_t kPendingImage = 0x0015;
+
+// Error codes of a status report that refuses the start of an exam.
+constexpr int kErrorDriverNotInitialized = 1;
+constexpr int kErrorLoginPrevented = 2;
+constexpr int kErrorDriverBusy = 3;
 
 constexpr std::uint8_t kActionExamStartProcessed = 1;
 constexpr std::uint8_t kActionExamCloseProcessed = 2;
@@ -106,6 +118,7 @@ inline bool IsWellFormed(const sFrame& frame)
     case kDownload:
         return n == 4;
     case kStatusText:
+    case kPendingImage:
         return true;
     case kImage: {
         if (n < kImageHeaderSize) {

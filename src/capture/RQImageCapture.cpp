@@ -71,6 +71,9 @@ void TRQImageCapture::SetSource(int index, std::unique_ptr<TRQImageCaptureSource
             ShowUserMessage(eUserMessageKind::Error, text);
         }
     };
+    added->OnAskQuestion = [this](const std::string& question, bool unanswered) {
+        return OnAskQuestion ? OnAskQuestion(question, unanswered) : unanswered;
+    };
     added->OnImageCaptured = [this](TRQImageCaptureSource*, int kind, const CSafePtr<CImage>& image) {
         if (OnImageCaptured) {
             OnImageCaptured(kind, image);

@@ -95,9 +95,17 @@ public:
     // The modal message "Capturing is not initialized." and the like; the
     // facade points it at the program's message box.
     std::function<void(const std::string&)> OnShowMessage;
+    // Asks the user a yes/no question (a translated text): true for yes; a
+    // handler that cannot reach the user gives the unanswered value.
+    std::function<bool(const std::string& question, bool unanswered)> OnAskQuestion;
 
 protected:
     void ImageCaptured(int deviceKind, const CSafePtr<CImage>& image);
     void ReportDeviceStatus(int deviceKind, bool active, int statusKind, const std::string& text);
+    // The user's answer to a question; unanswered when nobody asks the user.
+    bool AskQuestion(const std::string& question, bool unanswered) const
+    {
+        return OnAskQuestion ? OnAskQuestion(question, unanswered) : unanswered;
+    }
     bool Initialized = false;
 };

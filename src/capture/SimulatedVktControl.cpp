@@ -68,6 +68,9 @@ std::int32_t CSimulatedVktControl::CloseScanner()
     if (!Open) {
         return SoS_NOTOPEN;
     }
+    if (CloseAnswer != SoS_OK) {
+        return CloseAnswer;
+    }
     Open = false;
     ScanActive = false;
     Reserved = false;

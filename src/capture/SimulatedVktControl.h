@@ -71,6 +71,7 @@ public:
     std::int32_t DiscardAnswer = SoS_OK;
     std::int32_t PatientNameAnswer = SoS_OK;
     std::int32_t ImageStoreAnswer = SoS_OK;
+    std::int32_t CloseAnswer = SoS_OK;
     // The workstation that holds the scanner; "" when none other does.
     std::string OtherWorkstation;
 

@@ -327,9 +327,15 @@ bool TRQVKTCapture::FinalizeConnection(int index)
     device.Connection->OnStatusEvent = nullptr;
     device.Connection->OnEndOfImage = nullptr;
     device.Connection->OnMCStatus = nullptr;
+    std::int32_t code = SoS_OK;
     try {
-        device.Connection->CloseScanner();
+        code = device.Connection->CloseScanner();
     } catch (...) {
+        code = SoS_SYSTEMERROR;
+    }
+    // A scanner that never opened has nothing to close.
+    if (code != SoS_OK && code != SoS_NOTOPEN) {
+        Error("Scanner could not be closed.", device.DeviceKind, "FinalizeConnection", ResultText(code));
     }
     device.Connection = nullptr;
     device.Capturing = false;

@@ -54,6 +54,8 @@ const char* DevicePrefixOfKind(int kind)
 
 // The largest frame side the source copies from the library.
 constexpr std::uint32_t kMaxZorvFrameSide = 16384;
+// The oldest library version whose messages and properties the source knows.
+constexpr std::uint32_t kZorvMinimumMajorVersion = 3;
 // The intraoral sensor whose battery the battery operations address.
 constexpr int kZentaDeviceType = 1;
 
@@ -222,12 +224,24 @@ TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::strin
             Log("ZORV initialization failed.", op);
             return;
         }
+        if (!IsLibraryVersionSupported()) {
+            Log("Version check failed.", op);
+            return;
+        }
         if (Library->ZorvSetGetGainFile(&ZorvGainFileQueryCallback) != 0) {
             Log("Cannot set gain file query function.", op);
             return;
         }
         if (Library->ZorvSetTranslator(&ZorvTranslationCallback) != 0) {
             Log("Cannot set translator.", op);
+            return;
+        }
+        if (SetLibraryFlag(ZORV_PROP_GET_ALL_DEVICES_ON_DEVICE_QUERY) != 0) {
+            Log("Cannot set ZORV_PROP_GET_ALL_DEVICES_ON_DEVICE_QUERY.", op);
+            return;
+        }
+        if (SetLibraryFlag(ZORV_PROP_USE_IMAGE_XML_INFO) != 0) {
+            Log("Cannot set ZORV_PROP_USE_IMAGE_XML_INFO.", op);
             return;
         }
         Library->ZorvRegisterGUIHandler(&TRQZORVCapture::MessageWaiting, this);
@@ -240,6 +254,31 @@ TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::strin
     Initialized = true;
 }
 
+bool TRQZORVCapture::IsLibraryVersionSupported()
+{
+    ZorvPropertyValue* value = nullptr;
+    const bool read = Library->ZorvGetProperty(kZorvPropertyVersion, &value) == 0 && value &&
+                      value->Type == kZorvValueDWord && value->Size == 4 && value->Data;
+    std::uint32_t version = 0;
+    if (read) {
+        std::memcpy(&version, value->Data, 4);
+    }
+    if (value) {
+        Library->ZorvFree(value);
+    }
+    return read && (version >> 16) >= kZorvMinimumMajorVersion;
+}
+
+std::int32_t TRQZORVCapture::SetLibraryFlag(std::int32_t property)
+{
+    std::uint32_t on = 1;
+    ZorvPropertyValue value;
+    value.Type = kZorvValueDWord;
+    value.Size = 4;
+    value.Data = &on;
+    return Library->ZorvSetProperty(property, &value);
+}
+
 TRQZORVCapture::~TRQZORVCapture()
 {
     const std::string op = "~TRQZORVCapture";
@@ -249,6 +288,15 @@ TRQZORVCapture::~TRQZORVCapture()
             Library->ZorvUnRegisterGUIHandler();
         } catch (...) {
         }
+    }
+    if (Library && !CapturingKinds.empty()) {
+        // Captures still running when the source goes end with it.
+        Log("Aborting capture for all devices.", "DoEndCapture");
+        try {
+            Library->ZorvAbortImageCapture(-1);
+        } catch (...) {
+        }
+        CapturingKinds.clear();
     }
     if (PollThread) {
         Log("Pollthread termination started.", op);
@@ -333,6 +381,8 @@ bool TRQZORVCapture::DoStartCapture(int kind)
     }
     std::vector<int> enabled;
     for (int type : DeviceTypesOfKind(kind)) {
+        RescueRemainderImages(kind, type);
+        SetDeviceTextProperty(type, kZorvPropertyImageXml, PrepareImageXml());
         std::int32_t code = 0;
         try {
             code = Library->ZorvEnableImageCapture(type);
@@ -344,6 +394,7 @@ bool TRQZORVCapture::DoStartCapture(int kind)
             continue;
         }
         Log(DevicePrefix(kind) + "Capture enabled successfully.", op);
+        ReportDeviceStatus(kind, true, 1, Translate("Please wait while warming up..."));
         Log("Started polling: " + DevicePrefix(kind) + "Device=" + std::to_string(type), op);
         enabled.push_back(type);
     }
@@ -434,6 +485,11 @@ void TRQZORVCapture::ProcessMessages()
 void TRQZORVCapture::ProcessMessage(const ZorvMessage& message)
 {
     const std::string op = "ProcessMessage";
+    if (message.Message == ZORV_MSG_WARNING) {
+        Log("Warning message received", op);
+        ShowMessage(Translate("ZORV warning:") + " warning number=" + std::to_string(message.WParam), 1, op);
+        return;
+    }
     const std::string name = ZorvMessageName(message.Message);
     if (name.empty()) {
         Log("Error message received (WParam=" + std::to_string(message.WParam) +
@@ -441,39 +497,166 @@ void TRQZORVCapture::ProcessMessage(const ZorvMessage& message)
             op);
         return;
     }
-    Log(name, op);
-    int kind = 0;
-    switch (message.Message) {
-    case ZORV_MSG_IMAGE_READY:
+    const bool progress =
+        message.Message == ZORV_MSG_ZENTAM_CAPTURE_PROGRESS || message.Message == ZORV_MSG_FLARIX_FLASH_PROGRESS;
+    Log(progress ? name + " (" + std::to_string(message.LParam) + "%)" : name, op);
+    if (message.Message == ZORV_MSG_IMAGE_READY) {
         ReceiveImage(message.WParam, message.LParam);
-        break;
+        return;
+    }
+    int kind = 0;
+    if (!Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
+        return;
+    }
+    // The capture status of the device: ready (0), busy (1), warned (2) or
+    // out of capture (3).
+    const auto status = [&](int statusKind, const char* text) {
+        ReportDeviceStatus(kind, true, statusKind, Translate(text));
+    };
+    switch (message.Message) {
     case ZORV_MSG_SYSTEM_READY_FOR_CAPTURE:
-        if (Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
-            ReportDeviceStatus(kind, true, 0, Translate("System is ready for capturing"));
-        }
+        status(0, "System is ready for capturing");
         break;
     case ZORV_MSG_START_CAPTURE:
-        if (Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
-            ReportDeviceStatus(kind, true, 1, Translate("Capturing image..."));
-        }
+        status(1, "Capturing image...");
+        break;
+    case ZORV_MSG_START_PROGRAM:
+        status(1, "Program started... Waiting for image");
+        break;
+    case ZORV_MSG_END_PROGRAM:
+        status(1, "Waiting for image");
+        break;
+    case ZORV_INFO_PROGRAM_INTERRUPTED:
+    case ZORV_MSG_STOP_PROGRAM:
+        status(3, "System is not ready for capturing");
+        break;
+    case ZORV_MSG_CAPTURE_WAIT_TIMEOUT:
+        // The sensor waits for the next exposure again.
+        status(1, "Entering detect mode");
         break;
     case ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT:
-        if (Utils.DeviceTypeToCaptureDevice(message.WParam, kind)) {
-            ReportDeviceStatus(kind, true, 2, Translate("Timeout approaching"));
-        }
+        status(2, "Timeout approaching");
         break;
-    case ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW:
+    case ZORV_INFO_INPROPER_COLLIMATOR:
+        ShowMessage(Translate("ZORV info:") + " info number=" + std::to_string(message.LParam), 0, op);
+        break;
+    case ZORV_MSG_ZENTAM_SEARCHING_SENSOR:
+        status(1, "Searching sensor");
+        break;
+    case ZORV_MSG_ZENTAM_TRYING_TO_LOCK_SENSOR:
+        status(1, "Locking sensor");
+        break;
+    case ZORV_MSG_ZENTAM_SETTING_SENSOR_PARAMETERS:
+        status(1, "Setting sensor parameters");
+        break;
+    case ZORV_MSG_ZENTAM_CAPTURE_PROGRESS:
+        status(1, "Downloading image");
+        break;
+    case ZORV_MSG_FLARIX_FLASH_PROGRESS:
+        status(1, "Downloading gain file");
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_CHECKING_GAIN_FILE:
+        ShowMessage("A sensor which has no gain file on this workstation was found from the network. Because of "
+                    "this the scanning of the WLAN sensors may be slow. Please use Velmora software to install the "
+                    "missing gain file to avoid unnecessary delay.",
+                    1, op);
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_PREPROCESSOR_NO_GAIN_FILE:
+        ShowMessage("Gain and blemish corrections could not be completed because correct gain file was not found. "
+                    "Image may appear in lower quality than usual.",
+                    1, op);
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_INVALID_GAIN_FILE:
+        ShowMessage("Gain and blemish corrections could not be completed because invalid gain file was found. "
+                    "Image may appear in lower quality than usual.",
+                    1, op);
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_TOO_MANY_USB_SENSORS:
+        AbortCaptureOnError(kind, "More than one sensor of the same size are connected to this computer's usb "
+                                  "ports. Only one sensor of the same size is allowed. Disconnect a sensor.");
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_FAILED_TO_SET_SENSOR_PARAMETERS:
+        AbortCaptureOnError(kind, "Sensor settings could not be updated. Capturing was aborted.");
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_NOT_SENSOR_OWNER:
+    case ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED:
+        AbortCaptureOnError(kind, "Capturing cannot be started because sensor could not be locked. Selected sensor "
+                                  "is being used by another workstation.");
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_POLLING_IMAGE:
+        AbortCaptureOnError(kind, "Image capturing aborted. Sensor status cannot be accessed.");
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_MISSING_GAINFILE:
+        AbortCaptureOnError(kind, "Capturing cannot be started. Gain file for selected sensor was not found.");
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_LOOSE_SENSOR:
+        AbortCaptureOnError(kind, "Sensor is not attached to the Zenta M device.");
+        break;
     case ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL:
+        AbortCaptureOnError(kind, "Capturing cannot be started. Battery is empty.");
         BatteryStatusChange(message.WParam, message.LParam);
         break;
+    case ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW:
+        BatteryStatusChange(message.WParam, message.LParam);
+        break;
+    case ZORV_MSG_ZENTAM_ERROR_READING_IMAGE_PROPERTIES:
+    case ZORV_MSG_ZENTAM_ERROR_DOWNLOADING_IMAGE: {
+        // The image stays in the sensor; the next capture with it rescues it.
+        const bool restart = AskQuestion(
+            Translate("Image capturing failed. Image information could not be downloaded from the sensor. An "
+                      "attempt to rescue the image will be made the next time you start capturing with the same "
+                      "sensor. Do you want to restart capturing now?"),
+            false);
+        EndCaptureOfKind(kind);
+        if (restart) {
+            DoStartCapture(kind);
+        }
+        break;
+    }
+    case ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED_OR_UNAVAILABLE: {
+        const std::string sensor = Translate(kind == 3 ? "Unnamed large sensor" : "Unnamed small sensor");
+        std::string question = Translate("Failed to start image capturing for sensor \"%s\". Either the sensor "
+                                         "disappeared from network or it is locked by another user. Do you want to "
+                                         "continue searching for the sensor?");
+        if (const std::size_t at = question.find("%s"); at != std::string::npos) {
+            question.replace(at, 2, sensor);
+        }
+        if (AskQuestion(question, false)) {
+            status(1, "Searching sensor");
+        } else {
+            EndCaptureOfKind(kind);
+        }
+        break;
+    }
     case ZORV_INFO_REFRESH_BATTERY:
-        ShowMessage("Battery needs to be refreshed.\nRefresh battery as soon as possible.", 1, op);
+        if (AskQuestion(Translate("Battery needs to be refreshed.\nThis operation takes ca. 6 hours to complete.\n"
+                                  "Once started, the refresh will continue whether you close the application or "
+                                  "not.\nDo you wish to refresh it now?"),
+                        false)) {
+            StartBatteryRefresh(message.WParam);
+        } else {
+            ShowMessage("Battery needs to be refreshed.\nRefresh battery as soon as possible.", 1, op);
+        }
         break;
     case ZORV_INFO_CHANGE_BATTERY:
         ShowMessage("The battery needs to be changed.\nPlease change the battery as soon as possible.", 1, op);
         break;
     default:
         break;
+    }
+}
+
+void TRQZORVCapture::AbortCaptureOnError(int kind, const std::string& text)
+{
+    ShowMessage(text, 2, "ProcessMessage");
+    EndCaptureOfKind(kind);
+    ReportDeviceStatus(kind, true, 3, Translate("System is not ready for capturing"));
+}
+
+void TRQZORVCapture::EndCaptureOfKind(int kind)
+{
+    if (IsCapturing(kind)) {
+        DoEndCapture(kind);
     }
 }
 
@@ -535,6 +718,133 @@ void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
     }
     Log("Image freed from zorv.", op);
     Log("Done.", op);
+}
+
+std::string TRQZORVCapture::PrepareImageXml() const
+{
+    CXmlTreeNode xml("zorv_capture");
+    xml.GetOrAddChild("patient_guid")->SetText(PatientGuid);
+    xml.GetOrAddChild("study_guid")->SetText(StudyGuid);
+    return xml.GetXml();
+}
+
+void TRQZORVCapture::RescueRemainderImages(int kind, int type)
+{
+    const std::string op = "GetRecoverableItems";
+    const std::string preparing =
+        "An error occurred while preparing to recover images from JQL. Some images cannot be recovered.";
+    std::int32_t count = 0;
+    std::int32_t code = 0;
+    try {
+        code = Library->ZorvGetImageCount(type, &count);
+    } catch (...) {
+        code = 1;
+    }
+    if (code != 0) {
+        Log("Cannot get count of unreleased images.", op);
+        ShowMessage(preparing, 2, op);
+        return;
+    }
+    // Each image handled is released, so the next one is always the oldest
+    // left; the count bounds the loop.
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t id = 0;
+        try {
+            code = Library->ZorvGetNextImage(type, &id);
+        } catch (...) {
+            code = 1;
+        }
+        if (code != 0) {
+            Log("Cannot initialize ZorvGetNextImage.", op);
+            ShowMessage(preparing, 2, op);
+            return;
+        }
+        RescueRemainderImage(kind, type, id);
+    }
+}
+
+void TRQZORVCapture::RescueRemainderImage(int kind, int type, std::int32_t id)
+{
+    const std::string op = "GetRecoverableImage";
+    const auto refuse = [&](const char* why) {
+        Log(why, op);
+        ShowMessage("Image could not be recovered.", 2, op);
+        try {
+            Library->ZorvReleaseImage(id);
+        } catch (...) {
+        }
+    };
+    const char* text = nullptr;
+    std::int32_t code = 0;
+    try {
+        code = Library->ZorvGetImageDesc(id, &text);
+    } catch (...) {
+        code = 1;
+    }
+    if (code != 0 || !text) {
+        refuse("Null pointer received for image info.");
+        return;
+    }
+    CXmlTreeNode xml;
+    if (!xml.ParseXml(text) || xml.GetName() != "zorv_capture") {
+        refuse("Invalid image xml.");
+        return;
+    }
+    const ZorvImage* frame = nullptr;
+    try {
+        code = Library->ZorvGetImage(id, &frame);
+    } catch (...) {
+        code = 1;
+    }
+    if (code != 0 || !frame || !frame->Pixels) {
+        refuse("Null pointer received for image.");
+        return;
+    }
+    const bool samePatient = !PatientGuid.empty() && xml.GetChildValue("patient_guid") == PatientGuid;
+    const bool sameStudy = samePatient && xml.GetChildValue("study_guid") == StudyGuid;
+    const bool zentaM = kind == 2 || kind == 3;
+    if (kind == 1) {
+        Log("Remainder image rescued from Zenta sensor.", op);
+    } else if (zentaM) {
+        Log(!samePatient ? "Remainder image rescued from Zenta M sensor (wrong patient)."
+            : sameStudy  ? "Remainder image rescued from Zenta M sensor (same patient, same study)."
+                         : "Remainder image rescued from Zenta M sensor (same patient, wrong study).",
+            op);
+    }
+    if (!samePatient) {
+        ShowMessage(Translate("A remainder image from an unknown patient has been received from the device.") + "\n" +
+                        Translate("The received image should be exported to a file for later inspection, but not be "
+                                  "used for medical purposes.") +
+                        "\n" + Translate("Please inform the manufacturer."),
+                    1, op);
+    } else {
+        ShowMessage(sameStudy ? "Image was recovered from the sensor successfully."
+                              : "Image was recovered from the sensor. Image was originally intended for another study.",
+                    0, op);
+    }
+    ReceiveImage(id, type);
+}
+
+TRQZORVCallResult TRQZORVCapture::SetDeviceTextProperty(int type, int property, const std::string& text)
+{
+    TRQZORVCallResult result;
+    Log("Device: " + std::to_string(type) + "\r\nProperty: " + std::to_string(property) + "\r\nValue: " + text,
+        "SetDeviceStringProperty");
+    if (!Library) {
+        result.Code = -1;
+        return result;
+    }
+    ZorvPropertyValue value;
+    value.Type = kZorvValueText;
+    value.Size = static_cast<std::uint32_t>(text.size());
+    value.Data = const_cast<char*>(text.data());
+    try {
+        result.Code = Library->ZorvSetDeviceProperty(type, property, &value);
+        result.Completed = true;
+    } catch (...) {
+        result.Code = 1;
+    }
+    return result;
 }
 
 bool TRQZORVCapture::ReadDWordProperty(int type, int property, std::uint32_t& number)
@@ -605,6 +915,14 @@ void TRQZORVCapture::BatteryStatusChange(int type, int level)
     }
 }
 
+bool TRQZORVCapture::StartBatteryRefresh(int deviceType)
+{
+    const bool ok = !WriteDWordProperty(deviceType, kZorvPropertyBatteryRefresh, 1).Failed();
+    ShowMessage(ok ? "Battery refresh started succesfully." : "USBZORV failed to start battery refresh.", ok ? 0 : 2,
+                "PerformDeviceOperation");
+    return ok;
+}
+
 bool TRQZORVCapture::PerformBatteryOperation(const std::string& name, TRQImageCaptureDeviceOperation& operation)
 {
     const std::string op = "PerformDeviceOperation";
@@ -623,10 +941,7 @@ bool TRQZORVCapture::PerformBatteryOperation(const std::string& name, TRQImageCa
         return BatteryStateCheck(kZentaDeviceType);
     }
     if (name == "StartBatteryRefresh") {
-        const bool ok = !WriteDWordProperty(kZentaDeviceType, kZorvPropertyBatteryRefresh, 1).Failed();
-        ShowMessage(ok ? "Battery refresh started succesfully." : "USBZORV failed to start battery refresh.",
-                    ok ? 0 : 2, op);
-        return ok;
+        return StartBatteryRefresh(kZentaDeviceType);
     }
     if (name == "AbortBatteryRefresh") {
         const bool ok = !WriteDWordProperty(kZentaDeviceType, kZorvPropertyBatteryRefresh, 0).Failed();
@@ -657,12 +972,16 @@ bool TRQZORVCapture::PerformDeviceOperation(const TRQDeviceOperationPtr& operati
         return PerformBatteryOperation(name, *operation.Get());
     }
     if (auto* next = dynamic_cast<TRQZORVDeviceOperation_GetNextCapturingZentaMSensorID*>(operation.Get())) {
-        next->SensorID.clear();
+        const auto it = Associations.find(next->GetDeviceKind());
+        next->SensorID = it == Associations.end() ? std::string() : it->second;
         return true;
+    }
+    if (auto* association = dynamic_cast<TRQZORVDeviceOperation_SetZentaMDeviceAssociation*>(operation.Get())) {
+        return SetZentaMDeviceAssociation(association->GetDeviceKind(), association->Association);
     }
     static const char* const known[] = {"SetVQDVJDSettings", "SetZentaSettings",  "SetZentaMSettings",
                                         "SetFlarixSettings", "SetPiloSettings",   "GetZentaMDevices",
-                                        "ResetZentaMSensorListUpdateTimer", "SetZentaMDeviceAssociation"};
+                                        "ResetZentaMSensorListUpdateTimer"};
     for (const char* k : known) {
         if (name == k) {
             // Recognised; the simulated devices keep no such settings.
@@ -673,6 +992,25 @@ bool TRQZORVCapture::PerformDeviceOperation(const TRQDeviceOperationPtr& operati
         }
     }
     return TRQImageCaptureSource::PerformDeviceOperation(operation);
+}
+
+bool TRQZORVCapture::SetZentaMDeviceAssociation(int kind, const std::string& association)
+{
+    const std::string op = "SetZentaMDeviceAssociation";
+    const std::vector<int> types = kind == 2 || kind == 3 ? DeviceTypesOfKind(kind) : std::vector<int>();
+    if (types.empty()) {
+        Log("Association attempt failed. Device not installed.", op);
+        return false;
+    }
+    for (int type : types) {
+        if (SetDeviceTextProperty(type, kZorvPropertySensorAssociation, association).Failed()) {
+            Log("Association attempt failed. Error occurred in ZORV.", op);
+            return false;
+        }
+    }
+    Associations[kind] = association;
+    Log("Association successful.", op);
+    return true;
 }
 
 bool TRQZORVCapture::GetGainFileModality(int kind, std::string& modality)

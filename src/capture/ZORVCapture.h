@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <set>
 #include <condition_variable>
 #include <memory>
@@ -102,9 +103,29 @@ public:
 
 private:
     static void MessageWaiting(void* context);
+    bool IsLibraryVersionSupported();
+    std::int32_t SetLibraryFlag(std::int32_t property);
     bool ReadDWordProperty(int deviceType, int property, std::uint32_t& number);
+    TRQZORVCallResult SetDeviceTextProperty(int deviceType, int property, const std::string& text);
+    // The XML information the library keeps with each image: the patient and
+    // study the capture is for.
+    std::string PrepareImageXml() const;
+    // The images a device still holds from an earlier capture: each becomes
+    // a captured image of the current patient, and the user learns whether it
+    // was meant for this patient and study.
+    void RescueRemainderImages(int deviceKind, int deviceType);
+    void RescueRemainderImage(int deviceKind, int deviceType, std::int32_t imageId);
+    // Tells the Zenta M adapters of the kind which wireless sensor they
+    // capture with; the next capture of the kind names it.
+    bool SetZentaMDeviceAssociation(int deviceKind, const std::string& association);
+    std::map<int, std::string> Associations;
     TRQZORVCallResult WriteDWordProperty(int deviceType, int property, std::uint32_t number);
     bool PerformBatteryOperation(const std::string& name, TRQImageCaptureDeviceOperation& operation);
+    bool StartBatteryRefresh(int deviceType);
+    // A library error that ends the kind's capture: shown, then the capture
+    // ends and the device is reported out of capture.
+    void AbortCaptureOnError(int deviceKind, const std::string& text);
+    void EndCaptureOfKind(int deviceKind);
     void ShowMessage(const std::string& text, std::uint8_t type, const std::string& function);
     std::string DevicePrefix(int deviceKind) const;
     std::unique_ptr<IZorvLibrary> Library;

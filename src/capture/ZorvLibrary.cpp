@@ -4,19 +4,40 @@
 
 const char* ZorvMessageName(std::uint32_t message)
 {
-    static const char* const names[] = {"ZORV_MSG_IMAGE_READY",
-                                        "ZORV_MSG_START_CAPTURE",
-                                        "ZORV_MSG_START_PROGRAM",
-                                        "ZORV_MSG_END_PROGRAM",
-                                        "ZORV_INFO_PROGRAM_INTERRUPTED",
-                                        "ZORV_MSG_STOP_PROGRAM",
-                                        "ZORV_MSG_SYSTEM_READY_FOR_CAPTURE",
-                                        "ZORV_MSG_CAPTURE_WAIT_TIMEOUT",
-                                        "ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT",
-                                        "ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL",
-                                        "ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW",
-                                        "ZORV_INFO_REFRESH_BATTERY",
-                                        "ZORV_INFO_CHANGE_BATTERY"};
+    static const char* const names[] = {
+        "ZORV_MSG_IMAGE_READY",
+        "ZORV_MSG_START_CAPTURE",
+        "ZORV_MSG_START_PROGRAM",
+        "ZORV_MSG_END_PROGRAM",
+        "ZORV_INFO_PROGRAM_INTERRUPTED",
+        "ZORV_MSG_STOP_PROGRAM",
+        "ZORV_MSG_SYSTEM_READY_FOR_CAPTURE",
+        "ZORV_MSG_CAPTURE_WAIT_TIMEOUT",
+        "ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT",
+        "ZORV_INFO_INPROPER_COLLIMATOR",
+        "ZORV_MSG_ZENTAM_SEARCHING_SENSOR",
+        "ZORV_MSG_ZENTAM_TRYING_TO_LOCK_SENSOR",
+        "ZORV_MSG_ZENTAM_SETTING_SENSOR_PARAMETERS",
+        "ZORV_MSG_ZENTAM_ERROR_CHECKING_GAIN_FILE",
+        "ZORV_MSG_ZENTAM_ERROR_TOO_MANY_USB_SENSORS",
+        "ZORV_MSG_ZENTAM_ERROR_PREPROCESSOR_NO_GAIN_FILE",
+        "ZORV_MSG_ZENTAM_ERROR_FAILED_TO_SET_SENSOR_PARAMETERS",
+        "ZORV_MSG_ZENTAM_ERROR_NOT_SENSOR_OWNER",
+        "ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED",
+        "ZORV_MSG_ZENTAM_ERROR_READING_IMAGE_PROPERTIES",
+        "ZORV_MSG_ZENTAM_ERROR_POLLING_IMAGE",
+        "ZORV_MSG_ZENTAM_ERROR_DOWNLOADING_IMAGE",
+        "ZORV_MSG_ZENTAM_CAPTURE_PROGRESS",
+        "ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL",
+        "ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW",
+        "ZORV_MSG_ZENTAM_ERROR_INVALID_GAIN_FILE",
+        "ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED_OR_UNAVAILABLE",
+        "ZORV_MSG_ZENTAM_ERROR_MISSING_GAINFILE",
+        "ZORV_MSG_ZENTAM_ERROR_LOOSE_SENSOR",
+        "ZORV_MSG_FLARIX_FLASH_PROGRESS",
+        "ZORV_INFO_REFRESH_BATTERY",
+        "ZORV_INFO_CHANGE_BATTERY"};
+    static_assert(sizeof(names) / sizeof(names[0]) == ZORV_MSG_LAST - ZORV_MSG_IMAGE_READY);
     if (message < ZORV_MSG_IMAGE_READY || message >= ZORV_MSG_LAST) {
         return "";
     }
@@ -122,11 +143,57 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceTyp
     return 0;
 }
 
+std::int32_t CSimulatedZorvLibrary::ZorvGetProperty(std::int32_t property, ZorvPropertyValue** value)
+{
+    std::lock_guard lock(Lock);
+    if (!value) {
+        return -1;
+    }
+    *value = nullptr;
+    if (property == kZorvPropertyVersion) {
+        *value = NewDWordValue(Version);
+        return 0;
+    }
+    auto it = Properties.find(property);
+    if (it == Properties.end()) {
+        return 3;
+    }
+    *value = NewDWordValue(it->second);
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvSetProperty(std::int32_t property, const ZorvPropertyValue* value)
+{
+    std::lock_guard lock(Lock);
+    if (!value || value->Type != kZorvValueDWord || value->Size != 4 || !value->Data ||
+        property == kZorvPropertyVersion || RefusedProperties.count(property)) {
+        return 3;
+    }
+    std::uint32_t number = 0;
+    std::memcpy(&number, value->Data, 4);
+    Properties[property] = number;
+    return 0;
+}
+
 std::int32_t CSimulatedZorvLibrary::ZorvSetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                                           const ZorvPropertyValue* value)
 {
     std::lock_guard lock(Lock);
     auto device = Devices.find(deviceType);
+    if (device != Devices.end() && value && value->Type == kZorvValueText &&
+        (value->Data || value->Size == 0) &&
+        (property == kZorvPropertyImageXml || property == kZorvPropertySensorAssociation)) {
+        const std::string text(static_cast<const char*>(value->Data), value->Size);
+        if (property == kZorvPropertyImageXml) {
+            device->second.ImageXml = text;
+            return 0;
+        }
+        if (device->second.AssociationError) {
+            return device->second.AssociationError;
+        }
+        device->second.Association = text;
+        return 0;
+    }
     if (device == Devices.end() || !value || value->Type != kZorvValueDWord || value->Size != 4 || !value->Data) {
         return 3;
     }
@@ -224,20 +291,83 @@ bool CSimulatedZorvLibrary::Expose(std::int32_t deviceType)
         if (device == Devices.end() || !device->second.Enabled) {
             return false;
         }
-        const sDevice& d = device->second;
-        auto frame = std::make_unique<sFrame>();
-        frame->Pixels = MakeFrame(d.Width, d.Height, d.Bits);
-        frame->Image.DeviceType = deviceType;
-        frame->Image.Width = d.Width;
-        frame->Image.Height = d.Height;
-        frame->Image.Bits = d.Bits;
-        frame->Image.Pixels = frame->Pixels.data();
-        id = NextImageId++;
-        Frames[id] = std::move(frame);
+        id = AddFrame(deviceType, device->second, device->second.ImageXml.c_str());
     }
     Post(ZORV_MSG_START_CAPTURE, deviceType, 0);
     Post(ZORV_MSG_IMAGE_READY, id, deviceType);
     return true;
+}
+
+std::int32_t CSimulatedZorvLibrary::AddFrame(std::int32_t deviceType, const sDevice& d, const char* xml)
+{
+    auto frame = std::make_unique<sFrame>();
+    frame->Pixels = MakeFrame(d.Width, d.Height, d.Bits);
+    frame->Image.DeviceType = deviceType;
+    frame->Image.Width = d.Width;
+    frame->Image.Height = d.Height;
+    frame->Image.Bits = d.Bits;
+    frame->Image.Pixels = frame->Pixels.data();
+    frame->HasXml = xml != nullptr;
+    frame->Xml = xml ? xml : "";
+    const std::int32_t id = NextImageId++;
+    Frames[id] = std::move(frame);
+    return id;
+}
+
+std::int32_t CSimulatedZorvLibrary::LeaveRemainder(std::int32_t deviceType, const char* xml)
+{
+    std::lock_guard lock(Lock);
+    return AddFrame(deviceType, Devices[deviceType], xml);
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetImageCount(std::int32_t deviceType, std::int32_t* count)
+{
+    std::lock_guard lock(Lock);
+    if (!count) {
+        return -1;
+    }
+    *count = 0;
+    if (CountError) {
+        return CountError;
+    }
+    for (const auto& frame : Frames) {
+        *count += frame.second->Image.DeviceType == deviceType ? 1 : 0;
+    }
+    return 0;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetNextImage(std::int32_t deviceType, std::int32_t* imageId)
+{
+    std::lock_guard lock(Lock);
+    if (!imageId) {
+        return -1;
+    }
+    *imageId = 0;
+    if (NextImageError) {
+        return NextImageError;
+    }
+    for (const auto& frame : Frames) {
+        if (frame.second->Image.DeviceType == deviceType) {
+            *imageId = frame.first;
+            return 0;
+        }
+    }
+    return 7;
+}
+
+std::int32_t CSimulatedZorvLibrary::ZorvGetImageDesc(std::int32_t imageId, const char** xml)
+{
+    std::lock_guard lock(Lock);
+    if (!xml) {
+        return -1;
+    }
+    *xml = nullptr;
+    auto it = Frames.find(imageId);
+    if (it == Frames.end()) {
+        return 7;
+    }
+    *xml = it->second->HasXml ? it->second->Xml.c_str() : nullptr;
+    return 0;
 }
 
 std::int32_t CSimulatedZorvLibrary::ZorvGetImage(std::int32_t imageId, const ZorvImage** image)
@@ -250,6 +380,11 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetImage(std::int32_t imageId, const Zor
     auto it = Frames.find(imageId);
     if (it == Frames.end()) {
         return 7;
+    }
+    if (BrokenFrames.count(imageId)) {
+        static const ZorvImage empty;
+        *image = &empty;
+        return 0;
     }
     *image = &it->second->Image;
     return 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,26 @@ constexpr std::int32_t kZorvPropertyBatteryState = 1026;
 constexpr std::int32_t kZorvPropertyBatteryLevel = 1027;
 constexpr std::int32_t kZorvPropertyBatteryRefresh = 1028;
 constexpr std::int32_t kZorvPropertyBatteryWear = 1029;
-// The value type of a 32-bit property.
+// Properties of the library itself: its version (32 bits, the major version
+// in the high 16), whether a device query lists every device, and whether
+// images come with their XML information (32-bit values, 1 on).
+constexpr std::int32_t kZorvPropertyVersion = 1;
+constexpr std::int32_t ZORV_PROP_GET_ALL_DEVICES_ON_DEVICE_QUERY = 2;
+constexpr std::int32_t ZORV_PROP_USE_IMAGE_XML_INFO = 3;
+// Text properties of a device (value type kZorvValueText, the bytes of the
+// text without a terminating zero): the XML information the library keeps
+// with each image the device captures, and the wireless sensor a Zenta M
+// adapter captures with.
+constexpr std::int32_t kZorvPropertyImageXml = 1030;
+constexpr std::int32_t kZorvPropertySensorAssociation = 1031;
+// The value types of a 32-bit and of a text property.
 constexpr std::uint32_t kZorvValueDWord = 4;
+constexpr std::uint32_t kZorvValueText = 9;
 
 // Message numbers of the library, in the order of their names
-// (ZorvMessageName).
+// (ZorvMessageName). WParam is the device type of the message but for
+// ZORV_MSG_IMAGE_READY (the image id; LParam the device type); the progress
+// messages carry the percentage in LParam, the battery levels the level.
 enum : std::uint32_t {
     ZORV_MSG_IMAGE_READY = 0x0401,
     ZORV_MSG_START_CAPTURE,
@@ -69,12 +85,34 @@ enum : std::uint32_t {
     ZORV_MSG_SYSTEM_READY_FOR_CAPTURE,
     ZORV_MSG_CAPTURE_WAIT_TIMEOUT,
     ZORV_MSG_NEAR_CAPTURE_WAIT_TIMEOUT,
+    ZORV_INFO_INPROPER_COLLIMATOR,
+    ZORV_MSG_ZENTAM_SEARCHING_SENSOR,
+    ZORV_MSG_ZENTAM_TRYING_TO_LOCK_SENSOR,
+    ZORV_MSG_ZENTAM_SETTING_SENSOR_PARAMETERS,
+    ZORV_MSG_ZENTAM_ERROR_CHECKING_GAIN_FILE,
+    ZORV_MSG_ZENTAM_ERROR_TOO_MANY_USB_SENSORS,
+    ZORV_MSG_ZENTAM_ERROR_PREPROCESSOR_NO_GAIN_FILE,
+    ZORV_MSG_ZENTAM_ERROR_FAILED_TO_SET_SENSOR_PARAMETERS,
+    ZORV_MSG_ZENTAM_ERROR_NOT_SENSOR_OWNER,
+    ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED,
+    ZORV_MSG_ZENTAM_ERROR_READING_IMAGE_PROPERTIES,
+    ZORV_MSG_ZENTAM_ERROR_POLLING_IMAGE,
+    ZORV_MSG_ZENTAM_ERROR_DOWNLOADING_IMAGE,
+    ZORV_MSG_ZENTAM_CAPTURE_PROGRESS,
     ZORV_MSG_ZENTAM_ERROR_BATTERY_LEVEL_CRITICAL,
     ZORV_MSG_ZENTAM_BATTERY_LEVEL_LOW,
+    ZORV_MSG_ZENTAM_ERROR_INVALID_GAIN_FILE,
+    ZORV_MSG_ZENTAM_ERROR_SENSOR_LOCKED_OR_UNAVAILABLE,
+    ZORV_MSG_ZENTAM_ERROR_MISSING_GAINFILE,
+    ZORV_MSG_ZENTAM_ERROR_LOOSE_SENSOR,
+    ZORV_MSG_FLARIX_FLASH_PROGRESS,
     ZORV_INFO_REFRESH_BATTERY,
     ZORV_INFO_CHANGE_BATTERY,
     ZORV_MSG_LAST
 };
+// A warning of the library that has no message of its own: WParam is the
+// warning number, LParam the device type.
+constexpr std::uint32_t ZORV_MSG_WARNING = 0x0480;
 // The name the source logs for a message number; "" for an unknown one.
 const char* ZorvMessageName(std::uint32_t message);
 
@@ -83,6 +121,9 @@ public:
     virtual ~IZorvLibrary() = default;
     virtual std::int32_t InitializeZorv() = 0;
     virtual std::int32_t ReleaseZorv() = 0;
+    // The library's own properties; value is set to null first; 0 on success.
+    virtual std::int32_t ZorvGetProperty(std::int32_t property, ZorvPropertyValue** value) = 0;
+    virtual std::int32_t ZorvSetProperty(std::int32_t property, const ZorvPropertyValue* value) = 0;
     // value is set to null first; 0 on success.
     virtual std::int32_t ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                                ZorvPropertyValue** value) = 0;
@@ -100,6 +141,13 @@ public:
     virtual std::int32_t ZorvAbortImageCapture(std::int32_t deviceType) = 0;
     virtual std::int32_t ZorvGetImage(std::int32_t imageId, const ZorvImage** image) = 0;
     virtual std::int32_t ZorvReleaseImage(std::int32_t imageId) = 0;
+    // The images of a device that were captured and not yet released (left
+    // over from an earlier session or a failed download): their count, and
+    // the next of them from the oldest on (0 and its id).
+    virtual std::int32_t ZorvGetImageCount(std::int32_t deviceType, std::int32_t* count) = 0;
+    virtual std::int32_t ZorvGetNextImage(std::int32_t deviceType, std::int32_t* imageId) = 0;
+    // The XML information kept with an image; xml is null when it has none.
+    virtual std::int32_t ZorvGetImageDesc(std::int32_t imageId, const char** xml) = 0;
     virtual std::int32_t ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context) = 0;
     virtual std::int32_t ZorvUnRegisterGUIHandler() = 0;
     // 0 and the oldest waiting message; 1 when none waits.
@@ -127,6 +175,11 @@ public:
         // Refuses to enable a capture with this code when not 0.
         std::int32_t EnableError = 0;
         bool Enabled = false;
+        // The text properties last set.
+        std::string ImageXml;
+        std::string Association;
+        // Refuses to set the association with this code when not 0.
+        std::int32_t AssociationError = 0;
     };
 
     // Attached by default, of sensor sizes: a Zenta sensor (type 1, 12 bits),
@@ -136,6 +189,8 @@ public:
 
     std::int32_t InitializeZorv() override { return InitializeAnswer; }
     std::int32_t ReleaseZorv() override { return ReleaseAnswer; }
+    std::int32_t ZorvGetProperty(std::int32_t property, ZorvPropertyValue** value) override;
+    std::int32_t ZorvSetProperty(std::int32_t property, const ZorvPropertyValue* value) override;
     std::int32_t ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                        ZorvPropertyValue** value) override;
     std::int32_t ZorvSetDeviceProperty(std::int32_t deviceType, std::int32_t property,
@@ -156,6 +211,9 @@ public:
     std::int32_t ZorvAbortImageCapture(std::int32_t deviceType) override;
     std::int32_t ZorvGetImage(std::int32_t imageId, const ZorvImage** image) override;
     std::int32_t ZorvReleaseImage(std::int32_t imageId) override;
+    std::int32_t ZorvGetImageCount(std::int32_t deviceType, std::int32_t* count) override;
+    std::int32_t ZorvGetNextImage(std::int32_t deviceType, std::int32_t* imageId) override;
+    std::int32_t ZorvGetImageDesc(std::int32_t imageId, const char** xml) override;
     std::int32_t ZorvRegisterGUIHandler(TZorvMessageNotify notify, void* context) override;
     std::int32_t ZorvUnRegisterGUIHandler() override;
     std::int32_t ZorvGetMessage(ZorvMessage* message) override;
@@ -163,6 +221,10 @@ public:
     // An exposure on an enabled device: a new frame and its image-ready
     // message. False when the device is not enabled.
     bool Expose(std::int32_t deviceType);
+    // An image the device captured in an earlier session and that nobody
+    // released: kept with the XML information (none when null); no message.
+    // Returns its id.
+    std::int32_t LeaveRemainder(std::int32_t deviceType, const char* xml);
     // Posts a message as the library would and notifies the handler.
     void Post(std::uint32_t message, std::int32_t wParam, std::int32_t lParam);
     // The test pattern of a frame: a horizontal ramp from 0 at the left edge
@@ -173,8 +235,19 @@ public:
     std::map<std::int32_t, sDevice> Devices;
     std::map<std::int32_t, sGainFile> GainFiles;
     std::int32_t InitializeAnswer = 0;
+    // The library's version (major.minor in the high and low 16 bits).
+    std::uint32_t Version = 0x00030002u;
+    // The library properties it refuses to set, and those set (to 1 or 0).
+    std::set<std::int32_t> RefusedProperties;
+    std::map<std::int32_t, std::uint32_t> Properties;
     std::int32_t ReleaseAnswer = 0;
     std::int32_t ReadError = 0;
+    // Refuse to count, or to step through, the unreleased images with this
+    // code when not 0; BrokenFrames hands out the listed images without
+    // their samples.
+    std::int32_t CountError = 0;
+    std::int32_t NextImageError = 0;
+    std::set<std::int32_t> BrokenFrames;
     // Each enabled capture exposes at once (the program's simulated sensors).
     bool ExposeOnEnable = false;
     TZorvGainFileQuery GainFileQuery = nullptr;
@@ -187,7 +260,10 @@ private:
     struct sFrame {
         ZorvImage Image;
         std::vector<std::uint16_t> Pixels;
+        bool HasXml = false;
+        std::string Xml;
     };
+    std::int32_t AddFrame(std::int32_t deviceType, const sDevice& device, const char* xml);
     ZorvPropertyValue* NewDWordValue(std::uint32_t number);
     mutable std::recursive_mutex Lock;
     std::deque<ZorvMessage> Messages;

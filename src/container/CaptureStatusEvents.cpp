@@ -90,6 +90,11 @@ void TRQComponentContainer::SetImageCapture(std::unique_ptr<IRQImageCapture> cap
         }
     };
     ImageCapture->OnCaptureStatusChanged = [this] { UpdateCaptureStatus(); };
+    ImageCapture->OnAskQuestion = [this](const std::string& question, bool unanswered) {
+        return Components.Messages
+                   ? Components.Messages->ShowMessageDialog(question, rqmtConfirmation, rqmbYesNo) == rqmrYes
+                   : unanswered;
+    };
 }
 
 void TRQComponentContainer::SetCaptureStatusDialog(std::unique_ptr<IRQCaptureStatusDialog> dialog)

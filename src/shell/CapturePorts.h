@@ -137,6 +137,9 @@ public:
     // a change of the sources' capture state.
     std::function<void(int deviceKind, const CSafePtr<CImage>& image)> OnImageCaptured;
     std::function<void()> OnCaptureStatusChanged;
+    // Asks the user a source's yes/no question (a translated text): true for
+    // yes; unset, or unable to reach the user, the unanswered value holds.
+    std::function<bool(const std::string& question, bool unanswered)> OnAskQuestion;
 };
 
 // The selector of a wireless intraoral sensor.

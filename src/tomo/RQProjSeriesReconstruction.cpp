@@ -177,8 +177,17 @@ bool TRQProjSeriesDocument::GetSelectedImageIgnored()
 
 void TRQProjSeriesDocument::SetSelectedImageIgnored(bool flag)
 {
+    if (!Series.Get() || Capturing) {
+        return;
+    }
+    // The queued reconstructions read the ignore flags as they are.
+    if (HasRecoTasksInQueue()) {
+        WarnReconstruction("Ignore marker status cannot be changed while there are any VT reconstruction tasks in "
+                           "the queue using this VT projection series.");
+        return;
+    }
     const int index = GetSelectedImageIndex();
-    if (Capturing || index < 0 || !Viewer) {
+    if (index < 0 || !Viewer) {
         return;
     }
     Viewer->SetImageIgnored(index, flag);

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "capture/CBCTCapture.h"
+#include "capture/CbctProtocol.h"
 #include "capture/RQImageCapture.h"
 #include "capture/qt/CBCTCaptureForm.h"
 #include "container/RQComponentContainer.h"
@@ -328,6 +329,10 @@ TEST_F(CCbctFixture, AScoutAndAVolumeReachTheContainersStore)
     EXPECT_TRUE(HasLog("DoStartCapture: Normal exam capture started"));
     EXPECT_TRUE(HasLog("CommMessageHandler: Download progress: 50"));
     EXPECT_TRUE(HasLog("ProcessActionMessage: Received ExamCloseProcessed"));
+    // The exam gave its images before the unit closed it.
+    EXPECT_TRUE(std::none_of(logs.begin(), logs.end(), [](const std::string& line) {
+        return line.find("stopped from the unit") != std::string::npos;
+    }));
     EXPECT_TRUE(HasLog(
         "CommMessageHandler: Status:2 (imageactionrequest:0, imagestate:1, imagetype:2, imageprocessingtime:15, "
         "examstate:5, errorcode:0)"));
@@ -439,6 +444,153 @@ TEST_F(CCbctFixture, ShutdownWithASilentUnitEndsWithinTheTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000 + 1500));
     ::kill(unit.Pid, SIGCONT);
     EXPECT_TRUE(HasLog("~TRQCBCTCapture: CBCTCapture's destructor ended."));
+}
+
+// A status report of the unit: status, image state, exam state and error code.
+TRQCBCTReport CbctStatus(int status, int imageState, int examState, int errorCode)
+{
+    TRQCBCTReport report;
+    report.Kind = TRQCBCTReport::Status;
+    const int fields[7] = {status, 0, imageState, 0, 0, examState, errorCode};
+    std::copy(std::begin(fields), std::end(fields), std::begin(report.Fields));
+    return report;
+}
+
+TEST_F(CCbctFixture, TheUnitRefusingAStartEndsTheCaptureWithItsReason)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected() && source->GetActiveKind() == 22; }));
+    const struct {
+        int ErrorCode;
+        std::vector<std::string> Shown;
+    } cases[] = {
+        {1, {"Cannot start capture because the application could not initialize the driver."}},
+        {2, {"Cannot start capture because the login was prevented by the Cone Beam 3D unit."}},
+        {3, {"Cannot start capture because the driver is processing the earlier image."}},
+        {9, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(source->StartCapture(22));
+        messages.clear();
+        logs.clear();
+        source->CommMessageHandler(CbctStatus(4, 0, 0, c.ErrorCode));
+        EXPECT_EQ(messages, c.Shown) << c.ErrorCode;
+        EXPECT_EQ(source->GetCurrentState(), 0) << c.ErrorCode;
+        EXPECT_TRUE(HasLog("ProcessStateMessage: Capture ended, because starting capture failed: 4")) << c.ErrorCode;
+        EXPECT_EQ(formStates.back(), 0);
+    }
+    // An error code after the start is the unit's business: the exam goes on.
+    ASSERT_TRUE(source->StartCapture(22));
+    source->CommMessageHandler(CbctStatus(2, 0, 7, 0));
+    source->CommMessageHandler(CbctStatus(2, 0, 7, 3));
+    EXPECT_EQ(source->GetCurrentState(), 7);
+}
+
+TEST_F(CCbctFixture, AnExamStopsWhenTheDisksRunOutOfSpace)
+{
+    CUnit unit("silent", Folder);
+    TRQCBCTSettings settings = UnitSettings(unit);
+    settings.DatabasePath = (Folder / "db").string();
+    settings.DriverPath = (Folder / "driver").string();
+    Make(settings);
+    ASSERT_TRUE(Serve([&] { return source->IsConnected() && source->GetActiveKind() == 22; }));
+    const struct {
+        std::uint64_t Database, Driver;
+        bool DatabaseFails, DriverFails;
+        std::string Shown;
+    } cases[] = {
+        {399ull << 20, 4000ull << 20, false, false,
+         "Cannot continue Cone Beam 3D exam because available space on database has exhausted. A minimum of 400MB of "
+         "free space is required."},
+        {500ull << 20, 3499ull << 20, false, false,
+         "Cannot continue Cone Beam 3D exam because available disk space in driver's path has exhausted. A minimum of "
+         "3500MB of free space is required."},
+        {0, 4000ull << 20, true, false,
+         "Cannot continue Cone Beam 3D exam because checking for free disk space on database failed."},
+        {500ull << 20, 0, false, true,
+         "Cannot continue Cone Beam 3D exam because checking for free disk space on driver path failed. Check correct "
+         "driverpath xml value."},
+        {500ull << 20, 4000ull << 20, false, false, ""},
+    };
+    std::uint64_t database = 0, driver = 0;
+    bool databaseFails = false, driverFails = false;
+    source->OnQueryFreeSpace = [&](const std::string& path, std::uint64_t& bytes) {
+        const bool isDatabase = path == settings.DatabasePath;
+        bytes = isDatabase ? database : driver;
+        return !(isDatabase ? databaseFails : driverFails);
+    };
+    for (const auto& c : cases) {
+        database = driver = 4000ull << 20;
+        databaseFails = driverFails = false;
+        ASSERT_TRUE(source->StartCapture(22)) << c.Shown;
+        database = c.Database;
+        driver = c.Driver;
+        databaseFails = c.DatabaseFails;
+        driverFails = c.DriverFails;
+        messages.clear();
+        source->CommMessageHandler(CbctStatus(2, 0, 7, 0));
+        EXPECT_EQ(messages, c.Shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Shown});
+        EXPECT_EQ(source->GetCurrentState(), c.Shown.empty() ? 7 : 0) << c.Shown;
+        source->EndCapture(22);
+    }
+}
+
+TEST_F(CCbctFixture, TheUnitTellsWhoseImageItHolds)
+{
+    TRQCBCTSettings settings;
+    Make(settings);
+    const auto pending = [](const std::string& name) {
+        TRQCBCTReport report;
+        report.Kind = TRQCBCTReport::PendingImage;
+        report.Text = name;
+        return report;
+    };
+    EXPECT_TRUE(cbct::IsWellFormed({cbct::kPendingImage, {'D', 'o', 'e'}}));
+    const struct {
+        std::string Name;
+        std::string Shown;
+    } cases[] = {
+        {"Doe, Jane", "There is an image for patient \"Doe, Jane\" in the Cone Beam 3D unit. Start Cone Beam 3D "
+                      "capture to retrieve it."},
+        {"", "There is an image for an unknown patient in the Cone Beam 3D unit. Start Cone Beam 3D capture to "
+             "retrieve it."},
+    };
+    for (const auto& c : cases) {
+        source->CommMessageHandler(CbctStatus(1, 0, 0, 0));  // the unit holds nothing
+        messages.clear();
+        source->CommMessageHandler(pending(c.Name));
+        source->CommMessageHandler(pending(c.Name));  // told once
+        source->CommMessageHandler(CbctStatus(1, 1, 0, 0));
+        EXPECT_EQ(messages, std::vector<std::string>{c.Shown});
+    }
+}
+
+TEST_F(CCbctFixture, AnImageWaitingInTheUnitAndAnExamTheUnitStopped)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected() && source->GetActiveKind() == 22; }));
+    // Idle: the unit reports an image it holds, once.
+    source->CommMessageHandler(CbctStatus(1, 1, 0, 0));
+    source->CommMessageHandler(CbctStatus(1, 1, 0, 0));
+    EXPECT_EQ(messages, (std::vector<std::string>{"There is an image pending in the Cone Beam 3D unit. Start Cone "
+                                                  "Beam 3D capture to retrieve it."}));
+    // The unit closes an exam that gave no image.
+    ASSERT_TRUE(source->StartCapture(22));
+    source->CommMessageHandler(CbctStatus(2, 0, 7, 0));
+    TRQCBCTReport close;
+    close.Kind = TRQCBCTReport::Action;
+    close.Value = cbct::kActionExamCloseProcessed;
+    source->CommMessageHandler(close);
+    EXPECT_EQ(source->GetCurrentState(), 0);
+    EXPECT_TRUE(HasLog("ProcessStateMessage: Capture ended, because it was stopped from the unit: 7"));
+    // A unit lost mid-exam.
+    ASSERT_TRUE(source->StartCapture(22));
+    TRQCBCTReport lost;
+    lost.Kind = TRQCBCTReport::Disconnected;
+    source->CommMessageHandler(lost);
+    EXPECT_TRUE(HasLog("ProcessStateMessage: Capture ended, unit was disconnected: 4"));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(VKTCapture, ReleaseClosesOpenConnectionsAndFinalizesControls)
     {
         auto source = std::make_unique<TRQVKTCapture>(std::vector<int>{10, 12}, [&](int kind) {
             auto control = std::make_unique<CSimulatedVkt>(calls, kind == 10);
-            control->ThrowOnClose = true;  // a failing close is swallowed
+            control->ThrowOnClose = true;  // a failing close is reported; the release goes on
             return control;
         });
         EXPECT_TRUE(source->IsInitialized());
@@ -96,7 +96,8 @@ TEST(VKTCapture, ReleaseClosesOpenConnectionsAndFinalizesControls)
         calls.clear();
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"close", "deleted", "deleted"}));
-    EXPECT_EQ(log.Lines, (std::vector<std::string>{"FinalizeConnection: Vistrel - Connection closed.",
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"FinalizeConnection: Scanner could not be closed.",
+                                                   "FinalizeConnection: Vistrel - Connection closed.",
                                                    "FinalizeControl: Vistrel - Device finalized.",
                                                    "FinalizeControl: Scan Trova - Device finalized."}));
 }

@@ -402,6 +402,16 @@ TEST_F(CVktCaptureFixture, ReleaseWhileCapturingClosesTheScannersAndDropsWaiting
     EXPECT_TRUE(Logged("VKTCapture released."));
 }
 
+TEST_F(CVktCaptureFixture, AScannerThatWillNotCloseIsReportedAtRelease)
+{
+    ASSERT_TRUE(capture->StartCapture(10));
+    controls[10]->CloseAnswer = SoS_SCANNERERROR;
+    shown.clear();
+    container.SetImageCapture(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Scanner could not be closed."}));
+    EXPECT_TRUE(Logged("Vistrel - Connection closed."));
+}
+
 TEST(VKTCaptureInitialisation, AStoreOrFormatTheScannerRefusesLeavesTheDeviceUnavailable)
 {
     struct {

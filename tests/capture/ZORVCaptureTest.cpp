@@ -152,12 +152,13 @@ TEST_F(CZorvFixture, InvalidValuesAreFreedAndWriteNothing)
     Make();
     library->GainFiles[17] = {7, {'X'}, -1};                          // a type below 8
     library->GainFiles[16] = {8, {'X'}, 0x7FFFFFFF};                  // a size beyond the bytes and the limit
+    const int freedBefore = library->FreedValues;  // the version read by the initialisation
     for (int type : {17, 16}) {
         log.clear();
         EXPECT_FALSE(source->DownloadGainfileFromSensor(type, GainFolder + "g.gf"));
         EXPECT_TRUE(Logged("ERROR: Invalid result type."));
     }
-    EXPECT_EQ(library->FreedValues, 2);
+    EXPECT_EQ(library->FreedValues - freedBefore, 2);
     EXPECT_EQ(library->LiveValues, 0);
     EXPECT_FALSE(fs::exists(Folder / "Gain" / "g.gf"));
     library->ReadError = 5;

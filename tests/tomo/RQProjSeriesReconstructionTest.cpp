@@ -332,6 +332,24 @@ TEST(ProjSeriesReconstruction, ModifiedReconstructionDataCannotBeSavedWhileTasks
     EXPECT_TRUE(w.doc.GetRecoDataModified());
 }
 
+TEST(ProjSeriesReconstruction, IgnoreFlagsStayWhileTasksAreQueued)
+{
+    Window w(Series({3, 3, 3, 3, 3}));
+    w.viewer.Selected = 2;
+    w.Waiting = 1;
+    Answers answers(docmsg::ResultYes);
+    w.doc.SetSelectedImageIgnored(true);
+    EXPECT_EQ(answers.Asked, std::vector<std::string>{
+                                 "Ignore marker status cannot be changed while there are any VT reconstruction tasks "
+                                 "in the queue using this VT projection series."});
+    EXPECT_FALSE(w.doc.GetSelectedImageIgnored());
+    EXPECT_FALSE(w.doc.GetRecoDataModified());
+    w.Waiting = 0;
+    w.doc.SetSelectedImageIgnored(true);
+    EXPECT_TRUE(w.doc.GetSelectedImageIgnored());
+    EXPECT_EQ(answers.Asked.size(), 1u);
+}
+
 TEST(ProjSeriesReconstruction, FiducialQualityIsAskedOrTold)
 {
     Window w(Series({0, 5, 5, 5, 5}));
