@@ -228,17 +228,35 @@ void Histogram(benchmark::State& state)
     }
 }
 
-// A plain counting loop, and the largest count.
+// The plain counting loop at its fastest: pixels of even and odd columns
+// counted into two tables (neighbours of equal value then do not wait on
+// each other's increment), the second added into the first, and the largest
+// count. The same one table and maximum as the row's.
 void HistogramLoop(benchmark::State& state)
 {
-    std::vector<uint32_t> entries(65536);
+    std::vector<uint32_t> entries(65536), odd(65536);
+    const uint16_t* p = Source().data();
+    const size_t n = Source().size();
     for (auto _ : state)
     {
         std::fill(entries.begin(), entries.end(), 0u);
-        for (const uint16_t v : Source())
-            ++entries[v];
-        uint32_t maximum = *std::max_element(entries.begin(), entries.end());
+        std::fill(odd.begin(), odd.end(), 0u);
+        size_t i = 0;
+        for (; i + 1 < n; i += 2)
+        {
+            ++entries[p[i]];
+            ++odd[p[i + 1]];
+        }
+        if (i < n)
+            ++entries[p[i]];
+        uint32_t maximum = 0;
+        for (size_t v = 0; v < entries.size(); ++v)
+        {
+            entries[v] += odd[v];
+            maximum = std::max(maximum, entries[v]);
+        }
         benchmark::DoNotOptimize(maximum);
+        benchmark::DoNotOptimize(entries.data());
     }
 }
 

@@ -1,8 +1,10 @@
 // The image dialog opened on one patient of 500 intraoral images: the time
 // from opening the form to the first visible row filled and to every
-// thumbnail placed, beside the same previews decoded and scaled one after the
-// other on one thread without the dialog (the dialog also decodes on one
-// thread, its worker). Each run starts from a freshly scanned folder, so no
+// thumbnail placed, beside the same previews made the plain way (each file
+// read with one read(), its rows averaged down to 200 pixels of 8 bits) on
+// two threads without the dialog. The whole process is kept to two
+// processors, so that the dialog's GUI thread and its worker get no more
+// processor time than the baseline's two threads. Each run starts from a freshly scanned folder, so no
 // preview is cached; the runs of the three measurements are interleaved. Prints the medians, their ratios (targets: all
 // thumbnails within 1.3x of the baseline, the first visible row before 10 %
 // of that) and the longest hand-over the main thread ran.
@@ -15,12 +17,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <memory>
 #include <vector>
 
 #include "../support/BenchReport.h"
 
+#include "coretal/FolderListing.h"
 #include "database/RQLiteDatabase.h"
+#include "image/ImageD32.h"
 #include "metadata/XmlFields.h"
 #include "settings/MainThreadInvoker.h"
 #include "settings/qt/QtMainThreadInvoker.h"
@@ -165,18 +172,71 @@ void RunDialog(benchmark::State& state, bool firstRowOnly)
 void BM_DialogAllThumbnails(benchmark::State& state) { RunDialog(state, false); }
 void BM_DialogFirstVisibleRow(benchmark::State& state) { RunDialog(state, true); }
 
+// One preview made the plain way: the file read with one read(), its 16-bit
+// rows (stored bottom up) averaged over blocks into at most 200 pixels on the
+// longer side, top row first, the samples' used bits brought down to eight.
+bool PlainPreview(const std::string& path, std::vector<std::uint8_t>& out)
+{
+    const qlbench::FileBytes bytes = qlbench::ReadWholeFile(path);
+    tD32Header h;
+    if (bytes.size < sizeof h)
+        return false;
+    std::memcpy(&h, bytes.data.get(), sizeof h);
+    const std::size_t start = std::max<std::uint32_t>(h.dataOffset, 44);
+    if (h.width == 0 || h.height == 0 || start + std::size_t{h.width} * h.height * 2 > bytes.size)
+        return false;
+    const unsigned longer = std::max(h.width, h.height);
+    const unsigned w = std::max(1u, h.width * 200 / longer), hh = std::max(1u, h.height * 200 / longer);
+    const unsigned shift = h.bits > 8 && h.bits <= 16 ? h.bits - 8 : 8;
+    const auto* rows = reinterpret_cast<const std::uint16_t*>(bytes.data.get() + start);
+    out.assign(std::size_t{w} * hh, 0);
+    std::vector<std::uint32_t> sums(w);
+    for (unsigned y = 0; y < hh; ++y) {
+        const unsigned y0 = y * h.height / hh, y1 = std::max(y0 + 1, (y + 1) * h.height / hh);
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (unsigned sy = y0; sy < y1; ++sy) {
+            const std::uint16_t* row = rows + std::size_t{h.height - 1 - sy} * h.width;
+            for (unsigned x = 0; x < w; ++x) {
+                const unsigned x0 = x * h.width / w, x1 = std::max(x0 + 1, (x + 1) * h.width / w);
+                std::uint32_t sum = 0;
+                for (unsigned sx = x0; sx < x1; ++sx)
+                    sum += row[sx];
+                sums[x] += sum;
+            }
+        }
+        for (unsigned x = 0; x < w; ++x) {
+            const unsigned x0 = x * h.width / w, x1 = std::max(x0 + 1, (x + 1) * h.width / w);
+            const std::uint32_t mean = sums[x] / ((x1 - x0) * (y1 - y0));
+            out[std::size_t{y} * w + x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, mean >> shift));
+        }
+    }
+    return true;
+}
+
+// The baseline: the same previews made the plain way (PlainPreview) on as
+// many threads as the dialog runs on the processors the process is kept to
+// (its GUI thread beside its worker: two), the files taken one by one.
 void BM_DecodeAndScaleAlone(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         Scanned scanned = Scan();
+        // The dialog has its records at hand: the files are listed outside the timing.
+        const std::vector<std::string> paths = ListFolderFiles(g_temp->Path(), "*.d32", false);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        int made = 0;
-        for (const auto& series : scanned.Series)
-            made += series->GetPreviewImage().Get() ? 1 : 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> made{0};
+        auto work = [&] {
+            std::vector<std::uint8_t> preview;
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+                made += PlainPreview(paths[i], preview) ? 1 : 0;
+        };
+        std::thread helper(work);
+        work();
+        helper.join();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        state.counters["previews"] = made;
+        state.counters["previews"] = made.load();
     }
 }
 
@@ -185,6 +245,9 @@ void BM_DecodeAndScaleAlone(benchmark::State& state)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Both sides on the same two processors: the dialog's GUI thread beside
+    // its worker, the baseline's two threads.
+    qlbench::KeepToProcessors(2);
     QApplication app(argc, argv);
     g_qtInvoker = MakeQtMainThreadInvoker(&app);
     SetMainThreadInvoker(g_qtInvoker);

@@ -1,10 +1,15 @@
 // Reslicing a 256-slice 512 x 512 16-bit series along 256 planes turned by
 // 17 degrees about y (trilinear, thickness 1), beside ITK's
 // ResampleImageFilter with linear interpolation over the same planes, both
-// on one thread. Also the slice location map for N = 64, 128 and 256, whose
+// on one thread, each keeping every plane in a fresh image of its own. Also the slice location map for N = 64, 128 and 256, whose
 // work the row step keeps about constant in N.
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include <itkMultiThreaderBase.h>
 
@@ -70,13 +75,19 @@ void ItkResample(benchmark::State& state)
         planes.push_back({origin.Get(0, 0), origin.Get(1, 0), origin.Get(2, 0), u.Get(0, 0), u.Get(1, 0),
                           u.Get(2, 0), v.Get(0, 0), v.Get(1, 0), v.Get(2, 0)});
     }
-    std::vector<std::uint16_t> out(std::size_t{kSize} * kSize);
+    const std::size_t pixelCount = std::size_t{kSize} * kSize;
     for (auto _ : state) {
+        // Every plane's result kept in a fresh image of its own until the end
+        // of the run, as the reslicing makes and keeps its images (256 of
+        // 512 x 512 16-bit samples: 128 MB written to fresh memory).
+        std::vector<std::unique_ptr<std::uint16_t[]>> kept;
+        kept.reserve(planes.size());
         for (const auto& p : planes) {
             const std::uint16_t* pixels = resampler.Resample(&p[0], &p[3], &p[6], kSize, kSize);
-            std::memcpy(out.data(), pixels, out.size() * 2);  // the result kept, as the reslicing keeps its images
+            kept.emplace_back(new std::uint16_t[pixelCount]);
+            std::memcpy(kept.back().get(), pixels, pixelCount * 2);
         }
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(kept.data());
     }
 }
 

@@ -37,6 +37,18 @@ inline void KeepFreedPictureMemory()
 #endif
 }
 
+// Gives the pages of freed small blocks back to the system (every heap),
+// keeping the heaps themselves: a large tree's build leaves the room of its
+// passing blocks (read texts, parsed descriptions) free behind it, which the
+// settings above would otherwise keep resident for good. Takes milliseconds
+// for a tree of hundreds of megabytes.
+inline void ReleaseFreedHeapMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Readies the calling thread's heap for about `bytes` of small blocks that
 // the thread is about to allocate (a large tree of records), under the
 // settings above; does nothing without them. A worker thread's heap is

@@ -349,6 +349,10 @@ void TRQLiteDBInitThread::Execute()
     } catch (...) {
         // The owner still gets the tree built so far and one end notice.
     }
+    // The file list and everything read only to build the tree are freed:
+    // their pages go back to the system instead of staying resident beside
+    // the tree for the program's life.
+    ReleaseFreedHeapMemory();
     Running = false;
     try {
         Synchronize([this] {

@@ -106,19 +106,45 @@ eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std
 
 // ---- image ----
 
-TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
-    : Xml(xml), FileName(fileName), Format(format)
+namespace {
+
+bool XmlIsSingleFrame(const tXmlTreeNodePtr& xml)
 {
+    if (!xml.Get() || GetImageModality(xml) != rqitReconstruction) {
+        return true;
+    }
+    tXmlTreeNodePtr frames = xml->GetChild("frame_image_xmls");
+    if (!frames.Get()) {
+        return true;
+    }
+    int count = 0;
+    while (count < 2 && frames->GetChild("frame_image_xml", count).Get()) {
+        ++count;
+    }
+    return count < 2;
+}
+
+}  // namespace
+
+TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
+    : FileName(fileName), Format(format), HasXml(xml.Get() != nullptr), SingleFrame(XmlIsSingleFrame(xml))
+{
+    if (HasXml) {
+        XmlText = xml->GetXml();
+        XmlText.shrink_to_fit();
+    }
 }
 
 tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
 {
     tXmlTreeNodePtr copy(new CXmlTreeNode());
-    if (Xml.Get()) {
-        copy->ParseXml(Xml->GetXml(), false);
+    if (HasXml) {
+        copy->ParseXml(XmlText, false);
     }
     return copy;
 }
+
+tXmlTreeNodePtr TRQLiteDBImage::GetSharedXml() const { return HasXml ? GetXml() : tXmlTreeNodePtr(); }
 
 CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
 {
@@ -214,30 +240,11 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
         // The file and the reason go under the message.
         throw MakeImageLoadError(FileName, reason);
     }
-    tXmlTreeNodePtr info(new CXmlTreeNode());
-    if (Xml.Get()) {
-        info->ParseXml(Xml->GetXml(), false);
-    }
+    const tXmlTreeNodePtr info = GetXml();
     // The node's XML replaces the file's, but a picture read only in part
     // still says so.
     SetImageInfoKeepingDamageNote(*image, info);
     return image;
-}
-
-bool TRQLiteDBImage::IsSingleFrame() const
-{
-    if (!Xml.Get() || GetImageModality(Xml) != rqitReconstruction) {
-        return true;
-    }
-    tXmlTreeNodePtr frames = Xml->GetChild("frame_image_xmls");
-    if (!frames.Get()) {
-        return true;
-    }
-    int count = 0;
-    while (count < 2 && frames->GetChild("frame_image_xml", count).Get()) {
-        ++count;
-    }
-    return count < 2;
 }
 
 // ---- series ----

@@ -67,16 +67,24 @@ public:
     // its result. DropReadAhead forgets one that was not taken.
     void SetReadAhead(std::shared_future<CSafePtr<CImage>> pending);
     void DropReadAhead();
-    bool IsSingleFrame() const;
+    bool IsSingleFrame() const { return SingleFrame; }
 
     const std::string& GetFileName() const { return FileName; }
     signed char GetFormat() const { return Format; }
-    const tXmlTreeNodePtr& GetSharedXml() const { return Xml; }
+    // The image XML as the node holds it, parsed anew (null for a
+    // placeholder).
+    tXmlTreeNodePtr GetSharedXml() const;
 
 private:
-    tXmlTreeNodePtr Xml;
+    // The image XML is kept as its text, one block instead of a node for
+    // every element: a large folder holds hundreds of thousands of them, and
+    // every use of it (a record's copy, a loaded image's description) parses
+    // a private copy anyway.
+    std::string XmlText;
     std::string FileName;
     signed char Format;
+    bool HasXml = false;
+    bool SingleFrame = true;
     // Guards Ahead: the thumbnail thread loads images too.
     mutable std::mutex AheadLock;
     mutable std::shared_future<CSafePtr<CImage>> Ahead;

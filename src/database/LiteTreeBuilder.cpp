@@ -183,6 +183,11 @@ private:
         CompactChildLists(*copy);
         TRQLiteDBImage* node = nullptr;
         series->AddImage(file.GetFileName(), file.Format, copy, node);
+        // The node keeps the XML as text: the parsed nodes are freed on the
+        // thread that read them.
+        if (Discard) {
+            Discard(copy, static_cast<std::size_t>(index));
+        }
         file.Used = true;
         return modality;
     }

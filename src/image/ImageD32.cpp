@@ -12,11 +12,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <climits>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -339,7 +344,117 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
     return true;
 }
 
+// ---- frames copied from a mapping of the file ----
+//
+// Reading a frame copies its bytes from the page cache into the frame in the
+// kernel, and rows that are stored bottom up need a call (or a piece of a
+// scattered call) each. A mapping made present at once (MAP_POPULATE) costs
+// about what the page tables take, and its rows are then copied into their
+// places with plain copies in any order: the whole load comes within a few
+// per cent of one read of the file.
+//
+// A mapped file that shrinks while it is read (truncated by another program)
+// raises SIGBUS on the first access past its new end. The copy runs under a
+// guard: a handler installed once jumps back out of the copy when the fault
+// lies in the mapping that the faulting thread is copying from, and the load
+// fails as for a file cut short. Faults anywhere else go to the handler that
+// was there before (or to the default action).
+
+std::atomic<void (*)(const char*)> g_mappedHook{nullptr};
+
+struct D32MapGuard {
+    sigjmp_buf jump;
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+};
+
+thread_local D32MapGuard* t_mapGuard = nullptr;
+struct sigaction g_previousBusAction {};
+
+void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    D32MapGuard* guard = t_mapGuard;
+    const auto* address = static_cast<const unsigned char*>(info ? info->si_addr : nullptr);
+    if (guard && address >= guard->begin && address < guard->end) siglongjmp(guard->jump, 1);
+    if (g_previousBusAction.sa_flags & SA_SIGINFO) {
+        if (g_previousBusAction.sa_sigaction) g_previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (g_previousBusAction.sa_handler == SIG_IGN) return;
+    if (g_previousBusAction.sa_handler == SIG_DFL) {
+        // Back to the default: the faulting access runs again and ends the
+        // process as it would have without this handler; a signal that was
+        // sent (no fault) is sent again, to be taken once this returns.
+        ::sigaction(SIGBUS, &g_previousBusAction, nullptr);
+        if (!info || info->si_code <= 0) ::raise(signal);
+        return;
+    }
+    g_previousBusAction.sa_handler(signal);
+}
+
+bool InstallBusHandler()
+{
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        installed = ::sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
+    });
+    return installed;
+}
+
+// Copies the frame's rows from the mapping (bottom row first unless topDown),
+// combining the bits the samples use into sampleBits (when given) until a
+// sample uses the top bit. False when the mapping faulted.
+bool CopyMappedRows(D32MapGuard& guard, const unsigned char* rows, unsigned char* frame, std::size_t row,
+                    unsigned height, bool topDown, std::uint64_t* sampleBits)
+{
+    // Nothing that changes after sigsetjmp is read after the jump back.
+    if (sigsetjmp(guard.jump, 1) != 0) {
+        t_mapGuard = nullptr;
+        return false;
+    }
+    t_mapGuard = &guard;
+    std::uint64_t bits = sampleBits ? *sampleBits : kTopSampleBit;
+    for (unsigned r = 0; r < height; ++r) {
+        unsigned char* to = frame + static_cast<std::size_t>(topDown ? r : height - 1 - r) * row;
+        std::memcpy(to, rows + static_cast<std::size_t>(r) * row, row);
+        // The row is combined while it is still in the nearest cache.
+        if (bits < kTopSampleBit) bits |= CombineSampleBits(to, row, 2);
+    }
+    t_mapGuard = nullptr;
+    if (sampleBits) *sampleBits = bits;
+    return true;
+}
+
+enum class D32MapResult { Copied, Faulted, Unavailable };
+
+D32MapResult MapFrameRows(int fd, const std::string& fileName, std::uint64_t offset, unsigned char* frame,
+                          unsigned width, unsigned height, bool topDown, std::uint64_t* sampleBits)
+{
+    const std::size_t row = static_cast<std::size_t>(width) * 2;
+    const std::size_t bytes = row * height;
+    if (bytes < kD32MapBytes || !InstallBusHandler()) return D32MapResult::Unavailable;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset - offset % page;
+    const auto length = static_cast<std::size_t>(offset + bytes - start);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
+    if (map == MAP_FAILED) return D32MapResult::Unavailable;
+    if (void (*hook)(const char*) = g_mappedHook.load()) hook(fileName.c_str());
+    D32MapGuard guard;
+    guard.begin = static_cast<const unsigned char*>(map);
+    guard.end = guard.begin + length;
+    const bool copied = CopyMappedRows(guard, guard.begin + (offset - start), frame, row, height, topDown, sampleBits);
+    ::munmap(map, length);
+    return copied ? D32MapResult::Copied : D32MapResult::Faulted;
+}
+
 } // namespace
+
+void SetD32MappedHook(void (*hook)(const char* fileName)) { g_mappedHook.store(hook); }
 
 bool ReadD32String(std::string& target, std::FILE* file)
 {
@@ -391,8 +506,15 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
         std::uint64_t sampleBits = 0;
         for (unsigned f = 0; f < layout.frames && layout.frameBytes; ++f) {
             unsigned char* frame = image->GetFrameBuffer(f);
-            if (!frame || !ReadFrameRows(file.fd, layout.dataStart + layout.frameBytes * f, frame, h.width, h.height,
-                                         h.magic == kD32MagicD120, recompute ? &sampleBits : nullptr))
+            const std::uint64_t offset = layout.dataStart + layout.frameBytes * f;
+            const bool topDown = h.magic == kD32MagicD120;
+            std::uint64_t* bitsTarget = recompute ? &sampleBits : nullptr;
+            const D32MapResult mapped = frame ? MapFrameRows(file.fd, name, offset, frame, h.width, h.height, topDown,
+                                                             bitsTarget)
+                                              : D32MapResult::Faulted;
+            if (mapped == D32MapResult::Faulted ||
+                (mapped == D32MapResult::Unavailable &&
+                 !ReadFrameRows(file.fd, offset, frame, h.width, h.height, topDown, bitsTarget)))
                 Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", name);
         }
         image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;

@@ -3,6 +3,7 @@
 // bottom row first, then the image XML and a second text.
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +32,17 @@ constexpr std::uint32_t kD32MagicD120 = 0x30323144;   // "D120"
 // While the loader gathers the bits the samples use, it reads the rows in
 // bands of this many bytes (whole rows, at least one row).
 constexpr std::size_t kD32ScanBandBytes = std::size_t{1} << 20;
+
+// Frames of at least this many bytes are copied from a mapping of the file
+// (a mapping made present at once, its rows copied into their places); smaller
+// ones, and files that cannot be mapped, are read.
+constexpr std::size_t kD32MapBytes = std::size_t{1} << 20;
+
+// For tests: called on the loading thread with the file's name once a frame's
+// rows are mapped, before they are copied (null: none). A file that shrinks
+// meanwhile makes the load fail with "Image data read failed. File %1% is
+// corrupted" instead of a bus error.
+void SetD32MappedHook(void (*hook)(const char* fileName));
 
 int RegisterD32Format(bool canSave, bool canLoad);
 CSafePtr<CImage> LoadD32Image(const char* fileName);

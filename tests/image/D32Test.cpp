@@ -9,6 +9,7 @@
 #include "support/image/ImageFixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -639,4 +640,71 @@ TEST(D32, RowsAndBitsAcrossScanBands)
             EXPECT_EQ(wrong, 0u) << "rows out of place in frame " << frame;
         }
     }
+}
+
+namespace {
+
+// Cuts the file down to its header and a few rows once its pixels are mapped.
+void ShrinkMappedFile(const char* fileName) { std::filesystem::resize_file(fileName, 44 + 4096); }
+
+D32Fixture MappedFixture()
+{
+    D32Fixture f;
+    f.width = 1024;
+    f.height = static_cast<std::uint32_t>(kD32MapBytes / 2048 + 3);
+    f.bits = 16;
+    f.samples.resize(std::size_t{f.width} * f.height);
+    for (std::size_t i = 0; i < f.samples.size(); ++i)
+        f.samples[i] = static_cast<std::uint16_t>((i * 2654435761u >> 9) & 0x3FF);
+    f.text2 = "behind the pixels";
+    return f;
+}
+
+// Clears the hook however the test ends.
+struct MappedHookScope {
+    explicit MappedHookScope(void (*hook)(const char*)) { SetD32MappedHook(hook); }
+    ~MappedHookScope() { SetD32MappedHook(nullptr); }
+};
+
+} // namespace
+
+TEST(D32, MappedFrameCopiesRowsAndBits)
+{
+    TempFolder folder;
+    const D32Fixture f = MappedFixture();
+    static std::atomic<int> mapped{0};
+    mapped = 0;
+    const MappedHookScope scope([](const char*) { ++mapped; });
+    auto image = LoadD32Image(WriteInto(folder, "m.d32", f.Build()).c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(mapped.load(), 1);
+    EXPECT_EQ(image->bits, 10u);
+    for (std::uint32_t fileRow : {0u, 1u, f.height / 2, f.height - 1}) {
+        const std::size_t heldRow = f.height - 1 - fileRow;
+        for (std::uint32_t x : {0u, 511u, 1023u})
+            EXPECT_EQ(Sample16(*image, heldRow * f.width + x), f.samples[std::size_t{fileRow} * f.width + x]);
+    }
+    EXPECT_EQ(image->extraText, "behind the pixels");
+}
+
+TEST(D32, FileThatShrinksWhileMappedFailsAsCorrupted)
+{
+    TempFolder folder;
+    const D32Fixture f = MappedFixture();
+    const std::string path = WriteInto(folder, "s.d32", f.Build());
+    {
+        const MappedHookScope scope(ShrinkMappedFile);
+        // Twice: the guard holds again after a fault it caught.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            WriteInto(folder, "s.d32", f.Build());
+            EXPECT_EQ(ErrorOf<eD32FileExcpt>([&] { LoadD32Image(path.c_str()); }), Err(kD32, 0x200003));
+            EXPECT_EQ(std::filesystem::file_size(path), 44u + 4096u);
+        }
+    }
+    // The same file whole loads as before.
+    WriteInto(folder, "s.d32", f.Build());
+    auto image = LoadD32Image(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(Sample16(*image, 0), f.samples[std::size_t{f.height - 1} * f.width]);
 }

@@ -1,0 +1,293 @@
+// The start at a practice's scale: the folder database's start on 10,000,
+// 50,000 and 200,000 exported images (patients of five single-image series
+// each, as a practice's exports are), from the start to the finished tree,
+// beside a baseline that lists the folder and reads every file whole (one
+// read() each) on the same threads: the scan's readers (the processor count,
+// at most four), the files handed out one by one, the calling thread among
+// them. Target: the start within 2x of the reads on every size, so that the
+// cost stays linear in the images.
+//
+// And the resident memory that the start leaves per image: a fresh process
+// (this program run again with --practice-memory=N) takes its resident set
+// after a start on an empty folder, then starts on the folder of N images and
+// takes it again once the tree is there; the difference over N is the row
+// (target: at most 2.5 KB an image). The memory rows are stable under load.
+//
+// The folders are made once (about 4 KB a file: 789 MB for 200,000 images)
+// under $QL_PRACTICE_FOLDERS, by default a folder "practice-folders" beside
+// this program, and kept for the next run; a folder is made anew when its
+// mark of completion is missing. QL_PRACTICE_SIZES (e.g. "10000,50000")
+// picks the sizes. With QL_PRACTICE_DIAG set, the memory run also prints the
+// allocator's bytes in use and free, and the resident set once the free
+// pages have been given back, and leaves without freeing the tree (for a
+// heap profiler's list of what is still held).
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/BenchReport.h"
+
+#include "coretal/FolderListing.h"
+#include "coretal/PictureMemory.h"
+#include "database/RQLiteDatabase.h"
+#include "settings/MainThreadInvoker.h"
+#include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
+
+namespace {
+
+constexpr int kSeriesPerPatient = 5;
+
+std::string g_programPath;
+
+std::vector<int> Sizes()
+{
+    std::vector<int> sizes;
+    const char* text = std::getenv("QL_PRACTICE_SIZES");
+    std::stringstream list(text && *text ? text : "10000,50000,200000");
+    for (std::string item; std::getline(list, item, ',');)
+        if (const int n = std::atoi(item.c_str()); n >= kSeriesPerPatient)
+            sizes.push_back(n);
+    return sizes;
+}
+
+std::string FoldersRoot()
+{
+    if (const char* root = std::getenv("QL_PRACTICE_FOLDERS"); root && *root)
+        return root;
+    return (std::filesystem::path(g_programPath).parent_path() / "practice-folders").string();
+}
+
+std::string FolderOf(int images) { return FoldersRoot() + "/images-" + std::to_string(images); }
+
+// Writes the folder of `images` exported images (unless it is complete
+// already) on a few threads, each with a writer of its own.
+bool MakeFolder(int images)
+{
+    const std::string folder = FolderOf(images);
+    const std::string mark = FoldersRoot() + "/images-" + std::to_string(images) + ".complete";
+    if (std::filesystem::exists(mark))
+        return true;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return false;
+    const int patients = images / kSeriesPerPatient;
+    std::atomic<int> next{0};
+    auto work = [&] {
+        dbsample::CExportFolderWriter writer(folder);
+        for (int p; (p = next.fetch_add(1)) < patients;) {
+            CSafePtr<CPatient> patient = dbsample::MakePatient(
+                "First" + std::to_string(p), "Last" + std::to_string(p), "ID" + std::to_string(p), "1980-01-01", "other");
+            CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-01-01", "Checkup");
+            std::vector<dbsample::ExportSeries> series;
+            for (int s = 0; s < kSeriesPerPatient; ++s)
+                series.push_back(dbsample::MakeExportSeries(
+                    rqitIntra, {dbsample::MakeIntraoralImage(16, 12, static_cast<unsigned>(p * 7 + s))}, "2024-01-01"));
+            writer.WritePatientExport(std::string("p").append(std::to_string(p)), series, {}, patient, study);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < 6; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    std::ofstream(mark) << images << "\n";
+    return true;
+}
+
+unsigned ScanReaders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
+// The baseline: the folder listed and every file read whole on the scan's
+// reader count of threads.
+void BM_ReadEveryFile(benchmark::State& state)
+{
+    const std::string folder = FolderOf(static_cast<int>(state.range(0)));
+    const unsigned threads = ScanReaders();
+    for (auto _ : state) {
+        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> bytes{0};
+        auto work = [&] {
+            std::size_t mine = 0;
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
+                mine += qlbench::ReadWholeFile(paths[i]).size;
+            bytes += mine;
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+        state.counters["files"] = static_cast<double>(paths.size());
+        state.counters["MB"] = static_cast<double>(bytes.load()) / 1e6;
+    }
+}
+
+// The program's start on the folder, up to the finished tree; the tree is
+// freed outside the timing.
+void BM_Start(benchmark::State& state)
+{
+    const std::string folder = FolderOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto database = std::make_unique<TRQLiteDatabase>();
+        database->SetDatabaseFolder(folder);
+        database->StartInit();
+        GetMainThreadInvoker().WaitServing([&] { return database->IsInitialized(); });
+        state.PauseTiming();
+        state.counters["patients"] = database->GetPatientCount();
+        database.reset();
+        state.ResumeTiming();
+    }
+}
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// In a fresh process: the resident bytes that a start on the folder of
+// `images` leaves, beyond those of a start on an empty folder. Prints them.
+int MeasureMemory(int images)
+{
+    KeepFreedPictureMemory();
+    GetMainThreadInvoker();
+    const qlbench::TempFolder empty;
+    auto startOn = [](const std::string& folder) {
+        auto database = std::make_unique<TRQLiteDatabase>();
+        database->SetDatabaseFolder(folder);
+        database->StartInit();
+        GetMainThreadInvoker().WaitServing([&] { return database->IsInitialized(); });
+        return database;
+    };
+    std::unique_ptr<TRQLiteDatabase> none = startOn(empty.Path());
+    const std::size_t before = ResidentBytes();
+    std::unique_ptr<TRQLiteDatabase> database = startOn(FolderOf(images));
+    const std::size_t after = ResidentBytes();
+    std::printf("%d %zu %zu %d\n", images, before, after, database->GetPatientCount());
+    if (std::getenv("QL_PRACTICE_DIAG")) {
+        const struct mallinfo2 info = mallinfo2();
+        std::fprintf(stderr, "in use %zu free %zu\n", info.uordblks, info.fordblks);
+        const auto t0 = std::chrono::steady_clock::now();
+        malloc_trim(0);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr, "after trim rss %zu (%.1f ms)\n", ResidentBytes(), ms);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    return 0;
+}
+
+// Runs this program again to measure the memory of a start on `images`;
+// the bytes per image, or a negative value when it failed.
+double MemoryPerImage(int images, std::size_t& before, std::size_t& after)
+{
+    const std::string command = "'" + g_programPath + "' --practice-memory=" + std::to_string(images);
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    int n = 0, patients = 0;
+    const int fields = std::fscanf(pipe, "%d %zu %zu %d", &n, &before, &after, &patients);
+    ::pclose(pipe);
+    if (fields != 4 || n != images || after < before)
+        return -1;
+    return static_cast<double>(after - before) / images;
+}
+
+std::string Count(int n)
+{
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_programPath = std::filesystem::canonical("/proc/self/exe").string();
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--practice-memory=", 18) == 0)
+            return MeasureMemory(std::atoi(argv[i] + 18));
+    const std::vector<int> sizes = Sizes();
+    for (int n : sizes)
+        if (!MakeFolder(n)) {
+            std::fprintf(stderr, "practice_bench: cannot make the folder of %d images\n", n);
+            return 1;
+        }
+    GetMainThreadInvoker();
+    qlbench::Initialize(&argc, argv);
+    for (int n : sizes) {
+        benchmark::RegisterBenchmark("ReadEveryFile", BM_ReadEveryFile)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Start", BM_Start)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const unsigned readers = ScanReaders();
+    const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
+    std::vector<qlbench::Row> rows;
+    for (int n : sizes) {
+        const std::string arg = "/" + std::to_string(n);
+        rows.push_back({"start on " + Count(n) + " exported images vs reading every file, " + many + " each",
+                        reporter.Median("Start" + arg), reporter.Median("ReadEveryFile" + arg), 2.0});
+    }
+    int missed = qlbench::Summarize(rows);
+    // The memory rows: KB an image against 2.5 KB.
+    std::vector<std::string> lines;
+    for (int n : sizes) {
+        std::size_t before = 0, after = 0;
+        const double perImage = MemoryPerImage(n, before, after);
+        char line[256];
+        const bool met = perImage >= 0 && perImage <= 2.5 * 1024;
+        missed += met ? 0 : 1;
+        std::snprintf(line, sizeof line,
+                      "| resident memory per image after the start on %s images (KB; %.1f MB over an empty start's "
+                      "%.1f MB) | %.2f | - | - | 2.50 | %s |",
+                      Count(n).c_str(), static_cast<double>(after - before) / 1048576.0,
+                      static_cast<double>(before) / 1048576.0, perImage / 1024, met ? "yes" : "NO");
+        lines.emplace_back(line);
+    }
+    std::printf("\n| memory | KB an image | | | target | met |\n|---|---|---|---|---|---|\n");
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+    if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
+        if (std::FILE* file = std::fopen(path, "a")) {
+            for (const std::string& line : lines)
+                std::fprintf(file, "%s\n", line.c_str());
+            std::fclose(file);
+        }
+    benchmark::Shutdown();
+    (void)missed;
+    return 0;
+}
