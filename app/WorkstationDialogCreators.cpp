@@ -3,6 +3,7 @@
 #include "container/RQComponentContainer.h"
 
 #ifdef QL_APP_WITH_OPTIONS
+#include "options/qt/CaptureDialogShells.h"
 #include "options/qt/CaptureSettingsDialog.h"
 #include "options/qt/ContactInfoDialog.h"
 #include "options/qt/DeviceInstallDialog.h"
@@ -106,6 +107,20 @@ void FillWorkstationDialogCreators(TRQComponentCreators& creators, const TRQWork
     creators.RestoreMediaSelector = [](TRQComponentContainer&,
                                        const TRQComponentKeys&) -> std::unique_ptr<IRQRestoreMediaPort> {
         return std::make_unique<TRQRestoreMediaComponent>();
+    };
+    // The simple image dialog lists the active patient's panoramas from the
+    // container's database.
+    creators.SimpleImageDialog = [](TRQComponentContainer& container,
+                                    const TRQComponentKeys&) -> std::unique_ptr<IRQPanoramaSelector> {
+        auto selector = std::make_unique<TRQSimpleImageSelector>();
+        TRQComponentContainer* owner = &container;
+        selector->GetDatabase = [owner]() -> TRQDatabaseInterface* { return owner->GetDatabase(); };
+        selector->GetActivePatient = [owner] {
+            TRQFormManager* manager = owner->GetFormManager();
+            return manager && manager->Requests.GetActivePatient ? manager->Requests.GetActivePatient()
+                                                                 : CSafePtr<CPatient>();
+        };
+        return selector;
     };
 #else
     (void)creators;

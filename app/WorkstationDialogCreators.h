@@ -1,8 +1,9 @@
 #pragma once
 // The full workstation's small dialogs, retrieve-status notifier, monitor
-// test, full-screen viewer and restore-media selector. The viewer does not
-// fill these creators (its actions for them stay disabled); a workstation
-// build or a test adds them beside the viewer's own.
+// test, full-screen viewer, restore-media selector and simple image dialog.
+// The viewer does not fill these creators (its actions for them stay
+// disabled, and it has no panorama selector); a workstation build or a test
+// adds them beside the viewer's own.
 
 #include <string>
 

@@ -358,6 +358,8 @@ void TRQComponentContainer::CreateFormManager(IRQDocumentArea* area, IRQDocument
     if (auto* studies = dynamic_cast<IRQVTStudyAssociations*>(VTStudyManager.get())) {
         FormManager->Requests.VTStudies = studies;
     }
+    // So does a simple image dialog made before it.
+    FormManager->Requests.PanoramaSelector = SimpleImageDialog.get();
     FormManager->OnGetActionHint = [this](const std::string& name) { return GetActionHint(name, false); };
     FormManager->OnReleaseImages = [this](const CSafePtr<CImageSeries>& series) {
         if (Database) {
@@ -903,9 +905,11 @@ bool TRQComponentContainer::OpenDatabaseSeriesToForm(const CSafePtr<CImageSeries
 }
 
 // The full workstation's small dialogs, the retrieve-status notifier, the
-// monitor test, the full-screen viewer and the restore-media selector: made
-// through the creator table when the program fills their creators, then
-// handed to the action handler's and the routines' slots.
+// monitor test, the full-screen viewer, the restore-media selector and the
+// simple image dialog: made through the creator table when the program fills
+// their creators, then handed to the action handler's and the routines'
+// slots, and the simple image dialog to the form manager as its panorama
+// selector.
 void TRQComponentContainer::CreateSmallDialogs()
 {
     if (!LightBox) {
@@ -959,4 +963,10 @@ void TRQComponentContainer::CreateSmallDialogs()
     Components.CaptureSettings = CaptureSettings.get();
     Components.Notifier = Notifier.get();
     Components.Routines.MonitorTest = MonitorTest.get();
+    if (!SimpleImageDialog) {
+        SimpleImageDialog = Create(Creators.SimpleImageDialog, SectionKeys("SimpleImageDialog\\"));
+    }
+    if (FormManager) {
+        FormManager->Requests.PanoramaSelector = SimpleImageDialog.get();
+    }
 }

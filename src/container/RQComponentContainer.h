@@ -102,6 +102,9 @@ struct TRQComponentCreators {
     TRQCreator<IRQMonitorTest> MonitorTest;
     TRQCreator<IRQFullScreenViewerPort> FullScreenViewer;
     TRQCreator<IRQRestoreMediaPort> RestoreMediaSelector;
+    // The full workstation's simple image dialog, the form manager's
+    // panorama selector (empty in the viewer: nothing is chosen there).
+    TRQCreator<IRQPanoramaSelector> SimpleImageDialog;
 };
 
 class TRQComponentContainer {
@@ -182,11 +185,13 @@ public:
     // The status view (not created by this edition's program).
     void CreateStatusView();
     // The small dialogs, the notifier, the monitor test, the full-screen
-    // viewer and the restore-media selector whose creators are set; each
-    // created one goes into the action handler's and routines' slots.
+    // viewer, the restore-media selector and the simple image dialog whose
+    // creators are set; each created one goes into the action handler's and
+    // routines' slots, the simple image dialog to the form manager.
     void CreateSmallDialogs();
     IRQFullScreenViewerPort* GetFullScreenViewer() const { return FullScreenViewer.get(); }
     IRQRestoreMediaPort* GetRestoreMediaSelector() const { return RestoreMediaSelector.get(); }
+    IRQPanoramaSelector* GetSimpleImageDialog() const { return SimpleImageDialog.get(); }
     // A form's full-screen request: the viewer takes the picture and shows
     // it; false without a viewer.
     bool RQFormManagerShowFullScreen(const CSafePtr<CImage>& picture);
@@ -764,6 +769,7 @@ private:
     std::unique_ptr<IRQMonitorTest> MonitorTest;
     std::unique_ptr<IRQFullScreenViewerPort> FullScreenViewer;
     std::unique_ptr<IRQRestoreMediaPort> RestoreMediaSelector;
+    std::unique_ptr<IRQPanoramaSelector> SimpleImageDialog;
     // Binds the shell's device-check run to the container.
     void BindPeripheryPorts();
     // The action routines' ports and hooks: bound once, the component

@@ -113,6 +113,9 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
     ASSERT_NE(container->GetFullScreenViewer(), nullptr);
     ASSERT_NE(container->Components.LightBox, nullptr);
     ASSERT_NE(container->Components.Notifier, nullptr);
+    // The simple image dialog is the form manager's panorama selector.
+    ASSERT_NE(container->GetSimpleImageDialog(), nullptr);
+    EXPECT_EQ(container->GetFormManager()->Requests.PanoramaSelector, container->GetSimpleImageDialog());
 
     // View fullscreen: the open image on black over the whole screen.
     bool fullScreen = false;
@@ -269,6 +272,8 @@ TEST(WorkstationDialogsEndToEnd, TheViewerCreatesNoneOfThemAndFullScreenOpensNot
     TRQComponentContainer* container = p.container;
     EXPECT_EQ(container->GetFullScreenViewer(), nullptr);
     EXPECT_EQ(container->GetRestoreMediaSelector(), nullptr);
+    EXPECT_EQ(container->GetSimpleImageDialog(), nullptr);
+    EXPECT_EQ(container->GetFormManager()->Requests.PanoramaSelector, nullptr);
     EXPECT_EQ(container->Components.LightBox, nullptr);
     EXPECT_EQ(container->Components.Notifier, nullptr);
     EXPECT_EQ(container->Components.Routines.MonitorTest, nullptr);

@@ -1,7 +1,15 @@
 #include "options/qt/CaptureDialogShells.h"
 
 #include "controls/qt/QtText.h"
+#include "database/DatabaseInterface.h"
+#include "database/Patient.h"
+#include "image/ImageSeries.h"
+#include "metadata/DeviceData.h"
+#include "metadata/SeriesInfo.h"
 #include "settings/Translator.h"
+
+#include <cmath>
+#include <list>
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -175,6 +183,13 @@ int TRQZentaMCaptureDevSelector::ShowModal()
 
 TRQSimpleImageForm::TRQSimpleImageForm(QWidget* parent) : TRQCustomForm(parent)
 {
+    ListViewImages = new QTreeWidget(this);
+    ListViewImages->setRootIsDecorated(false);
+    ListViewImages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewImages->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListViewImages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewImages->setHeaderLabels({TranslatedText("Date"), TranslatedText("Time"), TranslatedText("Program")});
+    ListViewImages->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     ButtonOK = new QPushButton(TranslatedText("OK"), this);
     ButtonOK->setDefault(true);
     ButtonCancel = new QPushButton(TranslatedText("Cancel"), this);
@@ -183,22 +198,67 @@ TRQSimpleImageForm::TRQSimpleImageForm(QWidget* parent) : TRQCustomForm(parent)
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
+    layout->addWidget(ListViewImages, 1);
     layout->addLayout(buttons);
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { Finish(this, QDialog::Accepted); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] {
+        if (!SelectedGuid().empty())
+            Finish(this, QDialog::Accepted);
+    });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { Finish(this, QDialog::Rejected); });
+    connect(ListViewImages, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
+        if (!SelectedGuid().empty())
+            Finish(this, QDialog::Accepted);
+    });
+    connect(ListViewImages, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    UpdateButtons();
 }
+
+void TRQSimpleImageForm::SetRows(const std::vector<TRQSimpleImageRow>& rows, const std::string& selectedGuid)
+{
+    ListViewImages->clear();
+    for (const TRQSimpleImageRow& row : rows) {
+        auto* item =
+            new QTreeWidgetItem(ListViewImages, {ToQString(row.Date), ToQString(row.Time), ToQString(row.Program)});
+        item->setData(0, kRowRole, ToQString(row.Guid));
+        if (!selectedGuid.empty() && row.Guid == selectedGuid)
+            ListViewImages->setCurrentItem(item);
+    }
+    UpdateButtons();
+}
+
+std::string TRQSimpleImageForm::SelectedGuid() const
+{
+    const QList<QTreeWidgetItem*> selected = ListViewImages->selectedItems();
+    return selected.isEmpty() ? std::string() : selected.front()->data(0, kRowRole).toString().toStdString();
+}
+
+void TRQSimpleImageForm::UpdateButtons() { ButtonOK->setEnabled(!SelectedGuid().empty()); }
 
 TRQSimpleImageDialog::TRQSimpleImageDialog() { InitializeDefaults(); }
 
 TRQSimpleImageDialog::~TRQSimpleImageDialog() { FreeForm(); }
 
-void TRQSimpleImageDialog::GetDefaultSizeInfo(TRQSizeInfo& info) { info = TRQSizeInfo(300, 200, 360, 240, false); }
+void TRQSimpleImageDialog::GetDefaultSizeInfo(TRQSizeInfo& info) { info = TRQSizeInfo(300, 200, 420, 300, false); }
 
 void TRQSimpleImageDialog::SetValue(const std::string& value)
 {
     if (!GetForm())
         Value = value;
+}
+
+std::vector<TRQSimpleImageRow> TRQSimpleImageDialog::FilterRows(const std::vector<TRQSimpleImageRow>& rows) const
+{
+    if (!DateFilter)
+        return rows;
+    // Compared in whole seconds, so that both ends are met exactly.
+    auto seconds = [](TDateTime moment) { return std::llround(moment * 86400.0); };
+    const long long from = seconds(DateFrom), to = seconds(DateTo);
+    std::vector<TRQSimpleImageRow> kept;
+    for (const TRQSimpleImageRow& row : rows) {
+        if (row.Dated && seconds(row.Moment) >= from && seconds(row.Moment) <= to)
+            kept.push_back(row);
+    }
+    return kept;
 }
 
 bool TRQSimpleImageDialog::CreateForm()
@@ -213,8 +273,74 @@ TRQSimpleImageForm* TRQSimpleImageDialog::OpenForm() const { return dynamic_cast
 
 int TRQSimpleImageDialog::ShowModal()
 {
+    if (TRQSimpleImageForm* form = OpenForm())
+        form->SetRows(FilterRows(ListImages ? ListImages() : std::vector<TRQSimpleImageRow>()), Value);
     CallWhenShown<TRQSimpleImageForm>(this, OnFormShown);
-    return TRQCustomModalDialog::ShowModal();
+    const int result = TRQCustomModalDialog::ShowModal();
+    TRQSimpleImageForm* form = OpenForm();
+    const std::string chosen = form ? form->SelectedGuid() : std::string();
+    if (result == QDialog::Accepted && !chosen.empty()) {
+        Value = chosen;
+        return result;
+    }
+    return result == QDialog::Accepted ? QDialog::Rejected : result;
+}
+
+TRQSimpleImageSelector::TRQSimpleImageSelector()
+{
+    Dialog.ListImages = [this] {
+        return PanoramaRows(GetDatabase ? GetDatabase() : nullptr,
+                            GetActivePatient ? GetActivePatient() : CSafePtr<CPatient>());
+    };
+}
+
+bool TRQSimpleImageSelector::Execute()
+{
+    Dialog.Caption = Caption;
+    Dialog.SetValue(SelectedGuid);
+    Dialog.DateFilter = DateFilter;
+    Dialog.DateFrom = DateFrom;
+    Dialog.DateTo = DateTo;
+    if (!Dialog.Execute())
+        return false;
+    SelectedGuid = Dialog.GetValue();
+    return true;
+}
+
+std::vector<TRQSimpleImageRow> TRQSimpleImageSelector::PanoramaRows(TRQDatabaseInterface* database,
+                                                                    const CSafePtr<CPatient>& patient)
+{
+    std::vector<TRQSimpleImageRow> rows;
+    std::list<CSafePtr<CImageSeries>> panoramas;
+    if (!database || !patient.Get() || !database->GetSeries("panorama", panoramas, patient))
+        return rows;
+    for (const CSafePtr<CImageSeries>& series : panoramas) {
+        if (!series.Get())
+            continue;
+        TRQSimpleImageRow row;
+        row.Guid = series->GetGuid().GetString();
+        std::string date, time, kind;
+        GetSeriesDateTime(series->GetInfo(), date, time, kind);
+        TDateTime day = 0.0, clock = 0.0;
+        row.Dated = TryIsoTextToDate(date, day) && TryIsoTextToTime(time, clock);
+        row.Moment = row.Dated ? day + clock : 0.0;
+        GetSeriesDateTimeDisplay(series->GetInfo(), row.Date, row.Time, kind);
+        // The programme's display name; its message where it has no name.
+        try {
+            if (series->GetImageCount() > 0) {
+                const CSafePtr<CXmlTreeNode> info = series->GetImageInfo(0);
+                row.Program = GetProgramDisplayName(info);
+                if (row.Program.empty()) {
+                    std::string code, name, position;
+                    GetProgramData(info, code, name, row.Program, position);
+                }
+            }
+        } catch (...) {
+            row.Program.clear();
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // ---- the capture timeout question ----

@@ -1,13 +1,16 @@
 #pragma once
-// Three small dialogs of the capture workstation on the modal dialog base:
-// the wireless sensor selector ("Select device"), the simple dialog the form
-// manager runs to associate a panorama, and the question after a capture
-// timed out. Each owns its form only while Execute shows it.
+// Three small dialogs of the full workstation on the modal dialog base: the
+// wireless sensor selector ("Select device"), the simple image dialog the
+// form manager runs to associate a panorama (with its adapter to the
+// manager's panorama selector), and the question after a capture timed out.
+// Each owns its form only while Execute shows it.
 
 #include "documents/qt/RQCustomDialog.h"
 #include "documents/qt/RQCustomForm.h"
 #include "options/CaptureSettingsModel.h"
+#include "settings/DateTimeConv.h"
 #include "shell/CapturePorts.h"
+#include "shell/FormRequestPorts.h"
 
 #include <functional>
 #include <string>
@@ -78,13 +81,39 @@ private:
 
 // ---- the simple image dialog ----
 
+// One panoramic image the simple image dialog offers: the GUID of its
+// series, the moment it was taken (a day count with the time as fraction;
+// Dated false when its date or time does not parse) and the texts of its row.
+struct TRQSimpleImageRow {
+    std::string Guid;
+    bool Dated = false;
+    TDateTime Moment = 0.0;
+    std::string Date, Time, Program;
+};
+
+// The dialog's window: the images as rows (date, time, programme) and "OK"
+// and "Cancel". "OK" and a double click confirm the selected row.
 class TRQSimpleImageForm : public TRQCustomForm {
     Q_OBJECT
 public:
     explicit TRQSimpleImageForm(QWidget* parent = nullptr);
+    // Shows the rows in their order and selects the one of the GUID (none
+    // when no row has it).
+    void SetRows(const std::vector<TRQSimpleImageRow>& rows, const std::string& selectedGuid);
+    // The GUID of the selected row; empty: none.
+    std::string SelectedGuid() const;
+
+    QTreeWidget* ListViewImages;
     QPushButton *ButtonOK, *ButtonCancel;
+
+private:
+    void UpdateButtons();
 };
 
+// A modal dialog listing panoramic images to choose one of: its caption,
+// its value (the chosen image's series GUID, preset before and read after
+// Execute) and a date filter that keeps the images taken from .. to (both
+// ends included, to the second; undated images are left out while it is on).
 class TRQSimpleImageDialog : public TRQCustomModalDialog {
 public:
     TRQSimpleImageDialog();
@@ -93,9 +122,20 @@ public:
     std::string DictionaryName = "Dictionary1";
     // The window caption (the caller's text, shown as given).
     std::string Caption;
+    bool DateFilter = false;
+    TDateTime DateFrom = 0.0;
+    TDateTime DateTo = 0.0;
+    // The images to offer; unset: none.
+    std::function<std::vector<TRQSimpleImageRow>()> ListImages;
+
     // Stored only while no window is open.
     void SetValue(const std::string& value);
     const std::string& GetValue() const { return Value; }
+    // True when the user confirmed an image; the value is then its GUID.
+    // Cancel leaves the value as it was.
+    bool Execute() override { return TRQCustomModalDialog::Execute(); }
+    // The rows that pass the date filter, in the given order.
+    std::vector<TRQSimpleImageRow> FilterRows(const std::vector<TRQSimpleImageRow>& rows) const;
 
     TRQSimpleImageForm* OpenForm() const;
     std::function<void(TRQSimpleImageForm& form)> OnFormShown;
@@ -107,6 +147,25 @@ protected:
 
 private:
     std::string Value;
+};
+
+// The simple image dialog as the form manager's panorama selector: it lists
+// the active patient's panoramic images from the database (series of the
+// modality "panorama", in the database's order), takes the caption, the
+// preselection and the date filter from the selector's fields and puts the
+// chosen GUID back on OK.
+class TRQSimpleImageSelector : public IRQPanoramaSelector {
+public:
+    std::function<TRQDatabaseInterface*()> GetDatabase;
+    std::function<CSafePtr<CPatient>()> GetActivePatient;
+    TRQSimpleImageDialog Dialog;
+
+    TRQSimpleImageSelector();
+    bool Execute() override;
+    // The rows of the patient's panoramic images; none when the database,
+    // the patient or the query fails.
+    static std::vector<TRQSimpleImageRow> PanoramaRows(TRQDatabaseInterface* database,
+                                                       const CSafePtr<CPatient>& patient);
 };
 
 // ---- the capture timeout question ----

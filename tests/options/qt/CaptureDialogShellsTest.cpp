@@ -151,6 +151,10 @@ TEST(SimpleImageDialog, KeepsItsValueWhileOpenAndAnswersOk)
     optionsqttest::ModalWatchdog watchdog;
     qttest::EnsureQtApplication();
     TRQSimpleImageDialog dialog;
+    dialog.ListImages = [] {
+        return std::vector<TRQSimpleImageRow>{{"{pan-1}", false, 0.0, "05/10/2024", "12:00:00", "P11vts scout"},
+                                              {"{pan-2}", false, 0.0, "05/11/2024", "08:30:00", "Panorama"}};
+    };
     dialog.SetValue("{pan-1}");
     dialog.Caption = "Associate panorama";
     dialog.OnFormShown = [&](TRQSimpleImageForm& form) {
@@ -171,6 +175,7 @@ TEST(SimpleImageDialog, KeepsItsValueWhileOpenAndAnswersOk)
     EXPECT_EQ(dialog.GetValue(), "{pan-2}");
     dialog.OnFormShown = [](TRQSimpleImageForm& form) { form.ButtonCancel->click(); };
     EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.GetValue(), "{pan-2}");
 }
 
 TEST(TimeoutDialog, ListsTheDevicesAndAnswersYesOrNo)
