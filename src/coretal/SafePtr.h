@@ -118,6 +118,10 @@ public:
     CBaseSafePtr* Clone() const override { return new CSafePtr(*this); }
     void DeleteObject() override
     {
+        // Deleting an incomplete type frees the memory without running the
+        // destructor: the file that makes or drops the pointer needs the
+        // class's definition.
+        static_assert(sizeof(root_type) > 0, "CSafePtr of a class that is only declared here");
         if (this->m_pObject)
             delete static_cast<root_type*>(this->m_pObject);
         this->m_pObject = nullptr;
@@ -149,6 +153,7 @@ public:
         CBaseSafePtr* Clone() const override { return new const_ptr(*this); }
         void DeleteObject() override
         {
+            static_assert(sizeof(root_type) > 0, "CSafePtr of a class that is only declared here");
             if (m_pObject)
                 delete static_cast<root_type*>(m_pObject);
             m_pObject = nullptr;
@@ -192,6 +197,7 @@ public:
     CBaseSafePtr* Clone() const override { return new CASafePtr(*this); }
     void DeleteObject() override
     {
+        static_assert(sizeof(T) > 0, "CASafePtr of a class that is only declared here");
         if (this->m_pObject)
             delete[] static_cast<T*>(this->m_pObject);
         this->m_pObject = nullptr;
