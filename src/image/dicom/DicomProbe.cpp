@@ -1,5 +1,6 @@
 #include "image/dicom/DicomProbe.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -73,6 +74,13 @@ void EnsureDicomDecoders()
         DJDecoderRegistration::registerCodecs();
         DJLSDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
+        // The toolkit's codec list outlives these handlers (it was made
+        // before them): the decoders are taken off it and freed at exit.
+        std::atexit([] {
+            DcmRLEDecoderRegistration::cleanup();
+            DJLSDecoderRegistration::cleanup();
+            DJDecoderRegistration::cleanup();
+        });
     });
 }
 
