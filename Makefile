@@ -15,7 +15,7 @@ SAMPLE     ?= $(BUILD)/samples/exported_images
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps configure build test sanitize bench fuzz run clean
+.PHONY: all deps configure build test sanitize tsan bench fuzz run clean
 
 all: build
 
@@ -34,6 +34,20 @@ test: build
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQL_SANITIZE=ON"
+
+# The test programs whose code under test runs threads of its own, under
+# ThreadSanitizer (suppressions: scripts/tsan.supp, set by the build).
+TSAN_TESTS ?= bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
+	dicom_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
+	options_tests platform_tests processing_tests settings_tests thumbnails_tests view_tests volume_tests
+empty :=
+space := $(empty) $(empty)
+tsan:
+	bash scripts/install-deps.sh
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=thread $(CMAKE_ARGS)
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
+	  -L '^($(subst $(space),|,$(strip $(TSAN_TESTS))))$$'
 
 bench:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt
@@ -61,4 +75,4 @@ run: configure
 	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $$([ -d "$(SAMPLE)" ] && echo "$(SAMPLE)" || echo samples/exported_images)
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

@@ -41,9 +41,21 @@ function(ql_library name)
   endif()
 endfunction()
 
+# The sanitizer's settings in the tests' environment: its suppressions (each
+# line with its reason) for reports inside libraries built without it.
+set(QL_SANITIZER_TEST_PROPERTIES "")
+if(QL_SANITIZE STREQUAL "thread")
+  set(QL_SANITIZER_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
+    "TSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
+elseif(QL_SANITIZE)
+  set(QL_SANITIZER_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
+    "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+endif()
+
 # ql_test(NAME SOURCES ... [DEPS ...])
 # One GoogleTest executable per folder; tests run with the offscreen Qt platform
-# and with the fixtures folder and a private configuration folder in the environment.
+# and with the fixtures folder and a private configuration folder in the
+# environment, labelled with the program's name (ctest -L coretal_tests).
 function(ql_test name)
   cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -55,7 +67,8 @@ function(ql_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENTARLITE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${name}")
+    PROPERTIES LABELS ${name} ${QL_SANITIZER_TEST_PROPERTIES}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENTARLITE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${name}")
 endfunction()
 
 # ql_bench(NAME SOURCES ... [DEPS ...])

@@ -97,7 +97,7 @@ bool TRQCBCTImageCaptureCommunication::SendMessage(std::uint16_t id)
     const std::uint64_t mine = ++Queued;
     QueueChanged.notify_all();
     return QueueChanged.wait_for(lock, std::chrono::milliseconds(TimeoutMs),
-                                 [&] { return Taken >= mine || !IsRunning(); }) &&
+                                 [&] { return Taken >= mine || Ended; }) &&
            Taken >= mine;
 }
 
@@ -391,6 +391,12 @@ void TRQCBCTImageCaptureCommunication::Run()
     {
         std::unique_lock lock(Lock);
         Running = false;
+    }
+    // Under the lock the senders wait with: a sender either sees the end
+    // before it waits or is waiting when the notification comes.
+    {
+        std::lock_guard lock(QueueLock);
+        Ended = true;
     }
     QueueChanged.notify_all();
 }

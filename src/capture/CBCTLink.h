@@ -86,6 +86,8 @@ private:
     std::deque<std::uint16_t> Queue;
     std::uint64_t Taken = 0;
     std::uint64_t Queued = 0;
+    // The thread takes no more messages (under QueueLock).
+    bool Ended = false;
     // Since when a sent message waits for the unit's answer (0: none).
     std::int64_t AwaitingSince = 0;
     // Message 9 was handled: the link may end.

@@ -45,15 +45,22 @@ void CBaseSafePtr::TakeOver(CBaseSafePtr& other) noexcept
         return;
     m_pObject = other.m_pObject;
     m_pLock = other.m_pLock;
-    if (other.m_pNext == &other) {
+    if (!m_pLock) {
+        // Never shared: no other thread can reach other.
         m_pNext = this;
     } else {
+        // Shared once: other's link is read under the ring's lock, as the
+        // other members may unlink themselves (and so rewrite it) meanwhile.
         Lock();
-        CBaseSafePtr* pPred = other.m_pNext;
-        while (pPred->m_pNext != &other)
-            pPred = pPred->m_pNext;
-        pPred->m_pNext = this;
-        m_pNext = other.m_pNext;
+        if (other.m_pNext == &other) {
+            m_pNext = this;
+        } else {
+            CBaseSafePtr* pPred = other.m_pNext;
+            while (pPred->m_pNext != &other)
+                pPred = pPred->m_pNext;
+            pPred->m_pNext = this;
+            m_pNext = other.m_pNext;
+        }
         Unlock();
     }
     other.m_pObject = nullptr;

@@ -49,7 +49,7 @@ void TDcmNetTask::Start(TJob job)
     });
 }
 
-bool TDcmNetTask::Run(const std::string& caption, TJob job, const TDcmWaitFunction& wait)
+TDcmNetTask::eOutcome TDcmNetTask::Execute(const std::string& caption, TJob job, const TDcmWaitFunction& wait)
 {
     TDcmNetTask task;
     task.Start(std::move(job));
@@ -66,7 +66,7 @@ bool TDcmNetTask::Run(const std::string& caption, TJob job, const TDcmWaitFuncti
         // network time-out without holding the caller up.
         task.Cancel();
         task.Thread.detach();
-        return false;
+        return eOutcome::Cancelled;
     }
-    return task.GetResult();
+    return task.GetResult() ? eOutcome::Succeeded : eOutcome::Failed;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 // Waits until isDone answers true; false when the user cancelled. The caption
 // names the work for the progress form.
@@ -36,9 +37,16 @@ public:
     bool GetResult() const { return State->Result.load(); }
     void Cancel() { State->Cancelled = true; }
     bool IsCancelled() const { return State->Cancelled.load(); }
+    enum class eOutcome { Succeeded, Failed, Cancelled };
     // Runs the job and waits for it with the wait function (the application's
-    // when empty); false when the job failed or the wait was cancelled.
-    static bool Run(const std::string& caption, TJob job, const TDcmWaitFunction& wait = TDcmWaitFunction());
+    // when empty). A cancelled job is left to end on its own: what it writes
+    // may be read only when the outcome is not Cancelled.
+    static eOutcome Execute(const std::string& caption, TJob job, const TDcmWaitFunction& wait = TDcmWaitFunction());
+    // The same; false when the job failed or the wait was cancelled.
+    static bool Run(const std::string& caption, TJob job, const TDcmWaitFunction& wait = TDcmWaitFunction())
+    {
+        return Execute(caption, std::move(job), wait) == eOutcome::Succeeded;
+    }
 
 private:
     struct TState {

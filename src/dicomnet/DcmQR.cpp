@@ -1,6 +1,7 @@
 #include "dicomnet/DcmQR.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -66,13 +67,22 @@ bool TDcmStorageScpService::Subscribe(void* owner, TListener listener)
 
 bool TDcmStorageScpService::Unsubscribe(void* owner)
 {
-    if (!IsRunning())
-        return false;
-    std::lock_guard<std::mutex> lock(Lock);
-    Listeners.erase(
-        std::remove_if(Listeners.begin(), Listeners.end(), [owner](const auto& entry) { return entry.first == owner; }),
-        Listeners.end());
-    return true;
+    // The listener goes whether the SCP runs or not: its owner may be gone
+    // by the time the SCP is started again.
+    const bool running = IsRunning();
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Listeners.erase(std::remove_if(Listeners.begin(), Listeners.end(),
+                                       [owner](const auto& entry) { return entry.first == owner; }),
+                        Listeners.end());
+    }
+    // A notification that took the listener before it went ends before its
+    // owner may go (a listener that unsubscribes itself does not wait for
+    // its own call).
+    if (NotifyingThread.load() != std::this_thread::get_id()) {
+        std::lock_guard<std::mutex> waitForCall(NotifyLock);
+    }
+    return running;
 }
 
 std::size_t TDcmStorageScpService::GetSubscriberCount() const
@@ -83,6 +93,9 @@ std::size_t TDcmStorageScpService::GetSubscriberCount() const
 
 void TDcmStorageScpService::Notify(const std::string& message, bool isError)
 {
+    // One notification at a time, so that Unsubscribe can wait for it.
+    std::lock_guard<std::mutex> notifying(NotifyLock);
+    NotifyingThread = std::this_thread::get_id();
     std::vector<TListener> listeners;
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -91,6 +104,7 @@ void TDcmStorageScpService::Notify(const std::string& message, bool isError)
     }
     for (const auto& listener : listeners)
         listener(message, isError);
+    NotifyingThread = std::thread::id();
 }
 
 TDcmQR::TDcmQR(std::unique_ptr<IDcmQRControl> control, TDcmStorageScpService* scp)
@@ -145,8 +159,8 @@ bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::strin
     const TDcmNetSettings config = Config();
     auto answers = std::make_shared<std::vector<std::string>>();
     auto error = std::make_shared<std::string>();
-    const bool ok =
-        TDcmNetTask::Run("Query", [config, patientId, patientName, answers, error](const std::atomic<bool>& cancelled) {
+    const auto outcome = TDcmNetTask::Execute(
+        "Query", [config, patientId, patientName, answers, error](const std::atomic<bool>& cancelled) {
             DcmDataset query;
             query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
             query.putAndInsertString(DCM_PatientID, patientId.c_str());
@@ -160,8 +174,9 @@ bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::strin
             *error = status.Details;
             return status.Ok;
         });
-    details = *error;
-    if (!ok)
+    // A cancelled query still writes its answers: they are left to it.
+    details = outcome == TDcmNetTask::eOutcome::Cancelled ? std::string() : *error;
+    if (outcome != TDcmNetTask::eOutcome::Succeeded)
         return false;
     for (const std::string& xml : *answers) {
         TDcmXmlInfo data(xml);
@@ -177,8 +192,8 @@ bool TDcmtkQRControl::RetrieveStudy(const std::string& studyInstanceUid, int& co
     const TDcmNetSettings config = Config();
     auto count = std::make_shared<int>(0);
     auto error = std::make_shared<std::string>();
-    const bool ok =
-        TDcmNetTask::Run("Retrieve", [config, studyInstanceUid, count, error](const std::atomic<bool>& cancelled) {
+    const auto outcome = TDcmNetTask::Execute(
+        "Retrieve", [config, studyInstanceUid, count, error](const std::atomic<bool>& cancelled) {
             DcmDataset query;
             query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
             query.putAndInsertString(DCM_StudyInstanceUID, studyInstanceUid.c_str());
@@ -188,7 +203,13 @@ bool TDcmtkQRControl::RetrieveStudy(const std::string& studyInstanceUid, int& co
             *error = status.Details;
             return status.Ok;
         });
+    // A cancelled move still counts and writes: its outputs are left to it.
+    if (outcome == TDcmNetTask::eOutcome::Cancelled) {
+        completed = 0;
+        details.clear();
+        return false;
+    }
     completed = *count;
     details = *error;
-    return ok;
+    return outcome == TDcmNetTask::eOutcome::Succeeded;
 }

@@ -6,11 +6,13 @@
 // The query/retrieve control is behind IDcmQRControl: member 1 opens the
 // query/retrieve dialog, member 2 opens it on a Patient ID and Patient's Name.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dicomnet/DcmNetConfig.h"
@@ -31,6 +33,8 @@ public:
     bool IsRunning() const;
     // The service's "window": subscribing needs a running SCP.
     bool Subscribe(void* owner, TListener listener);
+    // Removes owner's listener (false when the SCP is not running) and
+    // waits for a notification that is calling it.
     bool Unsubscribe(void* owner);
     std::size_t GetSubscriberCount() const;
 
@@ -41,6 +45,9 @@ private:
     std::unique_ptr<TDcmtkStorageScp> Scp;
     mutable std::mutex Lock;
     std::vector<std::pair<void*, TListener>> Listeners;
+    // Held while the listeners are called; the thread calling them.
+    std::mutex NotifyLock;
+    std::atomic<std::thread::id> NotifyingThread;
 };
 
 class IDcmQRControl {

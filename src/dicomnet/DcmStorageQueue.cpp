@@ -233,7 +233,13 @@ void TDcmtkStorageControl::Stop()
     Wake.notify_all();
     if (Worker.joinable())
         Worker.join();
-    // What was delivered is removed before the queue goes.
+    // What was delivered is removed before the queue goes. The cleaner
+    // reads the flag under the lock, so it either sees it before it waits
+    // or is waiting when the notification comes.
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        WorkerEnded = true;
+    }
     CleanWake.notify_all();
     if (Cleaner.joinable())
         Cleaner.join();
@@ -243,7 +249,7 @@ void TDcmtkStorageControl::Clean()
 {
     std::unique_lock<std::mutex> lock(Lock);
     while (true) {
-        CleanWake.wait(lock, [this] { return !Removals.empty() || (Stopping && !Worker.joinable()); });
+        CleanWake.wait(lock, [this] { return !Removals.empty() || WorkerEnded; });
         if (Removals.empty())
             return;
         const TRemoval done = Removals.front();
@@ -334,14 +340,11 @@ void TDcmtkStorageControl::EndSeries()
     Wake.notify_all();
 }
 
-bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& allBasePaths, std::string& details,
-                                        bool ownTasks)
+bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& allBasePaths, std::string& details)
 {
     // Tasks delivered meanwhile are gone already (or go now).
     std::vector<std::string> basePaths;
-    if (!ownTasks) {
-        basePaths = allBasePaths;
-    } else {
+    {
         std::lock_guard<std::mutex> lock(Lock);
         for (const std::string& base : allBasePaths) {
             const auto own = Own.find(base);
@@ -392,7 +395,7 @@ bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& allBaseP
     }
     if (dir >= 0)
         ::close(dir);
-    if (ownTasks) {
+    {
         std::lock_guard<std::mutex> lock(Lock);
         for (const std::string& base : basePaths) {
             const auto own = Own.find(base);
@@ -543,30 +546,32 @@ std::string TDcmtkStorageControl::SaveTaskWithFileName(const std::string& basePa
         dropContent();
         return {};
     }
-    if (single) {
-        std::string details;
-        if (!PublishTasks({basePath}, details, false)) {
-            std::error_code ignored;
-            fs::remove(part, ignored);
-            fs::remove(basePath + ".task", ignored);
-            dropContent();
-            return {};
-        }
-    }
     {
+        // Registered before it has its name: from then on the worker may send
+        // it and the cleaner remove it, and both look it up here.
         std::lock_guard<std::mutex> lock(Lock);
-        own.State = single ? TOwnTask::Published : TOwnTask::Unpublished;
+        own.State = TOwnTask::Unpublished;
         const bool live = !single && own.Content && series != LiveRefusedSeries;
         Own[basePath] = std::move(own);
-        if (single) {
-            Kicked = true;
-        } else {
+        if (!single) {
             Unpublished.push_back(basePath);
             if (live) {
                 Live.push_back(basePath);
                 LiveOwned.insert(basePath);
             }
         }
+    }
+    if (single) {
+        std::string details;
+        if (!PublishTasks({basePath}, details)) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            fs::remove(basePath + ".task", ignored);
+            ForgetContent(basePath, true);
+            return {};
+        }
+        std::lock_guard<std::mutex> lock(Lock);
+        Kicked = true;
     }
     Wake.notify_all();
     return basePath;

@@ -121,7 +121,7 @@ private:
     void MarkFailed(const std::string& basePath, const TDcmNetNode& node, bool permanent);
     // Flushes the files of the tasks (written under their temporary task
     // name) and gives them their ".task" names; false when any step failed.
-    bool PublishTasks(const std::vector<std::string>& basePaths, std::string& details, bool ownTasks = true);
+    bool PublishTasks(const std::vector<std::string>& basePaths, std::string& details);
     // Sends the open series' tasks over one association as they are queued.
     void SendLive();
     void ForgetContent(const std::string& basePath, bool forgetTask);
@@ -161,6 +161,9 @@ private:
     };
     std::deque<TRemoval> Removals;  // delivered, files still there
     std::set<std::string> Removing;
+    // Set by Stop once the worker has ended: the cleaner leaves when nothing
+    // is left to remove.
+    bool WorkerEnded = false;
     std::condition_variable CleanWake;
     std::thread Worker;
     std::thread Cleaner;

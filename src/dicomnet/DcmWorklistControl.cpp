@@ -70,7 +70,7 @@ bool TDcmtkWorklistControl::Query(std::vector<TDcmWorklistEntry>& entries, std::
     const TDcmNetNode node = Node ? Node() : TDcmNetNode();
     auto answers = std::make_shared<std::vector<std::string>>();
     auto error = std::make_shared<std::string>();
-    const bool ok = TDcmNetTask::Run("Worklist", [config, node, answers, error](const std::atomic<bool>& cancelled) {
+    const auto outcome = TDcmNetTask::Execute("Worklist", [config, node, answers, error](const std::atomic<bool>& cancelled) {
         DcmDataset query;
         BuildQuery(query);
         const TDcmNetStatus status =
@@ -78,8 +78,9 @@ bool TDcmtkWorklistControl::Query(std::vector<TDcmWorklistEntry>& entries, std::
         *error = status.Details;
         return status.Ok;
     });
-    details = *error;
-    if (!ok)
+    // A cancelled query still writes its answers: they are left to it.
+    details = outcome == TDcmNetTask::eOutcome::Cancelled ? std::string() : *error;
+    if (outcome != TDcmNetTask::eOutcome::Succeeded)
         return false;
     for (const std::string& xml : *answers)
         entries.push_back(EntryOf(xml));

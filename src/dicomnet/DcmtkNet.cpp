@@ -502,12 +502,16 @@ bool TDcmtkVerificationObject::Verify(const std::string& host, long port, const 
         config.TimeoutSeconds = static_cast<int>(timeoutSeconds);
     const TDcmNetNode node{applicationTitle, host, static_cast<int>(port)};
     auto details = std::make_shared<std::string>();
-    const bool ok = TDcmNetTask::Run("Verification", [config, node, details](const std::atomic<bool>& cancelled) {
-        const TDcmNetStatus status = DcmtkEcho(config, node, &cancelled);
-        *details = status.Details;
-        return status.Ok;
-    });
+    const auto outcome =
+        TDcmNetTask::Execute("Verification", [config, node, details](const std::atomic<bool>& cancelled) {
+            const TDcmNetStatus status = DcmtkEcho(config, node, &cancelled);
+            *details = status.Details;
+            return status.Ok;
+        });
+    const bool ok = outcome == TDcmNetTask::eOutcome::Succeeded;
+    // A cancelled echo still writes its details: they are left to it.
+    const std::string why = outcome == TDcmNetTask::eOutcome::Cancelled ? std::string() : *details;
     if (OnOutcome)
-        OnOutcome(ok, ok ? "Verification succeeded." : "Verification failed. " + *details);
+        OnOutcome(ok, ok ? "Verification succeeded." : "Verification failed. " + why);
     return ok;
 }

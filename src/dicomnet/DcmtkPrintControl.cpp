@@ -283,10 +283,11 @@ bool TDcmtkPrintControl::StartPrinting()
     job->Pages = Pages;
     job->RequestedSize = ReqImgSizeOnFreeLayout;
     auto error = std::make_shared<std::string>();
-    const bool ok =
-        TDcmNetTask::Run("Printing", [job, error](const std::atomic<bool>&) { return RunJob(*job, *error); });
-    LastError = *error;
-    return ok;
+    const auto outcome =
+        TDcmNetTask::Execute("Printing", [job, error](const std::atomic<bool>&) { return RunJob(*job, *error); });
+    // A cancelled print job still writes its error: it is left to it.
+    LastError = outcome == TDcmNetTask::eOutcome::Cancelled ? std::string() : *error;
+    return outcome == TDcmNetTask::eOutcome::Succeeded;
 }
 
 bool TDcmtkPrintControl::ClearPrintJob()

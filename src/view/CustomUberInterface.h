@@ -17,11 +17,11 @@
 #include "processing/Currency.h"
 #include "settings/RQError.h"
 #include "view/RQImageStubInterface.h"
+#include "graphics/Graphic.h"  // the events pass CSafePtr<CGraphic> by value
 #include "view/UberImageTypes.h"
 
 class CImage;
 class CImageSeries;
-class CGraphic;
 
 class TRQCustomUberInterface
 {

@@ -12,7 +12,7 @@
 #include "controls/MovableControls.h"
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
-#include "graphics/Graphic.h"
+#include "graphics/Graphic.h"  // the events pass CSafePtr<CGraphic> by value
 
 class IRQOverlayGraphics
 {

@@ -197,7 +197,8 @@ TEST_F(CFacadeFixture, DeviceOperationsGoToTheServingSource)
     // No source for the kind: false, defaults kept.
     auto empty = std::make_unique<TRQImageCapture>();
     auto* second = new TRQZORVDeviceOperation_RefreshStatusQuery();
-    EXPECT_FALSE(empty->PerformDeviceOperation(TRQDeviceOperationPtr(second)));
+    TRQDeviceOperationPtr secondOperation(second);
+    EXPECT_FALSE(empty->PerformDeviceOperation(secondOperation));
     EXPECT_FALSE(second->RefreshRunning);
 }
 

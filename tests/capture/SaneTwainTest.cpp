@@ -18,6 +18,7 @@
 #include <chrono>
 #include <thread>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -41,15 +42,27 @@ using namespace twain;
 
 namespace {
 
-bool SaneTestBackendInstalled()
+// The test backend's library; empty when it is not installed.
+std::string SaneTestBackendPath()
 {
     for (const char* dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane",
                             "/usr/local/lib/sane"}) {
         if (fs::exists(fs::path(dir) / "libsane-test.so.1")) {
-            return true;
+            return (fs::path(dir) / "libsane-test.so.1").string();
         }
     }
-    return false;
+    return {};
+}
+
+bool SaneTestBackendInstalled() { return !SaneTestBackendPath().empty(); }
+
+// The backend stays mapped after sane_exit unloads it, so that the leak
+// checker can name it in the buffer its cancelled reader thread leaves
+// (scripts/lsan.supp).
+void KeepSaneTestBackendLoaded()
+{
+    static void* const handle = ::dlopen(SaneTestBackendPath().c_str(), RTLD_NOW | RTLD_NODELETE);
+    (void)handle;
 }
 
 struct sScan {
@@ -137,6 +150,7 @@ protected:
             GTEST_SKIP() << "sane-backends' test backend (libsane-test) is not installed";
         }
         qttest::EnsureQtApplication();
+        KeepSaneTestBackendLoaded();
         // SANE reads the configuration folder's name once per process: every
         // test of the program shares one folder and rewrites its files.
         Folder = fs::temp_directory_path() / ("ql_sane_" + std::to_string(::getpid()));

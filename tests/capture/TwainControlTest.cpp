@@ -64,7 +64,10 @@ public:
             sBlock b = Blocks.front();
             Blocks.pop_front();
             EXPECT_LE(b.Bytes.size(), block->Memory.Length);
-            std::memcpy(block->Memory.TheMem, b.Bytes.data(), std::min<std::size_t>(b.Bytes.size(), block->Memory.Length));
+            // An empty block copies nothing (and may have no buffer at all).
+            if (!b.Bytes.empty())
+                std::memcpy(block->Memory.TheMem, b.Bytes.data(),
+                            std::min<std::size_t>(b.Bytes.size(), block->Memory.Length));
             block->Rows = b.Rows;
             block->Columns = b.Columns;
             block->XOffset = b.XOffset;

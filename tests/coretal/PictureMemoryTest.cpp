@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coretal/PictureMemory.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ bool CanPopulatePages()
 
 TEST(PictureMemory, ReadiedThreadHeapTakesSmallBlocksWithoutFreshPages)
 {
+    if (testsupport::kAllocatorReplaced) {
+        GTEST_SKIP() << "the sanitizer's allocator takes the place of the heap that is readied";
+    }
     if (!CanPopulatePages()) {
         GTEST_SKIP() << "pages cannot be made present on request here";
     }

@@ -246,6 +246,40 @@ TEST_F(SafePtrTest, SharersInManyThreadsDeleteOnce)
     EXPECT_EQ(1, Tracked::Deleted);
 }
 
+TEST_F(SafePtrTest, MovedWhileItsNeighbourUnlinksInAnotherThread)
+{
+    // A viewer moves its pointer about while a read-ahead worker replaces
+    // its own member of the same ring: each of the worker's releases
+    // rewrites the link of its predecessor, which may be the pointer being
+    // moved (a race the thread sanitizer sees when the move reads that link
+    // without the ring's lock).
+    CSafePtr<Tracked> mine(new Tracked(7));
+    CSafePtr<Tracked> theirs(mine);
+    std::atomic<bool> go{false};
+    std::thread worker([&theirs, &go] {
+        while (!go.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 20000; ++i) {
+            CSafePtr<Tracked> next(theirs);
+            theirs.Reset();
+            theirs = std::move(next);
+        }
+    });
+    go = true;
+    for (int i = 0; i < 20000; ++i) {
+        CSafePtr<Tracked> moved(std::move(mine));
+        mine = std::move(moved);
+    }
+    worker.join();
+    EXPECT_EQ(2u, mine.GetRingSize());
+    EXPECT_TRUE(mine.IsSameRing(theirs));
+    EXPECT_EQ(7, mine->Value);
+    EXPECT_EQ(0, Tracked::Deleted);
+    theirs.Reset();
+    mine.Reset();
+    EXPECT_EQ(1, Tracked::Deleted);
+}
+
 TEST_F(SafePtrTest, LockExistsOnlyWhileShared)
 {
     CSafePtr<Tracked> a(new Tracked);

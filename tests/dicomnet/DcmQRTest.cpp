@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -142,6 +143,60 @@ struct OurSide {
     std::mutex messagesLock;
     std::vector<std::string> messages;
 };
+
+TEST(DcmQR, UnsubscribingWaitsForTheNotificationInFlightAndWorksWhileTheScpIsOff)
+{
+    peertest::TempFolder folder;
+    OurSide our(folder.Path, {"NOBODY", "127.0.0.1", peertest::FreePort()});
+    std::string details;
+    ASSERT_TRUE(our.service->Apply(details)) << details;
+    const TDcmNetNode ourScp{"QLTEST", "127.0.0.1", our.config.StorageScpPort};
+    const auto store = [&](const std::string& uid) {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(WriteImage(folder.Path, "SUB-1", "1.2.826.0.1.3680043.2.1125.14.1", uid).c_str())
+                        .good());
+        std::vector<int> statuses;
+        EXPECT_TRUE(DcmtkStoreDatasets(our.config, ourScp, {file.getDataset()}, statuses, nullptr).Ok);
+    };
+    // A receiver whose listener is held inside its call: unsubscribing it
+    // returns only once that call has ended, so the receiver may go then.
+    int receiver = 0;
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> callEnded{false}, called{false};
+    ASSERT_TRUE(our.service->Subscribe(&receiver, [&, released](const std::string&, bool) {
+        if (!called.exchange(true))
+            entered.set_value();
+        released.wait_for(std::chrono::seconds(30));
+        callEnded = true;
+    }));
+    std::thread storer([&] { store("1.2.826.0.1.3680043.2.1125.14.1.1"); });
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    bool endedWhenUnsubscribed = false;
+    std::thread unsubscriber([&] {
+        our.service->Unsubscribe(&receiver);
+        endedWhenUnsubscribed = callEnded.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release.set_value();
+    unsubscriber.join();
+    storer.join();
+    EXPECT_TRUE(endedWhenUnsubscribed);
+    EXPECT_EQ(our.service->GetSubscriberCount(), 0u);
+    // A listener that unsubscribes itself does not wait for its own call.
+    int selfRemoving = 0;
+    ASSERT_TRUE(our.service->Subscribe(&selfRemoving, [&](const std::string&, bool) {
+        our.service->Unsubscribe(&selfRemoving);
+    }));
+    store("1.2.826.0.1.3680043.2.1125.14.1.2");
+    EXPECT_EQ(our.service->GetSubscriberCount(), 0u);
+    // With the SCP stopped the listener still goes: its owner may be gone
+    // before the SCP is started again.
+    ASSERT_TRUE(our.service->Subscribe(&receiver, [](const std::string&, bool) {}));
+    our.service->Stop();
+    EXPECT_FALSE(our.service->Unsubscribe(&receiver));
+    EXPECT_EQ(our.service->GetSubscriberCount(), 0u);
+}
 
 TEST(DcmQRPeer, DcmqrscpFindsTheStudyAndMovesItIntoOurScpFolder)
 {

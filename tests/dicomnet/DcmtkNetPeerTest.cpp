@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -270,6 +271,40 @@ TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)
     // Closing the listener resets the pending connection: the detached echo ends.
     ::close(listener);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+TEST(SilentPeer, ACancelledVerificationLeavesTheDetailsToTheEchoStillWritingThem)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const int port = ntohs(address.sin_port);
+    // The user cancels at once; the listener goes with it, so the detached
+    // echo fails and writes its details while the outcome is being told (a
+    // race the thread sanitizer sees when the outcome reads them).
+    dcmnetwait::SetWaitFunction([listener](const std::string&, const std::function<bool()>&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(listener);
+        return false;
+    });
+    TDcmtkVerificationObject verification([] {
+        TDcmNetSettings config = ShortConfig();
+        config.TimeoutSeconds = 30;
+        return config;
+    });
+    std::vector<std::string> outcomes;
+    verification.OnOutcome = [&outcomes](bool success, const std::string& text) {
+        outcomes.push_back((success ? "ok: " : "failed: ") + text);
+    };
+    EXPECT_FALSE(verification.Verify("127.0.0.1", port, "PEER", 0, 30));
+    dcmnetwait::SetWaitFunction(TDcmWaitFunction());
+    EXPECT_EQ(outcomes, std::vector<std::string>{"failed: Verification failed. "});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 }  // namespace

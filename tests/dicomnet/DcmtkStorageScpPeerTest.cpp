@@ -124,6 +124,9 @@ protected:
         config.StorageScpFolder = inbox.Path;
     }
 
+    // The SCP's workers write the members below it: it goes before them.
+    void TearDown() override { scp.reset(); }
+
     void StartScp()
     {
         scp = std::make_unique<TDcmtkStorageScp>(config);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "database/Study.h"
+#include "dicom/DcmXmlInfo.h"
 #include "exchange/FileManager.h"
 #include "formats/FormatCommon.h"
 #include "image/ImageFormatContainer.h"

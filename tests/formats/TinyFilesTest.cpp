@@ -22,6 +22,7 @@
 #include "formats/tiff/ImageTiff.h"
 #include "image/dicom/ImageDcm.h"
 #include "FormatsTestUtil.h"
+#include "support/Sanitizers.h"
 
 using formatstest::MakeImage;
 using formatstest::ReadBytes;
@@ -29,18 +30,6 @@ using formatstest::ScratchDir;
 using formatstest::WriteBytes;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kTinyUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kTinyUnderAddressSanitizer = true;
-#else
-constexpr bool kTinyUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kTinyUnderAddressSanitizer = false;
-#endif
 
 // Growth of the address space the child is given on top of what it has.
 constexpr std::uint64_t kTinyHeadroomBytes = std::uint64_t{256} << 20;
@@ -325,7 +314,7 @@ class TinyFileUnderMemoryLimit : public ::testing::TestWithParam<TinyFile> {
 
 TEST_P(TinyFileUnderMemoryLimit, IsRefusedBeforeTheMemoryRunsOut)
 {
-    if (kTinyUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
     const TinyFile& file = GetParam();
     ScratchDir dir;
     const std::string bytes = file.bytes(dir);

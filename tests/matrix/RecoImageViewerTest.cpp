@@ -161,6 +161,35 @@ TEST_F(RecoFixture, CellsShowAdjustedSlicesSharingTheStoredXml)
     EXPECT_EQ(Errors.back(), "Internal error: Couldn't get adjusted series.|FetchAngleAdjustedSlices|");
 }
 
+TEST_F(RecoFixture, SlicePlanesAreThoseTheAdjusterMadeWhileItStillHoldsTheOldVolume)
+{
+    TZQMRecoImageViewer viewer;
+    Attach(viewer);
+    auto small = MakeSlices(4);
+    ASSERT_TRUE(viewer.SetSeries(small));
+    ASSERT_TRUE(viewer.FetchAngleAdjustedSlices(0, true).IsValid());
+    EXPECT_EQ(viewer.GetSliceGeometryInfo().Count, 4 * 9);
+    // The viewer has a volume with more slices; the adjuster makes the planes
+    // of the one it holds, four of them: no more are read (the fetched
+    // slices do not match the stored ones and are dropped).
+    ASSERT_TRUE(viewer.SetSeries(MakeSlices(9)));
+    Adjuster.Series = small;
+    viewer.FetchAngleAdjustedSlices(0, true);
+    const TFloatArrayInfo planes = viewer.GetSliceGeometryInfo();
+    ASSERT_EQ(planes.Count, 4 * 9);
+    EXPECT_EQ(planes.Data.Get()[3 * 9 + 2], 3.0f);
+    QCoreApplication::processEvents();
+    // Once it has the new volume, all nine.
+    Adjuster.Series = viewer.GetOriginalSeries();
+    ASSERT_TRUE(viewer.FetchAngleAdjustedSlices(0, true).IsValid());
+    EXPECT_EQ(viewer.GetSliceGeometryInfo().Count, 9 * 9);
+    // After a failed call the buffer is the adjuster's working memory of
+    // unknown size: no planes.
+    Adjuster.FailAdjusted = true;
+    EXPECT_FALSE(viewer.FetchAngleAdjustedSlices(0, true).IsValid());
+    EXPECT_EQ(viewer.GetSliceGeometryInfo().Count, 0);
+}
+
 TEST_F(RecoFixture, MissingAdjusterIsReportedWhenOneWasExpected)
 {
     TZQMRecoImageViewer viewer;

@@ -50,12 +50,13 @@ public:
 };
 
 struct Fixture {
-    TRQStatusView view;
     std::vector<std::string> log;
     std::vector<bool> visibility;  // byUser of each change
     std::vector<TRQError> errors;
     int mapTypeChanges = 0;
     CFakeStatusWindow* window = nullptr;
+    // Last: the window it deletes when it goes writes to the log.
+    TRQStatusView view;
 
     Fixture()
     {

@@ -174,6 +174,9 @@ TFormQueryRetrieve::TFormQueryRetrieve(TDcmtkQRControl& control, TDcmQR& owner, 
     connect(ButtonRetrieve, &QPushButton::clicked, this, [this] { Retrieve(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     // The storage SCP's notifications arrive on its thread: shown on ours.
+    // The event is changed while the owner is not subscribed, so that no
+    // notification reads it meanwhile.
+    const bool subscribed = Owner.UnregisterFromStorageScp();
     QPointer<QLabel> label = LabelMessage;
     Owner.OnMessage = [label](TDcmQR*, const std::string& message, std::uint32_t color) {
         const QString text = QString::fromStdString(message);
@@ -188,10 +191,17 @@ TFormQueryRetrieve::TFormQueryRetrieve(TDcmtkQRControl& control, TDcmQR& owner, 
             },
             Qt::QueuedConnection);
     };
+    if (subscribed)
+        Owner.RegisterWithStorageScp();
     ButtonRetrieve->setEnabled(false);
 }
 
-TFormQueryRetrieve::~TFormQueryRetrieve() { Owner.OnMessage = nullptr; }
+TFormQueryRetrieve::~TFormQueryRetrieve()
+{
+    // No notification is on its way to the label once this returns.
+    Owner.UnregisterFromStorageScp();
+    Owner.OnMessage = nullptr;
+}
 
 void TFormQueryRetrieve::Find()
 {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -77,6 +78,13 @@ void EnsureDicomDecoders()
         DJDecoderRegistration::registerCodecs();
         DJLSDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
+        // The toolkit's codec list outlives these handlers (it was made
+        // before them): the decoders are taken off it and freed at exit.
+        std::atexit([] {
+            DcmRLEDecoderRegistration::cleanup();
+            DJLSDecoderRegistration::cleanup();
+            DJDecoderRegistration::cleanup();
+        });
     });
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coretal/SafePtr.h"
+#include "image/ImageSeries.h"  // SetImageSeries takes its pointer by value
 #include "matrix/MatrixPanelModel.h"
 #include "matrix/qt/ImageCell.h"
 #include "processing/LutGenerator.h"

@@ -246,7 +246,11 @@ TZQMRecoImageViewer::TSeriesPtr TZQMRecoImageViewer::FetchAngleAdjustedSlices(in
     std::vector<int> indices;
     for (int i = first; i <= last; ++i)
         indices.push_back(i);
-    if (!FAngleAdjuster->GetAdjustedSeries(result, FWorkBuffer2, FSliceSumThickness, indices, FWorkBuffer1))
+    const bool adjusted = FAngleAdjuster->GetAdjustedSeries(result, FWorkBuffer2, FSliceSumThickness, indices, FWorkBuffer1);
+    // The planes are those of the adjuster's volume, one per adjusted slice;
+    // the viewer's series may already be a new one with another count.
+    FWorkBuffer2Slices = adjusted && result.IsValid() ? int(result->GetImageCount()) : 0;
+    if (!adjusted)
     {
         RecoError("Internal error: Couldn't get adjusted series.", "FetchAngleAdjustedSlices", "");
         return result;
@@ -262,7 +266,7 @@ TFloatArrayInfo TZQMRecoImageViewer::GetSliceGeometryInfo() const
 {
     TFloatArrayInfo info;
     const TSeriesPtr series = GetOriginalSeries();
-    const int count = series.IsValid() ? int(series->GetImageCount()) : 0;
+    const int count = series.IsValid() ? std::min(int(series->GetImageCount()), FWorkBuffer2Slices) : 0;
     if (!FWorkBuffer2.Get() || count <= 0)
         return info;
     info.Data = FWorkBuffer2;

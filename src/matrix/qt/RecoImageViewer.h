@@ -134,6 +134,8 @@ private:
     bool FShowCubeView = false;
     CASafePtr<float> FWorkBuffer1;
     CASafePtr<float> FWorkBuffer2;
+    // The slices whose planes FWorkBuffer2 holds (nine floats each).
+    int FWorkBuffer2Slices = 0;
     // The slice planes last reported through OnSliceAngleChange.
     std::vector<float> FReportedGeometry;
     bool FGeometryReportPending = false;

@@ -49,10 +49,12 @@ void TFormMonitorTest::keyPressEvent(QKeyEvent* event)
 
 bool TFormMonitorTest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != ImageTest)
+    const QEvent::Type type = event->type();
+    if (watched != ImageTest ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove))
         return QDialog::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
             Dragging = true;

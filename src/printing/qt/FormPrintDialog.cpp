@@ -208,6 +208,10 @@ TFormPrintDialog::TFormPrintDialog(TRQPrintDialog& component, QWidget* parent)
 TFormPrintDialog::~TFormPrintDialog()
 {
     if (PreviewDocument) PreviewDocument->SetView(nullptr);
+    // The view is a child widget, which would only go after the document it
+    // refers to: it goes first.
+    delete PreviewView;
+    PreviewView = nullptr;
 }
 
 QAction* TFormPrintDialog::Action(const char* name) const

@@ -223,10 +223,21 @@ bool TRQMatrixViewerPort::GetSelectedGraphic(int& kind, std::string& xml)
 
 TRQCustomZQMForm::TRQCustomZQMForm(QWidget* parent) : TRQCustomImageForm(parent) {}
 
-TRQCustomZQMForm::~TRQCustomZQMForm()
+TRQCustomZQMForm::~TRQCustomZQMForm() { ReleaseViewer(); }
+
+void TRQCustomZQMForm::ReleaseViewer()
 {
     if (Document) {
         Document->SetViewerPort(nullptr);
+        Document = nullptr;
+    }
+    if (Viewer) {
+        Viewer->OnLastSelectedImageChange = nullptr;
+        Viewer->OnProgressStart = nullptr;
+        Viewer->OnProgress = nullptr;
+        Viewer->OnProgressEnd = nullptr;
+        Viewer->OnImageMouseMove = nullptr;
+        Viewer->OnErrorMessage = nullptr;
     }
 }
 

@@ -102,6 +102,10 @@ protected:
     // Takes the viewer the derived window made, lays it over the client area
     // and binds its events to the document.
     void InstallViewer(TZQMMatrixImageViewer* viewer, TRQCustomZQMDocument& document);
+    // Unbinds the viewer from the document. The derived windows are their
+    // own documents, a base destroyed before this one: they call it in their
+    // destructors.
+    void ReleaseViewer();
     void resizeEvent(QResizeEvent* event) override;
     // Delete removes the selected graphic when the window allows it.
     void keyPressEvent(QKeyEvent* event) override;

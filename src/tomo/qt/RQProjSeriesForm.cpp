@@ -7,6 +7,8 @@ TRQProjSeriesForm::TRQProjSeriesForm(QWidget* parent) : TRQCustomZQMForm(parent)
     InstallViewer(new TZQMMatrixImageViewer(this), *this);
 }
 
+TRQProjSeriesForm::~TRQProjSeriesForm() { ReleaseViewer(); }
+
 bool TRQProjSeriesForm::GetFormSizeInfo(TRQSizeInfo& info)
 {
     StoreSizeInfo();

@@ -10,6 +10,7 @@ class TRQProjSeriesForm : public TRQCustomZQMForm, public TRQProjSeriesDocument
     Q_OBJECT
 public:
     explicit TRQProjSeriesForm(QWidget* parent = nullptr);
+    ~TRQProjSeriesForm() override;
     const char* ComponentName() const override { return "TRQProjSeriesForm"; }
     // The placement a capture run saves, changes and gives back.
     bool GetFormSizeInfo(TRQSizeInfo& info) override;

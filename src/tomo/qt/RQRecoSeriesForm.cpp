@@ -71,6 +71,7 @@ TRQRecoSeriesForm::~TRQRecoSeriesForm()
     ScoutCalculator.OnChange = nullptr;
     ScoutCalculator.OnError = nullptr;
     Measurements.OnError = nullptr;
+    ReleaseViewer();
 }
 
 bool TRQRecoSeriesForm::CreateNavigatorBitmap(int index, QImage& out)

@@ -8,6 +8,7 @@
 
 #include "controls/qt/RQErrorDialog.h"
 #include "controls/qt/TrackBar.h"
+#include "filtrix/Lut.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/VTImageInfo.h"

@@ -183,6 +183,9 @@ int main(int argc, char** argv)
             int s = 0;
             words >> s;
             std::fflush(stdout);
+            // Dies of the signal even where a sanitizer's handler would
+            // turn it into a report and an exit code.
+            std::signal(s, SIG_DFL);
             std::raise(s);
         } else if (command == "exit") {
             int code = 0;
