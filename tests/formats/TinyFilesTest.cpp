@@ -370,7 +370,7 @@ TEST(TinyFiles, JpegFrameCountGivesBlankLaterFrames)
 // library reads it, and the address space does not grow by the gigabytes.
 TEST(TinyFiles, DeflatedDicomDeclaringGigabytesReservesNothingOfThem)
 {
-    if (kTinyUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
     ScratchDir dir;
     const std::string bytes = DeflatedDicomDeclaringGigabytes();
     EXPECT_LT(bytes.size(), 256u);
