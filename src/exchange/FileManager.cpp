@@ -109,6 +109,9 @@ bool TRQFileManager::LoadSettings()
 
 void TRQFileManager::SaveSettings()
 {
+    if (VTImportDialog) {
+        VTImportDialog->SaveSettings();
+    }
     if (SettingsPath.empty()) {
         return;
     }

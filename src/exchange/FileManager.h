@@ -98,6 +98,7 @@ public:
     unsigned Options = 0;
     virtual bool Execute(TRQImportFileInfoVector& files) = 0;
     virtual void LoadSettings() {}
+    virtual void SaveSettings() {}
 };
 
 // The choice among the patients of an import with patient data: one row per

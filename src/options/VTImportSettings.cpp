@@ -19,3 +19,12 @@ bool TRQVTImportSettings::LoadSettings()
     const bool second = Saver->ReadString(SettingsPath, "DefaultFileExtension", DefaultFileExtension, extension);
     return first && second;
 }
+
+bool TRQVTImportSettings::SaveSettings()
+{
+    if (SettingsPath.empty() || !Saver.Get())
+        return false;
+    const bool first = Saver->WriteString(SettingsPath, "DefaultDir", DefaultDir);
+    const bool second = Saver->WriteString(SettingsPath, "DefaultFileExtension", DefaultFileExtension);
+    return first && second;
+}

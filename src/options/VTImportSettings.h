@@ -25,6 +25,9 @@ public:
     // Reads "DefaultDir", then "DefaultFileExtension" below the settings
     // path (the current values are the defaults); true when both are stored.
     bool LoadSettings();
+    // Writes both back below the settings path; false without a path or
+    // saver, or when a write fails.
+    bool SaveSettings();
 
 private:
     std::uint8_t EnabledOptions = 0;

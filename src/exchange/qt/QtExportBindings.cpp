@@ -8,6 +8,7 @@
 #include "exchange/FileManager.h"
 #include "exchange/FullPatientExporter.h"
 #include "exchange/qt/QtExportDialog.h"
+#include "exchange/qt/QtVTImportDialog.h"
 #include "exchange/qt/QtImportForms.h"
 #include "exchange/qt/QtTextRenderer.h"
 #include "settings/Translator.h"
@@ -76,6 +77,9 @@ void BindFileManagerToQt(TRQFileManager& manager, QWidget* parent)
     static TRQQtFileManagerMessages messages;
     QPointer<QWidget> owner(parent);
     manager.ExportDialog = std::make_unique<TRQQtExportDialog>(parent);
+    auto vtImport = std::make_unique<TRQQtVTImportDialog>(parent);
+    vtImport->ReadXml = MakeFileManagerXmlReader(manager);
+    manager.VTImportDialog = std::move(vtImport);
     manager.Messages = &messages;
     manager.PatientChoice = std::make_unique<TRQQtImportPatientChoice>();
     manager.CreateProgressWindow = [owner]() -> std::unique_ptr<IRQExportProgressWindow> {

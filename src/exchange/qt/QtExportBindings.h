@@ -39,7 +39,8 @@ bool AskExportFolder(QWidget* parent, const std::string& title, std::string& fol
 // Gives the exporter its progress window and folder question over Qt.
 void BindExporterToQt(TRQFullPatientExporter& exporter, QWidget* parent);
 
-// Gives the file manager its windows over Qt: the export file dialog, its
+// Gives the file manager its windows over Qt: the export file dialog, the
+// tomography import dialog (which reads the chosen files through it), its
 // message boxes, the choice among the patients of an import, the quick
 // export's progress window and warnings, and the renderer of information
 // bands. Whatever creates the file manager calls it.
