@@ -1,5 +1,8 @@
 #include "capture/LZTDeviceCheck.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "coretal/MessageSink.h"
 #include "settings/Translator.h"
 
@@ -9,6 +12,17 @@ std::int32_t AsNumber(const TDeviceCheckValue& value)
 {
     const auto* number = std::get_if<std::int32_t>(&value);
     return number ? *number : 0;
+}
+
+// Makes the folder and everything above it; true when it stands as a folder.
+bool MakeFolder(const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace
@@ -143,4 +157,36 @@ void TRQLZTDeviceCheck::DoError(TRQError& error)
     } else if (!error.ErrorMessage.Silent) {
         ShowUserMessage(eUserMessageKind::Error, error.ErrorMessage.Message);
     }
+}
+
+bool TRQLZTDeviceCheck::SetSettingsPath(const std::string& path)
+{
+    if (!MakeFolder(path)) {
+        TRQError error(Translate("Couldn't create device check settings path."), 2, "TRQLZTDeviceCheck",
+                       "SetSettingsPath", path, false);
+        DoError(error);
+        return false;
+    }
+    SettingsPath = path;
+    return true;
+}
+
+bool TRQLZTDeviceCheck::SetResultsFolder(const std::string& folder)
+{
+    if (!MakeFolder(folder)) {
+        TRQError error(Translate("Couldn't create device check results folder."), 2, "TRQLZTDeviceCheck",
+                       "SetResultsFolder", folder, false);
+        DoError(error);
+        return false;
+    }
+    IDeviceCheckServer* server = Server();
+    if (!server) {
+        return true;
+    }
+    try {
+        std::vector<TDeviceCheckValue> args{std::string("STORAGE_PATH"), folder};
+        server->Invoke(4, args);
+    } catch (...) {
+    }
+    return true;
 }

@@ -39,6 +39,12 @@ public:
     bool ShowReport();
     void SetLanguage(std::uint16_t languageId);
     void DoError(TRQError& error);
+    // Makes the folder of the server's settings and keeps it; false, reported,
+    // when the folder cannot be made.
+    bool SetSettingsPath(const std::string& path);
+    // Makes the folder the check results go to and gives it to the server as
+    // its "STORAGE_PATH"; false, reported, when the folder cannot be made.
+    bool SetResultsFolder(const std::string& folder);
 
     // ---- The shell's port ----
     bool IsInstalled() const override { return ServerAvailable; }
@@ -52,6 +58,7 @@ public:
     bool ServerAvailable = false;
     std::string UserText;
     std::uint16_t LanguageId = 0;
+    std::string SettingsPath;
     std::function<void(TRQLZTDeviceCheck*, TRQError&)> OnError;
 
 private:

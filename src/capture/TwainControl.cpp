@@ -1028,21 +1028,29 @@ void WriteImageInformation(CTwainControl& control, CSafePtr<CImage> image)
 
 bool ReadTwainFlipSetting(const TRQRegistry& registry, const std::function<void(const std::string&)>& log)
 {
-    for (const char* brand : {"Software\\Halvik\\Quentar", "Software\\Ostrelle Dental\\Requant"}) {
-        const std::string key = std::string(brand) + "\\Twain";
-        int value = 0;
-        if (registry.ReadIntegerValue(platform::RegistryRoot::LocalMachine, key, "FlipImage", value)) {
-            if (log) {
-                log("Registry key HKEY_LOCAL_MACHINE\\" + key + "\\FlipImage was found as " + std::to_string(value));
-                if (value != 0) {
-                    log("Enabling image flipping");
-                }
+    const std::string key = registry.GetRootKeyPath(0) + "\\Twain";
+    const std::string path = key + "\\FlipImage";
+    int value = 0;
+    const eRegistryRead outcome =
+        registry.ReadIntegerValueOutcome(platform::RegistryRoot::LocalMachine, key, "FlipImage", value);
+    if (log) {
+        switch (outcome) {
+        case eRegistryRead::Read:
+            log("Registry key HKEY_LOCAL_MACHINE\\" + path + " was found as " + std::to_string(value));
+            if (value != 0) {
+                log("Enabling image flipping");
             }
-            return value != 0;
-        }
-        if (log) {
-            log("Registry key HKEY_LOCAL_MACHINE\\" + key + "\\FlipImage was not found");
+            break;
+        case eRegistryRead::NoKey:
+            log("Registry key HKEY_LOCAL_MACHINE\\" + path + " could not be opened");
+            break;
+        case eRegistryRead::NoValue:
+            log("Registry key HKEY_LOCAL_MACHINE\\" + path + " was not found");
+            break;
+        case eRegistryRead::Failed:
+            log("Error while reading registry key HKEY_LOCAL_MACHINE\\" + path);
+            break;
         }
     }
-    return false;
+    return outcome == eRegistryRead::Read && value != 0;
 }

@@ -232,6 +232,7 @@ private:
 // Writes the device record of a transferred image into its information XML.
 void WriteImageInformation(CTwainControl& control, CSafePtr<CImage> image);
 
-// Reads "FlipImage" under the brand's key followed by "\Twain" (Quentar brand
-// key first, then the other brand's); logs the outcome as one line.
+// Reads "FlipImage" under the running brand's key followed by "\Twain"; logs
+// the outcome as one line (found with its value, key not opened, value not
+// found, or a read error).
 bool ReadTwainFlipSetting(const TRQRegistry& registry, const std::function<void(const std::string&)>& log);

@@ -53,17 +53,26 @@ bool TRQRegistry::ReadStringValue(RegistryRoot root, const std::string& keyPath,
 bool TRQRegistry::ReadIntegerValue(RegistryRoot root, const std::string& keyPath, const std::string& name,
                                    int& value) const
 {
+    return ReadIntegerValueOutcome(root, keyPath, name, value) == eRegistryRead::Read;
+}
+
+eRegistryRead TRQRegistry::ReadIntegerValueOutcome(RegistryRoot root, const std::string& keyPath,
+                                                   const std::string& name, int& value) const
+{
     value = 0;
     try {
         auto store = StorePtr();
         auto read = store->ReadValue(root, keyPath, name);
-        if (!read || read->type != RegistryValueType::DWord) {
-            return false;
+        if (!read) {
+            return store->KeyExists(root, keyPath) ? eRegistryRead::NoValue : eRegistryRead::NoKey;
+        }
+        if (read->type != RegistryValueType::DWord) {
+            return eRegistryRead::Failed;
         }
         value = static_cast<int>(read->dword);
-        return true;
+        return eRegistryRead::Read;
     } catch (...) {
-        return false;
+        return eRegistryRead::Failed;
     }
 }
 

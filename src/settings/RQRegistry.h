@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// How a read went: the value was read, its key is missing, the key holds no
+// such value, or the value could not be read (of another type, or the store
+// failed).
+enum class eRegistryRead { Read, NoKey, NoValue, Failed };
+
 class TRQRegistry {
 public:
     // The brand from the build's edition marker.
@@ -27,6 +32,9 @@ public:
                          std::string& value) const;
     bool ReadIntegerValue(platform::RegistryRoot root, const std::string& keyPath, const std::string& name,
                           int& value) const;
+    // As ReadIntegerValue, telling why a value was not read.
+    eRegistryRead ReadIntegerValueOutcome(platform::RegistryRoot root, const std::string& keyPath,
+                                          const std::string& name, int& value) const;
     bool ReadFloatValue(platform::RegistryRoot root, const std::string& keyPath, const std::string& name,
                         double& value) const;
     bool WriteStringValue(platform::RegistryRoot root, const std::string& keyPath, const std::string& name,

@@ -230,4 +230,49 @@ TEST(DeviceCheckClient, ContainerRunsTheChecksThroughTheClient)
     fs::remove_all(folder, ec);
 }
 
+TEST(DeviceCheckClient, SettingsAndResultsFoldersAreMadeOrTheFailureReported)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ql_devicecheck_folders_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    std::ofstream(root / "plain") << "x";  // a file: no folder can stand below it
+    struct {
+        bool Results;
+        fs::path Folder;
+        bool Made;
+        std::string Error;
+        std::vector<std::string> Calls;
+    } cases[] = {
+        {false, root / "settings" / "monitor", true, "", {}},
+        {false, root / "plain" / "settings", false,
+         "Couldn't create device check settings path.|TRQLZTDeviceCheck|SetSettingsPath", {}},
+        {false, "", false, "Couldn't create device check settings path.|TRQLZTDeviceCheck|SetSettingsPath", {}},
+        {true, root / "results" / "monitor", true, "",
+         {"S:4('STORAGE_PATH','" + (root / "results" / "monitor").string() + "')"}},
+        {true, root / "plain" / "results", false,
+         "Couldn't create device check results folder.|TRQLZTDeviceCheck|SetResultsFolder", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder.string());
+        std::vector<std::string> log, errors;
+        TRQLZTDeviceCheck client(true, std::make_unique<CRecordingServer>(log), nullptr);
+        client.OnError = [&](TRQLZTDeviceCheck*, TRQError& e) {
+            errors.push_back(e.ErrorMessage.Message + "|" + e.ErrorMessage.Component + "|" + e.ErrorMessage.Function);
+            EXPECT_EQ(e.ErrorMessage.Details, c.Folder.string());
+        };
+        const bool made = c.Results ? client.SetResultsFolder(c.Folder.string()) : client.SetSettingsPath(c.Folder.string());
+        EXPECT_EQ(made, c.Made);
+        EXPECT_EQ(errors, c.Error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Error});
+        EXPECT_EQ(log, c.Calls);
+        if (c.Made) {
+            EXPECT_TRUE(fs::is_directory(c.Folder));
+        }
+        if (!c.Results) {
+            EXPECT_EQ(client.SettingsPath, c.Made ? c.Folder.string() : "");
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "capture/RQImageCapture.h"
+#include "capture/TwainControl.h"
 #include "capture/qt/CaptureStatusDialog.h"
 #include "capture/qt/WorkstationCapture.h"
 #include "container/RQComponentContainer.h"
@@ -164,6 +165,68 @@ TEST(WorkstationCapture, TheSimulatedControlsCaptureAndTheStatusDialogShowsTheir
     EXPECT_TRUE(capture->EndCapture());
     EXPECT_FALSE(dialog->IsVisible());
     GetMainThreadInvoker().ProcessPending();
+}
+
+}  // namespace
+
+namespace {
+
+class CThrowingRegistry : public platform::MemoryRegistry {
+public:
+    std::optional<platform::RegistryValue> ReadValue(platform::RegistryRoot, const std::string&,
+                                                     const std::string&) const override
+    {
+        throw std::runtime_error("store failure");
+    }
+};
+
+// The TWAIN flip setting is read under the running brand's key and its
+// outcome logged as one line: found with its value, key missing, value
+// missing, a value of another type or a failing store.
+TEST(WorkstationCapture, TheTwainFlipSettingIsReadUnderTheBrandsKeyAndItsOutcomeLogged)
+{
+    using platform::RegistryValue;
+    const std::string quentar = "Software\\Halvik\\Quentar\\Twain";
+    const std::string requant = "Software\\Ostrelle Dental\\Requant\\Twain";
+    struct {
+        bool Quentar;
+        std::string Key;  // where the value is written; empty: nowhere
+        std::string Name;
+        RegistryValue Value;
+        bool Throws;
+        bool Flip;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {true, quentar, "FlipImage", RegistryValue::MakeDWord(1), false, true,
+         {"Registry key HKEY_LOCAL_MACHINE\\" + quentar + "\\FlipImage was found as 1", "Enabling image flipping"}},
+        {true, quentar, "FlipImage", RegistryValue::MakeDWord(0), false, false,
+         {"Registry key HKEY_LOCAL_MACHINE\\" + quentar + "\\FlipImage was found as 0"}},
+        {false, requant, "FlipImage", RegistryValue::MakeDWord(2), false, true,
+         {"Registry key HKEY_LOCAL_MACHINE\\" + requant + "\\FlipImage was found as 2", "Enabling image flipping"}},
+        // The other brand's value is not this brand's.
+        {false, quentar, "FlipImage", RegistryValue::MakeDWord(1), false, false,
+         {"Registry key HKEY_LOCAL_MACHINE\\" + requant + "\\FlipImage could not be opened"}},
+        {true, "", "", RegistryValue::MakeDWord(1), false, false,
+         {"Registry key HKEY_LOCAL_MACHINE\\" + quentar + "\\FlipImage could not be opened"}},
+        {true, quentar, "Other", RegistryValue::MakeDWord(1), false, false,
+         {"Registry key HKEY_LOCAL_MACHINE\\" + quentar + "\\FlipImage was not found"}},
+        {true, quentar, "FlipImage", RegistryValue::MakeString("1"), false, false,
+         {"Error while reading registry key HKEY_LOCAL_MACHINE\\" + quentar + "\\FlipImage"}},
+        {true, "", "", RegistryValue::MakeDWord(1), true, false,
+         {"Error while reading registry key HKEY_LOCAL_MACHINE\\" + quentar + "\\FlipImage"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Lines.front());
+        std::shared_ptr<platform::MemoryRegistry> store = c.Throws ? std::make_shared<CThrowingRegistry>()
+                                                                   : std::make_shared<platform::MemoryRegistry>();
+        if (!c.Key.empty()) {
+            ASSERT_TRUE(store->WriteValue(platform::RegistryRoot::LocalMachine, c.Key, c.Name, c.Value));
+        }
+        TRQRegistry registry(c.Quentar, store);
+        std::vector<std::string> lines;
+        EXPECT_EQ(ReadTwainFlipSetting(registry, [&](const std::string& line) { lines.push_back(line); }), c.Flip);
+        EXPECT_EQ(lines, c.Lines);
+    }
 }
 
 }  // namespace

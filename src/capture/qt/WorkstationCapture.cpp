@@ -16,13 +16,21 @@
 #include "capture/qt/QtClassEventSink.h"
 #include "capture/qt/TwainSourcePicker.h"
 #include "settings/RQRegistry.h"
+#include "coretal/Trace.h"
 
 #include <filesystem>
 
 std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry& registry)
 {
     auto capture = std::make_unique<TRQImageCapture>();
-    const bool flip = ReadTwainFlipSetting(registry, nullptr);
+    // The reading's outcome goes where the TWAIN control's state lines go.
+    CLogTrace flipTrace("Twain", "TwainState", false);
+    const bool flip = ReadTwainFlipSetting(registry, [&flipTrace](const std::string& line) {
+        if (flipTrace.IsEnabled()) {
+            flipTrace << line;
+            flipTrace.WriteLine();
+        }
+    });
     auto dsmFactory = []() -> std::shared_ptr<IDsmEntry> {
         auto dsm = std::make_shared<CSaneDsm>();
         dsm->OnUserSelect = &TTwainSourcePicker::Pick;
