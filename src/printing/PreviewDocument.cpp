@@ -622,6 +622,12 @@ bool TPreviewDocument::PrintDocument(IRQPrintTarget* printer)
         if (!element->Visible) continue;
         element->Paint(*canvas, Trunc(element->Left * r - ox), Trunc(element->Top * r - oy), r);
     }
+    if (!printer->EndPage()) {
+        // The job is not ended as printed; it is abandoned, not left open.
+        printer->AbortDocument();
+        return fail("Error in printing. Could not end printing a page.\nThe document may not have been printed "
+                    "correctly.");
+    }
     if (!printer->EndDocument())
         return fail("Error in printing. Could not end the print job.\nThe document may not have been printed correctly.");
     return true;

@@ -28,6 +28,9 @@ public:
     virtual IPrintCanvas* Canvas() = 0;
     // Fills the whole sheet (the printable-area offset undone).
     virtual void FillSheet(unsigned color) = 0;
+    // Ends the page painted on the canvas; false when the printer could not
+    // take it.
+    virtual bool EndPage() = 0;
     // Ends the job; false when the job failed.
     virtual bool EndDocument() = 0;
     // Abandons a started job.

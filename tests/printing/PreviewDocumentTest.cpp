@@ -327,7 +327,7 @@ struct TRecordingPrinter : IRQPrintTarget {
     int Dpi = 600;
     int PaperW = 4961, PaperH = 7016;
     int Ox = 100, Oy = 100;
-    bool BeginOk = true, EndOk = true, CanvasOk = true;
+    bool BeginOk = true, EndOk = true, CanvasOk = true, PageOk = true;
     std::vector<std::string> Log;
     TRecordingCanvas PageCanvas;
     int ResolutionX() const override { return Dpi; }
@@ -342,6 +342,11 @@ struct TRecordingPrinter : IRQPrintTarget {
     }
     IPrintCanvas* Canvas() override { return CanvasOk ? &PageCanvas : nullptr; }
     void FillSheet(unsigned) override { Log.push_back("fill"); }
+    bool EndPage() override
+    {
+        Log.push_back("page");
+        return PageOk;
+    }
     bool EndDocument() override
     {
         Log.push_back("end");
@@ -362,7 +367,7 @@ TEST(PrintDocument, PlacesElementsRelativeToThePrintableArea)
     doc.OnShowError = [&](const std::string& text) { errors.push_back(text); };
     EXPECT_TRUE(doc.PrintDocument(&printer));
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(printer.Log, (std::vector<std::string>{"begin QUENTARLITE Print", "end"}));
+    EXPECT_EQ(printer.Log, (std::vector<std::string>{"begin QUENTARLITE Print", "page", "end"}));
     ASSERT_EQ(printer.PageCanvas.Pictures.size(), 1u);
     EXPECT_EQ(printer.PageCanvas.Pictures[0].Left, static_cast<int>(7 * 600 / 25.4 - 100));
     EXPECT_EQ(printer.PageCanvas.Pictures[0].Left, 65);
@@ -381,7 +386,8 @@ TEST(PrintDocument, FailuresAreReportedAndEndTheJob)
         {"no resolution", [](TRecordingPrinter& p) { p.Dpi = 0; }, {}, "Could not retrieve the resolution", false},
         {"begin fails", [](TRecordingPrinter& p) { p.BeginOk = false; }, {"begin QuentarLite Print"}, "Could not start the print job", false},
         {"no page", [](TRecordingPrinter& p) { p.CanvasOk = false; }, {"begin QuentarLite Print", "abort"}, "Could not prepare the printer driver", false},
-        {"end fails", [](TRecordingPrinter& p) { p.EndOk = false; }, {"begin QuentarLite Print", "end"}, "Could not end the print job", false},
+        {"end fails", [](TRecordingPrinter& p) { p.EndOk = false; }, {"begin QuentarLite Print", "page", "end"}, "Could not end the print job", false},
+        {"page not taken", [](TRecordingPrinter& p) { p.PageOk = false; }, {"begin QuentarLite Print", "page", "abort"}, "Could not end printing a page", false},
         {"paper too small, no", [](TRecordingPrinter& p) { p.PaperW = 4900; }, {}, nullptr, true},
     };
     for (const Case& c : cases) {
@@ -416,5 +422,5 @@ TEST(PrintDocument, ColouredPageFillsTheSheetFirst)
     TPreviewDocument doc(0x000000);
     TRecordingPrinter printer;
     EXPECT_TRUE(doc.PrintDocument(&printer));
-    EXPECT_EQ(printer.Log, (std::vector<std::string>{"begin QuentarLite Print", "fill", "end"}));
+    EXPECT_EQ(printer.Log, (std::vector<std::string>{"begin QuentarLite Print", "fill", "page", "end"}));
 }

@@ -58,6 +58,15 @@ void TQtPrintTarget::FillSheet(unsigned color)
     Painter.fillRect(QRect(-OffsetX(), -OffsetY(), PhysicalWidth(), PhysicalHeight()), TQtPrintCanvas::ToQColor(color));
 }
 
+// Qt hands the single page to the printer when the painter ends: here the page
+// counts as taken while the painter still draws and the printer reports no
+// error.
+bool TQtPrintTarget::EndPage()
+{
+    PageCanvas.reset();
+    return Painter.isActive() && Printer && Printer->printerState() != QPrinter::Error;
+}
+
 bool TQtPrintTarget::EndDocument()
 {
     PageCanvas.reset();

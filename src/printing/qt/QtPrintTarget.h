@@ -26,6 +26,7 @@ public:
     bool BeginDocument(const std::string& name) override;
     IPrintCanvas* Canvas() override;
     void FillSheet(unsigned color) override;
+    bool EndPage() override;
     bool EndDocument() override;
     void AbortDocument() override;
 
