@@ -19,6 +19,17 @@ std::atomic<bool> TranslateLibraryTexts{true};
 
 namespace {
 
+// A call into the library; one that throws counts as failed (code 1).
+template <class Call>
+std::int32_t GuardedLibraryCall(Call&& call)
+{
+    try {
+        return call();
+    } catch (...) {
+        return 1;
+    }
+}
+
 const char* DeviceNameOfKind(int kind)
 {
     switch (kind) {
@@ -384,11 +395,7 @@ bool TRQZORVCapture::DoStartCapture(int kind)
         RescueRemainderImages(kind, type);
         SetDeviceTextProperty(type, kZorvPropertyImageXml, PrepareImageXml());
         std::int32_t code = 0;
-        try {
-            code = Library->ZorvEnableImageCapture(type);
-        } catch (...) {
-            code = 1;
-        }
+        code = GuardedLibraryCall([&] { return Library->ZorvEnableImageCapture(type); });
         if (code != 0) {
             Log(DevicePrefix(kind) + "Failed to enable capture.", op);
             continue;
@@ -470,11 +477,7 @@ void TRQZORVCapture::ProcessMessages()
     ZorvMessage message;
     for (;;) {
         std::int32_t code = 1;
-        try {
-            code = Library->ZorvGetMessage(&message);
-        } catch (...) {
-            code = 1;
-        }
+        code = GuardedLibraryCall([&] { return Library->ZorvGetMessage(&message); });
         if (code != 0) {
             return;
         }
@@ -667,11 +670,7 @@ void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
     Log("Image download event occurred (image ID=" + std::to_string(imageId) + ").", op);
     const ZorvImage* frame = nullptr;
     std::int32_t code = 0;
-    try {
-        code = Library->ZorvGetImage(imageId, &frame);
-    } catch (...) {
-        code = 1;
-    }
+    code = GuardedLibraryCall([&] { return Library->ZorvGetImage(imageId, &frame); });
     int kind = 0;
     const bool known = Utils.DeviceTypeToCaptureDevice(deviceType, kind);
     if (code != 0 || !frame || !frame->Pixels || !known || frame->DeviceType != deviceType || frame->Width == 0 ||
@@ -735,11 +734,7 @@ void TRQZORVCapture::RescueRemainderImages(int kind, int type)
         "An error occurred while preparing to recover images from JQL. Some images cannot be recovered.";
     std::int32_t count = 0;
     std::int32_t code = 0;
-    try {
-        code = Library->ZorvGetImageCount(type, &count);
-    } catch (...) {
-        code = 1;
-    }
+    code = GuardedLibraryCall([&] { return Library->ZorvGetImageCount(type, &count); });
     if (code != 0) {
         Log("Cannot get count of unreleased images.", op);
         ShowMessage(preparing, 2, op);
@@ -749,11 +744,7 @@ void TRQZORVCapture::RescueRemainderImages(int kind, int type)
     // left; the count bounds the loop.
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t id = 0;
-        try {
-            code = Library->ZorvGetNextImage(type, &id);
-        } catch (...) {
-            code = 1;
-        }
+        code = GuardedLibraryCall([&] { return Library->ZorvGetNextImage(type, &id); });
         if (code != 0) {
             Log("Cannot initialize ZorvGetNextImage.", op);
             ShowMessage(preparing, 2, op);
@@ -776,11 +767,7 @@ void TRQZORVCapture::RescueRemainderImage(int kind, int type, std::int32_t id)
     };
     const char* text = nullptr;
     std::int32_t code = 0;
-    try {
-        code = Library->ZorvGetImageDesc(id, &text);
-    } catch (...) {
-        code = 1;
-    }
+    code = GuardedLibraryCall([&] { return Library->ZorvGetImageDesc(id, &text); });
     if (code != 0 || !text) {
         refuse("Null pointer received for image info.");
         return;
@@ -791,11 +778,7 @@ void TRQZORVCapture::RescueRemainderImage(int kind, int type, std::int32_t id)
         return;
     }
     const ZorvImage* frame = nullptr;
-    try {
-        code = Library->ZorvGetImage(id, &frame);
-    } catch (...) {
-        code = 1;
-    }
+    code = GuardedLibraryCall([&] { return Library->ZorvGetImage(id, &frame); });
     if (code != 0 || !frame || !frame->Pixels) {
         refuse("Null pointer received for image.");
         return;
