@@ -179,7 +179,13 @@ void ThrowDicomLoadFailure(const std::string& path, DcmFileFormat& file, const O
     if (!HasPart10Prefix(path) && !StartsLikeBareDataset(path))
         ThrowDicomFileError(kDcmErrNotDicom, "File %1% is not dcm format", path);
     DcmMetaInfo* meta = file.getMetaInfo();
-    const OFString syntax = GetDicomStringValue(meta, DCM_TransferSyntaxUID, false);
+    // The value of a file that failed to load may still be on disk, under
+    // whatever length the file declares: only a length a UID can have is read.
+    OFString syntax;
+    DcmElement* syntaxElement = nullptr;
+    if (meta && meta->findAndGetElement(DCM_TransferSyntaxUID, syntaxElement, false).good() && syntaxElement &&
+        syntaxElement->getLengthField() <= 64)
+        syntax = GetDicomStringValue(meta, DCM_TransferSyntaxUID, false);
     if (!syntax.empty() && DcmXfer(syntax.c_str()).getXfer() == EXS_Unknown)
         ThrowDicomFileError(kDcmErrNotDicom,
                             "File %1% is a DICOM file in a transfer syntax that this program does not know: " +
