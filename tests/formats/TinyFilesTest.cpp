@@ -396,6 +396,28 @@ TEST(TinyFiles, JpegFrameCountGivesBlankLaterFrames)
     }
 }
 
+// Loads the DICOM file in a child without a memory limit: it must be refused
+// as a damaged DICOM file with the address space grown by less than 400 MB.
+testing::AssertionResult RefusedWithoutReservingGigabytes(const std::string& path)
+{
+    std::string message;
+    const int outcome = RunUnderMemoryLimit(
+        [&] {
+            const std::uint64_t before = TinyAddressSpaceBytes("VmPeak:");
+            bool refused = false;
+            try {
+                LoadDicomImage(path.c_str());
+            } catch (const eExcptAny& e) {
+                refused = e.GetMessage().find("is a damaged DICOM file") != std::string::npos;
+            }
+            const std::uint64_t grown = TinyAddressSpaceBytes("VmPeak:") - before;
+            return refused && before != 0 && grown < (std::uint64_t{400} << 20) ? kTinyExpected : kTinyOtherError;
+        },
+        message, std::uint64_t{16} << 30);
+    if (outcome == kTinyExpected) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "child ended with " << outcome << ": " << message;
+}
+
 // The library reserves the whole value of an element it reads from a
 // deflated stream when it meets its length: 4 GB for this file of 170 bytes,
 // before the end of the stream is found. The file is refused before the
@@ -408,21 +430,7 @@ TEST(TinyFiles, DeflatedDicomDeclaringGigabytesReservesNothingOfThem)
     EXPECT_LT(bytes.size(), 256u);
     const std::string path = dir.File("deflated.dcm");
     WriteBytes(path, bytes);
-    std::string message;
-    const int outcome = RunUnderMemoryLimit(
-        [&] {
-            const std::uint64_t before = TinyAddressSpaceBytes("VmPeak:");
-            bool refused = false;
-            try {
-                LoadDicomImage(path.c_str());
-            } catch (const eExcptAny& e) {
-                refused = e.GetMessage().find("is a damaged DICOM file") != std::string::npos;
-            }
-            const std::uint64_t grown = TinyAddressSpaceBytes("VmPeak:") - before;
-            return refused && before != 0 && grown < (std::uint64_t{400} << 20) ? kTinyExpected : kTinyOtherError;
-        },
-        message, std::uint64_t{16} << 30);
-    EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
+    EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
 }
 
 // The report of the failed load names the transfer syntax only when its
@@ -434,21 +442,7 @@ TEST(TinyFiles, DicomTransferSyntaxOfGigabytesIsNotReadForTheReport)
     ScratchDir dir;
     const std::string path = dir.File("syntax.dcm");
     WriteBytes(path, DicomMetaUidOfGigabytes());
-    std::string message;
-    const int outcome = RunUnderMemoryLimit(
-        [&] {
-            const std::uint64_t before = TinyAddressSpaceBytes("VmPeak:");
-            bool refused = false;
-            try {
-                LoadDicomImage(path.c_str());
-            } catch (const eExcptAny& e) {
-                refused = e.GetMessage().find("is a damaged DICOM file") != std::string::npos;
-            }
-            const std::uint64_t grown = TinyAddressSpaceBytes("VmPeak:") - before;
-            return refused && before != 0 && grown < (std::uint64_t{400} << 20) ? kTinyExpected : kTinyOtherError;
-        },
-        message, std::uint64_t{16} << 30);
-    EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
+    EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
 }
 
 // The same DICOM image with its JPEG stream whole loads.
