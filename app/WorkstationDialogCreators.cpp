@@ -13,6 +13,7 @@
 #include "options/qt/WorkstationComponents.h"
 #include "options/qt/ZentaMSettingsDialog.h"
 #endif
+#include "exchange/qt/FileManagerCreator.h"
 
 #include <QCoreApplication>
 
@@ -122,6 +123,9 @@ void FillWorkstationDialogCreators(TRQComponentCreators& creators, const TRQWork
         };
         return selector;
     };
+    // The file manager with its Qt windows (export, import, the tomography
+    // import dialog).
+    SetFileManagerCreator(creators);
 #else
     (void)creators;
     (void)texts;

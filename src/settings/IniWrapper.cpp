@@ -351,16 +351,18 @@ bool TRQXmlIniWrapper::WriteFileValue(const std::string& fileName, const std::ve
             }
         }
     }
-    ok = ok && StoreDocumentValue(components, value);
-    if (ok) {
-        FileName = fileName;
-        Modified = true;
-    } else {
-        FileName.clear();
-        Modified = false;
-        Root->ClearContent();
+    if (!ok) {
+        return false;
     }
-    return ok;
+    // A value the document has no place for (another root element) is
+    // refused alone: the changes other writers made to the held document
+    // stay, to be saved with it.
+    if (!StoreDocumentValue(components, value)) {
+        return false;
+    }
+    FileName = fileName;
+    Modified = true;
+    return true;
 }
 
 bool TRQXmlIniWrapper::WriteString(const std::string& section, const std::string& key, const std::string& value)

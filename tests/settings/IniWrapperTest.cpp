@@ -192,15 +192,24 @@ TEST_F(IniWrapper, DamagedFileIsNeverOverwritten)
     EXPECT_EQ(CScratchFolder::Read(damaged), "<Settings><a>1</a>");
 }
 
-TEST_F(IniWrapper, WrongRootDiscardsUnsavedChanges)
+// A write the held document has no place for (another root element) is
+// refused alone: what other writers changed stays and is saved.
+TEST_F(IniWrapper, WrongRootIsRefusedAndKeepsUnsavedChanges)
 {
     TRQXmlIniWrapper wrapper;
     ASSERT_TRUE(wrapper.WriteString(section_, "zoom", "200"));
     EXPECT_FALSE(wrapper.WriteString(file_ + "\\Other", "zoom", "1"));
-    EXPECT_EQ(wrapper.GetFileName(), "");
+    EXPECT_FALSE(wrapper.WriteString(file_ + "\\", "zoom", "1"));
+    EXPECT_EQ(wrapper.GetFileName(), file_);
+    EXPECT_TRUE(wrapper.IsModified());
     std::string text;
     ASSERT_TRUE(wrapper.ReadString(section_, "zoom", text, ""));
-    EXPECT_EQ(text, "150");
+    EXPECT_EQ(text, "200");
+    ASSERT_TRUE(wrapper.SaveFile());
+    TRQXmlIniWrapper reader;
+    ASSERT_TRUE(reader.ReadString(section_, "zoom", text, ""));
+    EXPECT_EQ(text, "200");
+    EXPECT_EQ(CScratchFolder::Read(file_).find("<Other>"), std::string::npos);
 }
 
 TEST_F(IniWrapper, PlacementAndToolbarKeys)

@@ -15,7 +15,14 @@ void SetFileManagerCreator(TRQComponentCreators& creators)
         BindFileManagerToQt(*manager, nullptr);
         if (auto* vt = dynamic_cast<TRQQtVTImportDialog*>(manager->VTImportDialog.get())) {
             TRQVTImportSettings& settings = vt->GetDialog().Settings;
-            settings.SettingsPath = keys.Path + "VTImportDialog\\";
+            // The saver takes sections below its own root (the settings
+            // file); the keys name the file manager's section in full.
+            std::string section = keys.Path + "VTImportDialog\\";
+            const std::string root = keys.Saver.Get() ? keys.Saver->GetRootPath() + "\\" : std::string();
+            if (root.size() > 1 && section.compare(0, root.size(), root) == 0) {
+                section.erase(0, root.size());
+            }
+            settings.SettingsPath = section;
             settings.Saver = keys.Saver;
         }
         return manager;

@@ -28,6 +28,8 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "options/qt/ImportExportFileDialogs.h"
+#include "settings/IniWrapper.h"
+#include "settings/SettingSaver.h"
 #include "support/database/SampleData.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -300,19 +302,42 @@ TEST(VTImportFileRecords, ATomographySeriesKeepsThePlacesItsExportLeftWithoutFil
     }
 }
 
-TEST(VTImportFileRecords, TheWorkstationCreatorGivesTheDialogTheFileManagersSection)
+// The workstation's creator keeps the dialog's settings in the file
+// manager's section of the settings file, beside what other components wrote
+// and have not saved yet.
+TEST(VTImportFileRecords, TheWorkstationCreatorKeepsTheDialogsSettingsInTheFileManagersSection)
 {
     qttest::EnsureQtApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("ql.xml").toStdString();
+    std::ofstream(file) << "<Settings><Other><value>1</value></Other></Settings>";
+    TRQSettingSaverPtr saver(new TRQIniWrapperSettingSaver(file));
     TRQComponentContainer container;
-    container.SettingsPath = "ql.xml\\Settings\\";
+    container.SettingsPath = file + "\\Settings\\";
+    container.SetSettingSaver(saver);
     SetFileManagerCreator(container.Creators);
     container.CreateFileManager();
     auto* manager = dynamic_cast<TRQFileManager*>(container.GetFileManager());
     ASSERT_NE(manager, nullptr);
     auto* vt = dynamic_cast<TRQQtVTImportDialog*>(manager->VTImportDialog.get());
     ASSERT_NE(vt, nullptr);
-    EXPECT_EQ(vt->GetDialog().Settings.SettingsPath, "ql.xml\\Settings\\FileManager\\VTImportDialog\\");
-    EXPECT_EQ(vt->GetDialog().Settings.Saver.Get(), container.GetSettingSaver().Get());
+    TRQVTImportSettings& settings = vt->GetDialog().Settings;
+    EXPECT_EQ(settings.SettingsPath, "Settings\\FileManager\\VTImportDialog\\");
+    EXPECT_EQ(settings.Saver.Get(), saver.Get());
+    // Another component's change, not yet saved, survives the file
+    // manager's save.
+    ASSERT_TRUE(saver->WriteString("Settings\\Other\\", "value", "2"));
+    settings.DefaultDir = "/data/tomography/";
+    manager->SaveSettings();
+    ASSERT_TRUE(SaveIniWrapper());
+    ReleaseIniWrapper();
+    std::string text;
+    EXPECT_TRUE(saver->ReadString("Settings\\FileManager\\VTImportDialog\\", "DefaultDir", text, ""));
+    EXPECT_EQ(text, "/data/tomography/");
+    EXPECT_TRUE(saver->ReadString("Settings\\Other\\", "value", text, ""));
+    EXPECT_EQ(text, "2");
+    ReleaseIniWrapper();
     // The tomography filter offers the all-files entry.
     EXPECT_NE(manager->FileFormatManager.GetFilter(FormatBit(0)).find("*.*"), std::string::npos);
 }
