@@ -1,7 +1,77 @@
 #include "capture/RQImageCaptureSource.h"
 
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
 #include "coretal/MessageSink.h"
+#include "coretal/SafePath.h"
+#include "formats/tiff/ImageTiff.h"
+#include "image/Image.h"
+#include "settings/FileNameOperations.h"
+#include "settings/SystemUtils.h"
+#include "settings/TempFileContainer.h"
 #include "settings/Translator.h"
+
+namespace {
+
+const char kTempIndexFile[] = "TempFiles.txt";
+const char kTempImageExtension[] = ".tif";
+const char kKeyDevice[] = "DEV=";
+const char kKeyPatient[] = "PAG=";
+const char kKeyStudy[] = "STG=";
+const char kKeySeries[] = "SEG=";
+const char kKeyOrientation[] = "IOR=";
+
+// The folder exists (made with its parents when missing) and takes files.
+bool IsUsableTempFolder(const std::string& folder)
+{
+    if (folder.empty() || !ForceDirectoryPath(folder) || !IsExistingFolder(folder)) {
+        return false;
+    }
+    const std::string probe = IncludeTrailingDelimiter(folder) + ".probe-" + NewGuidText();
+    {
+        std::ofstream out(probe, std::ios::binary);
+        if (!out) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return true;
+}
+
+// A whole decimal number in [low, high]; false for anything else.
+bool ParseBoundedInt(const std::string& text, int low, int high, int& value)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int number = std::stoi(text);
+    if (number < low || number > high) {
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+// The file is a regular file whose real location, links resolved, is
+// directly inside the folder.
+bool IsRegularFileInside(const std::string& folder, const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, ec);
+    if (ec) {
+        return false;
+    }
+    const std::filesystem::path realFile = std::filesystem::canonical(file, ec);
+    if (ec || !std::filesystem::is_regular_file(realFile, ec) || ec) {
+        return false;
+    }
+    return realFile.parent_path() == realFolder;
+}
+
+}  // namespace
 
 TRQCaptureSourceIndex GetSourceIndex(int kind)
 {
@@ -22,6 +92,13 @@ TRQCaptureSourceIndex GetSourceIndex(int kind)
     }
     return csiZORV;
 }
+
+TRQImageCaptureSource::TRQImageCaptureSource()
+{
+    KindModality.fill(0);
+}
+
+TRQImageCaptureSource::~TRQImageCaptureSource() = default;
 
 bool TRQImageCaptureSource::GetDeviceName(int, std::string& name) const
 {
@@ -182,4 +259,240 @@ bool TRQImageCaptureSource::StoreGainFileInDatabase(const std::string& modality,
     }
     OnStoreGainFile(this, modality, file, stored);
     return stored;
+}
+
+// ---- Temporary images and image recovery ----
+
+void TRQImageCaptureSource::ReportTempError(const std::string& text, const std::string& function,
+                                            const std::string& details)
+{
+    TRQError error(text, 2, ComponentName, function, details, false);
+    ReportError(error);
+}
+
+std::string TRQImageCaptureSource::FallbackTempPath() const
+{
+    std::error_code ec;
+    const std::filesystem::path system = std::filesystem::temp_directory_path(ec);
+    if (ec || system.empty()) {
+        return std::string();
+    }
+    return IncludeTrailingDelimiter((system / "CaptureTemp" / TempFolderName).string());
+}
+
+bool TRQImageCaptureSource::IsTempPathInitialized() const
+{
+    return TempFiles && TempFiles->IsInitialized();
+}
+
+std::string TRQImageCaptureSource::GetTempPath() const
+{
+    return IsTempPathInitialized() ? TempFiles->GetPath() : std::string();
+}
+
+bool TRQImageCaptureSource::InitializeTempPath(const std::string& requestedPath)
+{
+    const std::string op = "InitializeTempPath";
+    TempFiles.reset();
+    LeftoverIds.clear();
+    RecoveredIds.clear();
+    std::string path = requestedPath.empty() ? std::string() : IncludeTrailingDelimiter(NativePath(requestedPath));
+    if (!IsUsableTempFolder(path)) {
+        const std::string fallback = FallbackTempPath();
+        if (!IsUsableTempFolder(fallback)) {
+            ReportTempError("Path for temporary images could not be found.", op,
+                            "Requested path: \"" + requestedPath + "\"\r\nFallback path: \"" + fallback + "\"");
+            return false;
+        }
+        Log("Requested path: \"" + requestedPath + "\"\r\n" + "Using instead path: " + fallback, op);
+        path = fallback;
+    }
+    auto container = std::make_unique<TRQTempFileContainer>();
+    // What the index reader finds wrong (a damaged line, a missing file)
+    // goes to the log; such entries are left out.
+    container->OnError = [this](void*, TRQError& record) {
+        Log(record.ErrorMessage.Message + (record.ErrorMessage.Details.empty()
+                                               ? std::string()
+                                               : "\r\n" + record.ErrorMessage.Details),
+            record.ErrorMessage.Function);
+    };
+    if (!container->Initialize(path, kTempIndexFile, true)) {
+        ReportTempError("Image recovery could not be initialized.", op, "Path: " + path);
+        return false;
+    }
+    for (const TRQTempFileInfo& info : container->GetFiles()) {
+        LeftoverIds.insert(info.ID);
+    }
+    TempFiles = std::move(container);
+    return true;
+}
+
+bool TRQImageCaptureSource::AddTempImage(int deviceKind, const CSafePtr<CImage>& image, const std::string& seriesGuid,
+                                         std::string& fileId)
+{
+    const std::string op = "AddTempImage";
+    const std::string message = "Temporary image file could not be created.";
+    fileId.clear();
+    if (!IsTempPathInitialized()) {
+        ReportTempError(message, op, "Error: Path for temporary images is not initialized.");
+        return false;
+    }
+    const std::string id = NewGuidText();
+    const std::string name = id + kTempImageExtension;
+    const std::string file = TempFiles->GetPath() + name;
+    Log("Filename: \"" + file + "\"", op);
+    try {
+        if (!image.Get() || !CanSaveTiffImage(image.Get())) {
+            throw std::runtime_error("The image cannot be written as a TIFF file.");
+        }
+        SaveTiffImage(file.c_str(), image.Get(), nullptr);
+    } catch (const std::exception& e) {
+        DeleteFileForced(file);
+        ReportTempError(message, op, "Filename: \"" + file + "\"\r\nError: " + e.what());
+        return false;
+    } catch (...) {
+        DeleteFileForced(file);
+        ReportTempError(message, op, "Filename: \"" + file + "\"");
+        return false;
+    }
+    std::string registered = id;
+    const std::vector<std::string> keys = {
+        kKeyDevice + std::to_string(deviceKind), kKeyPatient + PatientGuid, kKeyStudy + StudyGuid,
+        kKeySeries + seriesGuid, kKeyOrientation + std::to_string(ImageOrientation)};
+    if (!TempFiles->AddFile(name, registered) || !TempFiles->SetCustomData(registered, keys)) {
+        const int index = TempFiles->IndexOfID(id);
+        if (index >= 0) {
+            TempFiles->DeleteFileByIndex(index, true);
+            TempFiles->WriteIndexFile();
+        }
+        DeleteFileForced(file);
+        ReportTempError(message, op, "Filename: \"" + file + "\"\r\nError: The file could not be recorded.");
+        return false;
+    }
+    fileId = id;
+    return true;
+}
+
+bool TRQImageCaptureSource::RemoveTempImage(const std::string& fileId)
+{
+    const std::string op = "RemoveTempImage";
+    const int index = IsTempPathInitialized() ? TempFiles->IndexOfID(fileId) : -1;
+    if (index < 0) {
+        Log("Invalid file ID.\r\nID: " + fileId, op);
+        return false;
+    }
+    // A file that is already gone needs no deleting; the entry goes all the same.
+    const std::string file = TempFiles->GetPath() + TempFiles->GetFiles()[static_cast<std::size_t>(index)].FileName;
+    const bool keep = !IsExistingFile(file);
+    if (!TempFiles->DeleteFileByIndex(index, keep)) {
+        return false;
+    }
+    LeftoverIds.erase(fileId);
+    RecoveredIds.erase(fileId);
+    return TempFiles->WriteIndexFile();
+}
+
+bool TRQImageCaptureSource::ReadRecoverableItem(int index, TRQRecoverableItem& item) const
+{
+    const TRQTempFileInfo& info = TempFiles->GetFiles()[static_cast<std::size_t>(index)];
+    item = TRQRecoverableItem();
+    item.FileId = info.ID;
+    item.FileName = info.FileName;
+    for (const std::string& data : info.CustomData) {
+        const std::string key = data.substr(0, 4);
+        const std::string value = data.size() > 4 ? data.substr(4) : std::string();
+        if (key == kKeyDevice) {
+            ParseBoundedInt(value, 0, kCaptureDeviceKindCount - 1, item.DeviceKind);
+        } else if (key == kKeyPatient) {
+            item.PatientGuid = value;
+        } else if (key == kKeyStudy) {
+            item.StudyGuid = value;
+        } else if (key == kKeySeries) {
+            item.SeriesGuid = value;
+        } else if (key == kKeyOrientation) {
+            ParseBoundedInt(value, 0, 7, item.Orientation);
+        }
+    }
+    return item.DeviceKind >= 0;
+}
+
+bool TRQImageCaptureSource::GetRecoverableItems(const std::set<int>& deviceKinds,
+                                                std::vector<TRQRecoverableItem>& items)
+{
+    const std::string op = "GetRecoverableItems";
+    items.clear();
+    std::string kinds;
+    for (int kind : deviceKinds) {
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(kind);
+    }
+    Log("\r\nDevices: " + kinds, op);
+    if (!IsTempPathInitialized()) {
+        ReportTempError("Image recovery could not be initialized.", op,
+                        "Error: Path for temporary images is not initialized.");
+        return false;
+    }
+    const int count = static_cast<int>(TempFiles->GetFiles().size());
+    for (int i = 0; i < count; ++i) {
+        TRQRecoverableItem item;
+        const std::string& id = TempFiles->GetFiles()[static_cast<std::size_t>(i)].ID;
+        if (LeftoverIds.count(id) == 0 || RecoveredIds.count(id) != 0) {
+            continue;
+        }
+        if (!ReadRecoverableItem(i, item)) {
+            Log("Entry without a device kind skipped.\r\nID: " + id, op);
+            continue;
+        }
+        if (deviceKinds.count(item.DeviceKind) != 0) {
+            items.push_back(item);
+        }
+    }
+    return true;
+}
+
+bool TRQImageCaptureSource::GetRecoverableImage(const std::string& fileId, CSafePtr<CImage>& image,
+                                                TRQRecoverableItem& item)
+{
+    const std::string op = "GetRecoverableImage";
+    image = CSafePtr<CImage>();
+    item = TRQRecoverableItem();
+    if (!IsTempPathInitialized()) {
+        ReportTempError("Image could not be recovered.", op, "Error: Path for temporary images is not initialized.");
+        return false;
+    }
+    const int index = TempFiles->IndexOfID(fileId);
+    if (fileId.empty() || index < 0 || LeftoverIds.count(fileId) == 0 || RecoveredIds.count(fileId) != 0 ||
+        !ReadRecoverableItem(index, item)) {
+        item = TRQRecoverableItem();
+        ReportTempError("Invalid file ID.", op, "ID: " + fileId);
+        return false;
+    }
+    const std::string file = SafeJoinPath(TempFiles->GetPath(), item.FileName);
+    Log("\r\nFilename: \"" + file + "\"", op);
+    if (file.empty() || !IsExistingFile(file)) {
+        ReportTempError("File could not be loaded.", op, "Filename: \"" + file + "\"");
+        return false;
+    }
+    // An entry is followed only to a file of the folder itself: a link that
+    // leads elsewhere is not read.
+    if (!IsRegularFileInside(TempFiles->GetPath(), file)) {
+        ReportTempError("Image could not be recovered.", op,
+                        "Error: The file is not in the folder for temporary images.\r\nFilename: \"" + file + "\"");
+        return false;
+    }
+    CSafePtr<CImage> loaded;
+    std::string reason;
+    try {
+        loaded = LoadTiffImage(file.c_str());
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+    }
+    if (!loaded.Get()) {
+        ReportTempError("File could not be loaded.", op,
+                        "Filename: \"" + file + "\"" + (reason.empty() ? std::string() : "\r\nError: " + reason));
+        return false;
+    }
+    RecoveredIds.insert(fileId);
+    image = loaded;
+    return true;
 }

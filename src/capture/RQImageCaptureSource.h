@@ -6,8 +6,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "capture/CaptureDevices.h"
 #include "coretal/SafePtr.h"
@@ -17,11 +19,30 @@
 
 class CImage;
 class CPatient;
+class TRQTempFileContainer;
+
+// A captured image that a source keeps as a temporary ".tif" file until the
+// image is stored, as the index of the temporary folder ("TempFiles.txt")
+// describes it. Each index entry holds the file's ID and name and these keys:
+//   DEV=<device kind>     the kind that captured the image
+//   PAG=<patient GUID>    the active patient when the image was captured
+//   STG=<study GUID>      the active study then
+//   SEG=<series GUID>     the series the image was captured into ("" none)
+//   IOR=<0 to 7>          the image orientation the capture was made with
+struct TRQRecoverableItem {
+    std::string FileId;
+    std::string FileName;  // inside the temporary folder, no folder part
+    int DeviceKind = -1;
+    std::string PatientGuid;
+    std::string StudyGuid;
+    std::string SeriesGuid;
+    int Orientation = 7;
+};
 
 class TRQImageCaptureSource {
 public:
-    TRQImageCaptureSource() { KindModality.fill(0); }
-    virtual ~TRQImageCaptureSource() = default;
+    TRQImageCaptureSource();
+    virtual ~TRQImageCaptureSource();
     TRQImageCaptureSource(const TRQImageCaptureSource&) = delete;
     TRQImageCaptureSource& operator=(const TRQImageCaptureSource&) = delete;
 
@@ -66,6 +87,36 @@ public:
     void Log(const std::string& text, const std::string& function);
     bool IsSupported(int deviceKind) const { return SupportedKinds.count(deviceKind) != 0; }
 
+    // ---- Temporary images and image recovery ----
+    // A source keeps each captured image as a ".tif" file in its temporary
+    // folder, listed in the folder's index, until the image is stored
+    // (RemoveTempImage, from DoReleaseTempImage). The images that an earlier
+    // run left there can be listed and loaded back.
+    //
+    // Prepares the temporary folder: the requested one, or, when that cannot
+    // be made or written to, FallbackTempPath(). Reads the entries an earlier
+    // run left in the index; they are the recoverable items.
+    bool InitializeTempPath(const std::string& requestedPath);
+    bool IsTempPathInitialized() const;
+    // The folder in use, with a trailing delimiter ("" before a successful
+    // InitializeTempPath).
+    std::string GetTempPath() const;
+    // The folder under the system's temporary location used when the
+    // requested one cannot be.
+    std::string FallbackTempPath() const;
+    // Writes the image as a new ".tif" file and records it with the context
+    // of the capture; fileId receives the file's ID ("" on failure).
+    bool AddTempImage(int deviceKind, const CSafePtr<CImage>& image, const std::string& seriesGuid,
+                      std::string& fileId);
+    // Deletes the file of the ID and its index entry.
+    bool RemoveTempImage(const std::string& fileId);
+    // The images an earlier run left, of the given kinds, not yet loaded back
+    // in this run, oldest first.
+    bool GetRecoverableItems(const std::set<int>& deviceKinds, std::vector<TRQRecoverableItem>& items);
+    // Loads the image of a recoverable item back; the entry stays (the image
+    // is released as any other once stored).
+    bool GetRecoverableImage(const std::string& fileId, CSafePtr<CImage>& image, TRQRecoverableItem& item);
+
     // ---- Fields ----
     std::string ComponentName = "TRQImageCaptureSource";
     std::set<int> SupportedKinds;
@@ -108,4 +159,14 @@ protected:
         return OnAskQuestion ? OnAskQuestion(question, unanswered) : unanswered;
     }
     bool Initialized = false;
+    // The name of the source's own folder under the fallback location.
+    std::string TempFolderName = "Capture";
+
+private:
+    void ReportTempError(const std::string& text, const std::string& function, const std::string& details);
+    bool ReadRecoverableItem(int index, TRQRecoverableItem& item) const;
+    std::unique_ptr<TRQTempFileContainer> TempFiles;
+    // IDs of the entries an earlier run left, and of those loaded back since.
+    std::set<std::string> LeftoverIds;
+    std::set<std::string> RecoveredIds;
 };

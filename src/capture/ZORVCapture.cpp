@@ -219,6 +219,7 @@ TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::strin
     : Library(std::move(library)), Defer(std::move(defer)), GainFolder(std::move(gainFolder)), Utils(utils)
 {
     ComponentName = "TRQZORVCapture";
+    TempFolderName = "ZORV";
     SupportedKinds = {0, 1, 2, 3, 4, 5, 6, 7, 21};
     if (!Defer) {
         Defer = [](std::function<void()> call) { GetMainThreadInvoker().Post(std::move(call)); };
@@ -390,6 +391,7 @@ bool TRQZORVCapture::DoStartCapture(int kind)
     if (kind == 1) {
         BatteryStateCheck(kZentaDeviceType);
     }
+    RecoverTempImages(kind);
     std::vector<int> enabled;
     for (int type : DeviceTypesOfKind(kind)) {
         RescueRemainderImages(kind, type);
@@ -707,6 +709,14 @@ void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
         Library->ZorvReleaseImage(imageId);
         return;
     }
+    // Until it is stored, the image is kept as a temporary file that a later
+    // run can recover; the capture id names the file.
+    if (IsTempPathInitialized()) {
+        std::string fileId;
+        if (AddTempImage(kind, image, "", fileId)) {
+            SetTempCaptureId(image->info, "ZORV", fileId);
+        }
+    }
     Log("Image prepared succesfully.", op);
     ReportDeviceStatus(kind, true, 0, Translate("System is ready for capturing"));
     ImageCaptured(kind, image);
@@ -783,8 +793,15 @@ void TRQZORVCapture::RescueRemainderImage(int kind, int type, std::int32_t id)
         refuse("Null pointer received for image.");
         return;
     }
-    const bool samePatient = !PatientGuid.empty() && xml.GetChildValue("patient_guid") == PatientGuid;
-    const bool sameStudy = samePatient && xml.GetChildValue("study_guid") == StudyGuid;
+    AnnounceRescuedImage(kind, xml.GetChildValue("patient_guid"), xml.GetChildValue("study_guid"), op);
+    ReceiveImage(id, type);
+}
+
+void TRQZORVCapture::AnnounceRescuedImage(int kind, const std::string& patientGuid, const std::string& studyGuid,
+                                          const std::string& op)
+{
+    const bool samePatient = !PatientGuid.empty() && patientGuid == PatientGuid;
+    const bool sameStudy = samePatient && studyGuid == StudyGuid;
     const bool zentaM = kind == 2 || kind == 3;
     if (kind == 1) {
         Log("Remainder image rescued from Zenta sensor.", op);
@@ -805,7 +822,36 @@ void TRQZORVCapture::RescueRemainderImage(int kind, int type, std::int32_t id)
                               : "Image was recovered from the sensor. Image was originally intended for another study.",
                     0, op);
     }
-    ReceiveImage(id, type);
+}
+
+void TRQZORVCapture::RecoverTempImages(int kind)
+{
+    if (!IsTempPathInitialized()) {
+        return;
+    }
+    std::vector<TRQRecoverableItem> items;
+    if (!GetRecoverableItems({kind}, items)) {
+        return;
+    }
+    for (const TRQRecoverableItem& listed : items) {
+        CSafePtr<CImage> image;
+        TRQRecoverableItem item;
+        if (!GetRecoverableImage(listed.FileId, image, item)) {
+            continue;
+        }
+        if (!image->info.IsValid()) {
+            image->SetInfo(CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image")));
+        }
+        AnnounceRescuedImage(kind, item.PatientGuid, item.StudyGuid, "GetRecoverableImage");
+        // The file stays until the recovered image is stored.
+        SetTempCaptureId(image->info, "ZORV", item.FileId);
+        ImageCaptured(kind, image);
+    }
+}
+
+bool TRQZORVCapture::DoReleaseTempImage(const std::string& captureId)
+{
+    return RemoveTempImage(captureId);
 }
 
 TRQZORVCallResult TRQZORVCapture::SetDeviceTextProperty(int type, int property, const std::string& text)

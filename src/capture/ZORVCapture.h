@@ -70,6 +70,9 @@ public:
     bool DoStartCapture(int deviceKind) override;
     bool DoEndCapture(int deviceKind) override;
     bool PerformDeviceOperation(const TRQDeviceOperationPtr& operation) override;
+    // A stored image's temporary file (its capture id is the file's ID) is
+    // no longer needed.
+    bool DoReleaseTempImage(const std::string& captureId) override;
 
     bool SendGainFileInstallRequest(int deviceType, const std::string& id, const std::string& path);
     bool DownloadGainfileFromSensor(int deviceType, const std::string& path);
@@ -115,6 +118,14 @@ private:
     // was meant for this patient and study.
     void RescueRemainderImages(int deviceKind, int deviceType);
     void RescueRemainderImage(int deviceKind, int deviceType, std::int32_t imageId);
+    // The temporary images of the kind that an earlier run left (the base's
+    // recovery service) become captured images of the current patient, the
+    // same way as the images the device still holds.
+    void RecoverTempImages(int deviceKind);
+    // Logs and tells the user where a rescued image came from: whether it was
+    // captured for the current patient and study.
+    void AnnounceRescuedImage(int deviceKind, const std::string& patientGuid, const std::string& studyGuid,
+                              const std::string& function);
     // Tells the Zenta M adapters of the kind which wireless sensor they
     // capture with; the next capture of the kind names it.
     bool SetZentaMDeviceAssociation(int deviceKind, const std::string& association);

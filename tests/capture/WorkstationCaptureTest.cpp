@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "capture/RQImageCapture.h"
 #include "capture/TwainControl.h"
@@ -16,6 +18,7 @@
 #include "coretal/MessageSink.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
 #include "platform/Registry.h"
 #include "settings/MainThreadInvoker.h"
@@ -60,11 +63,27 @@ TEST(WorkstationCapture, EverySourceIsPresentAndAnswers)
 
 namespace {
 
+// A temporary folder of the test's own as the program's temporary-folder
+// setting, so that the sources keep their temporary images there.
+class CWorkstationTempSetting {
+public:
+    explicit CWorkstationTempSetting(TRQRegistry& registry)
+    {
+        registry.WriteStringValue(platform::RegistryRoot::LocalMachine, registry.GetRootKeyPath(0), "TempFolder",
+                                  Dir.path().toStdString());
+    }
+    std::string Path() const { return Dir.path().toStdString() + "/"; }
+
+private:
+    QTemporaryDir Dir;
+};
+
 TEST(WorkstationCapture, TheSimulatedSensorsChosenBySettingCaptureIntoTheStore)
 {
     qttest::EnsureQtApplication();
     auto store = std::make_shared<platform::MemoryRegistry>();
     TRQRegistry registry(true, store);
+    CWorkstationTempSetting temp(registry);
     ASSERT_TRUE(registry.WriteIntegerValue(platform::RegistryRoot::LocalMachine,
                                            registry.GetRootKeyPath(0) + "\\Capture", "SimulatedDevices", 1));
     TRQComponentContainer container;
@@ -86,6 +105,12 @@ TEST(WorkstationCapture, TheSimulatedSensorsChosenBySettingCaptureIntoTheStore)
     EXPECT_EQ(stored[0]->width, 1000u);
     EXPECT_EQ(stored[0]->height, 1360u);
     EXPECT_EQ(stored[0]->bits, 12u);
+    // Until stored, the image waits in the temporary folder of the setting.
+    std::string from, id;
+    ASSERT_TRUE(GetTempCaptureId(stored[0]->info, from, id));
+    EXPECT_EQ(from, "ZORV");
+    const std::string tempFile = temp.Path() + "CaptureTemp/ZORV/" + id + ".tif";
+    EXPECT_TRUE(std::filesystem::is_regular_file(tempFile)) << tempFile;
 
     // Without the setting the sensor library is missing.
     TRQRegistry plain(true, std::make_shared<platform::MemoryRegistry>());
@@ -104,6 +129,7 @@ TEST(WorkstationCapture, TheSimulatedControlsCaptureAndTheStatusDialogShowsTheir
     qttest::EnsureQtApplication();
     auto store = std::make_shared<platform::MemoryRegistry>();
     TRQRegistry registry(true, store);
+    CWorkstationTempSetting temp(registry);
     ASSERT_TRUE(registry.WriteIntegerValue(platform::RegistryRoot::LocalMachine,
                                            registry.GetRootKeyPath(0) + "\\Capture", "SimulatedDevices", 1));
     TRQComponentContainer container;

@@ -15,6 +15,7 @@
 #include "capture/TwainCapture.h"
 #include "capture/qt/QtClassEventSink.h"
 #include "capture/qt/TwainSourcePicker.h"
+#include "settings/FileNameOperations.h"
 #include "settings/RQRegistry.h"
 #include "coretal/Trace.h"
 
@@ -50,6 +51,13 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
         zorv->ExposeOnEnable = true;
     }
     capture->SetSource(csiZORV, std::make_unique<TRQZORVCapture>(std::move(zorv), std::string()));
+    // The sensor images wait as temporary files in the program's temporary
+    // folder (or, without that setting, under the system's) until stored.
+    if (TRQImageCaptureSource* zorvSource = capture->GetSource(csiZORV); zorvSource->IsInitialized()) {
+        const std::string setting = registry.GetTempFolder();
+        zorvSource->InitializeTempPath(setting.empty() ? std::string()
+                                                       : IncludeTrailingDelimiter(setting) + "CaptureTemp/ZORV");
+    }
     // The simulated camera freezes a test-pattern frame when its capture
     // starts; the simulated TRM-450 sensor exposes once when armed.
     if (simulated != 0) {
