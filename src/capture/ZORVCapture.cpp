@@ -10,6 +10,8 @@
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "settings/MainThreadInvoker.h"
+#include "settings/NetworkAdapters.h"
+#include "settings/SystemUtils.h"
 #include "settings/Translator.h"
 
 namespace fs = std::filesystem;
@@ -215,9 +217,10 @@ void TRQZORVCaptureThread::WaitFor()
 // ---- Source ----
 
 TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::string gainFolder, TRQZORVUtils utils,
-                               std::function<void(std::function<void()>)> defer)
+                               std::function<void(std::function<void()>)> defer, TRQZORVFiles files)
     : Library(std::move(library)), Defer(std::move(defer)), GainFolder(std::move(gainFolder)), Utils(utils)
 {
+    Files = std::move(files);
     ComponentName = "TRQZORVCapture";
     TempFolderName = "ZORV";
     SupportedKinds = {0, 1, 2, 3, 4, 5, 6, 7, 21};
@@ -227,9 +230,21 @@ TRQZORVCapture::TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::strin
     CurrentZORVCapture = this;
     const std::string op = "PrepareZORV";
     Log("Start.", op);
-    if (!Library) {
+    // A configured library folder that is missing means the library is not
+    // installed, as does a missing library.
+    const bool folderMissing = !Files.LibraryFolder.empty() && !fs::is_directory(Files.LibraryFolder);
+    if (!Library || folderMissing) {
         Log("ZORV dll not found.", op);
+        if (!Files.LibraryFolder.empty()) {
+            ShowMessage("ZORV does not exist.", 2, op);
+        }
         return;
+    }
+    if (!Files.LibraryFolder.empty()) {
+        Log("dll path=\"" + Files.LibraryFolder + "\"", op);
+        if (!ValidateIniFile()) {
+            return;
+        }
     }
     try {
         if (Library->InitializeZorv() != 0) {
@@ -388,6 +403,7 @@ bool TRQZORVCapture::DoStartCapture(int kind)
         Log("Failed. Zorv has not been initialized properly.", op);
         return false;
     }
+    CheckCaptureTempSpace();
     if (kind == 1) {
         BatteryStateCheck(kZentaDeviceType);
     }
@@ -400,9 +416,13 @@ bool TRQZORVCapture::DoStartCapture(int kind)
         code = GuardedLibraryCall([&] { return Library->ZorvEnableImageCapture(type); });
         if (code != 0) {
             Log(DevicePrefix(kind) + "Failed to enable capture.", op);
+            ShowLibraryError(kind, code, op);
             continue;
         }
         Log(DevicePrefix(kind) + "Capture enabled successfully.", op);
+        // Enabled; the device is ready once the library says so.
+        SetDeviceState(kind, eZorvDeviceState::WaitingForStart);
+        Log(GetDeviceStatusReport(type), op);
         ReportDeviceStatus(kind, true, 1, Translate("Please wait while warming up..."));
         Log("Started polling: " + DevicePrefix(kind) + "Device=" + std::to_string(type), op);
         enabled.push_back(type);
@@ -447,6 +467,7 @@ bool TRQZORVCapture::DoEndCapture(int kind)
     }
     Log("Aborted image capture.", op);
     CapturingKinds.erase(kind);
+    SetDeviceState(kind, eZorvDeviceState::Standby);
     ReportDeviceStatus(kind, false, 0, "");
     Log("Done.", op);
     if (OnCaptureStatusChanged) {
@@ -520,12 +541,15 @@ void TRQZORVCapture::ProcessMessage(const ZorvMessage& message)
     };
     switch (message.Message) {
     case ZORV_MSG_SYSTEM_READY_FOR_CAPTURE:
+        SetDeviceState(kind, eZorvDeviceState::Enabled);
         status(0, "System is ready for capturing");
         break;
     case ZORV_MSG_START_CAPTURE:
+        SetDeviceState(kind, eZorvDeviceState::Active);
         status(1, "Capturing image...");
         break;
     case ZORV_MSG_START_PROGRAM:
+        SetDeviceState(kind, eZorvDeviceState::Active);
         status(1, "Program started... Waiting for image");
         break;
     case ZORV_MSG_END_PROGRAM:
@@ -718,6 +742,9 @@ void TRQZORVCapture::ReceiveImage(std::int32_t imageId, std::int32_t deviceType)
         }
     }
     Log("Image prepared succesfully.", op);
+    if (IsCapturing(kind)) {
+        SetDeviceState(kind, eZorvDeviceState::Enabled);
+    }
     ReportDeviceStatus(kind, true, 0, Translate("System is ready for capturing"));
     ImageCaptured(kind, image);
     Log("Image received succesfully.", op);
@@ -1227,4 +1254,283 @@ bool TRQZORVCapture::DownloadGainfileFromSensor(int type, const std::string& pat
             op);
     }
     return true;
+}
+
+// ---- Library files ----
+
+namespace {
+
+// The device types the library's INI file lists in its section "Devices":
+// every type of a device family.
+constexpr int kZorvIniDeviceTypes[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19};
+
+std::string WithTrailingSlash(std::string folder)
+{
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+void ReplaceAll(std::string& text, const std::string& key, const std::string& value)
+{
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+        text.replace(at, key.size(), value);
+    }
+}
+
+}  // namespace
+
+bool TRQZORVCapture::ValidateIniFile()
+{
+    const std::string op = "ValidateIniFile";
+    const std::string folder = WithTrailingSlash(Files.LibraryFolder);
+    const std::string path = folder + "Zorv.ini";
+    CZorvIniFile ini;
+    if (folder.empty() || !fs::is_regular_file(path) || !ini.Load(path)) {
+        ShowMessage("ZORV's ini file does not exist.", 2, op);
+        return false;
+    }
+    // The temporary capture folder: the INI file's, a relative one taken
+    // beside the library's folder; by default "CaptureTemp/" there.
+    const fs::path beside = fs::path(folder).parent_path().parent_path();
+    std::string temp = ini.Value("General", "TempImagePath");
+    std::replace(temp.begin(), temp.end(), '\\', '/');
+    if (temp.empty()) {
+        temp = "CaptureTemp/";
+    }
+    CaptureTempFolder = WithTrailingSlash(fs::path(temp).is_absolute() ? temp : (beside / temp).string());
+    bool missing = false;
+    for (int type : kZorvIniDeviceTypes) {
+        if (!ini.HasKey("Devices", std::to_string(type))) {
+            ini.SetValue("Devices", std::to_string(type), "NONE");
+            missing = true;
+        }
+    }
+    if (missing) {
+        if (ini.Save(path)) {
+            ShowMessage("Devices missing from ZORV's ini file. File was automatically fixed.", 1, op);
+        } else {
+            ShowMessage("Devices missing from ZORV's ini file. File could not be automatically fixed.", 2, op);
+        }
+    }
+    return true;
+}
+
+void TRQZORVCapture::CheckCaptureTempSpace()
+{
+    if (CaptureTempFolder.empty()) {
+        return;
+    }
+    std::uint32_t freeForCaller = 0, total = 0, totalFree = 0;
+    if (GetDiskSpace(CaptureTempFolder, freeForCaller, total, totalFree) &&
+        freeForCaller < Files.TempSpaceWarningMiB) {
+        ShowMessage("Free space in temporary capture directory is below warning limit.", 1, "DoStartCapture");
+    }
+}
+
+// ---- Zenta M adapter ----
+
+bool TRQZORVCapture::UpdateZentaMAdapterIPAddress(const std::string& address)
+{
+    const std::string op = "UpdateZentaMAdapterIPAddress";
+    if (IsCapturing(2) || IsCapturing(3)) {
+        Log("IP address was not updated. Capturing is already actived.", op);
+        return false;
+    }
+    std::vector<int> types = DeviceTypesOfKind(2);
+    const std::vector<int> large = DeviceTypesOfKind(3);
+    types.insert(types.end(), large.begin(), large.end());
+    if (types.empty()) {
+        Log("IP address could not be set. No Zenta M devices installed.", op);
+        return false;
+    }
+    // The address comes from the settings file: only a dotted IPv4 address
+    // goes to the adapters.
+    TRQIPAddress parsed{};
+    if (!TextToIPv4Address(address, parsed)) {
+        Log("IP address could not be set. Invalid address (" + address + ").", op);
+        return false;
+    }
+    const std::string dotted = std::to_string(parsed[0]) + "." + std::to_string(parsed[1]) + "." +
+                               std::to_string(parsed[2]) + "." + std::to_string(parsed[3]);
+    bool same = true;
+    for (int type : types) {
+        std::string current;
+        if (!ReadDeviceBytes(type, kZorvPropertyAdapterIPAddress, kZorvValueText, current) || current != dotted) {
+            same = false;
+        }
+    }
+    if (same) {
+        Log("No need to change IP address (" + dotted + "). Current setting is the same as the previous setting.",
+            op);
+        return true;
+    }
+    for (int type : types) {
+        if (SetDeviceTextProperty(type, kZorvPropertyAdapterIPAddress, dotted).Failed()) {
+            Log("IP address could not be set. Error occurred in ZORV.", op);
+            return false;
+        }
+    }
+    Log("IP address was set successfully (" + dotted + ").", op);
+    return true;
+}
+
+// ---- Device status report ----
+
+void TRQZORVCapture::SetDeviceState(int kind, eZorvDeviceState state)
+{
+    if (state == eZorvDeviceState::Standby) {
+        DeviceStates.erase(kind);
+    } else {
+        DeviceStates[kind] = state;
+    }
+}
+
+eZorvDeviceState TRQZORVCapture::GetDeviceState(int deviceType) const
+{
+    int kind = 0;
+    if (!Utils.DeviceTypeToCaptureDevice(deviceType, kind)) {
+        return eZorvDeviceState::Standby;
+    }
+    const auto it = DeviceStates.find(kind);
+    return it == DeviceStates.end() ? eZorvDeviceState::Standby : it->second;
+}
+
+bool TRQZORVCapture::ReadLibraryDWord(int property, std::uint32_t& number)
+{
+    if (!Library) {
+        return false;
+    }
+    ZorvPropertyValue* value = nullptr;
+    const std::int32_t code = GuardedLibraryCall([&] { return Library->ZorvGetProperty(property, &value); });
+    const bool ok = code == 0 && value && value->Type == kZorvValueDWord && value->Size == 4 && value->Data;
+    if (ok) {
+        std::memcpy(&number, value->Data, 4);
+    }
+    FreePropertyValue(value);
+    return ok;
+}
+
+bool TRQZORVCapture::ReadDeviceBytes(int deviceType, int property, std::uint32_t type, std::string& bytes)
+{
+    ZorvPropertyValue* value = nullptr;
+    const TRQZORVCallResult read = ReadDeviceProperty(deviceType, property, value);
+    const bool ok = !read.Failed() && value && value->Type == type && (value->Data || value->Size == 0) &&
+                    value->Size <= MaxGainFileSize;
+    bytes = ok ? std::string(static_cast<const char*>(value->Data), value->Size) : std::string();
+    FreePropertyValue(value);
+    return ok;
+}
+
+std::string TRQZORVCapture::GetVersion()
+{
+    std::uint32_t version = 0, build = 0;
+    if (!ReadLibraryDWord(kZorvPropertyVersion, version) || !ReadLibraryDWord(kZorvPropertyBuild, build)) {
+        Log("Cannot read the library's version.", "GetVersion");
+        return std::string();
+    }
+    std::string text = Translate("Zorv version %Major%.%Minor%.%Build%");
+    ReplaceAll(text, "%Major%", std::to_string(version >> 16));
+    ReplaceAll(text, "%Minor%", std::to_string(version & 0xFFFFu));
+    ReplaceAll(text, "%Build%", std::to_string(build));
+    return text;
+}
+
+std::string TRQZORVCapture::GetDeviceStatusReport(int deviceType)
+{
+    int kind = 0;
+    if (!Utils.DeviceTypeToCaptureDevice(deviceType, kind)) {
+        return std::string();
+    }
+    const std::vector<int> attached = DeviceTypesOfKind(kind);
+    if (std::find(attached.begin(), attached.end(), deviceType) == attached.end()) {
+        return std::string();
+    }
+    static const char* const states[] = {"Standby", "Waiting for capture start", "Capture enabled", "Active"};
+    std::string report = Translate("DEVICE STATUS:") + " " +
+                         Translate(states[static_cast<int>(GetDeviceState(deviceType))]) + "\n";
+    report += Translate("DEV:") + " " + ZorvDeviceName(deviceType) + "\n";
+    std::string hwid;
+    const bool hasHwid = ReadDeviceBytes(deviceType, kZorvPropertyHardwareId, kZorvValueText, hwid);
+    report += Translate("HWID:") + " " + (hasHwid ? hwid : Translate("Unavailable")) + "\n";
+    std::string gainFile;
+    report += Translate("GAIN FILE:") + " ";
+    if (ReadDeviceBytes(deviceType, kZorvPropertyGainFileName, kZorvValueText, gainFile)) {
+        report += gainFile + "\n";
+    } else if (Utils.IsZentaMDevice(deviceType) || Utils.IsFlarixDevice(deviceType) ||
+               Utils.IsPiloDevice(deviceType)) {
+        // The sensors correct their images with a gain file of their own.
+        std::string text = Translate("%Object%: Could not find gain file for \"%HwID%\" from path \"%Path%\".");
+        ReplaceAll(text, "%Object%", DeviceNameOfKind(kind));
+        ReplaceAll(text, "%HwID%", hwid);
+        ReplaceAll(text, "%Path%", GainFolder);
+        report += text + "\n";
+    } else {
+        report += Translate("Unavailable") + "\n";
+    }
+    report += Translate("VERSION INFO:") + "\n";
+    std::uint32_t driver = 0;
+    if (ReadLibraryDWord(kZorvPropertyDriverVersion, driver)) {
+        std::string text = Translate("Driver version %Major%.%Minor%.%Build%");
+        ReplaceAll(text, "%Major%", std::to_string(driver >> 24));
+        ReplaceAll(text, "%Minor%", std::to_string((driver >> 16) & 0xFFu));
+        ReplaceAll(text, "%Build%", std::to_string(driver & 0xFFFFu));
+        report += text + "\n";
+    }
+    if (const std::string zorv = GetVersion(); !zorv.empty()) {
+        report += zorv + "\n";
+    }
+    std::uint32_t firmware = 0;
+    if (deviceType == kZentaDeviceType && ReadDWordProperty(deviceType, kZorvPropertyFirmwareVersion, firmware)) {
+        std::string text = Translate("Zenta version %Major%.%Minor%");
+        ReplaceAll(text, "%Major%", std::to_string(firmware >> 16));
+        ReplaceAll(text, "%Minor%", std::to_string(firmware & 0xFFFFu));
+        report += text + "\n";
+    }
+    std::string battery;
+    if (ReadDeviceBytes(deviceType, kZorvPropertyBatteryReport, kZorvValueBinary, battery) &&
+        battery.size() >= 5 * sizeof(std::uint32_t)) {
+        std::uint32_t words[5] = {};
+        std::memcpy(words, battery.data(), sizeof(words));
+        std::string text = Translate("Wear after last refresh [As]: %RefreshWear%\nTotal wear [As]: "
+                                     "%TotalWear%\nVoltage [mV]: %Voltage%\nCharge current [mA]: "
+                                     "%Charge%\nTemperature [°C]: %Temperature%");
+        ReplaceAll(text, "%RefreshWear%", std::to_string(words[0]));
+        ReplaceAll(text, "%TotalWear%", std::to_string(words[1]));
+        ReplaceAll(text, "%Voltage%", std::to_string(words[2]));
+        ReplaceAll(text, "%Charge%", std::to_string(words[3]));
+        ReplaceAll(text, "%Temperature%", std::to_string(static_cast<std::int32_t>(words[4])));
+        report += Translate("BATTERY INFO:") + "\n" + text + "\n";
+    }
+    if (Utils.IsZentaMDevice(deviceType)) {
+        report += Translate("SENSOR INFO:") + "\n";
+        std::string sensor;
+        if (ReadDeviceBytes(deviceType, kZorvPropertySensorInfo, kZorvValueBinary, sensor) &&
+            sensor.size() >= 3 * sizeof(std::uint32_t)) {
+            std::uint32_t words[3] = {};
+            std::memcpy(words, sensor.data(), sizeof(words));
+            static const char* const levels[] = {"Unavailable", "Normal", "Low", "Critical"};
+            report += Translate("Communication mode:") + " " + (words[0] == 1 ? "WLAN" : "USB") + "\n";
+            report += Translate("Battery charge [mV]:") + " " + std::to_string(words[1]) + " (" +
+                      Translate(levels[words[2] < 4 ? words[2] : 0]) + ")\n";
+        } else {
+            report += Translate("Sensor not available") + "\n";
+        }
+    } else if (Utils.IsPiloDevice(deviceType)) {
+        report += Translate("SENSOR INFO:") + "\n" + Translate("PELVANE Pilo sensor") + "\n";
+    }
+    return report;
+}
+
+void TRQZORVCapture::ShowLibraryError(int kind, std::int32_t code, const std::string& function)
+{
+    std::string text = ZorvErrorText(code);
+    if (text.empty()) {
+        return;
+    }
+    text = Translate(text);
+    ReplaceAll(text, "%1%", DeviceNameOfKind(kind));
+    ShowMessage(Translate("ZORV error:") + " " + text, 2, function);
 }

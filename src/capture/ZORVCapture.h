@@ -4,6 +4,9 @@
 // (IZorvLibrary). This platform has no such library: the program builds the
 // source without one (it reports "ZORV dll not found." and stays not
 // initialized) unless the simulated devices are chosen; tests give it one.
+// When the library's folder is configured, a missing folder is reported as
+// the library missing, and its INI file is checked (and completed) before
+// the library is initialised.
 // The library posts its messages to the source; the source takes them on the
 // main thread (through the defer function) and answers them there: a ready
 // frame becomes a captured image, battery messages become warnings.
@@ -55,6 +58,20 @@ private:
     std::thread Thread;
 };
 
+// Where the library keeps its files, and the free space a capture start
+// warns below.
+struct TRQZORVFiles {
+    // The library's folder, holding its INI file "Zorv.ini"; empty when the
+    // library keeps no files (nothing is checked then).
+    std::string LibraryFolder;
+    // The warning limit of the free space in the temporary capture folder
+    // (the INI file's TempImagePath), in MiB.
+    std::uint32_t TempSpaceWarningMiB = 200;
+};
+
+// The capture state of one device as the status report names it.
+enum class eZorvDeviceState { Standby, WaitingForStart, Enabled, Active };
+
 class TRQZORVCapture : public TRQImageCaptureSource {
 public:
     // gainFolder: the only folder into which gain files are downloaded.
@@ -62,7 +79,7 @@ public:
     // Post when null).
     TRQZORVCapture(std::unique_ptr<IZorvLibrary> library, std::string gainFolder,
                    TRQZORVUtils utils = TRQZORVUtils(),
-                   std::function<void(std::function<void()>)> defer = nullptr);
+                   std::function<void(std::function<void()>)> defer = nullptr, TRQZORVFiles files = {});
     ~TRQZORVCapture() override;
 
     bool GetDeviceName(int deviceKind, std::string& name) const override;
@@ -94,6 +111,20 @@ public:
     // The attached device types that are captured as the kind.
     std::vector<int> DeviceTypesOfKind(int deviceKind) const;
     bool IsCapturing(int deviceKind) const { return CapturingKinds.count(deviceKind) != 0; }
+
+    // Gives the Zenta M adapters the address of the network adapter they
+    // reach their sensors through; refused while a Zenta M capture runs.
+    // True when the adapters have that address afterwards.
+    bool UpdateZentaMAdapterIPAddress(const std::string& address);
+    // The state, hardware id, gain file, versions, battery and wireless
+    // sensor of an attached device type, as lines of text.
+    std::string GetDeviceStatusReport(int deviceType);
+    eZorvDeviceState GetDeviceState(int deviceType) const;
+    // The library's INI file: missing devices are added; false when the file
+    // does not exist.
+    bool ValidateIniFile();
+    // The library's temporary capture folder (the INI file's TempImagePath).
+    const std::string& GetCaptureTempFolder() const { return CaptureTempFolder; }
 
     // A battery's level changed (device kind, level in percent).
     std::function<void(TRQZORVCapture*, int deviceKind, int level)> OnBatteryChange;
@@ -139,6 +170,18 @@ private:
     void EndCaptureOfKind(int deviceKind);
     void ShowMessage(const std::string& text, std::uint8_t type, const std::string& function);
     std::string DevicePrefix(int deviceKind) const;
+    void SetDeviceState(int deviceKind, eZorvDeviceState state);
+    // Warns when the temporary capture folder has less free space than the
+    // warning limit.
+    void CheckCaptureTempSpace();
+    bool ReadLibraryDWord(int property, std::uint32_t& number);
+    bool ReadDeviceBytes(int deviceType, int property, std::uint32_t type, std::string& bytes);
+    std::string GetVersion();
+    void ShowLibraryError(int deviceKind, std::int32_t code, const std::string& function);
+    TRQZORVFiles Files;
+    std::string CaptureTempFolder;
+    // The capture state of each device kind that is not in standby.
+    std::map<int, eZorvDeviceState> DeviceStates;
     std::unique_ptr<IZorvLibrary> Library;
     std::function<void(std::function<void()>)> Defer;
     // Cleared by the destructor: messages posted before it ran find no source.

@@ -1,6 +1,9 @@
 #include "capture/ZorvLibrary.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
 
 const char* ZorvMessageName(std::uint32_t message)
 {
@@ -42,6 +45,138 @@ const char* ZorvMessageName(std::uint32_t message)
         return "";
     }
     return names[message - ZORV_MSG_IMAGE_READY];
+}
+
+const char* ZorvErrorText(std::int32_t code)
+{
+    switch (code) {
+    case kZorvErrorNotInitialized: return "Application error. Zorv has not been initialized.";
+    case kZorvErrorZentaImageMode: return "Device error. Failed to set Zenta to image mode.";
+    case kZorvErrorHardwareResponse: return "%1%: Unexpected camera hardware responce after exposure.";
+    default: return "";
+    }
+}
+
+const char* ZorvDeviceName(std::int32_t deviceType)
+{
+    switch (deviceType) {
+    case 1: return "ZENTA";
+    case 5: return "MORRANT D / Pan (Fiber-optic + serial connection)";
+    case 6: return "MORRANT D / Ceph (Fiber-optic + serial connection)";
+    case 11: return "ZENTA M, small";
+    case 12: return "ZENTA M, large";
+    case 13: return "MORRANT D / Pan (Fiber-optic connection only)";
+    case 14: return "MORRANT D / Ceph (Fiber-optic connection only)";
+    case 16: return "FLARIX (small)";
+    case 17: return "FLARIX (large)";
+    case 18: return "PELVANE Pilo (small)";
+    case 19: return "PELVANE Pilo (large)";
+    default: return "";
+    }
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+bool CZorvIniFile::Load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    Sections.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trimmed(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            continue;
+        }
+        if (line.front() == '[' && line.back() == ']') {
+            Sections.push_back({Trimmed(line.substr(1, line.size() - 2)), {}});
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos || Sections.empty()) {
+            continue;
+        }
+        Sections.back().Keys.emplace_back(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)));
+    }
+    return !in.bad();
+}
+
+bool CZorvIniFile::Save(const std::string& path) const
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const sSection& section : Sections) {
+        out << '[' << section.Name << "]\r\n";
+        for (const auto& key : section.Keys) {
+            out << key.first << '=' << key.second << "\r\n";
+        }
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool CZorvIniFile::HasKey(const std::string& section, const std::string& key) const
+{
+    for (const sSection& s : Sections) {
+        if (SameName(s.Name, section)) {
+            for (const auto& k : s.Keys) {
+                if (SameName(k.first, key)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::string CZorvIniFile::Value(const std::string& section, const std::string& key) const
+{
+    for (const sSection& s : Sections) {
+        if (SameName(s.Name, section)) {
+            for (const auto& k : s.Keys) {
+                if (SameName(k.first, key)) {
+                    return k.second;
+                }
+            }
+        }
+    }
+    return std::string();
+}
+
+void CZorvIniFile::SetValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    for (sSection& s : Sections) {
+        if (SameName(s.Name, section)) {
+            for (auto& k : s.Keys) {
+                if (SameName(k.first, key)) {
+                    k.second = value;
+                    return;
+                }
+            }
+            s.Keys.emplace_back(key, value);
+            return;
+        }
+    }
+    Sections.push_back({section, {{key, value}}});
 }
 
 CSimulatedZorvLibrary::CSimulatedZorvLibrary()
@@ -93,6 +228,20 @@ ZorvPropertyValue* CSimulatedZorvLibrary::NewDWordValue(std::uint32_t number)
     return v;
 }
 
+ZorvPropertyValue* CSimulatedZorvLibrary::NewBytesValue(std::uint32_t type, const void* bytes, std::size_t size)
+{
+    auto* v = new ZorvPropertyValue;
+    v->Type = type;
+    v->Size = static_cast<std::uint32_t>(size);
+    auto* data = new std::uint8_t[size + 1];
+    if (size > 0) {
+        std::memcpy(data, bytes, size);
+    }
+    v->Data = data;
+    ++LiveValues;
+    return v;
+}
+
 std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceType, std::int32_t property,
                                                           ZorvPropertyValue** value)
 {
@@ -123,6 +272,34 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetDeviceProperty(std::int32_t deviceTyp
         case kZorvPropertyBatteryWear:
             *value = NewDWordValue(d.Wear);
             return 0;
+        case kZorvPropertyAdapterIPAddress:
+            *value = NewBytesValue(kZorvValueText, d.AdapterIPAddress.data(), d.AdapterIPAddress.size());
+            return 0;
+        case kZorvPropertyHardwareId:
+        case kZorvPropertyGainFileName: {
+            const std::string& text = property == kZorvPropertyHardwareId ? d.HardwareId : d.GainFileName;
+            if (text.empty()) {
+                return kZorvErrorNotAvailable;
+            }
+            *value = NewBytesValue(kZorvValueText, text.data(), text.size());
+            return 0;
+        }
+        case kZorvPropertyFirmwareVersion:
+            if (d.FirmwareVersion == 0) {
+                return kZorvErrorNotAvailable;
+            }
+            *value = NewDWordValue(d.FirmwareVersion);
+            return 0;
+        case kZorvPropertyBatteryReport:
+        case kZorvPropertySensorInfo: {
+            const std::vector<std::uint32_t>& words =
+                property == kZorvPropertyBatteryReport ? d.BatteryReport : d.SensorInfo;
+            if (words.empty()) {
+                return kZorvErrorNotAvailable;
+            }
+            *value = NewBytesValue(kZorvValueBinary, words.data(), words.size() * sizeof(std::uint32_t));
+            return 0;
+        }
         default:
             return 3;
         }
@@ -150,8 +327,10 @@ std::int32_t CSimulatedZorvLibrary::ZorvGetProperty(std::int32_t property, ZorvP
         return -1;
     }
     *value = nullptr;
-    if (property == kZorvPropertyVersion) {
-        *value = NewDWordValue(Version);
+    if (property == kZorvPropertyVersion || property == kZorvPropertyBuild || property == kZorvPropertyDriverVersion) {
+        *value = NewDWordValue(property == kZorvPropertyVersion ? Version
+                               : property == kZorvPropertyBuild ? Build
+                                                                : DriverVersion);
         return 0;
     }
     auto it = Properties.find(property);
@@ -182,10 +361,18 @@ std::int32_t CSimulatedZorvLibrary::ZorvSetDeviceProperty(std::int32_t deviceTyp
     auto device = Devices.find(deviceType);
     if (device != Devices.end() && value && value->Type == kZorvValueText &&
         (value->Data || value->Size == 0) &&
-        (property == kZorvPropertyImageXml || property == kZorvPropertySensorAssociation)) {
+        (property == kZorvPropertyImageXml || property == kZorvPropertySensorAssociation ||
+         property == kZorvPropertyAdapterIPAddress)) {
         const std::string text(static_cast<const char*>(value->Data), value->Size);
         if (property == kZorvPropertyImageXml) {
             device->second.ImageXml = text;
+            return 0;
+        }
+        if (property == kZorvPropertyAdapterIPAddress) {
+            if (device->second.AdapterAddressError) {
+                return device->second.AdapterAddressError;
+            }
+            device->second.AdapterIPAddress = text;
             return 0;
         }
         if (device->second.AssociationError) {

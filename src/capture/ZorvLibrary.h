@@ -67,9 +67,63 @@ constexpr std::int32_t ZORV_PROP_USE_IMAGE_XML_INFO = 3;
 // adapter captures with.
 constexpr std::int32_t kZorvPropertyImageXml = 1030;
 constexpr std::int32_t kZorvPropertySensorAssociation = 1031;
-// The value types of a 32-bit and of a text property.
+// The IP address (text, dotted) of the network adapter through which a
+// Zenta M device reaches its wireless sensors.
+constexpr std::int32_t kZorvPropertyAdapterIPAddress = 1032;
+// What the device status report shows of a device: its hardware id (text),
+// the gain file the library corrects its images with (text, the path),
+// the intraoral sensor's firmware version (32 bits, the major version in the
+// high 16), the battery report (binary: five 32-bit words, the wear after the
+// last refresh and the total wear in As, the voltage in mV, the charge
+// current in mA and the temperature in degrees) and the wireless sensor's
+// state (binary: three 32-bit words, the communication mode 0 USB or 1 WLAN,
+// the battery charge in mV and its level, 0 unavailable, 1 normal, 2 low,
+// 3 critical). A device without such a thing answers kZorvErrorNotAvailable.
+constexpr std::int32_t kZorvPropertyHardwareId = 1033;
+constexpr std::int32_t kZorvPropertyGainFileName = 1034;
+constexpr std::int32_t kZorvPropertyFirmwareVersion = 1035;
+constexpr std::int32_t kZorvPropertyBatteryReport = 1036;
+constexpr std::int32_t kZorvPropertySensorInfo = 1037;
+// Properties of the library: its build number and the version of the device
+// driver beneath it (32 bits: major, minor and a 16-bit build from the top).
+constexpr std::int32_t kZorvPropertyBuild = 4;
+constexpr std::int32_t kZorvPropertyDriverVersion = 5;
+// The value types of a 32-bit, a binary and a text property.
 constexpr std::uint32_t kZorvValueDWord = 4;
+constexpr std::uint32_t kZorvValueBinary = 8;
 constexpr std::uint32_t kZorvValueText = 9;
+
+// Error numbers of the library that have a text of their own (ZorvErrorText).
+constexpr std::int32_t kZorvErrorNotAvailable = 3;
+constexpr std::int32_t kZorvErrorNotInitialized = 20;
+constexpr std::int32_t kZorvErrorZentaImageMode = 21;
+constexpr std::int32_t kZorvErrorHardwareResponse = 22;
+// The library's text of an error number ("" for one without a text); "%1%"
+// in it stands for the device's name.
+const char* ZorvErrorText(std::int32_t code);
+// The library's own name of a device type ("" for an unknown type).
+const char* ZorvDeviceName(std::int32_t deviceType);
+
+// The library's INI file "Zorv.ini" in the library's folder: sections of
+// key=value lines, kept in their order. Keys compare case-insensitively.
+class CZorvIniFile {
+public:
+    // False when the file cannot be read.
+    bool Load(const std::string& path);
+    // False when the file cannot be written whole.
+    bool Save(const std::string& path) const;
+    bool HasKey(const std::string& section, const std::string& key) const;
+    std::string Value(const std::string& section, const std::string& key) const;
+    // Replaces the key's value, or adds the key (and its section) at the end.
+    void SetValue(const std::string& section, const std::string& key, const std::string& value);
+
+private:
+    struct sSection {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Keys;
+    };
+    std::vector<sSection> Sections;
+};
 
 // Message numbers of the library, in the order of their names
 // (ZorvMessageName). WParam is the device type of the message but for
@@ -180,6 +234,17 @@ public:
         std::string Association;
         // Refuses to set the association with this code when not 0.
         std::int32_t AssociationError = 0;
+        // The adapter address last set, and the code a new one is refused
+        // with when not 0.
+        std::string AdapterIPAddress = "0.0.0.0";
+        std::int32_t AdapterAddressError = 0;
+        // The status report's values; an empty text, a zero version or an
+        // empty list is "not available".
+        std::string HardwareId;
+        std::string GainFileName;
+        std::uint32_t FirmwareVersion = 0;
+        std::vector<std::uint32_t> BatteryReport;
+        std::vector<std::uint32_t> SensorInfo;
     };
 
     // Attached by default, of sensor sizes: a Zenta sensor (type 1, 12 bits),
@@ -235,8 +300,11 @@ public:
     std::map<std::int32_t, sDevice> Devices;
     std::map<std::int32_t, sGainFile> GainFiles;
     std::int32_t InitializeAnswer = 0;
-    // The library's version (major.minor in the high and low 16 bits).
+    // The library's version (major.minor in the high and low 16 bits), its
+    // build and the driver's version (major, minor, build from the top).
     std::uint32_t Version = 0x00030002u;
+    std::uint32_t Build = 117;
+    std::uint32_t DriverVersion = 0x02050009u;
     // The library properties it refuses to set, and those set (to 1 or 0).
     std::set<std::int32_t> RefusedProperties;
     std::map<std::int32_t, std::uint32_t> Properties;
@@ -265,6 +333,7 @@ private:
     };
     std::int32_t AddFrame(std::int32_t deviceType, const sDevice& device, const char* xml);
     ZorvPropertyValue* NewDWordValue(std::uint32_t number);
+    ZorvPropertyValue* NewBytesValue(std::uint32_t type, const void* bytes, std::size_t size);
     mutable std::recursive_mutex Lock;
     std::deque<ZorvMessage> Messages;
     std::map<std::int32_t, std::unique_ptr<sFrame>> Frames;
