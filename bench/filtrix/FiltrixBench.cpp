@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,64 @@ void LutTo8Bit(benchmark::State& state)
         Apply8BitLutTo16BitData(Source().data(), out.data(), static_cast<int32_t>(Source().size()), lut.data(), 0, 4095, 255, 0);
 }
 
+// The best plain lookup of the same work, for comparison: a byte table over
+// the LUT's range with one entry above it for the clamp value, the index
+// clamped once, eight outputs packed into one store; on as many threads as
+// the library's run, in equal parts (a pool kept for the run). Checked once
+// to give the library's output byte for byte.
+void ScalarLookup(const uint16_t* source, uint8_t* out, size_t count, const uint32_t* lut, int threads)
+{
+    alignas(64) uint8_t table[4097];
+    for (int v = 0; v < 4096; ++v)
+        table[v] = static_cast<uint8_t>(lut[v]);
+    table[4096] = 255;
+    auto run = [&](size_t begin, size_t end) {
+        size_t i = begin;
+        for (; i + 8 <= end; i += 8)
+        {
+            uint64_t r = 0;
+            for (int k = 0; k < 8; ++k)
+                r |= uint64_t{table[std::min<uint32_t>(source[i + k], 4096)]} << (8 * k);
+            std::memcpy(out + i, &r, 8);
+        }
+        for (; i < end; ++i)
+            out[i] = table[std::min<uint32_t>(source[i], 4096)];
+    };
+    if (threads <= 1)
+    {
+        run(0, count);
+        return;
+    }
+    static std::map<int, std::unique_ptr<qlbench::ThreadPool>> pools;
+    std::unique_ptr<qlbench::ThreadPool>& pool = pools[threads];
+    if (!pool)
+        pool = std::make_unique<qlbench::ThreadPool>(threads);
+    const size_t part = (count + threads - 1) / threads / 8 * 8 + 8;
+    pool->Run([&](int t) { run(std::min(count, part * t), std::min(count, part * (t + 1))); });
+}
+
+void LutTo8BitScalar(benchmark::State& state)
+{
+    std::vector<uint32_t> lut(4096);
+    for (size_t i = 0; i < lut.size(); ++i)
+        lut[i] = static_cast<uint32_t>(i / 16);
+    const size_t n = Source().size();
+    std::vector<uint8_t> out(n), library(n);
+    const int threads = qlbench::ThreadCountOfThisRun();
+    ScalarLookup(Source().data(), out.data(), n, lut.data(), threads);
+    Apply8BitLutTo16BitData(Source().data(), library.data(), static_cast<int32_t>(n), lut.data(), 0, 4095, 255, 0);
+    if (out != library)
+    {
+        state.SkipWithError("the plain lookup differs from the library's output");
+        return;
+    }
+    for (auto _ : state)
+    {
+        ScalarLookup(Source().data(), out.data(), n, lut.data(), threads);
+        benchmark::ClobberMemory();
+    }
+}
+
 void CopyBuffer(benchmark::State& state)
 {
     std::vector<uint16_t> out(Source().size());
@@ -305,6 +364,7 @@ BENCHMARK_CAPTURE(ZoomCv, double_nearest, 2.0, cv::INTER_NEAREST) QL_MS;
 BENCHMARK(Histogram) QL_MS;
 BENCHMARK(HistogramLoop) QL_MS;
 BENCHMARK(LutTo8Bit) QL_MS;
+BENCHMARK(LutTo8BitScalar) QL_MS;
 BENCHMARK(CopyBuffer) QL_MS;
 
 namespace {
@@ -355,12 +415,16 @@ int main(int argc, char** argv)
         {"zoom double, nearest", "Zoom/double_nearest", "ZoomCv/double_nearest", 1.5},
         {"histogram vs counting loop", "Histogram", "HistogramLoop", 1.5},
         {"8-bit LUT on 16-bit data vs memcpy", "LutTo8Bit", "CopyBuffer", 2.0},
+        {"8-bit LUT on 16-bit data vs the best plain lookup", "LutTo8Bit", "LutTo8BitScalar", 1.15},
     };
     const std::string suffix = threads == 1 ? ", 1 thread" : ", " + std::to_string(threads) + " threads";
     std::vector<qlbench::Row> rows;
     for (const auto& p : pairs)
         rows.push_back({std::string("Filtrix ") + p.label + suffix, reporter.Median(p.filtrix),
                         reporter.Median(p.other), threads == 1 ? p.target : 0});
+    // The plain lookup's own distance from a copy, for information.
+    rows.push_back({"best plain 8-bit lookup on 16-bit data vs memcpy (info)" + suffix,
+                    reporter.Median("LutTo8BitScalar"), reporter.Median("CopyBuffer"), 0});
     qlbench::Summarize(rows);
     benchmark::Shutdown();
     return 0;

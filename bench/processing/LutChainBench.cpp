@@ -126,12 +126,17 @@ void BM_TargetRatios(benchmark::State& state)
         f.Apply();
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
+        // The copy warmed as in a loop of copies (the Filtrix row's
+        // baseline): its destination has just been written once.
         f.Copy();
         benchmark::ClobberMemory();
         auto t3 = Clock::now();
+        f.Copy();
+        benchmark::ClobberMemory();
+        auto t4 = Clock::now();
         g_rebuild.push_back(std::chrono::duration<double>(t1 - t0).count());
         g_apply.push_back(std::chrono::duration<double>(t2 - t1).count());
-        g_copy.push_back(std::chrono::duration<double>(t3 - t2).count());
+        g_copy.push_back(std::chrono::duration<double>(t4 - t3).count());
     }
 }
 BENCHMARK(BM_TargetRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
