@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include <netinet/in.h>
@@ -27,6 +28,8 @@
 #include "capture/qt/CBCTCaptureForm.h"
 #include "container/RQComponentContainer.h"
 #include "coretal/MessageSink.h"
+#include "database/Patient.h"
+#include "database/RQLiteDatabase.h"
 #include "controls/qt/RQAnimatedLabel.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -936,6 +939,51 @@ TEST_F(CCbctFixture, DeviceInformationTellsAPreventedLogin)
     source->SetCurrentState(4);
     source->CommMessageHandler(CbctStatus(4, 0, 0, cbct::kErrorLoginPrevented));
     EXPECT_NE(source->GetDeviceInformation().find("Device status: Busy No Login"), std::string::npos);
+}
+
+// A database that holds the patients of the GUIDs given.
+class CCbctPatientDatabase : public TRQLiteDatabase {
+public:
+    bool GetPatient(std::string guid, CSafePtr<CPatient>& patient) override
+    {
+        Asked.push_back(guid);
+        if (Known.count(guid) == 0) {
+            return false;
+        }
+        patient = CSafePtr<CPatient>(new CPatient());
+        return true;
+    }
+    std::set<std::string> Known;
+    std::vector<std::string> Asked;
+};
+
+TEST_F(CCbctFixture, TheContainersDatabaseTellsWhetherThePendingImagesPatientExists)
+{
+    CUnit unit("silent", Folder, {"--pending", "{GONE}\tRoe, Rick"});
+    auto cbct = std::make_unique<TRQCBCTCapture>(UnitSettings(unit), std::make_unique<CRecordingForm>(formStates),
+                                                 &invoker);
+    TRQCBCTCapture* raw = cbct.get();
+    auto facade = std::make_unique<TRQImageCapture>();
+    facade->SetSource(csiCBCT, std::move(cbct));
+    facade->OnShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    CCbctPatientDatabase database;
+    database.Known = {"{KNOWN}"};
+    TRQComponentContainer container;
+    container.Components.Database = &database;
+    container.SetImageCapture(std::move(facade));
+    IRQImageCapture* capture = container.Components.ImageCapture;
+    ASSERT_TRUE(capture->OnPatientExists);
+    EXPECT_TRUE(capture->OnPatientExists("{KNOWN}"));
+    EXPECT_FALSE(capture->OnPatientExists("{OTHER}"));
+    ASSERT_TRUE(Serve([&] { return raw->IsConnected() && !messages.empty(); }));
+    // The image's patient is gone: the container's question (no message
+    // dialogs here: unanswered, so no) keeps the image for its own patient.
+    database.Asked.clear();
+    capture->SetPatientGuid("{KNOWN}");
+    EXPECT_FALSE(capture->StartCapture(22));
+    EXPECT_EQ(database.Asked, std::vector<std::string>{"{GONE}"});
+    EXPECT_EQ(raw->GetCurrentState(), 0);
+    container.SetImageCapture(nullptr);
 }
 
 }  // namespace
