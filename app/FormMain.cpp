@@ -1041,6 +1041,10 @@ bool TFormMain::FormCloseQuery()
     if (state->GetScanning() || state->GetStarting()) {
         return false;
     }
+    // A capture source whose unit still holds an image asks the user first.
+    if (IRQImageCapture* capture = Container->GetImageCapture(); capture && !capture->QueryCloseApplication()) {
+        return false;
+    }
     TRQFormManager* manager = Container->GetFormManager();
     bool ok = !manager || manager->CloseForms(std::string());
     ok = ok && (!DocumentArea || DocumentArea->GetSubWindowCount() == 0);

@@ -1,5 +1,7 @@
 #include "capture/CBCTCapture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "image/Image.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageInfo.h"
+#include "platform/System.h"
 #include "settings/MainThreadInvoker.h"
 #include "settings/Translator.h"
 
@@ -28,6 +31,23 @@ const char* UnitName(int kind)
     case 28: return "Pan Trova plus";
     default: return nullptr;
     }
+}
+
+// Replaces the "%s" of a translated text with a value.
+std::string WithValue(const char* text, const std::string& value)
+{
+    std::string out = Translate(text);
+    if (const std::size_t at = out.find("%s"); at != std::string::npos) {
+        out.replace(at, 2, value);
+    }
+    return out;
+}
+
+bool SameGuid(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 const char* ActiveDeviceLog(int kind)
@@ -61,6 +81,11 @@ TRQCBCTCapture::TRQCBCTCapture(TRQCBCTSettings settings, std::unique_ptr<ICBCTCa
         freeBytes = info.available;
         return true;
     };
+    if (Settings.LaunchDriver) {
+        // The driver's device stays disabled until the driver enabled it.
+        DeviceEnabled = false;
+        StartDriver();
+    }
     Link = std::make_unique<TRQCBCTImageCaptureCommunication>(
         Settings.Address, Settings.Port, *Mailbox, invoker ? *invoker : GetMainThreadInvoker(),
         [this](const TRQCBCTReport& report) { CommMessageHandler(report); }, Settings.TimeoutMs);
@@ -93,6 +118,10 @@ TRQCBCTCapture::~TRQCBCTCapture()
     }
     Link->Join();
     Link.reset();
+    if (DriverProcess > 0) {
+        platform::System::CloseProcess(DriverProcess, 2000);
+        DriverProcess = -1;
+    }
     Log("Releasing CBCTCapture resources...", op);
     Mailbox.reset();
     Form.reset();
@@ -107,6 +136,51 @@ void TRQCBCTCapture::Log(const std::string& text, const std::string& operation)
     TRQError record(text, 3, "TRQCBCTCapture", operation, "", true);
     ReportError(record);
     LastLogText = text;
+}
+
+void TRQCBCTCapture::ReportFailure(const std::string& text, const std::string& operation, const std::string& details)
+{
+    TRQError record(text, 2, "TRQCBCTCapture", operation, details, false);
+    ReportError(record);
+}
+
+bool TRQCBCTCapture::StartDriver()
+{
+    if (Settings.DriverProgram.empty()) {
+        ReportFailure(Translate("No Cone Beam 3D driver path set"), "StartDriver");
+        return false;
+    }
+    std::vector<std::string> argv{Settings.DriverProgram};
+    argv.insert(argv.end(), Settings.DriverArguments.begin(), Settings.DriverArguments.end());
+    const int pid = platform::System::Spawn(argv, std::string());
+    if (pid <= 0) {
+        ReportFailure(Translate("Cone Beam 3D driver couldn't be started"), "StartDriver", Settings.DriverProgram);
+        return false;
+    }
+    DriverProcess = pid;
+    return true;
+}
+
+bool TRQCBCTCapture::EnableDevice()
+{
+    return SendCommMessage(cbct::kMessageEnableDevice, false, "");
+}
+
+std::string TRQCBCTCapture::GetDeviceInformation() const
+{
+    const char* const labels[cbct::kDeviceInfoTexts] = {"QX7 version:", "Product version:", "Device serial number:",
+                                                        "Device description:", "Device status:"};
+    std::string text;
+    for (std::size_t i = 0; i < cbct::kDeviceInfoTexts; ++i) {
+        if (i != 0) {
+            text += "\n";
+        }
+        text += Translate(labels[i]) + " " + DeviceTexts[i];
+    }
+    if (LoginPrevented) {
+        text += Translate(" No Login");
+    }
+    return text;
 }
 
 void TRQCBCTCapture::ShowMessage(const std::string& text)
@@ -177,7 +251,7 @@ bool TRQCBCTCapture::GetDeviceName(int kind, std::string& name) const
 
 bool TRQCBCTCapture::IsDeviceKindAvailable(int kind) const
 {
-    return IsSupported(kind) && Initialized && Connected && (ActiveKind == 0 || ActiveKind == kind);
+    return IsSupported(kind) && Initialized && Connected && DeviceEnabled && (ActiveKind == 0 || ActiveKind == kind);
 }
 
 bool TRQCBCTCapture::DoStartCapture(int kind)
@@ -221,9 +295,12 @@ bool TRQCBCTCapture::DoStartCapture(int kind)
                     std::to_string(FCurrentState));
         return false;
     }
+    if (!PendingImageAllowsStart()) {
+        return false;
+    }
     CaptureKind = kind;
     const std::string patient = PatientName.LastName + (PatientName.FirstName.empty() ? "" : ", " + PatientName.FirstName);
-    if (!SendCommMessage(7, false, patient)) {
+    if (!SendCommMessage(7, false, cbct::PatientText(PatientGuid, patient))) {
         return false;
     }
     FCurrentState = 4;
@@ -233,6 +310,27 @@ bool TRQCBCTCapture::DoStartCapture(int kind)
     if (OnCaptureStatusChanged) {
         OnCaptureStatusChanged(this);
     }
+    return true;
+}
+
+bool TRQCBCTCapture::PendingImageAllowsStart()
+{
+    if (!FImageOnDriver || PendingPatientGuid.empty() || SameGuid(PendingPatientGuid, PatientGuid)) {
+        return true;
+    }
+    if (PatientExists(PendingPatientGuid)) {
+        ShowMessage(WithValue("There is an image pending in the device for patient \"%s\". Please open correct patient "
+                              "before starting capture.",
+                              PendingPatientName));
+        return false;
+    }
+    const std::string question = Translate("There is an image pending in the device for a patient who no longer "
+                                           "exists in the database. Do you want to capture the image for the current "
+                                           "patient?");
+    if (!AskQuestion(question, false)) {
+        return false;
+    }
+    FPatientIDChanged = true;
     return true;
 }
 
@@ -296,6 +394,7 @@ void TRQCBCTCapture::ProcessStateMessage(const int* fields)
             ShowMessage("Cannot start capture because the application could not initialize the driver.");
             break;
         case cbct::kErrorLoginPrevented:
+            LoginPrevented = true;
             ShowMessage("Cannot start capture because the login was prevented by the Cone Beam 3D unit.");
             break;
         case cbct::kErrorDriverBusy:
@@ -316,6 +415,17 @@ void TRQCBCTCapture::ProcessStateMessage(const int* fields)
             EndExam("");
             return;
         }
+        // Status 8: the user cancelled on the unit; the next other status
+        // confirms it.
+        if (fields[0] == 8 && LastStatus != 8 && CancelFromState == 0) {
+            CancelFromState = FCurrentState;
+            Log("User invoked cancel between states", op);
+        } else if (fields[0] != 8 && CancelFromState != 0) {
+            Log("cancel was confirmed between states \"" + std::to_string(CancelFromState) + "\" and \"" +
+                    std::to_string(fields[5]) + "\"",
+                op);
+            CancelFromState = 0;
+        }
         if (fields[5] > 0) {
             FCurrentState = static_cast<std::uint16_t>(fields[5]);
         }
@@ -323,7 +433,32 @@ void TRQCBCTCapture::ProcessStateMessage(const int* fields)
         ShowMessage("There is an image pending in the Cone Beam 3D unit. Start Cone Beam 3D capture to retrieve it.");
     }
     FImageOnDriver = fields[2] != 0;
+    if (!FImageOnDriver) {
+        PendingPatientName.clear();
+        PendingPatientGuid.clear();
+    }
+    if (errorCode == cbct::kErrorLoginPrevented) {
+        LoginPrevented = true;
+    }
+    LastStatus = fields[0];
     SetFormState(fields[0]);
+}
+
+bool TRQCBCTCapture::QueryCloseApplication()
+{
+    if (!FImageOnDriver) {
+        return true;
+    }
+    const std::string question =
+        PendingPatientName.empty()
+            ? Translate("There is an image for an unknown patient in the Cone Beam 3D unit. The image should be "
+                        "retrieved before closing the application. Are you sure you want to close the application "
+                        "without retriving the image?")
+            : WithValue("There is an image for patient \"%s\" in the Cone Beam 3D unit. The image should be retrieved "
+                        "before closing the application. Are you sure you want to close the application without "
+                        "retriving the image?",
+                        PendingPatientName);
+    return AskQuestion(question, true);
 }
 
 bool TRQCBCTCapture::QueryClosePatient(const CSafePtr<CPatient>&)
@@ -346,14 +481,19 @@ void TRQCBCTCapture::ResetInternalState()
     FImageOnDriver = false;
     FPatientIDChanged = false;
     FPrevAllowPatientCloseCheckID.clear();
+    PendingPatientName.clear();
+    PendingPatientGuid.clear();
+    CancelFromState = 0;
     FCurrentState = 0;
     SetFormState(0);
 }
 
-void TRQCBCTCapture::ProcessPendingImage(const std::string& patientName)
+void TRQCBCTCapture::ProcessPendingImage(const std::string& patientName, const std::string& patientGuid)
 {
     const bool known = FImageOnDriver;
     FImageOnDriver = true;
+    PendingPatientName = patientName;
+    PendingPatientGuid = patientGuid;
     if (FCurrentState != 0 || known) {
         return;
     }
@@ -362,12 +502,9 @@ void TRQCBCTCapture::ProcessPendingImage(const std::string& patientName)
                     "retrieve it.");
         return;
     }
-    std::string text = Translate("There is an image for patient \"%s\" in the Cone Beam 3D unit. Start Cone Beam 3D "
-                                 "capture to retrieve it.");
-    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
-        text.replace(at, 2, patientName);
-    }
-    ShowMessage(text);
+    ShowMessage(WithValue("There is an image for patient \"%s\" in the Cone Beam 3D unit. Start Cone Beam 3D capture "
+                          "to retrieve it.",
+                          patientName));
 }
 
 void TRQCBCTCapture::ProcessActionMessage(int action)
@@ -385,6 +522,7 @@ void TRQCBCTCapture::ProcessActionMessage(int action)
                     "ProcessStateMessage");
             }
             FCurrentState = 0;
+            CancelFromState = 0;
             SetFormState(0);
             if (OnCaptureStatusChanged) {
                 OnCaptureStatusChanged(this);
@@ -402,6 +540,21 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
     switch (report.Kind) {
     case TRQCBCTReport::Connected:
         Connected = true;
+        if (Settings.LaunchDriver && DriverProcess > 0) {
+            EnableDevice();
+        }
+        break;
+    case TRQCBCTReport::EnableResult:
+        DeviceEnabled = report.Value == 0;
+        if (!DeviceEnabled) {
+            ReportFailure(Translate("Failed to enable device: ") + report.Text, "EnableDevice");
+        }
+        break;
+    case TRQCBCTReport::DeviceInfo:
+        for (std::size_t i = 0; i < cbct::kDeviceInfoTexts; ++i) {
+            DeviceTexts[i] = report.Texts[i];
+        }
+        LoginPrevented = report.Value == 0;
         break;
     case TRQCBCTReport::ActiveDevice:
         if (const char* line = ActiveDeviceLog(report.Value)) {
@@ -444,6 +597,8 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
         }
         SetImageModality(image->info, image->frameCount > 1 ? rqitCBCTVolume : rqitCBCTScout);
         FImageOnDriver = false;
+        PendingPatientName.clear();
+        PendingPatientGuid.clear();
         ImageOfExam = true;
         SetFormState(5);
         ImageCaptured(ActiveKind ? ActiveKind : CaptureKind, image);
@@ -453,7 +608,7 @@ void TRQCBCTCapture::CommMessageHandler(const TRQCBCTReport& report)
         Log("Unknown message received", op);
         break;
     case TRQCBCTReport::PendingImage:
-        ProcessPendingImage(report.Text);
+        ProcessPendingImage(report.Text, report.PatientGuid);
         break;
     case TRQCBCTReport::Disconnected: {
         const bool capturing = FCurrentState != 0;

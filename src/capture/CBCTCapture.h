@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/CBCTFormState.h"
 #include "capture/CBCTLink.h"
@@ -20,6 +21,12 @@ struct TRQCBCTSettings {
     std::string DriverPath;
     std::string DatabasePath;
     int TimeoutMs = 5000;
+    // The unit's driver runs on this machine and the source starts it: the
+    // program (started without a shell) and its arguments. The driver comes
+    // up with its device disabled; the source enables it once connected.
+    bool LaunchDriver = false;
+    std::string DriverProgram;
+    std::vector<std::string> DriverArguments;
 };
 
 class TRQCBCTCapture : public TRQImageCaptureSource {
@@ -33,6 +40,20 @@ public:
     bool DoStartCapture(int deviceKind) override;
     bool DoEndCapture(int deviceKind) override;
     bool QueryClosePatient(const CSafePtr<CPatient>& patient) override;
+    bool QueryCloseApplication() override;
+
+    // Starts the driver program of the settings; false (and the error
+    // reported) when none is set or it cannot be started.
+    bool StartDriver();
+    // Asks the started driver to enable its device; its answer comes as a
+    // report (a failure is reported as an error).
+    bool EnableDevice();
+    // One line a fact the unit told of itself: the QX7 and product versions,
+    // serial number, description and status (" No Login" behind it while the
+    // unit prevents this workstation's login).
+    std::string GetDeviceInformation() const;
+    int GetDriverProcess() const { return DriverProcess; }
+    bool IsDeviceEnabled() const { return DeviceEnabled; }
 
     bool SendCommMessage(std::uint8_t number, bool wait, const std::string& text);
     bool Finalize();
@@ -67,8 +88,23 @@ private:
 
     std::uint16_t FCurrentState = 0;
     bool FImageOnDriver = false;
-    // The unit holds an image of the named patient (empty: unknown).
-    void ProcessPendingImage(const std::string& patientName);
+    // The unit holds an image of the patient (name and GUID empty: unknown).
+    void ProcessPendingImage(const std::string& patientName, const std::string& patientGuid);
+    // Before an exam: an image in the unit for another patient is retrieved
+    // only for its own patient, or, when that patient is gone from the
+    // database, for the current one if the user agrees.
+    bool PendingImageAllowsStart();
+    void ReportFailure(const std::string& text, const std::string& operation, const std::string& details = "");
+    std::string PendingPatientName;
+    std::string PendingPatientGuid;
+    // The unit's status of the last report, and the exam state in which the
+    // user cancelled on the unit (0: no cancel under way).
+    int LastStatus = 0;
+    int CancelFromState = 0;
+    std::string DeviceTexts[cbct::kDeviceInfoTexts];
+    bool LoginPrevented = false;
+    int DriverProcess = -1;
+    bool DeviceEnabled = true;
     // Whether the running exam delivered an image.
     bool ImageOfExam = false;
     bool FPatientIDChanged = false;

@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "image/Image.h"
 #include "settings/MainThreadInvoker.h"
@@ -128,27 +131,40 @@ bool TRQCBCTImageCaptureCommunication::ConnectSocket()
     if (Port <= 0 || Port > 65535 || inet_pton(AF_INET, Address.c_str(), &address.sin_addr) != 1) {
         return false;
     }
-    Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (Socket < 0) {
-        return false;
-    }
-    // Connect with the time-out, then go back to a blocking socket.
-    const int flags = fcntl(Socket, F_GETFL, 0);
-    fcntl(Socket, F_SETFL, flags | O_NONBLOCK);
-    int rc = ::connect(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    if (rc != 0 && errno == EINPROGRESS) {
-        pollfd p{Socket, POLLOUT, 0};
-        rc = ::poll(&p, 1, TimeoutMs) == 1 ? 0 : -1;
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (rc == 0 && (getsockopt(Socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
-            rc = -1;
+    // A driver the source has just started may not listen yet: a refused
+    // connection is tried again until the time-out passed.
+    const std::int64_t start = NowMs();
+    for (;;) {
+        Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (Socket < 0) {
+            return false;
         }
-    }
-    fcntl(Socket, F_SETFL, flags);
-    if (rc != 0) {
+        // Connect with the time-out, then go back to a blocking socket.
+        const int flags = fcntl(Socket, F_GETFL, 0);
+        fcntl(Socket, F_SETFL, flags | O_NONBLOCK);
+        int rc = ::connect(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int error = rc == 0 ? 0 : errno;
+        if (rc != 0 && error == EINPROGRESS) {
+            pollfd p{Socket, POLLOUT, 0};
+            const std::int64_t left = std::max<std::int64_t>(1, TimeoutMs - (NowMs() - start));
+            if (::poll(&p, 1, static_cast<int>(left)) == 1) {
+                socklen_t length = sizeof error;
+                if (getsockopt(Socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                    error = EIO;
+                }
+            } else {
+                error = ETIMEDOUT;
+            }
+        }
+        fcntl(Socket, F_SETFL, flags);
+        if (error == 0) {
+            break;
+        }
         CloseSocket();
-        return false;
+        if (error != ECONNREFUSED || NowMs() - start >= TimeoutMs || IsStopRequested()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     int one = 1;
     setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -281,11 +297,32 @@ bool TRQCBCTImageCaptureCommunication::HandleFrame(const sFrame& frame)
         report.Kind = TRQCBCTReport::Action;
         report.Value = p[0];
         break;
-    case kPendingImage:
+    case kPendingImage: {
         report.Kind = TRQCBCTReport::PendingImage;
-        report.Text.assign(frame.Payload.begin(),
-                           frame.Payload.begin() + static_cast<std::ptrdiff_t>(std::min(frame.Payload.size(), kMaxText)));
+        const std::string text(frame.Payload.begin(),
+                               frame.Payload.begin() +
+                                   static_cast<std::ptrdiff_t>(std::min(frame.Payload.size(), kMaxText)));
+        SplitPatientText(text, report.PatientGuid, report.Text);
         break;
+    }
+    case kEnableResult:
+        report.Kind = TRQCBCTReport::EnableResult;
+        report.Value = p[0];
+        report.Text.assign(frame.Payload.begin() + 1,
+                           frame.Payload.begin() +
+                               static_cast<std::ptrdiff_t>(std::min(frame.Payload.size(), kMaxText + 1)));
+        break;
+    case kDeviceInfo: {
+        report.Kind = TRQCBCTReport::DeviceInfo;
+        report.Value = p[0] != 0 ? 1 : 0;
+        std::size_t at = 1;
+        for (std::size_t i = 0; i < kDeviceInfoTexts; ++i) {
+            const std::size_t end = at + std::strlen(reinterpret_cast<const char*>(p + at));
+            report.Texts[i].assign(reinterpret_cast<const char*>(p + at), std::min(end - at, kMaxText));
+            at = end + 1;
+        }
+        break;
+    }
     case kImage: {
         report.Kind = TRQCBCTReport::Image;
         const unsigned width = GetU32(p), height = GetU32(p + 4), bits = GetU16(p + 8), frames = GetU16(p + 10);

@@ -23,11 +23,30 @@ class IRQMainThreadInvoker;
 
 // What the link reports to the source.
 struct TRQCBCTReport {
-    enum TKind { Connected, ActiveDevice, Status, Download, StatusText, Action, Image, Disconnected, Malformed, PendingImage };
+    enum TKind {
+        Connected,
+        ActiveDevice,
+        Status,
+        Download,
+        StatusText,
+        Action,
+        Image,
+        Disconnected,
+        Malformed,
+        PendingImage,
+        EnableResult,
+        DeviceInfo
+    };
     TKind Kind = Connected;
     int Value = 0;
     int Fields[7] = {};  // status, then the six fields of a status report
+    // PendingImage: the patient's name and GUID (both empty when the unit does
+    // not know the patient); EnableResult: the reason of a failure (Value not
+    // 0); DeviceInfo: Value 1 when the unit lets this workstation log in, and
+    // its five texts.
     std::string Text;
+    std::string PatientGuid;
+    std::string Texts[cbct::kDeviceInfoTexts];
     CSafePtr<CImage> Picture;
 };
 

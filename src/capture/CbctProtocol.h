@@ -8,10 +8,13 @@
 //
 // From the link to the unit:
 //   kMailbox + n     one numbered message of the source's mailbox (n = 2, 4,
-//                    7, 8 or 9); message 7 carries its text (UTF-8, at most
+//                    5, 7, 8 or 9); message 7 carries its text (UTF-8, at most
 //                    1024 bytes), the others nothing. 7 starts an exam for the
-//                    patient named in the text, 2 cancels the running exam, 4
-//                    closes it, 8 logs the workstation out, 9 ends the link.
+//                    patient of the text (a patient text, below), 2 cancels
+//                    the running exam, 4 closes it, 5 enables the device of a
+//                    driver the source started itself (answered by
+//                    kEnableResult), 8 logs the workstation out, 9 ends the
+//                    link.
 // From the unit to the link:
 //   kActiveDevice    u8 device kind of the unit (22, 23, 24, 26, 27 or 28),
 //                    sent first after the connection is accepted
@@ -25,9 +28,18 @@
 //   kStatusText      UTF-8 text of the unit's status dialog (cut at 1024)
 //   kAction          u8 action: 1 ExamStartProcessed, 2 ExamCloseProcessed,
 //                    3 ResetInternalState
-//   kPendingImage    UTF-8 text: the patient's name (as message 7 gave it)
-//                    of an image the unit holds and has not delivered; empty
-//                    when the unit does not know the patient (cut at 1024)
+//   kPendingImage    UTF-8 patient text (as message 7 gave it) of an image
+//                    the unit holds and has not delivered; empty when the
+//                    unit does not know the patient (cut at 1024)
+//   kEnableResult    u8 0 when the device was enabled, else a failure, then
+//                    UTF-8 text: the reason (cut at 1024)
+//   kDeviceInfo      u8 1 when the unit lets this workstation log in, 0 when
+//                    it prevents the login, then five UTF-8 texts each ended
+//                    by a NUL byte: QX7 version, product version, serial
+//                    number, description, status (each cut at 1024)
+//
+// A patient text is the patient's GUID, a tab and the patient's name; without
+// a GUID it is the name alone. The name carries no tab (tabs become blanks).
 //   kImage           u32 width, u32 height, u16 bits (8 or 16), u16 frames
 //                    (1: a scout, more: the slices of a volume), then
 //                    width x height x frames samples, rows top first
@@ -53,6 +65,12 @@ constexpr std::uint16_t kStatusText = 0x0012;
 constexpr std::uint16_t kAction = 0x0013;
 constexpr std::uint16_t kImage = 0x0014;
 constexpr std::uint16_t kPendingImage = 0x0015;
+constexpr std::uint16_t kEnableResult = 0x0016;
+constexpr std::uint16_t kDeviceInfo = 0x0017;
+
+// The mailbox message that enables the device of a started driver.
+constexpr std::uint8_t kMessageEnableDevice = 5;
+constexpr std::size_t kDeviceInfoTexts = 5;
 
 // Error codes of a status report that refuses the start of an exam.
 constexpr int kErrorDriverNotInitialized = 1;
@@ -120,6 +138,18 @@ inline bool IsWellFormed(const sFrame& frame)
     case kStatusText:
     case kPendingImage:
         return true;
+    case kEnableResult:
+        return n >= 1;
+    case kDeviceInfo: {
+        if (n < 1 || frame.Payload.back() != 0) {
+            return false;
+        }
+        std::size_t ends = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            ends += frame.Payload[i] == 0 ? 1 : 0;
+        }
+        return ends == kDeviceInfoTexts;
+    }
     case kImage: {
         if (n < kImageHeaderSize) {
             return false;
@@ -136,6 +166,31 @@ inline bool IsWellFormed(const sFrame& frame)
     default:
         return frame.Type > kMailbox && frame.Type <= kMailbox + 0xFF;
     }
+}
+
+// The patient text of a GUID and a name (see above).
+inline std::string PatientText(const std::string& guid, const std::string& name)
+{
+    std::string plain = name;
+    for (char& c : plain) {
+        if (c == '\t') {
+            c = ' ';
+        }
+    }
+    return guid.empty() ? plain : guid + '\t' + plain;
+}
+
+// Splits a patient text into the GUID (empty when it has none) and the name.
+inline void SplitPatientText(const std::string& text, std::string& guid, std::string& name)
+{
+    const std::size_t tab = text.find('\t');
+    if (tab == std::string::npos) {
+        guid.clear();
+        name = text;
+        return;
+    }
+    guid = text.substr(0, tab);
+    name = text.substr(tab + 1);
 }
 
 }  // namespace cbct

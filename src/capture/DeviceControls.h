@@ -45,6 +45,15 @@ enum : std::int32_t {
 // The image format the scanner writes into its image store: DICOM.
 constexpr std::int32_t kVktImageFormatDicom = 1;
 
+// What the plate-scanner control tells of a device beyond its label and
+// version: the driver's version, the image types it takes (as the image
+// parameter IMAGETYPE names them) and the programmes of an X-ray unit.
+struct VktDeviceInfo {
+    std::string DriverVersion;
+    std::vector<std::string> ImageTypes;
+    std::vector<std::string> Programmes;
+};
+
 class IVktControl {
 public:
     virtual ~IVktControl() = default;
@@ -73,6 +82,12 @@ public:
     // 1 reserves the scanner for this workstation, 0 frees it.
     virtual std::int32_t ReserveDevice(std::int32_t value) = 0;
     virtual std::int32_t SetPatientName(const std::string& name) = 0;
+    // 1 enables the device of the kind in the scanner driver, 0 disables it.
+    virtual std::int32_t EnableDevice(std::int32_t device, std::int32_t enable) = 0;
+    // SoS_OK when the device of the kind can be installed; otherwise the
+    // installed devices that cannot work beside it are named in blocking.
+    virtual std::int32_t CheckInstallation(std::int32_t device, std::vector<std::string>& blocking) = 0;
+    virtual std::int32_t GetDeviceInfo(std::int32_t device, VktDeviceInfo& info) = 0;
 
     // Events: status (error code), end of image (error code), the
     // multi-workstation state (event parameter, text).

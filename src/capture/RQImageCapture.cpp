@@ -74,6 +74,7 @@ void TRQImageCapture::SetSource(int index, std::unique_ptr<TRQImageCaptureSource
     added->OnAskQuestion = [this](const std::string& question, bool unanswered) {
         return OnAskQuestion ? OnAskQuestion(question, unanswered) : unanswered;
     };
+    added->OnPatientExists = [this](const std::string& guid) { return OnPatientExists ? OnPatientExists(guid) : true; };
     added->OnImageCaptured = [this](TRQImageCaptureSource*, int kind, const CSafePtr<CImage>& image) {
         if (OnImageCaptured) {
             OnImageCaptured(kind, image);
@@ -232,6 +233,16 @@ bool TRQImageCapture::QueryClosePatient(const CSafePtr<CPatient>& patient)
 {
     for (TRQImageCaptureSource* source : Sources) {
         if (!source->QueryClosePatient(patient)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRQImageCapture::QueryCloseApplication()
+{
+    for (TRQImageCaptureSource* source : Sources) {
+        if (!source->QueryCloseApplication()) {
             return false;
         }
     }

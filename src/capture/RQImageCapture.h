@@ -38,6 +38,8 @@ public:
     bool ShowDeviceDialog(int deviceKind, const std::string& dialog);
     bool PerformDeviceOperation(const TRQDeviceOperationPtr& operation) override;
     bool QueryClosePatient(const CSafePtr<CPatient>& patient);
+    // Asks the sources of Sources in order; stops at the first false.
+    bool QueryCloseApplication() override;
     bool CheckSourceReady(int sourceIndex) const;
     bool ReleaseTempImages(const CSafePtr<CImageSeries>& series);
     TRQImageCaptureSource* GetSource(int sourceIndex) const;

@@ -61,6 +61,8 @@ public:
     virtual void ImageOrientationChanged() {}
     virtual bool DoReleaseTempImage(const std::string&) { return false; }
     virtual bool QueryClosePatient(const CSafePtr<CPatient>&) { return true; }
+    // Whether the program may close now (the user may be asked).
+    virtual bool QueryCloseApplication() { return true; }
     virtual bool ShowSettingsDialog(int, const std::string&) { return false; }
     // The base knows no operation: it logs the kind and name and reports
     // "Unknown device operation.".
@@ -149,8 +151,15 @@ public:
     // Asks the user a yes/no question (a translated text): true for yes; a
     // handler that cannot reach the user gives the unanswered value.
     std::function<bool(const std::string& question, bool unanswered)> OnAskQuestion;
+    // Whether the database holds the patient of a GUID; unset, every patient
+    // counts as existing.
+    std::function<bool(const std::string& patientGuid)> OnPatientExists;
 
 protected:
+    bool PatientExists(const std::string& patientGuid) const
+    {
+        return OnPatientExists ? OnPatientExists(patientGuid) : true;
+    }
     void ImageCaptured(int deviceKind, const CSafePtr<CImage>& image);
     void ReportDeviceStatus(int deviceKind, bool active, int statusKind, const std::string& text);
     // The user's answer to a question; unanswered when nobody asks the user.

@@ -95,10 +95,40 @@ std::int32_t CSimulatedVktControl::ActivateSM(std::int32_t)
     return SoS_OK;
 }
 
+std::int32_t CSimulatedVktControl::EnableDevice(std::int32_t, std::int32_t enable)
+{
+    if (EnableAnswer != SoS_OK) {
+        return EnableAnswer;
+    }
+    DeviceEnabled = enable != 0;
+    if (!DeviceEnabled) {
+        ScanActive = false;
+    }
+    return SoS_OK;
+}
+
+std::int32_t CSimulatedVktControl::CheckInstallation(std::int32_t, std::vector<std::string>& blocking)
+{
+    blocking = IncompatibleDevices;
+    return blocking.empty() ? SoS_OK : SoS_NOTSUPPORTED;
+}
+
+std::int32_t CSimulatedVktControl::GetDeviceInfo(std::int32_t, VktDeviceInfo& info)
+{
+    if (InfoAnswer != SoS_OK) {
+        return InfoAnswer;
+    }
+    info = Info;
+    return SoS_OK;
+}
+
 std::int32_t CSimulatedVktControl::ActivateScan(std::int32_t value)
 {
     if (!Open) {
         return SoS_NOTOPEN;
+    }
+    if (!DeviceEnabled) {
+        return SoS_NOTINITIALIZED;
     }
     if (ActivateAnswer != SoS_OK) {
         return ActivateAnswer;

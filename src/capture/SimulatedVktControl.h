@@ -41,6 +41,9 @@ public:
     std::int32_t DiscardImage() override;
     std::int32_t ReserveDevice(std::int32_t value) override;
     std::int32_t SetPatientName(const std::string& name) override;
+    std::int32_t EnableDevice(std::int32_t device, std::int32_t enable) override;
+    std::int32_t CheckInstallation(std::int32_t device, std::vector<std::string>& blocking) override;
+    std::int32_t GetDeviceInfo(std::int32_t device, VktDeviceInfo& info) override;
 
     // A plate read by the scanner while a scan is activated: the image file
     // and the events. False when no scan is activated.
@@ -72,6 +75,12 @@ public:
     std::int32_t PatientNameAnswer = SoS_OK;
     std::int32_t ImageStoreAnswer = SoS_OK;
     std::int32_t CloseAnswer = SoS_OK;
+    std::int32_t EnableAnswer = SoS_OK;
+    std::int32_t InfoAnswer = SoS_OK;
+    // Installed devices that cannot work beside this one.
+    std::vector<std::string> IncompatibleDevices;
+    // What GetDeviceInfo tells.
+    VktDeviceInfo Info{"2.1.0", {"INTRAORAL"}, {}};
     // The workstation that holds the scanner; "" when none other does.
     std::string OtherWorkstation;
 
@@ -79,6 +88,8 @@ public:
     bool Open = false;
     bool Reserved = false;
     bool ScanActive = false;
+    // The driver's device is enabled (a disabled one scans nothing).
+    bool DeviceEnabled = true;
     bool Pending = false;
     std::string ImageStore;
     std::int32_t ImageFormat = 0;

@@ -260,7 +260,8 @@ bool TRQVKTCapture::GetDeviceName(int kind, std::string& name) const
 bool TRQVKTCapture::IsDeviceKindAvailable(int kind) const
 {
     const int index = IndexOfKind(kind);
-    return index >= 0 && Devices[static_cast<std::size_t>(index)].Connection != nullptr;
+    return index >= 0 && Devices[static_cast<std::size_t>(index)].Connection != nullptr &&
+           Devices[static_cast<std::size_t>(index)].Enabled;
 }
 
 bool TRQVKTCapture::IsCapturing(int kind) const
@@ -373,7 +374,8 @@ bool TRQVKTCapture::DoStartCapture(int kind)
         Error("Capturing with %s could not be started.", kind, op);
         return false;
     }
-    if (index < 0 || !Devices[static_cast<std::size_t>(index)].Connection) {
+    if (index < 0 || !Devices[static_cast<std::size_t>(index)].Connection ||
+        !Devices[static_cast<std::size_t>(index)].Enabled) {
         Log(kind, "Capture start failed. Device is not enabled.", op);
         Error("Capturing with %s could not be started.", kind, op);
         return false;
@@ -722,6 +724,104 @@ void TRQVKTCapture::PatientNameChanged()
             UpdatePatientInfoToDevice(i);
         }
     }
+}
+
+bool TRQVKTCapture::SetDeviceEnableStatus(int kind, bool enable)
+{
+    const std::string op = "SetDeviceEnableStatus";
+    const char* failure = enable ? "Device %s could not be enabled." : "Device %s could not be disabled.";
+    const int index = IndexOfKind(kind);
+    if (index < 0 || !Devices[static_cast<std::size_t>(index)].Connection) {
+        Error(failure, kind, op, Translate("Control does not exist."));
+        return false;
+    }
+    TRQVKTSourceInfo& device = Devices[static_cast<std::size_t>(index)];
+    if (!enable && device.Capturing) {
+        DoEndCapture(kind);
+    }
+    std::int32_t code = SoS_SYSTEMERROR;
+    try {
+        code = device.Connection->EnableDevice(kind, enable ? 1 : 0);
+    } catch (...) {
+        code = SoS_SYSTEMERROR;
+    }
+    if (code != SoS_OK) {
+        Log(kind, "Error code: " + ResultName(code), op);
+        Error(failure, kind, op, ResultText(code));
+        return false;
+    }
+    device.Enabled = enable;
+    return true;
+}
+
+bool TRQVKTCapture::CheckInstallation(int kind)
+{
+    const std::string op = "CheckInstallation";
+    const int index = IndexOfKind(kind);
+    if (index < 0 || !Devices[static_cast<std::size_t>(index)].Control) {
+        Error("Control does not exist.", kind, op);
+        return false;
+    }
+    std::vector<std::string> blocking;
+    std::int32_t code = SoS_SYSTEMERROR;
+    try {
+        code = Devices[static_cast<std::size_t>(index)].Control->CheckInstallation(kind, blocking);
+    } catch (...) {
+        code = SoS_SYSTEMERROR;
+        blocking.clear();
+    }
+    if (code == SoS_OK) {
+        return true;
+    }
+    std::string details;
+    for (const std::string& name : blocking) {
+        details += (details.empty() ? "" : ", ") + name;
+    }
+    Error("Incompatible devices block installation.", kind, op, details.empty() ? ResultText(code) : details);
+    return false;
+}
+
+bool TRQVKTCapture::GetDeviceInformation(int kind, std::string& text)
+{
+    const std::string op = "GetDeviceInformation";
+    text.clear();
+    const int index = IndexOfKind(kind);
+    if (index < 0 || !Devices[static_cast<std::size_t>(index)].Connection) {
+        Error("Control does not exist.", kind, op);
+        return false;
+    }
+    IVktControl& control = *Devices[static_cast<std::size_t>(index)].Connection;
+    static const std::map<std::string, const char*> shown = {
+        {"PANORAMIC", "Panoramic"},       {"CEPHALOMETRIC", "Cephalometric"}, {"TOMOGRAPHIC", "Tomographic"},
+        {"OCCLUSAL", "Occlusal"},         {"INTRAORAL", "Intraoral"},         {"P1LZTPAN", "Adult Panoramic"},
+        {"P2LZTCHILD", "Child Panoramic"}, {"P3LZTTMJ", "Tomographic"},        {"P4LZTCEPHLAT", "Lateral Ceph"},
+        {"P4LZTCEPHPA", "PA Ceph"},
+    };
+    try {
+        VktDeviceInfo info;
+        const std::int32_t code = control.GetDeviceInfo(kind, info);
+        if (code != SoS_OK) {
+            Error("VKT device information could not be retrieved. Unknown error occurred.", kind, op,
+                  ResultText(code));
+            return false;
+        }
+        std::string lines = Translate("DRIVER VERSION:") + " " + info.DriverVersion + "\n" +
+                            Translate("SCANNER NAME:") + " " + control.GetScannerLabel() + "\n" +
+                            Translate("SCANNER VERSION:") + " " + control.GetScannerVersion() + "\n" +
+                            Translate("STATUS:") + " " +
+                            Translate(control.GetScannerStatus() == SoS_CONNECTED ? "Connected" : "Disconnected");
+        for (const std::vector<std::string>* names : {&info.ImageTypes, &info.Programmes}) {
+            for (const std::string& name : *names) {
+                const auto it = shown.find(name);
+                lines += "\n" + (it == shown.end() ? name : Translate(it->second));
+            }
+        }
+        text = lines;
+    } catch (...) {
+        Error("VKT device information could not be retrieved. Unknown error occurred.", kind, op);
+        return false;
+    }
+    return true;
 }
 
 bool TRQVKTCapture::ShowSettingsDialog(int kind, const std::string& dialog)

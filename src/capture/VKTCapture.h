@@ -28,6 +28,9 @@ struct TRQVKTSourceInfo {
     std::unique_ptr<IVktControl> Control;
     IVktControl* Connection = nullptr;
     bool Capturing = false;
+    // The device is enabled in the scanner driver; a disabled one captures
+    // nothing.
+    bool Enabled = true;
 };
 
 class TRQVKTCapture : public TRQImageCaptureSource {
@@ -59,6 +62,15 @@ public:
     bool DiscardScannedImage(int index);
     bool UpdatePatientInfoToDevice(int index);
     bool IsCapturing(int deviceKind) const;
+    // Enables or disables the device of the kind in the scanner driver; a
+    // capture running on a device being disabled ends first.
+    bool SetDeviceEnableStatus(int deviceKind, bool enable);
+    // Whether the device of the kind can be installed beside the devices
+    // already installed (the blocking ones are reported).
+    bool CheckInstallation(int deviceKind);
+    // The device's information as display lines: driver, scanner and status,
+    // then the image types and programmes it takes.
+    bool GetDeviceInformation(int deviceKind, std::string& text);
 
     // The image store file of a device kind.
     std::string ImageStoreOf(int deviceKind) const;

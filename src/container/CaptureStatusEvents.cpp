@@ -90,6 +90,10 @@ void TRQComponentContainer::SetImageCapture(std::unique_ptr<IRQImageCapture> cap
         }
     };
     ImageCapture->OnCaptureStatusChanged = [this] { UpdateCaptureStatus(); };
+    ImageCapture->OnPatientExists = [this](const std::string& guid) {
+        CSafePtr<CPatient> patient;
+        return Components.Database && Components.Database->GetPatient(guid, patient) && patient.Get();
+    };
     ImageCapture->OnAskQuestion = [this](const std::string& question, bool unanswered) {
         return Components.Messages
                    ? Components.Messages->ShowMessageDialog(question, rqmtConfirmation, rqmbYesNo) == rqmrYes

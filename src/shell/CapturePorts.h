@@ -132,6 +132,9 @@ public:
     // none is active).
     virtual void SetPatientGuid(const std::string& guid) { (void)guid; }
     virtual void SetPatientName(const TRQPatientName& name) { (void)name; }
+    // Whether the program may close now: a source holding an image in its
+    // unit asks the user (OnAskQuestion) first.
+    virtual bool QueryCloseApplication() { return true; }
 
     // Set by the owner: an image captured on a kind (on the main thread), and
     // a change of the sources' capture state.
@@ -140,6 +143,9 @@ public:
     // Asks the user a source's yes/no question (a translated text): true for
     // yes; unset, or unable to reach the user, the unanswered value holds.
     std::function<bool(const std::string& question, bool unanswered)> OnAskQuestion;
+    // Whether the database holds the patient of a GUID; unset, every patient
+    // counts as existing.
+    std::function<bool(const std::string& patientGuid)> OnPatientExists;
 };
 
 // The selector of a wireless intraoral sensor.

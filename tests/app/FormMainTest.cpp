@@ -256,6 +256,59 @@ TEST(FormMain, OnePatientOpensItsImages)
     EXPECT_FALSE(form.GetContainer()->GetActionContainer()->FindAction("ActionOpenPatient")->GetVisible());
 }
 
+namespace {
+
+// A capture facade whose sources hold an image in their unit: closing the
+// program asks it, and it answers as told.
+class CClosingQueryCapture : public IRQImageCapture {
+public:
+    bool StartCapture(int) override { return false; }
+    bool EndCapture() override { return true; }
+    bool RunDeviceTool(int, const std::string&) override { return false; }
+    void SetDeviceKindEnabled(int, unsigned char) override {}
+    void SetRegion(int) override {}
+    bool IsDeviceKindAvailable(int) const override { return false; }
+    bool IsSourceReady(int) const override { return true; }
+    bool PerformDeviceOperation(const TRQDeviceOperationPtr&) override { return false; }
+    std::string GetSourceText(int) const override { return std::string(); }
+    bool QueryCloseApplication() override
+    {
+        ++Queries;
+        return MayClose;
+    }
+    bool MayClose = false;
+    int Queries = 0;
+};
+
+TEST(FormMain, AnImageLeftInACaptureUnitKeepsTheProgramOpenWhenTheUserSaysSo)
+{
+    Prepare();
+    fs::path folder = FreshFolder("captureclose");
+    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
+        if (entry.path().filename().string().rfind("Almeida", 0) == 0) {
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+        }
+    }
+    CFakeMessages messages;
+    TFormMain form(Options(ProgramFolder(), folder, &messages));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    auto owned = std::make_unique<CClosingQueryCapture>();
+    CClosingQueryCapture* capture = owned.get();
+    form.GetContainer()->SetImageCapture(std::move(owned));
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(capture->Queries, 1);
+    // Refused: the program is not closing and its window stays.
+    EXPECT_FALSE(form.GetContainer()->GetState()->GetClosing());
+    EXPECT_TRUE(form.isVisible());
+    capture->MayClose = true;
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(capture->Queries, 2);
+    EXPECT_TRUE(form.GetContainer()->GetState()->GetClosing());
+}
+
+}  // namespace
+
 TEST(FormMain, EmptyFolderSaysSoAndEnds)
 {
     Prepare();

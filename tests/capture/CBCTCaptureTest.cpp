@@ -8,12 +8,17 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <thread>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,11 +27,15 @@
 #include "capture/RQImageCapture.h"
 #include "capture/qt/CBCTCaptureForm.h"
 #include "container/RQComponentContainer.h"
+#include "coretal/MessageSink.h"
+#include "database/Patient.h"
+#include "database/RQLiteDatabase.h"
 #include "controls/qt/RQAnimatedLabel.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
+#include "platform/System.h"
 #include "settings/MainThreadInvoker.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -47,12 +56,13 @@ public:
 // The stand-in unit, started with a script; killed and reaped at the end.
 class CUnit {
 public:
-    CUnit(const std::string& script, const fs::path& folder)
+    CUnit(const std::string& script, const fs::path& folder, const std::vector<std::string>& extra = {})
     {
         PortFile = (folder / "port").string();
         LogFile = (folder / "unit.log").string();
         std::vector<std::string> args = {QL_CBCT_UNIT_PATH, "--script", script, "--port-file", PortFile,
                                          "--log-file", LogFile};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) {
             argv.push_back(a.data());
@@ -591,6 +601,389 @@ TEST_F(CCbctFixture, AnImageWaitingInTheUnitAndAnExamTheUnitStopped)
     lost.Kind = TRQCBCTReport::Disconnected;
     source->CommMessageHandler(lost);
     EXPECT_TRUE(HasLog("ProcessStateMessage: Capture ended, unit was disconnected: 4"));
+}
+
+// A pending-image report of the unit for a patient text.
+TRQCBCTReport CbctPending(const std::string& guid, const std::string& name)
+{
+    TRQCBCTReport report;
+    report.Kind = TRQCBCTReport::PendingImage;
+    report.PatientGuid = guid;
+    report.Text = name;
+    return report;
+}
+
+TEST(CBCTProtocol, PatientTextsCarryTheGuidBesideTheName)
+{
+    const struct {
+        std::string Guid, Name, Text, BackName;
+    } cases[] = {
+        {"{A1}", "Doe, Jane", "{A1}\tDoe, Jane", "Doe, Jane"},
+        {"", "Doe, Jane", "Doe, Jane", "Doe, Jane"},
+        {"{A1}", "Tab\tbed", "{A1}\tTab bed", "Tab bed"},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cbct::PatientText(c.Guid, c.Name), c.Text);
+        std::string guid = "x", name = "y";
+        cbct::SplitPatientText(c.Text, guid, name);
+        EXPECT_EQ(guid, c.Guid);
+        EXPECT_EQ(name, c.BackName);
+    }
+    std::vector<std::uint8_t> info{1};
+    for (const char* text : {"a", "b", "c", "d", "e"}) {
+        info.push_back(static_cast<std::uint8_t>(text[0]));
+        info.push_back(0);
+    }
+    EXPECT_TRUE(cbct::IsWellFormed({cbct::kDeviceInfo, info}));
+    info.pop_back();
+    EXPECT_FALSE(cbct::IsWellFormed({cbct::kDeviceInfo, info}));
+    EXPECT_FALSE(cbct::IsWellFormed({cbct::kEnableResult, {}}));
+    EXPECT_TRUE(cbct::IsWellFormed({cbct::kEnableResult, {0}}));
+}
+
+TEST_F(CCbctFixture, AnImageForAnotherPatientIsRetrievedOnlyForItsOwnPatient)
+{
+    CUnit unit("silent", Folder);
+    Make(UnitSettings(unit));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected() && source->GetActiveKind() == 22; }));
+    std::vector<std::string> asked;
+    bool answer = false;
+    source->OnAskQuestion = [&](const std::string& question, bool) {
+        asked.push_back(question);
+        return answer;
+    };
+    std::vector<std::string> looked;
+    bool exists = true;
+    source->OnPatientExists = [&](const std::string& guid) {
+        looked.push_back(guid);
+        return exists;
+    };
+    const std::string gone = "There is an image pending in the device for a patient who no longer exists in the "
+                             "database. Do you want to capture the image for the current patient?";
+    const struct {
+        std::string PendingGuid;
+        bool Exists, Answer, Starts;
+        std::vector<std::string> Shown, Asked, Looked;
+    } cases[] = {
+        // The active patient's own image (GUIDs compare without case).
+        {"{ABC-1}", true, false, true, {}, {}, {}},
+        {"{abc-1}", true, false, true, {}, {}, {}},
+        // The unit does not know whose image it is.
+        {"", true, false, true, {}, {}, {}},
+        // Another patient of the database: open that patient first.
+        {"{OTHER}", true, true, false,
+         {"There is an image pending in the device for patient \"Roe, Rick\". Please open correct patient before "
+          "starting capture."},
+         {}, {"{OTHER}"}},
+        // A patient gone from the database: the user decides.
+        {"{GONE}", false, false, false, {}, {gone}, {"{GONE}"}},
+        {"{GONE}", false, true, true, {}, {gone}, {"{GONE}"}},
+    };
+    source->SetPatientGuid("{ABC-1}");
+    for (const auto& c : cases) {
+        source->CommMessageHandler(CbctStatus(1, 0, 0, 0));  // the unit holds nothing
+        source->CommMessageHandler(CbctPending(c.PendingGuid, c.PendingGuid.empty() ? "" : "Roe, Rick"));
+        messages.clear();
+        asked.clear();
+        looked.clear();
+        exists = c.Exists;
+        answer = c.Answer;
+        EXPECT_EQ(source->StartCapture(22), c.Starts) << c.PendingGuid;
+        EXPECT_EQ(source->GetCurrentState(), c.Starts ? 4 : 0) << c.PendingGuid;
+        EXPECT_EQ(messages, c.Shown) << c.PendingGuid;
+        EXPECT_EQ(asked, c.Asked) << c.PendingGuid;
+        EXPECT_EQ(looked, c.Looked) << c.PendingGuid;
+        source->EndCapture(22);
+    }
+    source.reset();
+    ASSERT_TRUE(unit.WaitExit());
+    // The exams asked for carry the active patient's GUID beside the name.
+    const std::vector<std::string> received = unit.Received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), "7 {ABC-1}\t"), 4);
+}
+
+TEST_F(CCbctFixture, TheUnitsPendingImageArrivesWithItsPatient)
+{
+    CUnit unit("silent", Folder, {"--pending", "{P-7}\tRoe, Rick"});
+    auto cbct = std::make_unique<TRQCBCTCapture>(UnitSettings(unit), std::make_unique<CRecordingForm>(formStates),
+                                                 &invoker);
+    TRQCBCTCapture* raw = cbct.get();
+    TRQImageCapture facade;
+    facade.SetSource(csiCBCT, std::move(cbct));
+    facade.OnShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    std::vector<std::string> asked;
+    facade.OnAskQuestion = [&](const std::string& question, bool) {
+        asked.push_back(question);
+        return false;
+    };
+    facade.OnPatientExists = [](const std::string& guid) { return guid == "{P-7}"; };
+    ASSERT_TRUE(Serve([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages, (std::vector<std::string>{"There is an image for patient \"Roe, Rick\" in the Cone Beam 3D "
+                                                  "unit. Start Cone Beam 3D capture to retrieve it."}));
+    // Another patient is active: the start is refused with the image's patient.
+    facade.SetPatientGuid("{Q-8}");
+    messages.clear();
+    EXPECT_FALSE(facade.StartCapture(22));
+    EXPECT_EQ(messages, (std::vector<std::string>{"There is an image pending in the device for patient \"Roe, "
+                                                  "Rick\". Please open correct patient before starting capture."}));
+    // Closing the program asks first; "no" keeps it open.
+    EXPECT_FALSE(facade.QueryCloseApplication());
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "There is an image for patient \"Roe, Rick\" in the Cone Beam 3D unit. The image should be "
+                         "retrieved before closing the application. Are you sure you want to close the application "
+                         "without retriving the image?"}));
+    EXPECT_EQ(raw->GetCurrentState(), 0);
+}
+
+TEST_F(CCbctFixture, ClosingTheProgramAsksAboutAnImageLeftInTheUnit)
+{
+    Make(TRQCBCTSettings());
+    std::vector<std::string> asked;
+    bool answer = true;
+    source->OnAskQuestion = [&](const std::string& question, bool) {
+        asked.push_back(question);
+        return answer;
+    };
+    const std::string unknown = "There is an image for an unknown patient in the Cone Beam 3D unit. The image should "
+                                "be retrieved before closing the application. Are you sure you want to close the "
+                                "application without retriving the image?";
+    const std::string named = "There is an image for patient \"Doe, Jane\" in the Cone Beam 3D unit. The image should "
+                              "be retrieved before closing the application. Are you sure you want to close the "
+                              "application without retriving the image?";
+    const struct {
+        std::vector<TRQCBCTReport> Reports;
+        bool Answer, Closes;
+        std::vector<std::string> Asked;
+    } cases[] = {
+        {{CbctStatus(1, 0, 0, 0)}, false, true, {}},
+        {{CbctStatus(1, 1, 0, 0)}, true, true, {unknown}},
+        {{CbctPending("", "")}, false, false, {unknown}},
+        {{CbctPending("{G}", "Doe, Jane")}, false, false, {named}},
+        {{CbctPending("{G}", "Doe, Jane")}, true, true, {named}},
+        // The image was retrieved (the unit holds nothing any more).
+        {{CbctPending("{G}", "Doe, Jane"), CbctStatus(1, 0, 0, 0)}, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        source->CommMessageHandler(CbctStatus(1, 0, 0, 0));
+        for (const TRQCBCTReport& report : c.Reports) {
+            source->CommMessageHandler(report);
+        }
+        asked.clear();
+        answer = c.Answer;
+        EXPECT_EQ(source->QueryCloseApplication(), c.Closes);
+        EXPECT_EQ(asked, c.Asked);
+    }
+    // Through the facade: the first source that refuses ends the query.
+    TRQImageCapture facade;
+    EXPECT_TRUE(facade.QueryCloseApplication());
+    facade.SetSource(csiCBCT, std::move(source));
+    auto* cbct = static_cast<TRQCBCTCapture*>(facade.GetSource(csiCBCT));
+    cbct->CommMessageHandler(CbctPending("", ""));
+    int questions = 0;
+    facade.OnAskQuestion = [&](const std::string& question, bool) {
+        ++questions;
+        EXPECT_EQ(question, unknown);
+        return false;
+    };
+    EXPECT_FALSE(facade.QueryCloseApplication());
+    EXPECT_EQ(questions, 1);
+}
+
+TEST_F(CCbctFixture, CancelOnTheUnitIsLoggedWithTheStatesItSpans)
+{
+    Make(TRQCBCTSettings());
+    source->SetCurrentState(7);
+    logs.clear();
+    source->CommMessageHandler(CbctStatus(2, 0, 7, 0));
+    source->CommMessageHandler(CbctStatus(8, 0, 7, 0));
+    source->CommMessageHandler(CbctStatus(8, 0, 10, 0));  // still cancelling: told once
+    source->CommMessageHandler(CbctStatus(1, 0, 11, 0));
+    source->CommMessageHandler(CbctStatus(1, 0, 11, 0));
+    std::vector<std::string> cancels;
+    std::copy_if(logs.begin(), logs.end(), std::back_inserter(cancels),
+                 [](const std::string& line) { return line.find("cancel") != std::string::npos; });
+    EXPECT_EQ(cancels, (std::vector<std::string>{"ProcessStateMessage: User invoked cancel between states",
+                                                 "ProcessStateMessage: cancel was confirmed between states \"7\" and "
+                                                 "\"11\""}));
+    EXPECT_EQ(source->GetCurrentState(), 11);
+    // Idle, a cancelling status is not an exam's cancel.
+    source->SetCurrentState(0);
+    logs.clear();
+    source->CommMessageHandler(CbctStatus(8, 0, 0, 0));
+    source->CommMessageHandler(CbctStatus(1, 0, 0, 0));
+    EXPECT_TRUE(std::none_of(logs.begin(), logs.end(),
+                             [](const std::string& line) { return line.find("cancel") != std::string::npos; }));
+}
+
+// A free loopback port: bound, read and released again.
+int FreeLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(s);
+    return port;
+}
+
+TEST_F(CCbctFixture, TheDriverThatCannotBeStartedIsReported)
+{
+    CRecordingMessageSink sink;
+    CScopedMessageSink scoped(&sink);
+    const struct {
+        std::string Program;
+        std::string Shown;
+    } cases[] = {
+        {"", "No Cone Beam 3D driver path set"},
+        {(Folder / "no-such-driver").string(), "Cone Beam 3D driver couldn't be started"},
+        {Folder.string(), "Cone Beam 3D driver couldn't be started"},  // a folder is no program
+    };
+    for (const auto& c : cases) {
+        sink.Clear();
+        TRQCBCTSettings settings;
+        settings.Address = "127.0.0.1";
+        settings.Port = FreeLoopbackPort();
+        settings.TimeoutMs = 300;
+        settings.LaunchDriver = true;
+        settings.DriverProgram = c.Program;
+        Make(settings);
+        const std::vector<CRecordingMessageSink::sMessage> shown = sink.GetMessages();
+        ASSERT_EQ(shown.size(), 1u) << c.Program;
+        EXPECT_EQ(shown[0].Kind, eUserMessageKind::Error);
+        EXPECT_EQ(shown[0].Text, c.Shown);
+        EXPECT_EQ(source->GetDriverProcess(), -1);
+        EXPECT_FALSE(source->IsDeviceKindAvailable(22));
+        source.reset();
+    }
+}
+
+TEST_F(CCbctFixture, TheStartedDriverEnablesItsDeviceAndTellsAboutIt)
+{
+    CRecordingMessageSink sink;
+    CScopedMessageSink scoped(&sink);
+    const struct {
+        std::vector<std::string> Extra;
+        bool Enabled;
+        std::string Shown;
+    } cases[] = {
+        {{}, true, ""},
+        {{"--enable-fails", "unit is in service mode"}, false, "Failed to enable device: unit is in service mode"},
+    };
+    for (const auto& c : cases) {
+        sink.Clear();
+        logs.clear();
+        TRQCBCTSettings settings;
+        settings.Address = "127.0.0.1";
+        settings.Port = FreeLoopbackPort();
+        settings.LaunchDriver = true;
+        settings.DriverProgram = QL_CBCT_UNIT_PATH;
+        const std::string unitLog = (Folder / "driver.log").string();
+        fs::remove(unitLog);
+        settings.DriverArguments = {"--script", "silent", "--port", std::to_string(settings.Port), "--log-file",
+                                    unitLog};
+        settings.DriverArguments.insert(settings.DriverArguments.end(), c.Extra.begin(), c.Extra.end());
+        Make(settings);
+        std::vector<std::string> failures;
+        source->OnError = [&](TRQImageCaptureSource*, TRQError& e) {
+            if (!e.ErrorMessage.Silent) {
+                failures.push_back(e.ErrorMessage.Function + ": " + e.ErrorMessage.Message);
+            }
+        };
+        EXPECT_TRUE(sink.GetMessages().empty());
+        const int pid = source->GetDriverProcess();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(Serve([&] {
+            return source->IsConnected() && source->GetActiveKind() == 22 &&
+                   (source->IsDeviceEnabled() || !failures.empty());
+        }));
+        EXPECT_EQ(source->IsDeviceEnabled(), c.Enabled);
+        EXPECT_EQ(source->IsDeviceKindAvailable(22), c.Enabled);
+        EXPECT_EQ(failures, c.Shown.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"EnableDevice: " + c.Shown});
+        ASSERT_TRUE(Serve([&] { return source->GetDeviceInformation().find("SN-0042") != std::string::npos; }));
+        EXPECT_EQ(source->GetDeviceInformation(), "QX7 version: 7.2.1\nProduct version: 3.4\nDevice serial number: "
+                                                  "SN-0042\nDevice description: Stand-in unit\nDevice status: Ready");
+        // The source ends the driver it started.
+        source.reset();
+        EXPECT_FALSE(platform::System::ProcessAlive(pid));
+        std::ifstream in(unitLog);
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first, "5");
+    }
+}
+
+TEST_F(CCbctFixture, DeviceInformationTellsAPreventedLogin)
+{
+    Make(TRQCBCTSettings());
+    TRQCBCTReport info;
+    info.Kind = TRQCBCTReport::DeviceInfo;
+    info.Value = 0;
+    const char* texts[] = {"1", "2", "3", "4", "Busy"};
+    std::copy(std::begin(texts), std::end(texts), std::begin(info.Texts));
+    source->CommMessageHandler(info);
+    EXPECT_EQ(source->GetDeviceInformation(), "QX7 version: 1\nProduct version: 2\nDevice serial number: 3\nDevice "
+                                              "description: 4\nDevice status: Busy No Login");
+    info.Value = 1;
+    source->CommMessageHandler(info);
+    EXPECT_EQ(source->GetDeviceInformation().substr(source->GetDeviceInformation().rfind('\n') + 1),
+              "Device status: Busy");
+    // A start the unit refused for the login says so too.
+    source->SetCurrentState(4);
+    source->CommMessageHandler(CbctStatus(4, 0, 0, cbct::kErrorLoginPrevented));
+    EXPECT_NE(source->GetDeviceInformation().find("Device status: Busy No Login"), std::string::npos);
+}
+
+// A database that holds the patients of the GUIDs given.
+class CCbctPatientDatabase : public TRQLiteDatabase {
+public:
+    bool GetPatient(std::string guid, CSafePtr<CPatient>& patient) override
+    {
+        Asked.push_back(guid);
+        if (Known.count(guid) == 0) {
+            return false;
+        }
+        patient = CSafePtr<CPatient>(new CPatient());
+        return true;
+    }
+    std::set<std::string> Known;
+    std::vector<std::string> Asked;
+};
+
+TEST_F(CCbctFixture, TheContainersDatabaseTellsWhetherThePendingImagesPatientExists)
+{
+    CUnit unit("silent", Folder, {"--pending", "{GONE}\tRoe, Rick"});
+    auto cbct = std::make_unique<TRQCBCTCapture>(UnitSettings(unit), std::make_unique<CRecordingForm>(formStates),
+                                                 &invoker);
+    TRQCBCTCapture* raw = cbct.get();
+    auto facade = std::make_unique<TRQImageCapture>();
+    facade->SetSource(csiCBCT, std::move(cbct));
+    facade->OnShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    CCbctPatientDatabase database;
+    database.Known = {"{KNOWN}"};
+    TRQComponentContainer container;
+    container.Components.Database = &database;
+    container.SetImageCapture(std::move(facade));
+    IRQImageCapture* capture = container.Components.ImageCapture;
+    ASSERT_TRUE(capture->OnPatientExists);
+    EXPECT_TRUE(capture->OnPatientExists("{KNOWN}"));
+    EXPECT_FALSE(capture->OnPatientExists("{OTHER}"));
+    ASSERT_TRUE(Serve([&] { return raw->IsConnected() && !messages.empty(); }));
+    // The image's patient is gone: the container's question (no message
+    // dialogs here: unanswered, so no) keeps the image for its own patient.
+    database.Asked.clear();
+    capture->SetPatientGuid("{KNOWN}");
+    EXPECT_FALSE(capture->StartCapture(22));
+    EXPECT_EQ(database.Asked, std::vector<std::string>{"{GONE}"});
+    EXPECT_EQ(raw->GetCurrentState(), 0);
+    container.SetImageCapture(nullptr);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ public:
     std::string GetImageId() override { return ""; }
     std::string GetImageParms() override { return ""; }
     std::int32_t DiscardImage() override { return SoS_OK; }
+    std::int32_t EnableDevice(std::int32_t, std::int32_t) override { return SoS_OK; }
+    std::int32_t CheckInstallation(std::int32_t, std::vector<std::string>&) override { return SoS_OK; }
+    std::int32_t GetDeviceInfo(std::int32_t, VktDeviceInfo&) override { return SoS_OK; }
     std::int32_t ReserveDevice(std::int32_t) override { return SoS_OK; }
     std::int32_t SetPatientName(const std::string&) override { return SoS_OK; }
     std::vector<std::string>& Calls;

@@ -412,6 +412,90 @@ TEST_F(CVktCaptureFixture, AScannerThatWillNotCloseIsReportedAtRelease)
     EXPECT_TRUE(Logged("Vistrel - Connection closed."));
 }
 
+TEST_F(CVktCaptureFixture, DisablingADeviceEndsItsCaptureAndKeepsItFromCapturing)
+{
+    CSimulatedVktControl& scanner = *controls[10];
+    ASSERT_TRUE(capture->StartCapture(10));
+    ASSERT_TRUE(source->SetDeviceEnableStatus(10, false));
+    EXPECT_FALSE(scanner.DeviceEnabled);
+    EXPECT_FALSE(source->IsCapturing(10));
+    EXPECT_FALSE(scanner.Reserved);
+    EXPECT_FALSE(capture->IsDeviceKindAvailable(10));
+    EXPECT_TRUE(capture->IsDeviceKindAvailable(16));
+    logs.clear();
+    EXPECT_FALSE(capture->StartCapture(10));
+    EXPECT_TRUE(Logged("Vistrel - Capture start failed. Device is not enabled."));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Capturing with Vistrel could not be started."}));
+    ASSERT_TRUE(source->SetDeviceEnableStatus(10, true));
+    EXPECT_TRUE(scanner.DeviceEnabled);
+    EXPECT_TRUE(capture->StartCapture(10));
+    EXPECT_TRUE(scanner.ScanActive);
+}
+
+TEST_F(CVktCaptureFixture, ADriverThatRefusesToEnableOrDisableIsReported)
+{
+    const struct {
+        int Kind;
+        bool Enable;
+        std::int32_t Answer;
+        std::string Shown;
+    } cases[] = {
+        {10, true, SoS_SYSTEMERROR, "Device Vistrel could not be enabled."},
+        {16, false, SoS_NOTSUPPORTED, "Device Brisa could not be disabled."},
+        // No device of the kind is attached.
+        {11, true, SoS_OK, "Device CENDRO could not be enabled."},
+        {11, false, SoS_OK, "Device CENDRO could not be disabled."},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        if (controls.count(c.Kind)) {
+            controls[c.Kind]->EnableAnswer = c.Answer;
+        }
+        EXPECT_FALSE(source->SetDeviceEnableStatus(c.Kind, c.Enable)) << c.Shown;
+        EXPECT_EQ(shown, std::vector<std::string>{c.Shown});
+    }
+    // A refused change leaves the device as it was.
+    EXPECT_TRUE(capture->IsDeviceKindAvailable(10));
+    EXPECT_TRUE(capture->IsDeviceKindAvailable(16));
+}
+
+TEST_F(CVktCaptureFixture, IncompatibleDevicesBlockTheInstallation)
+{
+    std::vector<TRQError> errors;
+    capture->OnError = [&](TRQError& error) {
+        if (!error.ErrorMessage.Silent) {
+            errors.push_back(error);
+        }
+    };
+    EXPECT_TRUE(source->CheckInstallation(10));
+    controls[16]->IncompatibleDevices = {"Old scanner", "Other unit"};
+    EXPECT_FALSE(source->CheckInstallation(16));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ErrorMessage.Message, "Incompatible devices block installation.");
+    EXPECT_EQ(errors[0].ErrorMessage.Details, "Old scanner, Other unit");
+    EXPECT_FALSE(source->CheckInstallation(12));  // no device of the kind
+    EXPECT_EQ(errors.back().ErrorMessage.Message, "Control does not exist.");
+}
+
+TEST_F(CVktCaptureFixture, DeviceInformationListsTheDriverScannerAndImageTypes)
+{
+    CSimulatedVktControl& unit = *controls[16];
+    unit.Info.DriverVersion = "3.0.2";
+    unit.Info.ImageTypes = {"PANORAMIC", "CEPHALOMETRIC"};
+    unit.Info.Programmes = {"P1LZTPAN", "P2LZTCHILD", "P4LZTCEPHLAT", "P4LZTCEPHPA", "P9NEW"};
+    std::string text;
+    ASSERT_TRUE(source->GetDeviceInformation(16, text));
+    EXPECT_EQ(text, "DRIVER VERSION: 3.0.2\nSCANNER NAME: Simulated scanner\nSCANNER VERSION: 1.0\nSTATUS: "
+                    "Connected\nPanoramic\nCephalometric\nAdult Panoramic\nChild Panoramic\nLateral Ceph\nPA "
+                    "Ceph\nP9NEW");
+    EXPECT_TRUE(shown.empty());
+    unit.InfoAnswer = SoS_DISCONNECTED;
+    EXPECT_FALSE(source->GetDeviceInformation(16, text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(shown, (std::vector<std::string>{"VKT device information could not be retrieved. Unknown error "
+                                               "occurred."}));
+}
+
 TEST(VKTCaptureInitialisation, AStoreOrFormatTheScannerRefusesLeavesTheDeviceUnavailable)
 {
     struct {

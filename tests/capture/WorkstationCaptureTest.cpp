@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "capture/CBCTCapture.h"
 #include "capture/RQImageCapture.h"
 #include "capture/TwainControl.h"
 #include "capture/qt/CaptureStatusDialog.h"
@@ -57,6 +60,58 @@ TEST(WorkstationCapture, EverySourceIsPresentAndAnswers)
     EXPECT_EQ(dialog->Entry(8).Title, "TWAIN");
     EXPECT_EQ(dialog->Entry(27).Title, "QUENTAR 3Dx");
     EXPECT_FALSE(container.GetImageCapture()->IsDeviceKindAvailable(1));
+}
+
+TEST(WorkstationCapture, TheConeBeamDriverOfTheSettingsIsStartedWithItsArguments)
+{
+    qttest::EnsureQtApplication();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / "ql cbct driver";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string portFile = (folder / "port file").string();
+    CRecordingMessageSink sink;
+    CScopedMessageSink scoped(&sink);
+    const struct {
+        std::string Program;
+        std::string Arguments;
+        std::vector<std::string> Shown;
+        bool Started;
+    } cases[] = {
+        {"", "", {"No Cone Beam 3D driver path set"}, false},
+        {(folder / "missing driver").string(), "", {"Cone Beam 3D driver couldn't be started"}, false},
+        // The quoted path stays one argument: no shell splits or expands it.
+        {QL_CBCT_UNIT_PATH, "--script silent --port-file \"" + portFile + "\"", {}, true},
+    };
+    for (const auto& c : cases) {
+        sink.Clear();
+        auto store = std::make_shared<platform::MemoryRegistry>();
+        TRQRegistry registry(true, store);
+        const std::string key = registry.GetRootKeyPath(0) + "\\CBCT";
+        ASSERT_TRUE(registry.WriteStringValue(platform::RegistryRoot::LocalMachine, key, "IPAddress", "127.0.0.1"));
+        ASSERT_TRUE(registry.WriteIntegerValue(platform::RegistryRoot::LocalMachine, key, "Port", 1));
+        ASSERT_TRUE(registry.WriteIntegerValue(platform::RegistryRoot::LocalMachine, key, "LaunchDriver", 1));
+        ASSERT_TRUE(registry.WriteStringValue(platform::RegistryRoot::LocalMachine, key, "DriverProgram", c.Program));
+        ASSERT_TRUE(
+            registry.WriteStringValue(platform::RegistryRoot::LocalMachine, key, "DriverArguments", c.Arguments));
+        std::unique_ptr<TRQImageCapture> capture = CreateWorkstationImageCapture(registry);
+        std::vector<std::string> shown;
+        for (const CRecordingMessageSink::sMessage& m : sink.GetMessages()) {
+            shown.push_back(m.Text);
+        }
+        EXPECT_EQ(shown, c.Shown) << c.Program;
+        auto* cbct = static_cast<TRQCBCTCapture*>(capture->GetSource(csiCBCT));
+        EXPECT_EQ(cbct->GetDriverProcess() > 0, c.Started) << c.Program;
+        if (c.Started) {
+            for (int i = 0; i < 300 && !fs::exists(portFile); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(fs::exists(portFile));
+        }
+        capture.reset();
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "capture/TwainCapture.h"
 #include "capture/qt/QtClassEventSink.h"
 #include "capture/qt/TwainSourcePicker.h"
+#include "platform/System.h"
 #include "settings/FileNameOperations.h"
 #include "settings/RQRegistry.h"
 #include "coretal/Trace.h"
@@ -102,6 +103,15 @@ std::unique_ptr<TRQImageCapture> CreateWorkstationImageCapture(const TRQRegistry
     registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "IPAddress", cbct.Address);
     registry.ReadIntegerValue(platform::RegistryRoot::LocalMachine, key, "Port", cbct.Port);
     registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "DriverPath", cbct.DriverPath);
+    // A driver on this machine that the source starts: its program and its
+    // arguments (words as a command line splits them; no shell runs them).
+    int launchDriver = 0;
+    registry.ReadIntegerValue(platform::RegistryRoot::LocalMachine, key, "LaunchDriver", launchDriver);
+    cbct.LaunchDriver = launchDriver != 0;
+    registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "DriverProgram", cbct.DriverProgram);
+    std::string arguments;
+    registry.ReadStringValue(platform::RegistryRoot::LocalMachine, key, "DriverArguments", arguments);
+    cbct.DriverArguments = platform::System::SplitCommandLine(arguments);
     capture->SetSource(csiCBCT, std::make_unique<TRQCBCTCapture>(cbct, std::make_unique<TRQCBCTCaptureForm>()));
     return capture;
 }

@@ -10,6 +10,12 @@
 //   malformed   send the active device, then, on message 7, a frame of an
 //               unknown type
 //
+// After the active device it tells its device information (a fixed set of
+// texts, the login allowed), and with --pending TEXT an image it holds for the
+// patient text TEXT. --port N listens at N instead of a free port. Message 5
+// (enable the device) is answered with success, or with --enable-fails REASON
+// with a failure and the reason.
+//
 // It logs each message number it receives, one per line, to --log-file.
 
 #include <arpa/inet.h>
@@ -84,8 +90,10 @@ std::vector<std::uint8_t> StatusPayload(int status, int imageState, int examStat
 
 int main(int argc, char** argv)
 {
-    std::string script = "exam", portFile, logFile;
+    std::string script = "exam", portFile, logFile, pending, enableFailure;
+    bool hasPending = false;
     int device = 22;
+    int port = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--script") {
@@ -96,20 +104,29 @@ int main(int argc, char** argv)
             logFile = argv[i + 1];
         } else if (key == "--device") {
             device = std::atoi(argv[i + 1]);
+        } else if (key == "--port") {
+            port = std::atoi(argv[i + 1]);
+        } else if (key == "--pending") {
+            pending = argv[i + 1];
+            hasPending = true;
+        } else if (key == "--enable-fails") {
+            enableFailure = argv[i + 1];
         }
     }
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 1) != 0) {
         return 2;
     }
     socklen_t length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    {
+    if (!portFile.empty()) {
         const std::string temporary = portFile + ".tmp";
         std::ofstream(temporary) << ntohs(address.sin_port) << "\n";
         std::rename(temporary.c_str(), portFile.c_str());
@@ -120,6 +137,17 @@ int main(int argc, char** argv)
     }
     std::ofstream log(logFile.empty() ? "/dev/null" : logFile, std::ios::app);
     SendAll(link, EncodeFrame(kActiveDevice, {static_cast<std::uint8_t>(device)}));
+    {
+        std::vector<std::uint8_t> info{1};
+        for (const char* text : {"7.2.1", "3.4", "SN-0042", "Stand-in unit", "Ready"}) {
+            info.insert(info.end(), text, text + std::strlen(text));
+            info.push_back(0);
+        }
+        SendAll(link, EncodeFrame(kDeviceInfo, info));
+    }
+    if (hasPending) {
+        SendAll(link, EncodeFrame(kPendingImage, std::vector<std::uint8_t>(pending.begin(), pending.end())));
+    }
     for (;;) {
         std::uint8_t header[kHeaderSize];
         if (!ReadAll(link, header, kHeaderSize)) {
@@ -133,6 +161,12 @@ int main(int argc, char** argv)
         log << number << (payload.empty() ? "" : " " + std::string(payload.begin(), payload.end())) << std::endl;
         if (number == 9) {
             break;
+        }
+        if (number == kMessageEnableDevice) {
+            std::vector<std::uint8_t> answer{static_cast<std::uint8_t>(enableFailure.empty() ? 0 : 1)};
+            answer.insert(answer.end(), enableFailure.begin(), enableFailure.end());
+            SendAll(link, EncodeFrame(kEnableResult, answer));
+            continue;
         }
         if (number != 7 || script == "silent") {
             continue;
