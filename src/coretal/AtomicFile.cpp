@@ -42,6 +42,12 @@ public:
 
 void SaveFileAtomically(const std::string& path, const std::string& content)
 {
+    SaveFileAtomically(path, content, {});
+}
+
+void SaveFileAtomically(const std::string& path, const std::string& content,
+                        const std::function<void(std::size_t written)>& onShortWrite)
+{
     std::string native = platform::ToNativePath(path);
     if (native.empty() || native.back() == '/')
         ThrowFileAccessError(path, EISDIR, true);
@@ -83,9 +89,12 @@ void SaveFileAtomically(const std::string& path, const std::string& content)
         ssize_t n = ::write(temp.Fd, p, remaining);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (onShortWrite)
+                onShortWrite(content.size() - remaining);
             throw eFileAccessExcpt(kFileAccessShortWrite, kFileAccessModuleDesc.Id, kFileAccessModuleDesc,
                                    "File %1% could not be written completely.", path);
+        }
         p += n;
         remaining -= static_cast<std::size_t>(n);
     }

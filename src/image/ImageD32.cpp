@@ -610,9 +610,17 @@ void SaveD32Image(const char* fileName, CImage* image, const char* /*params*/)
                 }
             }
         }
+        const std::size_t pixelsEnd = content.size();
         AppendD32String(content, xml);
         AppendD32String(content, image->extraText);
-        SaveFileAtomically(name, content);
+        // A write that stops short names the part of the file it stopped in;
+        // one that stops in the texts is a plain short write of the file.
+        SaveFileAtomically(name, content, [&](std::size_t written) {
+            if (written < sizeof h)
+                Throw(kErrWrite, "Failed to write D32 header. File %1% write failed", name);
+            if (written < pixelsEnd)
+                Throw(kErrWrite, "Failed to write image data. File %1% write failed", name);
+        });
     });
 }
 

@@ -74,7 +74,22 @@ TOverlayGraphics::TOverlayGraphics(TOVGPlatform platform) : Platform(std::move(p
     DrawLayer.SetFontColor(Color);
     DrawLayer.SetPenWidth(LineWidth);
     Layer.SetCursor(crDefault);
+    RegisterCursors();
     Container.SetNotifyHandler([this](int code, const char*) { ContainerNotify(code); });
+}
+
+void TOverlayGraphics::RegisterCursors()
+{
+    // The drawing tools' cursors (1007 is not used).
+    static const TCursor numbers[] = {crPencilLine,      crPencilFreeLine, crPencilArrow,   crPencilCircle,
+                                      crPencilRectangle, crPencilAngle,    crPencilMeasure, crRotation};
+    if (!Platform.RegisterCursor)
+        return;
+    for (TCursor number : numbers) {
+        const TRQCustomCursorInfo* info = FindCustomCursor(number);
+        if (!info || !Platform.RegisterCursor(number, info->ResourceName))
+            ThrowOverlayError(0x200005, "Could not load cursors");
+    }
 }
 
 TOverlayGraphics::~TOverlayGraphics() { Container.SetNotifyHandler(nullptr); }

@@ -24,9 +24,13 @@
 #include "overlay/OverlayForwarding.h"
 #include "view/OverlayGraphicsPort.h"
 
-// What the platform supplies: the dialogs and the canvases.
+// What the platform supplies: the dialogs, the canvases and the cursor table.
 struct TOVGPlatform
 {
+    // Puts the cursor of the resource name into the application's cursor
+    // table under the number (a cursor already there is kept); false when it
+    // could not be loaded. Unset: the platform shows no custom cursors.
+    std::function<bool(TCursor number, const char* resourceName)> RegisterCursor;
     std::function<std::unique_ptr<TOVGTextDialog>()> CreateTextDialog;
     std::function<std::unique_ptr<TOVGCalibrate>()> CreateCalibrateDialog;
     // A canvas that paints into the surface canvas (control coordinates, its clip).
@@ -140,6 +144,9 @@ private:
     TRect ScreenBox(CGraphic& graphic);
     void NotifyChange();
     void ContainerNotify(int code);
+    // Registers the drawing tools' cursors through the platform; throws
+    // eOverlayGraphics 0x200005 when one cannot be loaded.
+    void RegisterCursors();
     void SetCurrentCursor(TCursor cursor);
     void SetToolCursor() { SetCurrentCursor(ToolCursor(Tool)); }
     void ClearCurrent() { Current.Reset(); }

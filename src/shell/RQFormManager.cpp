@@ -663,6 +663,21 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         ReportError("CreateOpenedSeriesForm", "Document forms are not available.", "");
         return nullptr;
     }
+    // A stored image or series opens only within its study.
+    const bool ofStudy =
+        kind == rqfkImage || kind == rqfkImageStack || kind == rqfkProjSeries || kind == rqfkRecoSeries;
+    if (ofStudy && !GetStudyOfSeries(series).Get()) {
+        const bool image = kind == rqfkImage || kind == rqfkImageStack;
+        const char* function = kind == rqfkImage          ? "CreateOpenedImageForm"
+                               : kind == rqfkImageStack   ? "CreateOpenedImageStackForm"
+                               : kind == rqfkProjSeries   ? "CreateOpenedProjSeriesForm"
+                                                          : "CreateOpenedRecoSeriesForm";
+        ReportError(function,
+                    image ? "Image cannot be opened. Study could not be found."
+                          : "Series cannot be opened. Study could not be found.",
+                    "");
+        return nullptr;
+    }
     CSafePtr<CXmlTreeNode>& info = series->GetInfo();
     // A stored series of an image group opens as a stack only when no stack
     // shows the group yet; beside a group form in another view mode it

@@ -39,6 +39,12 @@ std::vector<TRQGuardedPtr<IRQDocumentForm>> TakeForms(TRQFormManager* manager)
     return GuardedDocumentForms(manager ? manager->GetArea() : nullptr);
 }
 
+bool IsTomographyForm(const IRQDocumentForm* form)
+{
+    const int kind = TRQFormManager::GetFormKind(form);
+    return kind == rqfkProjSeries || kind == rqfkRecoSeries;
+}
+
 int Percent(int done, int total)
 {
     return total > 0 ? static_cast<int>(RoundToMultiple(1, static_cast<double>(done) / total * 100.0)) : 100;
@@ -376,13 +382,28 @@ void TRQActionHandler::Print(int dicom)
     IRQPrintDialog* dialog = Components.Routines.PrintDialog;
     DoBusyStart();
     std::vector<TRQGuardedPtr<IRQDocumentForm>> forms = TakeForms(Components.FormManager);
+    // The DICOM features are refused for tomography images, so DICOM
+    // printing leaves their forms out and says so.
+    int leftOut = 0;
+    if (dicom) {
+        std::vector<TRQGuardedPtr<IRQDocumentForm>> printable;
+        for (const auto& entry : forms) {
+            if (!IsTomographyForm(entry.Get())) {
+                printable.push_back(entry);
+            } else if (entry.Get()->GetPrintImageCount() > 0) {
+                ++leftOut;
+            }
+        }
+        forms.swap(printable);
+    }
     int total = 0;
     for (const auto& entry : forms) {
         total += std::max(0, entry.Get()->GetPrintImageCount());
     }
     if (total <= 0) {
         DoBusyEnd();
-        ShowInformation("No images have been selected for printing.");
+        ShowInformation(leftOut > 0 ? "DICOM printing is not supported for VT images."
+                                    : "No images have been selected for printing.");
         return;
     }
     if (!dialog) {
@@ -416,6 +437,9 @@ void TRQActionHandler::Print(int dicom)
     }
     // The active form's pictures come first and its image shows first.
     IRQDocumentForm* active = ActiveForm();
+    if (dicom && IsTomographyForm(active)) {
+        active = nullptr;  // left out of DICOM printing
+    }
     std::string activeGuid;
     std::vector<TRQGuardedPtr<IRQDocumentForm>> order;
     if (active) {
@@ -450,6 +474,8 @@ void TRQActionHandler::Print(int dicom)
     DoBusyEnd();
     if (failed) {
         ShowInformation("Some of the images cannot be printed.");
+    } else if (leftOut > 0) {
+        ShowInformation("DICOM printing is not supported for VT images.");
     }
     dialog->Execute();
 }

@@ -1,5 +1,6 @@
 #include "container/RQComponentContainer.h"
 
+#include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageGeometry.h"
@@ -314,6 +315,10 @@ struct OpenFixture {
         container.OpenGLInfo = &gl;
         // The folder database grants every lock.
         container.GetFormManager()->OnLockSeries = [](bool& result, const CSafePtr<CImageSeries>&) { result = true; };
+        // Every series opened here belongs to a study.
+        container.GetFormManager()->OnGetStudy = [](const std::string&, CSafePtr<CStudy>& study) {
+            study = CSafePtr<CStudy>(new CStudy());
+        };
     }
 };
 

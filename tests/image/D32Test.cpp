@@ -12,6 +12,10 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
 
 using namespace imagetest;
 
@@ -28,6 +32,37 @@ D32Fixture Fixture3x2()
     f.samples = {1, 2, 3, 400, 500, 4095}; // file row 0, then file row 1
     return f;
 }
+
+std::string D32FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Limits the size of files this process may write, so that a write beyond
+// it stops short as on a full disk.
+class D32WriteLimit {
+public:
+    explicit D32WriteLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~D32WriteLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+    D32WriteLimit(const D32WriteLimit&) = delete;
+    D32WriteLimit& operator=(const D32WriteLimit&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
+};
 
 } // namespace
 
@@ -708,3 +743,52 @@ TEST(D32, FileThatShrinksWhileMappedFailsAsCorrupted)
     ASSERT_TRUE(image.Get());
     EXPECT_EQ(Sample16(*image, 0), f.samples[std::size_t{f.height - 1} * f.width]);
 }
+
+namespace {
+
+TEST(D32, ShortWriteNamesThePartOfTheFileItStoppedIn)
+{
+    TempFolder folder;
+    auto image = MakeCounting(4, 3, 2); // 44 header bytes, then 24 pixel bytes, then the texts
+    image->extraText = "some user text";
+    const std::string path = folder.File("full.d32");
+    SaveD32Image(path.c_str(), image.Get(), nullptr);
+    const auto whole = std::filesystem::file_size(path);
+    const std::string before = D32FileBytes(path);
+    struct Case {
+        rlim_t limit;
+        const char* text; // null: a plain short write of the file
+    };
+    const Case cases[] = {
+        {0, "Failed to write D32 header. File "},
+        {20, "Failed to write D32 header. File "},
+        {43, "Failed to write D32 header. File "},
+        {44, "Failed to write image data. File "},
+        {60, "Failed to write image data. File "},
+        {static_cast<rlim_t>(whole - 3), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string message;
+        std::uint64_t d32Error = 0, accessError = 0;
+        {
+            D32WriteLimit limit(c.limit);
+            if (c.text)
+                d32Error = ErrorOf<eD32FileExcpt>([&] { SaveD32Image(path.c_str(), image.Get(), nullptr); }, &message);
+            else
+                accessError = ErrorOf<eFileAccessExcpt>([&] { SaveD32Image(path.c_str(), image.Get(), nullptr); });
+        }
+        if (c.text) {
+            EXPECT_EQ(d32Error, Err(kD32, 0x200004));
+            EXPECT_EQ(message, std::string(c.text) + path + " write failed");
+        } else {
+            EXPECT_NE(accessError, 0u);
+        }
+        EXPECT_EQ(D32FileBytes(path), before); // the old file is whole
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                std::filesystem::directory_iterator()),
+                  1); // and no temporary file is left
+    }
+}
+
+} // namespace

@@ -192,6 +192,74 @@ TEST_F(Fixture, BookmarkDisplayShowsTheBookmarkedImagesOnly)
     EXPECT_FALSE(viewer.SeriesPointers().BookmarkedSeries.IsValid());
 }
 
+// Every cell the panel places has its view: switching to more cells makes
+// the views first, so nothing is reported; a cell the viewer has no view for
+// is an internal error naming the cell and the first visible one.
+TEST_F(Fixture, EveryPlacedCellHasItsView)
+{
+    struct Errs
+    {
+        std::vector<std::string> List;
+        void Attach(TZQMMatrixImageViewer& viewer)
+        {
+            viewer.OnErrorMessage = [this](TRQError& e) {
+                List.push_back(e.ErrorMessage.Message + "|" + e.ErrorMessage.Function + "|" + e.ErrorMessage.Details);
+            };
+        }
+    };
+    {
+        SCOPED_TRACE("bookmarked cells and back to all");
+        TZQMMatrixImageViewer viewer;
+        viewer.resize(400, 416);
+        Errs errors;
+        errors.Attach(viewer);
+        ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(8)));
+        viewer.SetImageBookmarked(5, true);
+        viewer.SetDisplayOnlyBookmarkedImages(true);
+        ASSERT_EQ(viewer.Panel().GetCellCount(), 1);
+        EXPECT_EQ(viewer.UberImages().size(), 1u);
+        viewer.SetDisplayOnlyBookmarkedImages(false);
+        ASSERT_EQ(viewer.Panel().GetCellCount(), 8);
+        EXPECT_EQ(viewer.UberImages().size(), 4u);
+        EXPECT_EQ(errors.List, std::vector<std::string>{});
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(viewer.UberImages()[std::size_t(i)]->GetImageIndex(), i) << i;
+    }
+    {
+        SCOPED_TRACE("a larger series after a smaller one");
+        TZQMMatrixImageViewer viewer;
+        viewer.resize(400, 416);
+        Errs errors;
+        errors.Attach(viewer);
+        ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(1)));
+        EXPECT_EQ(viewer.UberImages().size(), 1u);
+        ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(6)));
+        EXPECT_EQ(viewer.UberImages().size(), 4u);
+        EXPECT_EQ(errors.List, std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("a cell without view");
+        TZQMMatrixImageViewer viewer;
+        viewer.resize(400, 416);
+        Errs errors;
+        errors.Attach(viewer);
+        ASSERT_TRUE(viewer.SetSeries(MakeFeatureSlices(8)));
+        viewer.SetLastSelectedImageIndex(6, zqmsivScrollAndEnd, -1, true);
+        const int first = viewer.Panel().Model().FirstVisible();
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(viewer.Panel().OnVisibleCellResize);
+        viewer.Panel().OnVisibleCellResize(first + 4, QRect(0, 0, 10, 10));   // beyond the four views
+        viewer.Panel().OnVisibleCellResize(first - 1, QRect(0, 0, 10, 10));   // before the first
+        const std::string where = "|MatrixVisibleCellResize|";
+        EXPECT_EQ(errors.List,
+                  (std::vector<std::string>{
+                      "Internal error: illegal cell index." + where + "resizecellindex=" + std::to_string(first + 4) +
+                          " firstvisiblecellindex=" + std::to_string(first),
+                      "Internal error: illegal cell index." + where + "resizecellindex=" + std::to_string(first - 1) +
+                          " firstvisiblecellindex=" + std::to_string(first)}));
+    }
+}
+
 TEST_F(Fixture, BookmarkDisplayStoredInTheSeriesXml)
 {
     TZQMMatrixImageViewer viewer;

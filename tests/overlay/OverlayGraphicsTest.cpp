@@ -5,6 +5,7 @@
 
 #include "OverlayTestSupport.h"
 #include "graphics/GraphicMeasureLine.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 
@@ -730,3 +731,45 @@ TEST(OverlayGraphics, DragRepaintsTheOldAndTheNewPlaceOfTheGraphicWithItsLabel)
         EXPECT_EQ(f.LastUndo(), grab.UndoName);
     }
 }
+
+namespace {
+
+// A platform whose cursor table takes every cursor but the one named.
+TOVGPlatform CursorTablePlatform(std::vector<std::pair<TCursor, std::string>>& asked, const std::string& missing)
+{
+    TOVGPlatform platform;
+    platform.CreateMeasureCanvas = [] { return std::make_unique<CRecordingCanvas>(); };
+    platform.RegisterCursor = [&asked, missing](TCursor number, const char* name) {
+        asked.emplace_back(number, name);
+        return missing != name;
+    };
+    return platform;
+}
+
+TEST(OverlayGraphics, ConstructionRegistersTheDrawingToolsCursors)
+{
+    std::vector<std::pair<TCursor, std::string>> asked;
+    TOverlayGraphics overlay(CursorTablePlatform(asked, ""));
+    const std::vector<std::pair<TCursor, std::string>> expected = {
+        {1000, "PENCIL_LINE"},      {1001, "PENCIL_FREELINE"}, {1002, "PENCIL_ARROW"},   {1003, "PENCIL_CIRCLE"},
+        {1004, "PENCIL_RECTANGLE"}, {1005, "PENCIL_ANGLE"},    {1006, "PENCIL_MEASURE"}, {1008, "ROTATION"},
+    };
+    EXPECT_EQ(asked, expected);
+}
+
+TEST(OverlayGraphics, ACursorThatCannotBeLoadedFailsTheConstruction)
+{
+    for (const char* missing : {"PENCIL_LINE", "PENCIL_MEASURE", "ROTATION"}) {
+        SCOPED_TRACE(missing);
+        std::vector<std::pair<TCursor, std::string>> asked;
+        std::string message;
+        EXPECT_EQ(testsupport::ErrorOf<eOverlayGraphics>(
+                      [&] { TOverlayGraphics overlay(CursorTablePlatform(asked, missing)); }, &message),
+                  testsupport::Err(0x2E11111D, 0x200005));
+        EXPECT_EQ(message, "Could not load cursors");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().second, missing);  // the registering stops there
+    }
+}
+
+} // namespace

@@ -77,14 +77,27 @@ struct FormCreationFixture {
         };
         manager.OnUnlockSeries = [this](const CSafePtr<CImageSeries>&) { ++unlocks; };
         manager.OnRegisterNewSeries = [this](const CSafePtr<CImageSeries>&) { ++registered; };
+        // Every stored series belongs to a study unless the test says not.
+        manager.OnGetStudy = [this](const std::string& guid, CSafePtr<CStudy>& found) {
+            studyQuestions.push_back(guid);
+            if (studyFound) {
+                found = CSafePtr<CStudy>(new CStudy());
+            }
+        };
+        manager.OnError = [this](TRQError& error) {
+            errors.push_back(error.ErrorMessage.Function + ": " + error.ErrorMessage.Message);
+        };
     }
     CFakeArea area;
     CFakeMetrics metrics;
     CMakingFactory factory{area};
     TRQFormManager manager{&area, &factory, &metrics};
     std::vector<std::string> notices;
+    std::vector<std::string> studyQuestions;
+    std::vector<std::string> errors;
     int locks = 0, unlocks = 0, registered = 0;
     bool lockAnswer = true;
+    bool studyFound = true;
 };
 
 bool Contains(const std::vector<std::string>& log, const std::string& entry)
@@ -165,6 +178,51 @@ TEST(FormCreation, AStoredSeriesOfAGroupShownAsAStackOpensNoSecondForm)
     IRQDocumentForm* form = f.manager.CreateOpenedSeriesForm(rqfkImageStack, MakeSeries("{G1}"), readOnly);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(Contains(f.factory.Last()->Log, "SetViewMode(0)"));
+}
+
+TEST(FormCreation, AStoredSeriesWhoseStudyIsNotFoundOpensNoForm)
+{
+    struct Row {
+        TRQFormKind kind;
+        const char* error;
+    };
+    const Row rows[] = {
+        {rqfkImage, "CreateOpenedImageForm: Image cannot be opened. Study could not be found."},
+        {rqfkImageStack, "CreateOpenedImageStackForm: Image cannot be opened. Study could not be found."},
+        {rqfkProjSeries, "CreateOpenedProjSeriesForm: Series cannot be opened. Study could not be found."},
+        {rqfkRecoSeries, "CreateOpenedRecoSeriesForm: Series cannot be opened. Study could not be found."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        for (const bool wired : {true, false}) {
+            FormCreationFixture f;
+            f.studyFound = false;
+            if (!wired) {
+                f.manager.OnGetStudy = nullptr;  // nobody to answer: no study either
+            }
+            int acknowledged = 0;
+            f.manager.OnAcknowledgeRecoSeries = [&](const CSafePtr<CImageSeries>&) { ++acknowledged; };
+            CSafePtr<CImageSeries> series = MakeSeries(row.kind == rqfkImageStack ? "{G1}" : "");
+            series->SetInfoValue("study_guid", "{S7}");
+            bool readOnly = true;
+            EXPECT_EQ(f.manager.CreateOpenedSeriesForm(row.kind, series, readOnly), nullptr);
+            EXPECT_FALSE(readOnly);
+            EXPECT_EQ(f.errors, std::vector<std::string>{row.error});
+            EXPECT_EQ(f.studyQuestions, wired ? std::vector<std::string>{"{S7}"} : std::vector<std::string>{});
+            // Nothing else happened: no lock, no acknowledgement, no form.
+            EXPECT_EQ(f.locks, 0);
+            EXPECT_EQ(acknowledged, 0);
+            EXPECT_TRUE(f.factory.Kinds.empty());
+            EXPECT_TRUE(f.notices.empty());
+        }
+        // Found, it opens.
+        FormCreationFixture f;
+        CSafePtr<CImageSeries> series = MakeSeries(row.kind == rqfkImageStack ? "{G1}" : "");
+        bool readOnly = true;
+        EXPECT_NE(f.manager.CreateOpenedSeriesForm(row.kind, series, readOnly), nullptr);
+        EXPECT_TRUE(f.errors.empty());
+        EXPECT_EQ(f.studyQuestions.size(), 1u);
+    }
 }
 
 TEST(FormCreation, NewSingleImageFormRunsItsStepsInOrder)

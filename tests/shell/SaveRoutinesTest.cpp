@@ -430,7 +430,7 @@ TEST(Print, NothingToPrintGivesTheMessageAndNoDialog)
                                                    "message:No images have been selected for printing."}));
 }
 
-TEST(Print, DicomPrintingTakesThePageSizeAndKeepsEveryForm)
+TEST(Print, DicomPrintingTakesThePageSizeAndLeavesTomographyFormsOut)
 {
     SaveRoutinesFixture f;
     f.components.Routines.GetDICOMPageSize = [](double& width, double& height) {
@@ -438,17 +438,62 @@ TEST(Print, DicomPrintingTakesThePageSizeAndKeepsEveryForm)
         height = 297;
         return true;
     };
-    // A tomography form is printed like any other.
-    CRoutineForm reco("reco", f.journal, rqfkRecoSeries), single("single", f.journal);
+    CRoutineForm reco("reco", f.journal, rqfkRecoSeries), proj("proj", f.journal, rqfkProjSeries),
+        single("single", f.journal);
     reco.PrintCount = 1;
+    proj.PrintCount = 2;
     single.PrintCount = 1;
-    f.Open({&single, &reco});
+    // The active tomography form neither comes first nor names the image shown first.
+    f.Open({&proj, &single, &reco});
     f.handler.Print(1);
     EXPECT_EQ(f.Entries("print-mode:"), std::vector<std::string>{"print-mode:1"});
     EXPECT_EQ(f.Entries("paper:"), std::vector<std::string>{"paper:210x297"});
-    EXPECT_EQ(f.Entries("add:"), (std::vector<std::string>{"add:single#0", "add:reco#0"}));
-    EXPECT_EQ(f.Entries("print-dialog").size(), 1u);
+    EXPECT_EQ(f.Entries("add:"), std::vector<std::string>{"add:single#0"});
+    EXPECT_EQ(f.Entries("show-first:"), std::vector<std::string>{"show-first:"});
+    EXPECT_EQ(f.hint.Positions, (std::vector<int>{0, 100}));
+    // Told after the pictures are collected, before the dialog opens.
+    const std::vector<std::string> tail(f.journal.end() - 2, f.journal.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"message:DICOM printing is not supported for VT images.", "print-dialog"}));
+
+    // Plain printing keeps every form.
+    f.journal.clear();
+    f.handler.Print(0);
+    EXPECT_EQ(f.Entries("add:"), (std::vector<std::string>{"add:proj#0", "add:proj#1", "add:single#0", "add:reco#0"}));
     EXPECT_TRUE(f.Entries("message:").empty());
+}
+
+TEST(Print, DicomPrintingToldOfTomographyFormsOnlyWhenNothingElseWentWrong)
+{
+    struct Case {
+        const char* name;
+        int singleCount;   // pictures of the plain form
+        int recoCount;     // pictures of the tomography form
+        bool singleFails;  // the plain form's picture is refused
+        std::vector<std::string> messages;
+        bool dialog;
+    };
+    const std::string vt = "message:DICOM printing is not supported for VT images.";
+    const std::string none = "message:No images have been selected for printing.";
+    const std::string some = "message:Some of the images cannot be printed.";
+    const Case cases[] = {
+        {"only tomography", 0, 2, false, {vt}, false},
+        {"nothing at all", 0, 0, false, {none}, false},
+        {"tomography form with nothing to print", 1, 0, false, {}, true},
+        {"another failure", 1, 1, true, {some}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveRoutinesFixture f;
+        CRoutineForm reco("reco", f.journal, rqfkRecoSeries), single("single", f.journal);
+        reco.PrintCount = c.recoCount;
+        single.PrintCount = c.singleCount;
+        if (c.singleFails) f.printDialog.Refused = "single#0";
+        f.Open({&single, &reco});
+        f.handler.Print(1);
+        EXPECT_EQ(f.Entries("message:"), c.messages);
+        EXPECT_EQ(f.Entries("print-dialog").size(), c.dialog ? 1u : 0u);
+        EXPECT_TRUE(f.Entries("picture:reco").empty());
+    }
 }
 
 TEST(Print, FailedPicturesAreToldAndTheDialogStillOpensWithNothingToCancel)

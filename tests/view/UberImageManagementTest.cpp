@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -481,6 +482,75 @@ TEST_F(TManagementFixture, ImageThatCannotBeReadLeavesNothingOfTheFormerOneBehin
     EXPECT_DOUBLE_EQ(View.GetPixelWidth(), 0.07);
     ASSERT_EQ(Errors.Functions.size(), 1u);
     EXPECT_EQ(Errors.Functions[0], "UpdateImagePtr");
+}
+
+// An image whose copy cannot be made: Clone throws what it is given.
+class TUncopyableImage : public CImage {
+public:
+    TUncopyableImage(int throwKind) : CImage(40, 30, 12, 2, 1), ThrowKind(throwKind) {}
+    CSafePtr<CImage> Clone() override
+    {
+        if (ThrowKind == 0)
+            throw std::bad_alloc();
+        if (ThrowKind == 1)
+            throw std::runtime_error("no room for the copy");
+        throw 7;
+    }
+    int ThrowKind;
+};
+
+TEST_F(TManagementFixture, ImageWhoseCopyFailsIsReportedAndTheViewIsReset)
+{
+    struct TCase {
+        const char* name;
+        int throwKind;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {"memory", 0, std::string("VCL Exception: ") + std::bad_alloc().what()},
+        {"library", 1, "VCL Exception: no room for the copy"},
+        {"other", 2, "Unknown exception."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRQUberImage view;
+        view.resize(240, 160);
+        TErrors errors;
+        errors.Attach(view);
+        view.SetKeepOriginalImage(true);
+        int recreated = 0;
+        view.OnImageRecreated = [&](int, int) { ++recreated; };
+        view.SetImageSeries(Series({MakeRamp(1000), CSafePtr<CImage>(new TUncopyableImage(c.throwKind))}), 1);
+        ASSERT_EQ(errors.Functions.size(), 1u);
+        EXPECT_EQ(errors.Functions[0], "UpdateImagePtr");
+        EXPECT_EQ(errors.Messages[0], c.message);
+        EXPECT_EQ(errors.Details[0], "Copy failed.\r\nindex=1");
+        // The view is as without series.
+        EXPECT_FALSE(view.GetImageSeries().Get());
+        EXPECT_FALSE(view.GetWorkingImage().Get());
+        EXPECT_FALSE(view.GetOriginalImage().Get());
+        EXPECT_EQ(recreated, 0);
+    }
+    // Without a kept original no copy is made: the same image is shown.
+    View.SetImageSeries(Series({CSafePtr<CImage>(new TUncopyableImage(1))}), 0);
+    EXPECT_TRUE(Errors.Messages.empty());
+    EXPECT_EQ(View.GetWorkingImage().Get(), View.GetOriginalImage().Get());
+    ASSERT_TRUE(View.GetWorkingImage().Get());
+}
+
+TEST_F(TManagementFixture, ImageThatCannotBeFetchedNamesOnlyItsIndex)
+{
+    auto* failingRaw = new TFailingSeries;
+    TSeriesPtr failing(failingRaw);
+    failing->AddImage(MakeRamp(1000));
+    failing->AddImage(MakeRamp(2000));
+    failingRaw->FailAt = 1;
+    View.SetImageSeries(failing, 1);
+    ASSERT_EQ(Errors.Details.size(), 1u);
+    EXPECT_EQ(Errors.Functions[0], "UpdateImagePtr");
+    EXPECT_EQ(Errors.Messages[0], "VCL Exception: disk gone");
+    EXPECT_EQ(Errors.Details[0], "index=1");
+    EXPECT_FALSE(View.GetImageSeries().Get());
 }
 
 TEST_F(TManagementFixture, IndexBeyondTheSeriesShowsNothingAndKeepsTheSeries)

@@ -28,6 +28,21 @@ void LoadCustomCursors()
     }
 }
 
+bool LoadCustomCursor(TCursor number)
+{
+    if (Table().count(number))
+        return true;
+    const TRQCustomCursorInfo* info = FindCustomCursor(number);
+    if (!info)
+        return false;
+    InitControlsResources();
+    const QPixmap picture(QString(":/controls/") + info->File);
+    if (picture.isNull())
+        return false;
+    Table()[number] = QCursor(picture, info->HotX, info->HotY);
+    return true;
+}
+
 bool CustomCursorsLoaded() { return Table().size() == kCustomCursors.size(); }
 
 QCursor CursorFromNumber(TCursor number)

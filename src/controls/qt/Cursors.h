@@ -9,6 +9,9 @@
 // Loads the custom cursors from the controls' resources into the table (again
 // when called again); the main window calls it before any image window opens.
 void LoadCustomCursors();
+// Puts one custom cursor into the table from the controls' resources, unless
+// it is there already; whether the table holds it then.
+bool LoadCustomCursor(TCursor number);
 // Whether LoadCustomCursors has filled the table.
 bool CustomCursorsLoaded();
 // The cursor of a number: a loaded custom cursor, or the standard shape

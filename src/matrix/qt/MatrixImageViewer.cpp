@@ -235,6 +235,8 @@ bool TZQMMatrixImageViewer::SetSeries(TSeriesPtr series)
     if (count > 0)
         ZQMReadImageSpecificParameters(FImageStates, infos);
     FState->UnSelectAllImages();
+    if (count > 0)
+        PrepareCellViews(series);
     const bool shown = count > 0 && FMatrixPanel->SetImageSeries(series);
     if (shown)
     {
@@ -451,10 +453,8 @@ void TZQMMatrixImageViewer::ForceMatrixSize(int columns, int rows)
 {
     ForEachView("ForceMatrixSize", [](TRQUberImage& v) { v.UnselectAllGraphicsItems(); });
     UpdateUberImageChangesToXml();
-    int n = std::max(0, columns) * std::max(0, rows);
     const TSeriesPtr series = FImageStates.DisplayOnlyBookmarked ? FPointers.BookmarkedSeries : FPointers.Series;
-    if (series.IsValid())
-        n = std::min(n, int(series->GetImageCount()));
+    const int n = CellViewCount(columns, rows, series);
     UpdateUberImageCount(n);
     UpdateInfoOverlayCount(n);
     FMatrixPanel->SetMatrixSize(columns > 0 ? columns : FMatrixPanel->GetColumnCount(),
@@ -463,6 +463,24 @@ void TZQMMatrixImageViewer::ForceMatrixSize(int columns, int rows)
     UpdateVisibleCellUbers(false);
     FMatrixPanel->UpdateLayout(true);
     UpdateScrollBarRange();
+}
+
+int TZQMMatrixImageViewer::CellViewCount(int columns, int rows, const TSeriesPtr& series)
+{
+    int n = std::max(0, columns) * std::max(0, rows);
+    if (series.IsValid())
+        n = std::min(n, int(series->GetImageCount()));
+    return n;
+}
+
+void TZQMMatrixImageViewer::PrepareCellViews(const TSeriesPtr& series)
+{
+    const int n = CellViewCount(FMode == zqmivmMatrix ? FMatrixSize.x() : 1, FMode == zqmivmMatrix ? FMatrixSize.y() : 1,
+                                series);
+    if (n > int(FUberImages.size()))
+        UpdateUberImageCount(n);
+    if (n > int(FInfoOverlays.size()))
+        UpdateInfoOverlayCount(n);
 }
 
 void TZQMMatrixImageViewer::resizeEvent(QResizeEvent* event)
@@ -657,13 +675,26 @@ bool TZQMMatrixImageViewer::AreUberImagesVisible() const
 
 void TZQMMatrixImageViewer::MatrixVisibleCellResize(int index, const QRect& rect)
 {
-    const int first = FMatrixPanel->Model().FirstVisible();
+    const int first = GetMatPanFirstVisibleImageIndex();
+    const int last = GetMatPanLastVisibleImageIndex();
     const int p = index - first;
-    if (p < 0)
-        return;
-    if (p < int(FUberImages.size()) && FUberImages[std::size_t(p)])
-        FUberImages[std::size_t(p)]->setGeometry(rect);
-    if (p < int(FInfoOverlays.size()))
+    // The views are made before the panel gets its cells, so every cell it
+    // reports has one.
+    if (p < 0 || p >= int(FUberImages.size()))
+    {
+        Error("Internal error: illegal cell index.", "MatrixVisibleCellResize",
+              "resizecellindex=" + std::to_string(index) + " firstvisiblecellindex=" + std::to_string(first), false);
+    }
+    else if (index >= first && index <= last)
+    {
+        if (FUberImages[std::size_t(p)])
+            FUberImages[std::size_t(p)]->setGeometry(rect);
+    }
+    else if (TRQUberImage* view = FUberImages[std::size_t(p)]; view && view->isVisible())
+    {
+        view->move(view->x(), 10000);  // a cell beyond the visible ones: out of sight
+    }
+    if (p >= 0 && p < int(FInfoOverlays.size()))
     {
         TRQImageInfoOverlay& overlay = *FInfoOverlays[std::size_t(p)];
         overlay.Width = rect.width();
@@ -868,6 +899,7 @@ void TZQMMatrixImageViewer::ForceDisplayOnlyBookmarkedImages(bool value)
         if (view->GetImageSeries().IsValid())
             view->ClearImage();
     const TSeriesPtr shown = FPointers.FilterOnTheFly ? GetSeriesForFiltering() : GetFilteredSeriesProperty();
+    PrepareCellViews(shown);
     FMatrixPanel->SetImageSeries(shown);
     ForceMatrixSize(FMode == zqmivmMatrix ? FMatrixSize.x() : 1, FMode == zqmivmMatrix ? FMatrixSize.y() : 1);
     FMatrixPanel->ScrollIntoView(0, true, true);

@@ -337,6 +337,12 @@ private:
     TRQUberImage* CreateUberImage(bool attachEvents);
     void SetUberImageToCurrentState(TRQUberImage& view);
     void UpdateUberImageCount(int n);
+    // The number of cell views of a matrix size for a series.
+    static int CellViewCount(int columns, int rows, const TSeriesPtr& series);
+    // Makes the views (and info overlays) the cells of the series will need
+    // in the present mode and size, before the panel gets its cells and
+    // reports their places.
+    void PrepareCellViews(const TSeriesPtr& series);
     void UpdateInfoOverlayCount(int n);
     void UpdateScrollBarRange();
     void HighlightActiveCell(int index);

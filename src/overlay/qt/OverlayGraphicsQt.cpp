@@ -1,4 +1,5 @@
 #include "overlay/qt/OverlayGraphicsQt.h"
+#include "controls/qt/Cursors.h"
 
 #include "controls/qt/QtText.h"
 #include <QCheckBox>
@@ -453,6 +454,8 @@ TOVGPlatform QtOverlayPlatform()
     platform.CreateMeasureCanvas = []() -> std::unique_ptr<IGraphicsCanvas> {
         return std::make_unique<TOVGScratchCanvas>();
     };
+    // The cursors' pictures are the controls' resources, found by number.
+    platform.RegisterCursor = [](TCursor number, const char*) { return LoadCustomCursor(number); };
     return platform;
 }
 

@@ -1061,8 +1061,22 @@ bool TRQUberImage::ChooseImageObjects()
     }
     try {
         OriginalImage = ImageSeries->GetImage(static_cast<unsigned>(ImageIndex));
-        if (!OriginalImage.Get())
-            return true; // the series has no image there: nothing is shown
+    } catch (const std::exception& e) {
+        TRQError error(e, 2, "TRQUberImage", "UpdateImagePtr", index, false);
+        ReportError(error);
+        OriginalImage.Reset();
+        return false;
+    } catch (...) {
+        ReportMessage("Unknown exception.", "UpdateImagePtr", index);
+        OriginalImage.Reset();
+        return false;
+    }
+    if (!OriginalImage.Get())
+        return true; // the series has no image there: nothing is shown
+    // An exception while the working image is made (the copy and its XML)
+    // is reported as a failed copy.
+    const std::string copyFailed = "Copy failed.\r\nindex=" + std::to_string(ImageIndex);
+    try {
         // Keeping the original image means working on a copy of it (with
         // its own copy of the XML); otherwise the series' image is processed.
         // A copy turned ahead is taken only where the grey display turns it
@@ -1082,16 +1096,20 @@ bool TRQUberImage::ChooseImageObjects()
             if (WorkingImage.Get() != OriginalImage.Get())
                 WorkingImage->info->ParseXml(OriginalImage->info->GetXml(), true);
         }
-        FiltersPending = FilteringEnabled;
-        if (OnImageRecreated)
-            OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
-        return true;
     } catch (const std::exception& e) {
-        TRQError error(e, 2, "TRQUberImage", "UpdateImagePtr", "index=" + std::to_string(ImageIndex), false);
+        TRQError error(e, 2, "TRQUberImage", "UpdateImagePtr", copyFailed, false);
         ReportError(error);
         WorkingImage.Reset();
         return false;
+    } catch (...) {
+        ReportMessage("Unknown exception.", "UpdateImagePtr", copyFailed);
+        WorkingImage.Reset();
+        return false;
     }
+    FiltersPending = FilteringEnabled;
+    if (OnImageRecreated)
+        OnImageRecreated(static_cast<int>(WorkingImage->width), static_cast<int>(WorkingImage->height));
+    return true;
 }
 
 void TRQUberImage::LoadCalibration()

@@ -8,6 +8,7 @@
 
 #include "overlay/OverlayTestSupport.h"
 #include "overlay/qt/OverlayGraphicsQt.h"
+#include "controls/qt/Cursors.h"
 #include "support/qt/QtTestSupport.h"
 
 namespace {
@@ -63,6 +64,22 @@ TEST(OverlayDialogsQt, CalibrationDialogTakesOnlyDigitsAndStops)
     EXPECT_TRUE(dialog.Execute());
     EXPECT_DOUBLE_EQ(dialog.Value, 12.5);
     EXPECT_EQ(dialog.UnitIndex, 1);
+}
+
+// The Qt platform's overlay puts the drawing tools' cursors into the cursor
+// table, each its own picture.
+TEST(OverlayDialogsQt, QtPlatformRegistersTheDrawingToolsCursors)
+{
+    qttest::EnsureQtApplication();
+    TOverlayGraphics overlay(QtOverlayPlatform());
+    for (TCursor number : {crPencilLine, crPencilFreeLine, crPencilArrow, crPencilCircle, crPencilRectangle,
+                           crPencilAngle, crPencilMeasure, crRotation}) {
+        SCOPED_TRACE(number);
+        const QCursor cursor = CursorFromNumber(number);
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+        EXPECT_FALSE(cursor.pixmap().isNull());
+    }
+    EXPECT_EQ(CursorFromNumber(1007).shape(), Qt::ArrowCursor);  // not used
 }
 
 // The component with the Qt platform paints a drawn line into the surface
