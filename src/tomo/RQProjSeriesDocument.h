@@ -28,6 +28,11 @@ public:
     int GetImageCount() override;
     int GetVTImageArea();
     std::string GetVTStudyGuid() override;
+    // The DICOM operations are refused for these series: information, or a
+    // warning on storing; false.
+    bool ShowDicomInfo() override;
+    bool ExportDICOM(bool anonymous) override;
+    bool StoreImages() override;
     CSafePtr<CImageSeries> GetSeriesPtr() override { return Series; }
     bool GetSeriesXml(CSafePtr<CXmlTreeNode>& xml) override;
     // The info XML of the first (last) real image.
