@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
@@ -597,5 +599,55 @@ TEST(ZQMShellForms, PrintPicturesAreMadeOncePerPrintRequest)
     form->CloseForm();
     QApplication::processEvents();
 }
+
+namespace {
+
+// The DICOM commands of the shell reach the VT windows' refusals: the
+// information and the export as information, storing as a warning; each
+// once, with OK only.
+TEST(ZQMShellForms, TheDicomCommandsAreRefusedByBothVTWindows)
+{
+    Area a;
+    struct Row {
+        TRQFormKind kind;
+        const char* text;
+    };
+    const Row rows[] = {
+        {rqfkProjSeries, "DICOM features are not supported for VT projection images."},
+        {rqfkRecoSeries, "DICOM features are not supported for VT reconstruction images."},
+    };
+    for (const Row& row : rows) {
+        IRQDocumentForm* form = a.factory.CreateForm(row.kind);
+        ASSERT_NE(form, nullptr);
+        struct Shown {
+            std::string text;
+            int type;
+            int buttons;
+        };
+        std::vector<Shown> shown;
+        docmsg::SetMessageFunction([&](const std::string& text, int type, int buttons) {
+            shown.push_back({text, type, buttons});
+            return static_cast<int>(docmsg::ResultOk);
+        });
+        form->Perform("ShowDICOMImageInfo", 0);
+        EXPECT_FALSE(form->ExportDICOM(false));
+        EXPECT_FALSE(form->ExportDICOM(true));
+        form->Perform("ExportDICOM", 1);
+        form->Perform("StoreImages", 0);
+        docmsg::SetMessageFunction({});
+        const int types[] = {docmsg::Information, docmsg::Information, docmsg::Information, docmsg::Information,
+                             docmsg::Warning};
+        ASSERT_EQ(shown.size(), std::size(types)) << row.text;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, row.text) << i;
+            EXPECT_EQ(shown[i].type, types[i]) << row.text << " " << i;
+            EXPECT_EQ(shown[i].buttons, docmsg::Ok) << row.text << " " << i;
+        }
+        EXPECT_TRUE(form->CloseFormWithoutQuery());
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
 
 #endif
