@@ -648,6 +648,53 @@ TEST(ZQMShellForms, TheDicomCommandsAreRefusedByBothVTWindows)
     }
 }
 
+
+// The shell's fiducial and calibration commands reach the projection
+// window, which refuses each while tasks in the queue use its series.
+TEST(ZQMShellForms, TheFiducialCommandsReachTheProjectionWindow)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
+    series->SetInfoValue("vt_study_guid", "{5A1C2D3E-0000-4000-8000-00000000B002}");
+    AddProjections(series, 5, 3);
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    auto* proj = dynamic_cast<TRQShellProjSeriesForm*>(form);
+    ASSERT_NE(proj, nullptr);
+    proj->OnGetVTStudyTaskCounts = [](TRQImageDocument*, const std::string&, int& waiting, int& running) {
+        waiting = 0;
+        running = 1;
+        return true;
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"FindFiducials", "Fiducials cannot be searched while there are any VT reconstruction tasks in the queue "
+                          "using this VT projection series."},
+        {"FindFiducialsManually", "Fiducials cannot be searched while there are any VT reconstruction tasks in the "
+                                  "queue using this VT projection series."},
+        {"EditFiducials", "Fiducials cannot be edited while there are any VT reconstruction tasks in the queue using "
+                          "this VT projection series."},
+        {"UpdateFiducialCalibData", "Calibration data cannot be updated while there are any VT reconstruction tasks "
+                                    "in the queue using this VT projection series."},
+        {"ResetFiducialCalibData", "Original calibration data cannot be restored while there are any VT "
+                                   "reconstruction tasks in the queue using this VT projection series."},
+    };
+    for (const auto& [operation, refusal] : rows) {
+        std::vector<std::string> shown;
+        docmsg::SetMessageFunction([&](const std::string& text, int type, int buttons) {
+            shown.push_back(text);
+            EXPECT_EQ(type, docmsg::Warning) << operation;
+            EXPECT_EQ(buttons, docmsg::Ok) << operation;
+            return static_cast<int>(docmsg::ResultOk);
+        });
+        form->Perform(operation, 0);
+        docmsg::SetMessageFunction({});
+        EXPECT_EQ(shown, std::vector<std::string>{refusal}) << operation;
+    }
+    EXPECT_FALSE(proj->GetRecoDataModified());
+    EXPECT_TRUE(form->CloseFormWithoutQuery());
+    QApplication::processEvents();
+}
+
 }  // namespace
 
 #endif
