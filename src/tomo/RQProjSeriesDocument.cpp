@@ -340,3 +340,21 @@ bool TRQProjSeriesDocument::GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& s
     }
     return !series.empty();
 }
+
+bool TRQProjSeriesDocument::ShowDicomInfo()
+{
+    docmsg::Show(Translate("DICOM features are not supported for VT projection images."), docmsg::Information, docmsg::Ok);
+    return false;
+}
+
+bool TRQProjSeriesDocument::ExportDICOM(bool)
+{
+    return ShowDicomInfo();
+}
+
+bool TRQProjSeriesDocument::StoreImages()
+{
+    // Shown as it stands, untranslated.
+    docmsg::Show("DICOM features are not supported for VT projection images.", docmsg::Warning, docmsg::Ok);
+    return false;
+}

@@ -28,6 +28,11 @@ public:
     int GetImageCount() override;
     int GetVTImageArea();
     std::string GetVTStudyGuid() override;
+    // The DICOM operations are refused for these series: information, or a
+    // warning on storing; false.
+    bool ShowDicomInfo() override;
+    bool ExportDICOM(bool anonymous) override;
+    bool StoreImages() override;
     CSafePtr<CImageSeries> GetSeriesPtr() override { return Series; }
     bool GetSeriesXml(CSafePtr<CXmlTreeNode>& xml) override;
     // The info XML of the first (last) real image.
@@ -87,6 +92,23 @@ public:
     bool GetImageIgnored() override { return GetSelectedImageIgnored(); }
     void SetImageIgnored(bool flag) override { SetSelectedImageIgnored(flag); }
     bool GetRecoDataModified() const { return RecoDataModified; }
+
+    // ---- fiducials and calibration (RQProjSeriesReconstruction.cpp) ----
+    // Each is refused while reconstruction tasks in the queue use the series;
+    // otherwise the viewer's edits go into the image XMLs first and the
+    // host's operation runs on the series.
+    // The fiducial search; dataChanged tells that it changed the images'
+    // data beyond their fiducials. Unbound: no search.
+    std::function<bool(TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& dataChanged)> OnSearchFiducials;
+    // After a search, images whose fiducial error is above its threshold are
+    // ignored; then the automatic reconstruction, or the quality warning.
+    bool FindFiducials() override;
+    bool FindFiducialsManually() override;
+    bool EditFiducials() override;
+    // The calibration replaced (or the original put back): every ignore flag
+    // is cleared and the success is told.
+    bool UpdateFiducialCalibData() override;
+    bool ResetFiducialCalibData() override;
     // Saves the series (false without one).
     bool SaveSeries(TRQImageSaveOptions options);
     bool SaveImages(TRQImageSaveOptions options) override { return SaveSeries(options); }

@@ -10,6 +10,7 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/ImageOverlays.h"
 #include "metadata/SeriesInfo.h"
+#include "metadata/VTImageInfo.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -217,4 +218,169 @@ bool TRQProjSeriesDocument::DoImageSave(TRQImageSaveOptions options, const CSafe
     RefreshCaption();
     RecoDataModified = false;
     return true;
+}
+
+// ---- fiducials and calibration ----
+
+namespace {
+
+// The state codes the window reports.
+constexpr int kFiducialIgnoreFlagsState = 28;
+constexpr int kFiducialDataState = 37;
+constexpr int kFiducialsState = 45;
+
+void ShowFiducialRefusal(const std::string& text) { docmsg::Show(Translate(text), docmsg::Warning, docmsg::Ok); }
+
+}  // namespace
+
+bool TRQProjSeriesDocument::FindFiducials()
+{
+    if (HasRecoTasksInQueue()) {
+        ShowFiducialRefusal("Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this VT projection series.");
+        return false;
+    }
+    if (Viewer) {
+        Viewer->UpdateImageXml();
+    }
+    bool dataChanged = false;
+    const bool ok = OnSearchFiducials && OnSearchFiducials(this, Series, dataChanged);
+    if (!ok) {
+        return false;
+    }
+    if (Viewer) {
+        Viewer->Refresh();
+    }
+    StateChanged(kFiducialsState);
+    // An image whose fiducials fit worse than its threshold allows is left
+    // out of the reconstruction.
+    bool ignored = false;
+    for (int i = 0; i < GetImageCount(); ++i) {
+        CSafePtr<CXmlTreeNode> xml;
+        double error = 0.0;
+        double threshold = 0.0;
+        if (GetImageXmlAt(i, xml) && GetFiducialError(xml, error) && GetFiducialErrorThreshold(xml, threshold) &&
+            error > threshold && Viewer) {
+            Viewer->SetImageIgnored(i, true);
+            ignored = true;
+        }
+    }
+    if (ignored) {
+        StateChanged(kFiducialIgnoreFlagsState);
+    }
+    if (dataChanged) {
+        StateChanged(kFiducialDataState);
+        RefreshCaption();
+    }
+    MarkSeriesChanged();
+    RecoDataModified = true;
+    std::string programGuid;
+    if (GetAutoRecoProgramGuid(programGuid) && !programGuid.empty()) {
+        if (ConfirmFiducialQuality(true)) {
+            StartReconstruction(programGuid);
+        }
+    } else {
+        ConfirmFiducialQuality(false);
+    }
+    return ok;
+}
+
+bool TRQProjSeriesDocument::FindFiducialsManually()
+{
+    if (HasRecoTasksInQueue()) {
+        ShowFiducialRefusal("Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this VT projection series.");
+        return false;
+    }
+    if (Viewer) {
+        Viewer->UpdateImageXml();
+    }
+    if (!FindFiducialsManuallyOfSeries(Series)) {
+        return false;
+    }
+    if (Viewer) {
+        Viewer->Refresh();
+    }
+    StateChanged(kFiducialsState);
+    MarkSeriesChanged();
+    RecoDataModified = true;
+    return true;
+}
+
+bool TRQProjSeriesDocument::EditFiducials()
+{
+    if (HasRecoTasksInQueue()) {
+        ShowFiducialRefusal("Fiducials cannot be edited while there are any VT reconstruction tasks in the queue using this VT projection series.");
+        return false;
+    }
+    if (Viewer) {
+        Viewer->UpdateImageXml();
+    }
+    if (!EditFiducialsOfSeries(Series)) {
+        return false;
+    }
+    if (Viewer) {
+        Viewer->Refresh();
+    }
+    StateChanged(kFiducialsState);
+    MarkSeriesChanged();
+    RecoDataModified = true;
+    return true;
+}
+
+namespace {
+
+struct TProjCalibrationCommand {
+    const char* Refusal;
+    const char* Success;
+    bool (TRQImageDocument::*Operation)(const CSafePtr<CImageSeries>&);
+};
+
+// The calibration of the series replaced by the host: the images' fiducials
+// went with it, so no image stays ignored for them. The series is marked
+// changed, so that closing the window asks to save the new calibration.
+bool RunProjCalibrationCommand(TRQProjSeriesDocument& doc, const TProjCalibrationCommand& command,
+                                  const CSafePtr<CImageSeries>& series, IRQZQMViewerPort* viewer, bool& modified)
+{
+    if (doc.HasRecoTasksInQueue()) {
+        ShowFiducialRefusal(command.Refusal);
+        return false;
+    }
+    if (viewer) {
+        viewer->UpdateImageXml();
+    }
+    const bool ok = (doc.*command.Operation)(series);
+    if (ok) {
+        if (viewer) {
+            viewer->Refresh();
+        }
+        doc.StateChanged(kFiducialsState);
+        if (viewer) {
+            for (int i = 0; i < doc.GetImageCount(); ++i) {
+                viewer->SetImageIgnored(i, false);
+            }
+        }
+        doc.StateChanged(kFiducialIgnoreFlagsState);
+        doc.MarkSeriesChanged();
+        docmsg::Show(Translate(command.Success), docmsg::Information, docmsg::Ok);
+        modified = true;
+    }
+    doc.UpdateEnabledActions();
+    return ok;
+}
+
+}  // namespace
+
+bool TRQProjSeriesDocument::UpdateFiducialCalibData()
+{
+    static const TProjCalibrationCommand command{
+        "Calibration data cannot be updated while there are any VT reconstruction tasks in the queue using this VT projection series.",
+        "Calibration data was successfully updated.", &TRQImageDocument::UpdateCalibration};
+    return RunProjCalibrationCommand(*this, command, Series, Viewer, RecoDataModified);
+}
+
+bool TRQProjSeriesDocument::ResetFiducialCalibData()
+{
+    static const TProjCalibrationCommand command{
+        "Original calibration data cannot be restored while there are any VT reconstruction tasks in the queue using this VT projection series.",
+        "Original calibration data was successfully restored.", &TRQImageDocument::RestoreCalibration};
+    return RunProjCalibrationCommand(*this, command, Series, Viewer, RecoDataModified);
 }

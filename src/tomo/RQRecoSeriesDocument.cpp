@@ -315,3 +315,21 @@ bool TRQRecoSeriesDocument::GetOpenSeries(std::vector<CSafePtr<CImageSeries>>& s
     }
     return !series.empty();
 }
+
+bool TRQRecoSeriesDocument::ShowDicomInfo()
+{
+    docmsg::Show(Translate("DICOM features are not supported for VT reconstruction images."), docmsg::Information, docmsg::Ok);
+    return false;
+}
+
+bool TRQRecoSeriesDocument::ExportDICOM(bool)
+{
+    return ShowDicomInfo();
+}
+
+bool TRQRecoSeriesDocument::StoreImages()
+{
+    // Shown as it stands, untranslated.
+    docmsg::Show("DICOM features are not supported for VT reconstruction images.", docmsg::Warning, docmsg::Ok);
+    return false;
+}

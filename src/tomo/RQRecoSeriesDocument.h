@@ -42,6 +42,11 @@ public:
     // The area of the first image; an unknown area reads as the lower right molar.
     int GetVTImageArea();
     std::string GetVTStudyGuid() override;
+    // The DICOM operations are refused for these series: information, or a
+    // warning on storing; false.
+    bool ShowDicomInfo() override;
+    bool ExportDICOM(bool anonymous) override;
+    bool StoreImages() override;
     CSafePtr<CImageSeries> GetSeriesPtr() override { return SourceSeries; }
     CSafePtr<CImageSeries> GetViewSeries() const { return ViewSeries; }
     CSafePtr<CImageSeries> GetShownSeries() override { return ViewSeries; }

@@ -334,7 +334,15 @@ bool TZQMFiducialFinder::PrepareExecution()
 
 bool TZQMFiducialFinder::HandleExecutionFailure(bool& handled)
 {
+    // A failed run is not run again. What it left of a result goes, so that
+    // nothing of it is ever taken for the images' fiducials; the runner
+    // reports the run's own failure after this.
     (void)handled;
+    const std::string file = Argument(kResultFileName);
+    if (!DeleteFileForced(file)) {
+        TRQError error = MakeError("Fiducial search reset failed.", "FindFiducials", Quoted(file));
+        DoError(error);
+    }
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "volume/ImagePanel3DModel.h"
 
+#include "coretal/MessageSink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -266,6 +268,15 @@ TVoxelFormat VoxelFormatOf(unsigned type, unsigned bytesPerPixel)
     default:
         return TVoxelFormat::None;
     }
+}
+
+TVoxelFormat TextureVoxelFormat(unsigned type, unsigned bytesPerPixel)
+{
+    const TVoxelFormat format = VoxelFormatOf(type, bytesPerPixel);
+    if (type == 3 && format == TVoxelFormat::None) {
+        ShowUserMessage(eUserMessageKind::Information, "Internal error: Current image bit depth not supported 1");
+    }
+    return format;
 }
 
 int BytesPerVoxel(TVoxelFormat format)

@@ -110,6 +110,10 @@ enum class TVoxelFormat { None, Grey8, Grey16, Grey32, Float32, Rgb8 };
 // cube is valid only with 4 bytes per voxel.
 TVoxelFormat VoxelFormatOf(unsigned type, unsigned bytesPerPixel);
 int BytesPerVoxel(TVoxelFormat format);
+// The format a cube is converted to for the texture: VoxelFormatOf, and a
+// floating-point cube whose voxels are not 4 bytes is an internal error the
+// user is told of (a message); None for it as for every other refusal.
+TVoxelFormat TextureVoxelFormat(unsigned type, unsigned bytesPerPixel);
 
 // The path of a debug dump: the plain file name in the folder; empty when the
 // name is empty or holds a separator, a drive colon or "..".

@@ -62,6 +62,7 @@ public:
     void SetCommonLut(bool on) override { CommonLut = on; }
     void ClearAll() override { Log.push_back("clear"); }
     std::vector<bool> GetSelection() const override { return Selection; }
+    void Refresh() override { ++Refreshes; }
 
     CSafePtr<CImageSeries> Shown;
     bool Single = false;
@@ -72,6 +73,7 @@ public:
     bool CommonLut = true;
     std::vector<bool> Selection;
     std::vector<std::string> Log;
+    int Refreshes = 0;
 };
 
 // A projection of 4 x 4 pixels with markers in its overlay.
@@ -533,3 +535,211 @@ TEST(ProjSeriesCommands, MovingTheSeries)
         EXPECT_TRUE(changed.empty());
     }
 }
+
+namespace {
+
+// A projection with three markers and the fiducial error a search left.
+CSafePtr<CImage> SearchedProjection(const char* error, const char* threshold)
+{
+    CSafePtr<CImage> image = Projection(3);
+    CSafePtr<CXmlTreeNode> fiducials(new CXmlTreeNode());
+    fiducials->ParseXml(std::string("<fiducials><fiducial_error>") + error +
+                        "</fiducial_error><fiducial_error_threshold>" + threshold +
+                        "</fiducial_error_threshold></fiducials>");
+    image->info->AddChildNode(fiducials);
+    return image;
+}
+
+// Five searched projections: images 1 and 4 fit worse than their threshold.
+CSafePtr<CImageSeries> SearchedSeries()
+{
+    CSafePtr<CImageSeries> series = Series({});
+    const char* errors[] = {"0.5", "2.5", "1.5", "0.25", "9"};
+    for (const char* error : errors) {
+        series->AddImage(SearchedProjection(error, "1.5"));
+    }
+    return series;
+}
+
+// A window whose host answers the fiducial and calibration requests and
+// records them, with the state changes the document reports.
+struct FiducialWindow : Window {
+    FiducialWindow() : Window(SearchedSeries())
+    {
+        doc.OnSearchFiducials = [this](TRQImageDocument*, const CSafePtr<CImageSeries>& series, bool& changed) {
+            Host.push_back(series.Get() == doc.GetSeriesPtr().Get() ? "search" : "search of another series");
+            changed = DataChanged;
+            return HostAnswer;
+        };
+        const auto request = [this](const char* name) {
+            return [this, name](TRQImageDocument*, const CSafePtr<CImageSeries>& series) {
+                Host.push_back(series.Get() == doc.GetSeriesPtr().Get() ? name : "another series");
+                return HostAnswer;
+            };
+        };
+        doc.OnFindFiducialsManually = request("manual");
+        doc.OnEditFiducials = request("edit");
+        doc.OnUpdateCalibration = request("update");
+        doc.OnRestoreCalibration = request("restore");
+        doc.OnStateChanged = [this](TRQImageDocument*, int code) { States.push_back(code); };
+    }
+    bool Has(int state) const { return std::find(States.begin(), States.end(), state) != States.end(); }
+    int SaveStatus() { return GetSeriesSaveStatus(doc.GetSeriesPtr()->GetInfo()); }
+
+    std::vector<std::string> Host;
+    std::vector<int> States;
+    bool HostAnswer = true;
+    bool DataChanged = false;
+};
+
+struct FiducialCommand {
+    const char* name;
+    bool (TRQProjSeriesDocument::*run)();
+    const char* refusal;
+    const char* host;
+};
+
+const FiducialCommand kFiducialCommands[] = {
+    {"search", &TRQProjSeriesDocument::FindFiducials,
+     "Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this VT projection "
+     "series.",
+     "search"},
+    {"manual search", &TRQProjSeriesDocument::FindFiducialsManually,
+     "Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this VT projection "
+     "series.",
+     "manual"},
+    {"edit", &TRQProjSeriesDocument::EditFiducials,
+     "Fiducials cannot be edited while there are any VT reconstruction tasks in the queue using this VT projection "
+     "series.",
+     "edit"},
+    {"update", &TRQProjSeriesDocument::UpdateFiducialCalibData,
+     "Calibration data cannot be updated while there are any VT reconstruction tasks in the queue using this VT "
+     "projection series.",
+     "update"},
+    {"reset", &TRQProjSeriesDocument::ResetFiducialCalibData,
+     "Original calibration data cannot be restored while there are any VT reconstruction tasks in the queue using "
+     "this VT projection series.",
+     "restore"},
+};
+
+TEST(ProjSeriesFiducials, EveryCommandIsRefusedWhileTasksAreQueued)
+{
+    for (const FiducialCommand& c : kFiducialCommands) {
+        FiducialWindow w;
+        w.viewer.Ignored = {2};
+        w.Waiting = 1;
+        Answers answers(docmsg::ResultOk);
+        EXPECT_FALSE((w.doc.*c.run)()) << c.name;
+        EXPECT_EQ(answers.Asked, std::vector<std::string>{c.refusal}) << c.name;
+        EXPECT_TRUE(w.Host.empty()) << c.name;
+        EXPECT_EQ(w.viewer.Ignored, std::set<int>{2}) << c.name;
+        EXPECT_EQ(w.viewer.Refreshes, 0) << c.name;
+        EXPECT_FALSE(w.doc.GetRecoDataModified()) << c.name;
+        EXPECT_EQ(w.SaveStatus(), rqsvSaved) << c.name;
+    }
+}
+
+TEST(ProjSeriesFiducials, AFailedHostOperationChangesNothing)
+{
+    for (const FiducialCommand& c : kFiducialCommands) {
+        FiducialWindow w;
+        w.viewer.Ignored = {2};
+        w.HostAnswer = false;
+        Answers answers(docmsg::ResultOk);
+        EXPECT_FALSE((w.doc.*c.run)()) << c.name;
+        EXPECT_EQ(w.Host, std::vector<std::string>{c.host}) << c.name;
+        EXPECT_TRUE(answers.Asked.empty()) << c.name;
+        EXPECT_EQ(w.viewer.Ignored, std::set<int>{2}) << c.name;
+        EXPECT_FALSE(w.Has(45)) << c.name;
+        EXPECT_FALSE(w.doc.GetRecoDataModified()) << c.name;
+        EXPECT_EQ(w.SaveStatus(), rqsvSaved) << c.name;
+    }
+}
+
+TEST(ProjSeriesFiducials, ASearchIgnoresTheImagesAboveTheirThreshold)
+{
+    for (const bool dataChanged : {false, true}) {
+        FiducialWindow w;
+        w.DataChanged = dataChanged;
+        Answers answers(docmsg::ResultOk);
+        EXPECT_TRUE(w.doc.FindFiducials());
+        EXPECT_EQ(w.Host, std::vector<std::string>{"search"});
+        // An error equal to the threshold is kept.
+        EXPECT_EQ(w.viewer.Ignored, (std::set<int>{1, 4}));
+        EXPECT_EQ(w.viewer.Refreshes, 1);
+        EXPECT_TRUE(w.Has(45));
+        EXPECT_TRUE(w.Has(28));
+        EXPECT_EQ(w.Has(37), dataChanged);
+        EXPECT_TRUE(w.doc.GetRecoDataModified());
+        EXPECT_EQ(w.SaveStatus(), rqsvChanged);
+        // Three markers in every image: no quality warning, and no
+        // reconstruction without an automatic program.
+        EXPECT_TRUE(answers.Asked.empty());
+        EXPECT_TRUE(w.Requests.empty());
+    }
+}
+
+TEST(ProjSeriesFiducials, TheAutomaticProgramStartsAfterTheSearch)
+{
+    FiducialWindow w;
+    w.doc.OnGetAutoRecoProgramGuid = [](TRQImageDocument*, std::string& program) {
+        program = "abcdef00-0000-4000-8000-000000000002";
+        return true;
+    };
+    Answers answers(docmsg::ResultYes);
+    EXPECT_TRUE(w.doc.FindFiducials());
+    // The changed series is saved without a question; only the missing
+    // panorama is asked about.
+    EXPECT_EQ(w.Saves, 1);
+    EXPECT_EQ(answers.Asked, std::vector<std::string>{kNoPanorama});
+    ASSERT_EQ(w.Requests.size(), 1u);
+    EXPECT_NE(w.Requests[0].find("|abcdef00-0000-4000-8000-000000000002|"), std::string::npos);
+}
+
+TEST(ProjSeriesFiducials, ManualSearchAndEditingMarkTheReconstructionData)
+{
+    for (const FiducialCommand& c : {kFiducialCommands[1], kFiducialCommands[2]}) {
+        FiducialWindow w;
+        w.viewer.Ignored = {2};
+        Answers answers(docmsg::ResultOk);
+        EXPECT_TRUE((w.doc.*c.run)()) << c.name;
+        EXPECT_EQ(w.Host, std::vector<std::string>{c.host}) << c.name;
+        EXPECT_EQ(w.viewer.Refreshes, 1) << c.name;
+        EXPECT_TRUE(w.Has(45)) << c.name;
+        EXPECT_EQ(w.viewer.Ignored, std::set<int>{2}) << c.name;
+        EXPECT_TRUE(w.doc.GetRecoDataModified()) << c.name;
+        EXPECT_EQ(w.SaveStatus(), rqsvChanged) << c.name;
+        EXPECT_TRUE(answers.Asked.empty()) << c.name;
+    }
+}
+
+TEST(ProjSeriesFiducials, ANewCalibrationClearsTheIgnoreFlagsAndIsTold)
+{
+    const std::pair<FiducialCommand, const char*> rows[] = {
+        {kFiducialCommands[3], "Calibration data was successfully updated."},
+        {kFiducialCommands[4], "Original calibration data was successfully restored."},
+    };
+    for (const auto& [c, success] : rows) {
+        FiducialWindow w;
+        w.viewer.Ignored = {0, 2};
+        std::vector<int> types;
+        docmsg::SetMessageFunction([&](const std::string& text, int type, int buttons) {
+            EXPECT_EQ(text, success) << c.name;
+            EXPECT_EQ(buttons, docmsg::Ok) << c.name;
+            types.push_back(type);
+            return static_cast<int>(docmsg::ResultOk);
+        });
+        EXPECT_TRUE((w.doc.*c.run)()) << c.name;
+        docmsg::SetMessageFunction({});
+        EXPECT_EQ(types, std::vector<int>{docmsg::Information}) << c.name;
+        EXPECT_EQ(w.Host, std::vector<std::string>{c.host}) << c.name;
+        EXPECT_TRUE(w.viewer.Ignored.empty()) << c.name;
+        EXPECT_TRUE(w.Has(45)) << c.name;
+        EXPECT_TRUE(w.Has(28)) << c.name;
+        EXPECT_TRUE(w.doc.GetRecoDataModified()) << c.name;
+        // The new calibration is a change to save: closing asks for it.
+        EXPECT_EQ(w.SaveStatus(), rqsvChanged) << c.name;
+    }
+}
+
+}  // namespace

@@ -261,3 +261,39 @@ TEST(RecoSeriesDocument, MissingRecordsLeaveTheDocumentUnloaded)
     EXPECT_FALSE(viewer.Shown.Get());
     EXPECT_TRUE(doc.QuerySaveOnClose());
 }
+
+TEST(VTSeriesDocuments, RefuseTheDicomOperations)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        const char* text;
+    };
+    TRQProjSeriesDocument projection;
+    TRQRecoSeriesDocument reconstruction;
+    const char* projectionText = "DICOM features are not supported for VT projection images.";
+    const char* reconstructionText = "DICOM features are not supported for VT reconstruction images.";
+    const Case cases[] = {
+        {"projection info", [&] { return projection.ShowDicomInfo(); }, projectionText},
+        {"projection export", [&] { return projection.ExportDICOM(false); }, projectionText},
+        {"projection anonymous export", [&] { return projection.ExportDICOM(true); }, projectionText},
+        {"projection store", [&] { return projection.StoreImages(); }, projectionText},
+        {"reconstruction info", [&] { return reconstruction.ShowDicomInfo(); }, reconstructionText},
+        {"reconstruction export", [&] { return reconstruction.ExportDICOM(true); }, reconstructionText},
+        {"reconstruction store", [&] { return reconstruction.StoreImages(); }, reconstructionText},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, int>> shown;
+        docmsg::SetMessageFunction([&](const std::string& text, int type, int buttons) {
+            shown.emplace_back(text, type);
+            EXPECT_EQ(buttons, docmsg::Ok) << c.name;
+            return docmsg::ResultOk;
+        });
+        EXPECT_FALSE(c.run()) << c.name;
+        docmsg::SetMessageFunction({});
+        const bool store = std::string(c.name).find("store") != std::string::npos;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].first, c.text) << c.name;
+        EXPECT_EQ(shown[0].second, store ? docmsg::Warning : docmsg::Information) << c.name;
+    }
+}

@@ -289,6 +289,56 @@ TEST_F(FinderFixture, SearchFailures)
     EXPECT_EQ(Errors()[0].ErrorMessage.Details.substr(0, 36), "Result xml file could not be opened.");
 }
 
+// A failed run leaves no result behind; a result that cannot be removed is
+// reported as a failed reset besides the run's own failure.
+TEST_F(FinderFixture, AFailedRunIsResetOrTheResetFailureIsReported)
+{
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    SetSeriesModality(series->GetInfo(), static_cast<TRQImageType>(5));
+    AddImages(*series, 2);
+    WriteUnitCalibration("unit");
+    ASSERT_TRUE(finder.InitializeCalibrationData(series));
+    const std::string imageBefore = series->GetImage(0)->info->GetXml();
+    const std::string result = folder.Path("FiducialFinderResult.xml");
+
+    // The program wrote a result, then failed: the result is gone.
+    folder.Script("mlfRQMarkerDetector file " + result + "\n"
+                  "<fiducial_search_result><image number=\"1\"><fiducial_error>7</fiducial_error>"
+                  "</image></fiducial_search_result>\n"
+                  ".end\n"
+                  "mlfRQMarkerDetector exit 1\n");
+    bool changed = true;
+    EXPECT_FALSE(finder.FindFiducials(changed, series));
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(folder.Exists("FiducialFinderResult.xml"));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].ErrorMessage.Message, "An unexpected error occurred in Matlab code.");
+    EXPECT_EQ(series->GetImage(0)->info->GetXml(), imageBefore);
+
+    // While the program runs, a folder takes the result's name: the reset
+    // fails and says which file it could not remove.
+    records.clear();
+    folder.Script("mlfRQMarkerDetector waitfile " + folder.Path("go") + " 5000\n"
+                  "mlfRQMarkerDetector exit 1\n");
+    finder.OnCheckCancel = [&](TZQMMatlabDllWrapper*, bool&) {
+        if (!folder.Exists("go")) {
+            std::filesystem::create_directory(result);
+            std::ofstream(result + "/kept") << "x";
+            std::ofstream(folder.Path("go")) << "go";
+        }
+    };
+    EXPECT_FALSE(finder.FindFiducials(changed, series));
+    finder.OnCheckCancel = nullptr;
+    EXPECT_FALSE(changed);
+    const std::vector<TRQError> errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].ErrorMessage.Message, "Fiducial search reset failed.");
+    EXPECT_EQ(errors[0].ErrorMessage.Function, "FindFiducials");
+    EXPECT_EQ(errors[0].ErrorMessage.Details, "Filename=\"" + result + "\"");
+    EXPECT_EQ(errors[1].ErrorMessage.Message, "An unexpected error occurred in Matlab code.");
+    EXPECT_EQ(series->GetImage(0)->info->GetXml(), imageBefore);
+}
+
 TEST(FiducialFinderWithoutProgram, MissingProgramAnswersFalseAndLeavesTheSeries)
 {
     StandInFolder folder;

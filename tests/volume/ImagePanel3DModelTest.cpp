@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "coretal/MessageSink.h"
 #include "volume/ImagePanel3DModel.h"
 #include "volume/Reslice.h"
 
@@ -235,6 +236,34 @@ TEST(CubeUpload, VoxelKindsBySampleTypeAndWidth)
                           {3, 2, TVoxelFormat::None},    {3, 8, TVoxelFormat::None},   {4, 1, TVoxelFormat::None}};
     for (const Case& c : cases) {
         EXPECT_EQ(VoxelFormatOf(c.type, c.bytes), c.format) << c.type << "/" << c.bytes;
+    }
+}
+
+// Only a floating-point cube of other than 4-byte voxels is an internal
+// error shown to the user; the other refusals stay silent.
+TEST(VoxelFormat, AFloatCubeOfAnotherVoxelSizeIsReportedOnce)
+{
+    struct Case {
+        unsigned type, bytes;
+        TVoxelFormat format;
+        bool reported;
+    };
+    const Case cases[] = {{3, 2, TVoxelFormat::None, true},    {3, 8, TVoxelFormat::None, true},
+                          {3, 1, TVoxelFormat::None, true},    {3, 4, TVoxelFormat::Float32, false},
+                          {1, 3, TVoxelFormat::None, false},   {2, 2, TVoxelFormat::None, false},
+                          {1, 2, TVoxelFormat::Grey16, false}, {4, 2, TVoxelFormat::None, false}};
+    for (const Case& c : cases) {
+        CRecordingMessageSink sink;
+        CScopedMessageSink scoped(&sink);
+        EXPECT_EQ(TextureVoxelFormat(c.type, c.bytes), c.format) << c.type << "/" << c.bytes;
+        const auto messages = sink.GetMessages();
+        if (c.reported) {
+            ASSERT_EQ(messages.size(), 1u) << c.type << "/" << c.bytes;
+            EXPECT_EQ(messages[0].Text, "Internal error: Current image bit depth not supported 1");
+            EXPECT_EQ(messages[0].Kind, eUserMessageKind::Information);
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.type << "/" << c.bytes;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "GlTestContext.h"
+#include "coretal/MessageSink.h"
 #include "image/Image.h"
 #include "volume/Reslice.h"
 #include "volume/qt/OGL3DTexture.h"
@@ -134,6 +135,18 @@ TEST(TextureUploadRefusal, StacksOfAnyShapeUpTo256AndNothingElse)
     // Edges that are no multiple of 4 upload as they are.
     EXPECT_TRUE(texture.SetCube(MakeCube(5, CImage::TypeGrey, 1, zero)));
     EXPECT_EQ(texture.GetVolumeSize(), 5);
+    // A floating-point cube of 2-byte voxels is refused with the internal
+    // error shown once.
+    CRecordingMessageSink sink;
+    CScopedMessageSink scoped(&sink);
+    // (The image itself keeps floats at 4 bytes; the field says otherwise.)
+    CSafePtr<CImage> halfFloats(new CImage(8, 8, 32, 4, 8, CImage::TypeFloat));
+    halfFloats->bytesPerPixel = 2;
+    EXPECT_FALSE(texture.SetCube(halfFloats));
+    EXPECT_EQ(texture.GetVolumeSize(), 0);
+    const auto messages = sink.GetMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, "Internal error: Current image bit depth not supported 1");
 }
 
 TEST(TextureContext, WithoutACurrentContextNothingIsInitialised)

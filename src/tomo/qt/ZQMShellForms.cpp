@@ -281,6 +281,14 @@ void TRQShellProjSeriesForm::BindFormEvents(TRQFormManager* manager)
     OnQueryImageMask = [&bound](TRQImageDocument*, const std::string& seriesGuid, std::string& mask) {
         return ZQMQuerySeriesImageMask(bound, seriesGuid, mask);
     };
+    OnSearchFiducials = [self, &bound](TRQImageDocument*, const CSafePtr<CImageSeries>& series, bool& dataChanged) {
+        bool result = false;
+        dataChanged = false;
+        if (bound) {
+            bound->FormFindFiducials(self, dataChanged, result, series);
+        }
+        return result;
+    };
 }
 
 CSafePtr<CImageSeries> TRQShellProjSeriesForm::GetSeriesByGuid(const std::string& guid) const
@@ -320,8 +328,19 @@ int TRQShellProjSeriesForm::GetViewMode() const { return Doc().TRQProjSeriesDocu
 
 void TRQShellProjSeriesForm::Perform(const std::string& operation, int argument)
 {
+    TRQProjSeriesDocument& doc = Self();
     if (operation == "StartReconstruction") {
-        Self().StartReconstruction(std::string());
+        doc.StartReconstruction(std::string());
+    } else if (operation == "FindFiducials") {
+        doc.FindFiducials();
+    } else if (operation == "FindFiducialsManually") {
+        doc.FindFiducialsManually();
+    } else if (operation == "EditFiducials") {
+        doc.EditFiducials();
+    } else if (operation == "UpdateFiducialCalibData") {
+        doc.UpdateFiducialCalibData();
+    } else if (operation == "ResetFiducialCalibData") {
+        doc.ResetFiducialCalibData();
     } else if (!PerformViewMode(Doc(), operation, argument) && !PerformVTCommand(Doc(), operation)) {
         PerformCommon(operation, argument);
     }

@@ -164,7 +164,7 @@ bool TImagePanel3D::SetImage(CSafePtr<CImageSeries> series, std::vector<CSafePtr
     CSafePtr<CImage> cube;
     if (!BuildVolumeImage(series, cube) || !cube.Get() ||
         volume3d::VolumeExtentForUpload(cube->width, cube->height, cube->frameCount).Empty() ||
-        volume3d::VoxelFormatOf(cube->type, cube->bytesPerPixel) == volume3d::TVoxelFormat::None) {
+        volume3d::TextureVoxelFormat(cube->type, cube->bytesPerPixel) == volume3d::TVoxelFormat::None) {
         return false;
     }
     series_ = series;

@@ -263,7 +263,7 @@ bool COGL3DTexture::Upload()
     gl->glGetIntegerv(kMax3DTextureSize, &driverMax);
     const volume3d::TVolumeExtent extent = volume3d::VolumeExtentForUpload(
         cube.width, cube.height, cube.frameCount, std::min<int>(driverMax, volume3d::kMaxVolumeEdge));
-    format_ = volume3d::VoxelFormatOf(cube.type, cube.bytesPerPixel);
+    format_ = volume3d::TextureVoxelFormat(cube.type, cube.bytesPerPixel);
     const TGlFormat glFormat = GlFormatOf(format_);
     if (extent.Empty() || glFormat.Internal == 0) {
         return false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
@@ -597,5 +599,102 @@ TEST(ZQMShellForms, PrintPicturesAreMadeOncePerPrintRequest)
     form->CloseForm();
     QApplication::processEvents();
 }
+
+namespace {
+
+// The DICOM commands of the shell reach the VT windows' refusals: the
+// information and the export as information, storing as a warning; each
+// once, with OK only.
+TEST(ZQMShellForms, TheDicomCommandsAreRefusedByBothVTWindows)
+{
+    Area a;
+    struct Row {
+        TRQFormKind kind;
+        const char* text;
+    };
+    const Row rows[] = {
+        {rqfkProjSeries, "DICOM features are not supported for VT projection images."},
+        {rqfkRecoSeries, "DICOM features are not supported for VT reconstruction images."},
+    };
+    for (const Row& row : rows) {
+        IRQDocumentForm* form = a.factory.CreateForm(row.kind);
+        ASSERT_NE(form, nullptr);
+        struct Shown {
+            std::string text;
+            int type;
+            int buttons;
+        };
+        std::vector<Shown> shown;
+        docmsg::SetMessageFunction([&](const std::string& text, int type, int buttons) {
+            shown.push_back({text, type, buttons});
+            return static_cast<int>(docmsg::ResultOk);
+        });
+        form->Perform("ShowDICOMImageInfo", 0);
+        EXPECT_FALSE(form->ExportDICOM(false));
+        EXPECT_FALSE(form->ExportDICOM(true));
+        form->Perform("ExportDICOM", 1);
+        form->Perform("StoreImages", 0);
+        docmsg::SetMessageFunction({});
+        const int types[] = {docmsg::Information, docmsg::Information, docmsg::Information, docmsg::Information,
+                             docmsg::Warning};
+        ASSERT_EQ(shown.size(), std::size(types)) << row.text;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, row.text) << i;
+            EXPECT_EQ(shown[i].type, types[i]) << row.text << " " << i;
+            EXPECT_EQ(shown[i].buttons, docmsg::Ok) << row.text << " " << i;
+        }
+        EXPECT_TRUE(form->CloseFormWithoutQuery());
+        QApplication::processEvents();
+    }
+}
+
+
+// The shell's fiducial and calibration commands reach the projection
+// window, which refuses each while tasks in the queue use its series.
+TEST(ZQMShellForms, TheFiducialCommandsReachTheProjectionWindow)
+{
+    Area a;
+    CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
+    series->SetInfoValue("vt_study_guid", "{5A1C2D3E-0000-4000-8000-00000000B002}");
+    AddProjections(series, 5, 3);
+    IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+    ASSERT_TRUE(form->LoadSeries(series, true));
+    auto* proj = dynamic_cast<TRQShellProjSeriesForm*>(form);
+    ASSERT_NE(proj, nullptr);
+    proj->OnGetVTStudyTaskCounts = [](TRQImageDocument*, const std::string&, int& waiting, int& running) {
+        waiting = 0;
+        running = 1;
+        return true;
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"FindFiducials", "Fiducials cannot be searched while there are any VT reconstruction tasks in the queue "
+                          "using this VT projection series."},
+        {"FindFiducialsManually", "Fiducials cannot be searched while there are any VT reconstruction tasks in the "
+                                  "queue using this VT projection series."},
+        {"EditFiducials", "Fiducials cannot be edited while there are any VT reconstruction tasks in the queue using "
+                          "this VT projection series."},
+        {"UpdateFiducialCalibData", "Calibration data cannot be updated while there are any VT reconstruction tasks "
+                                    "in the queue using this VT projection series."},
+        {"ResetFiducialCalibData", "Original calibration data cannot be restored while there are any VT "
+                                   "reconstruction tasks in the queue using this VT projection series."},
+    };
+    for (const auto& [operation, refusal] : rows) {
+        std::vector<std::string> shown;
+        docmsg::SetMessageFunction([&](const std::string& text, int type, int buttons) {
+            shown.push_back(text);
+            EXPECT_EQ(type, docmsg::Warning) << operation;
+            EXPECT_EQ(buttons, docmsg::Ok) << operation;
+            return static_cast<int>(docmsg::ResultOk);
+        });
+        form->Perform(operation, 0);
+        docmsg::SetMessageFunction({});
+        EXPECT_EQ(shown, std::vector<std::string>{refusal}) << operation;
+    }
+    EXPECT_FALSE(proj->GetRecoDataModified());
+    EXPECT_TRUE(form->CloseFormWithoutQuery());
+    QApplication::processEvents();
+}
+
+}  // namespace
 
 #endif
