@@ -34,7 +34,8 @@
 // - a JPEG file's frame count (of older versions) makes blank frames after
 //   the one it holds: they count as decoded bytes its bytes must carry;
 // - a cone-beam volume of 1300 slices as DICOM holds every frame's pixels
-//   (native data must hold every declared frame).
+//   (native data must hold every declared frame, and may lack no more than
+//   kUnbackedDecodedBytes of them: a last slice cut short still loads).
 
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,20 +41,30 @@ inline std::string FindTool(const std::string& name)
     return {};
 }
 
+// A port nothing listens on, for a peer of the test to listen on. Ports are
+// taken below the system's range for outgoing connections (32768 and up), so
+// that no connection another test opens meanwhile can take the port between
+// this pick and the peer's listen; each process walks a part of the range of
+// its own.
 inline int FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    constexpr int kFirst = 10000, kCount = 22000;
+    static std::atomic<int> next{static_cast<int>(::getpid() % 1100) * 20};
+    for (int tries = 0; tries < 2000; ++tries) {
+        const int port = kFirst + next.fetch_add(1) % kCount;
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 inline bool PortAccepts(int port)

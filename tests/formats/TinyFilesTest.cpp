@@ -237,6 +237,23 @@ std::string DicomJpegImage(std::string jpeg)
     return DicomFile("1.2.840.10008.1.2.4.50", data);
 }
 
+// An uncompressed RGB image of ROWS x COLUMNS pixels of 8 bits whose pixel
+// data hold BYTES bytes.
+std::string DicomNativeRgb(unsigned rows, unsigned columns, std::size_t bytes)
+{
+    std::string pixels(bytes + bytes % 2, '\x5A');
+    const std::string data = DicomElement(0x0008, 0x0016, "UI", std::string("1.2.840.10008.5.1.4.1.1.7", 26)) +
+                             DicomElement(0x0008, 0x0018, "UI", "1.2.3.45") + DicomElement(0x0028, 0x0002, "US", TinyLe16(3)) +
+                             DicomElement(0x0028, 0x0004, "CS", "RGB ") + DicomElement(0x0028, 0x0006, "US", TinyLe16(0)) +
+                             DicomElement(0x0028, 0x0010, "US", TinyLe16(static_cast<std::uint16_t>(rows))) +
+                             DicomElement(0x0028, 0x0011, "US", TinyLe16(static_cast<std::uint16_t>(columns))) +
+                             DicomElement(0x0028, 0x0100, "US", TinyLe16(8)) + DicomElement(0x0028, 0x0101, "US", TinyLe16(8)) +
+                             DicomElement(0x0028, 0x0102, "US", TinyLe16(7)) + DicomElement(0x0028, 0x0103, "US", TinyLe16(0)) +
+                             TinyLe16(0x7FE0) + TinyLe16(0x0010) + "OB" + TinyLe16(0) +
+                             TinyLe32(static_cast<std::uint32_t>(pixels.size())) + pixels;
+    return DicomFile("1.2.840.10008.1.2.1", data);
+}
+
 // The format's own JPEG stream with its frame header's marker (FF C0) turned
 // into FF 01 (TEM), or with a TEM marker after its start of image.
 std::string JpegWithTem(const ScratchDir& dir, bool replacingFrameHeader)
@@ -331,6 +348,9 @@ std::vector<TinyFile> TinyFiles()
         // of the first.
         {"TiffFaxPagesSharingOneStrip", ".tif", [](const ScratchDir&) { return TiffOfSharedPages(32, 8192, 4096, 4); },
          LoadTiffImage, "page 2 of 8192 x 4096 pixels needs at least 512 bytes of strip data of its own, it has 0"},
+        // One RGB frame of 64514 x 1284 pixels (248 MB) declared, 36 bytes held.
+        {"DicomNativeFrameOfFewBytes", ".dcm", [](const ScratchDir&) { return DicomNativeRgb(64514, 1284, 36); },
+         LoadDicomImage, "its pixel data hold 36 of the 248507928 bytes its frames declare"},
         // The library's decoder would look for the frame header without end.
         {"DicomJpegWithoutFrameHeader", ".dcm", [](const ScratchDir& d) { return DicomJpegImage(JpegWithTem(d, true)); },
          LoadDicomImage, "a JPEG frame of its pixel data has no readable frame header before its scan"},
@@ -451,6 +471,19 @@ TEST(TinyFiles, DicomJpegImageWithItsFrameHeaderLoads)
     ScratchDir dir;
     const std::string path = dir.File("whole.dcm");
     WriteBytes(path, DicomJpegImage(SmallJpeg(dir)));
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->width, 16u);
+    EXPECT_EQ(image->height, 16u);
+}
+
+// Native pixel data cut short by less than a load may always take still load:
+// the missing end of the frame comes out blank.
+TEST(TinyFiles, DicomNativeFrameCutShortLoads)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("short.dcm");
+    WriteBytes(path, DicomNativeRgb(16, 16, 700));
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
     ASSERT_TRUE(image.Get());
     EXPECT_EQ(image->width, 16u);

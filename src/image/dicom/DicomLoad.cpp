@@ -569,7 +569,11 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                             path);
     // Native pixel data must hold the declared frames (the last one may be
     // short): the library would render every missing frame as blank, so a
-    // tiny file declaring many frames would cost their full size.
+    // tiny file declaring many frames would cost their full size. What the
+    // data lack of the declared pixels is made up as blank, so it may not
+    // pass the bytes any load may take unbacked (a file declaring one frame
+    // of 250 MB and holding 36 bytes of it is damaged; a volume whose last
+    // slice is cut short still loads).
     {
         DcmElement* pixelElement = nullptr;
         Uint16 bitsAllocated = 0;
@@ -578,12 +582,20 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
         if (!DcmXfer(data->getOriginalXfer()).isEncapsulated() && frameBits != 0 &&
             data->findAndGetElement(DCM_PixelData, pixelElement).good() && pixelElement &&
             pixelElement->getLengthField() != DCM_UndefinedLength) {
-            const std::uint64_t held = (std::uint64_t{pixelElement->getLengthField()} * 8 + frameBits - 1) / frameBits;
+            const std::uint64_t length = pixelElement->getLengthField();
+            const std::uint64_t held = (length * 8 + frameBits - 1) / frameBits;
             if (held < static_cast<std::uint64_t>(frames))
                 ThrowDicomFileError(kDcmErrImageStatus,
                                     "Unknown error on reading file %1%, status: damaged: it declares " +
                                         std::to_string(frames) + " frames, its pixel data hold " +
                                         std::to_string(held),
+                                    path);
+            const std::uint64_t declared = (frameBits * static_cast<std::uint64_t>(frames) + 7) / 8;
+            if (declared > length && declared - length > kUnbackedDecodedBytes)
+                ThrowDicomFileError(kDcmErrImageStatus,
+                                    "Unknown error on reading file %1%, status: damaged: its pixel data hold " +
+                                        std::to_string(length) + " of the " + std::to_string(declared) +
+                                        " bytes its frames declare",
                                     path);
         }
     }
