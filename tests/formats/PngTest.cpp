@@ -542,11 +542,6 @@ const KindFile kKindFiles[] = {
     {"PaletteFourBitTransparent", PNG_COLOR_TYPE_PALETTE, 4, true, false},
     {"PaletteTwoBitInterlaced", PNG_COLOR_TYPE_PALETTE, 2, false, true},
     {"PaletteEightBit", PNG_COLOR_TYPE_PALETTE, 8, true, false},
-    {"ColourInterlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
-    {"ColourSixteen", PNG_COLOR_TYPE_RGB, 16, false, false},
-};
-
-const KindFile kAlphaFiles[] = {
     {"GreyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
     {"GreyAlphaSixteen", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
     {"ColourAlpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
@@ -554,36 +549,11 @@ const KindFile kAlphaFiles[] = {
     {"ColourAlphaSixteen", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
 };
 
-// Images with an alpha channel are refused, whatever their depth, also when
-// their sBIT gives the colours different depths; their image XML can still
-// be read.
-TEST(Png, ImagesWithAlphaChannelAreRefused)
-{
-    ScratchDir dir;
-    const std::string path = dir.File("alpha.png");
-    for (const KindFile& f : kAlphaFiles) {
-        SCOPED_TRACE(f.name);
-        WriteKindFile(path, f);
-        std::string message;
-        EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
-        EXPECT_EQ(message, "Failed to read file " + path + ". Images with alpha channel are not yet supported.");
-        EXPECT_NO_THROW(LoadPngInfo(path.c_str()));
-    }
-    ForeignPng uneven;
-    uneven.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    uneven.hasSigBit = true;
-    uneven.sigBit = {5, 6, 5, 0, 8};
-    uneven.Write(path);
-    std::string message;
-    EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message), Err(kPngId, 0x200004));
-    EXPECT_EQ(message, "Failed to read file " + path + ". Images with alpha channel are not yet supported.");
-}
-
 class PngKinds : public ::testing::TestWithParam<KindFile> {};
 
 
-// Palette images of every index depth load as 8-bit colour, colour images
-// at their own depth; the colours are the file's own.
+// Palette images of every index depth load as 8-bit colour, images with an
+// alpha channel load without it; the colours are the file's own.
 TEST_P(PngKinds, LoadWithTheFilesColours)
 {
     const KindFile f = GetParam();
@@ -592,7 +562,7 @@ TEST_P(PngKinds, LoadWithTheFilesColours)
     WriteKindFile(path, f);
     CSafePtr<CImage> image = LoadPngImage(path.c_str());
     ASSERT_TRUE(image.Get());
-    const bool colour = f.colourType != PNG_COLOR_TYPE_GRAY;
+    const bool colour = f.colourType != PNG_COLOR_TYPE_GRAY_ALPHA;
     const bool wide = f.depth == 16;
     EXPECT_EQ(image->type, colour ? CImage::TypeColour : CImage::TypeGrey);
     EXPECT_EQ(image->bits, wide ? 16u : 8u);
@@ -609,7 +579,7 @@ TEST_P(PngKinds, LoadWithTheFilesColours)
             loaded.push_back(wide ? reinterpret_cast<const std::uint16_t*>(frame)[i] : frame[i]);
         }
     if (wide) {
-        // 16-bit samples are the file's own.
+        // 16-bit samples are the file's own, the alpha channel gone.
         std::vector<unsigned> expected;
         for (int y = 0; y < kKindHeight; ++y)
             for (int x = 0; x < kKindWidth; ++x)

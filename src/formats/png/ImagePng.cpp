@@ -389,26 +389,28 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     unsigned bits = static_cast<unsigned>(bitDepth);
     png_color_8p sigBit = nullptr;
     if (png_get_valid(h.png, h.info, PNG_INFO_sBIT) && png_get_sBIT(h.png, h.info, &sigBit)) {
-        if (colourType == PNG_COLOR_TYPE_GRAY) {
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
             bits = sigBit->gray;
-        } else if (colourType == PNG_COLOR_TYPE_RGB) {
+        } else if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) {
             if (sigBit->red != sigBit->green || sigBit->red != sigBit->blue)
                 ThrowPng(kPngErrFormat, "Failed to read file %1%. Resolution differs on RGB colors.", name);
             bits = sigBit->red;
         } else {
             // Palette entries are always 8-bit: the image holds them as they
-            // are, whatever depth the palette's colours once had; images with
-            // an alpha channel are refused below.
+            // are, whatever depth the palette's colours once had.
             sigBit = nullptr;
         }
     }
-    // Transparency is not kept: a tRNS chunk adds no alpha sample.
+    // Transparency is not kept: a tRNS chunk adds no alpha sample, and an
+    // alpha channel of the file is dropped.
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
     const bool transparency = png_get_valid(h.png, h.info, PNG_INFO_tRNS) != 0;
-    sReadJob job{sigBit, false, transparency, false, false, false, 0};
+    sReadJob job{sigBit, false, transparency || alpha, false, false, false, 0};
     unsigned type = 0;
     unsigned bytesPerPixel = 0;
     switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
         job.expandGrey = bitDepth < 8;
         type = CImage::TypeGrey;
         bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 + 1);
@@ -429,6 +431,7 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         job.bgr = true;
         break;
     case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
         if (bitDepth < 8)
             ThrowPng(kPngErrFormat, "Failed to read file %1%. Color images with bit depth < 8 are not yet supported.",
                   name);
@@ -436,9 +439,6 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
         bytesPerPixel = static_cast<unsigned>((bitDepth - 1) / 8 * 3 + 3);
         job.bgr = true;
         break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        ThrowPng(kPngErrFormat, "Failed to read file %1%. Images with alpha channel are not yet supported.", name);
     default:
         ThrowPng(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
     }
