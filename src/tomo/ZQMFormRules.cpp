@@ -14,7 +14,7 @@ void Add(TZQMActionNames& names, std::initializer_list<const char*> list)
     }
 }
 
-void Set(TZQMActionNames& names, const char* name, bool enabled)
+void SetRuleAction(TZQMActionNames& names, const char* name, bool enabled)
 {
     if (enabled) {
         names.insert(name);
@@ -33,7 +33,7 @@ TZQMActionNames ZQMBaseEnabledActions(const TZQMActionState& s)
     }
     if (s.ViewMode == 3) {
         Add(names, {"ActionOLGColor", "ActionPointTool", "ActionOLGTextTool"});
-        Set(names, "ActionOLGDeleteSelected", s.HasImage);
+        SetRuleAction(names, "ActionOLGDeleteSelected", s.HasImage);
         return names;
     }
     if (s.AngleAdjust) {
@@ -86,7 +86,7 @@ TZQMActionNames ZQMBaseEnabledActions(const TZQMActionState& s)
                 "ActionCBTool",
                 "ActionSetStackView",
                 "ActionSetMatrixView"});
-    Set(names, "ActionSaveImage", !s.SavedOrReadOnly);
+    SetRuleAction(names, "ActionSaveImage", !s.SavedOrReadOnly);
     if (s.HasImage) {
         Add(names, {"ActionUndo", "ActionCopyToClipboard_Image", "ActionExportEntireImage", "ActionToggleDrawings",
                     "ActionToggleMarkers", "ActionToggleRois", "ActionOLGColor", "ActionOLGLineWidth",
@@ -96,11 +96,11 @@ TZQMActionNames ZQMBaseEnabledActions(const TZQMActionState& s)
                     "ActionOLGLineTool", "ActionOLGTextTool", "ActionOLGArrowTool", "ActionOLGRectTool",
                     "ActionOLGCircleTool", "ActionOLGFreeLineTool"});
     }
-    Set(names, "ActionPanTool", !s.FitToView);
-    Set(names, "ActionToggleBookmarkFilter", s.AnyBookmarked);
-    Set(names, "ActionToggleImageBookmark", s.HasImage && !s.BookmarkFilter);
-    Set(names, "ActionAssociateWithPan", !s.PanoramaAssociated);
-    Set(names, "ActionRemovePanAssociation", s.PanoramaAssociated);
+    SetRuleAction(names, "ActionPanTool", !s.FitToView);
+    SetRuleAction(names, "ActionToggleBookmarkFilter", s.AnyBookmarked);
+    SetRuleAction(names, "ActionToggleImageBookmark", s.HasImage && !s.BookmarkFilter);
+    SetRuleAction(names, "ActionAssociateWithPan", !s.PanoramaAssociated);
+    SetRuleAction(names, "ActionRemovePanAssociation", s.PanoramaAssociated);
     return names;
 }
 
@@ -119,12 +119,12 @@ TZQMActionNames ProjSeriesEnabledActions(const TZQMActionState& s, bool original
                             "ActionSliceSumThicknessMinimum"}) {
         names.erase(off);
     }
-    Set(names, "ActionOLGDeleteSelected", s.HasImage);
-    Set(names, "ActionOLGDeleteAll", s.HasImage);
-    Set(names, "ActionToggleIgnoreImage", s.HasImage);
+    SetRuleAction(names, "ActionOLGDeleteSelected", s.HasImage);
+    SetRuleAction(names, "ActionOLGDeleteAll", s.HasImage);
+    SetRuleAction(names, "ActionToggleIgnoreImage", s.HasImage);
     Add(names, {"ActionStartReconstruction", "ActionUpdateFiducialCalibData", "ActionFindFiducials",
                 "ActionFindFiducialsManually", "ActionEditFiducials"});
-    Set(names, "ActionResetFiducialCalibData", originalCalibration);
+    SetRuleAction(names, "ActionResetFiducialCalibData", originalCalibration);
     return names;
 }
 
@@ -145,13 +145,13 @@ TZQMActionNames RecoSeriesEnabledActions(const TZQMActionState& s)
                              "ActionOLGDeleteAll", "ActionShowImplantDialog", "ActionOLGAngleTool",
                              "ActionOLGMultiLineMeasureTool", "ActionOLGFreeAngleTool", "ActionOLGMeasureImplant",
                              "ActionImplantTool"}) {
-        Set(names, name, s.HasImage);
+        SetRuleAction(names, name, s.HasImage);
     }
-    Set(names, "ActionAdjustSliceAngle", s.HasImage && !s.BookmarkFilter);
-    Set(names, "ActionLockSliceAngle", s.HasImage && !s.BookmarkFilter);
+    SetRuleAction(names, "ActionAdjustSliceAngle", s.HasImage && !s.BookmarkFilter);
+    SetRuleAction(names, "ActionLockSliceAngle", s.HasImage && !s.BookmarkFilter);
     for (const char* name : {"ActionResetSliceAngleToZero", "ActionResetSliceAngleToSuggestion",
                              "ActionResetSliceAngle"}) {
-        Set(names, name, !s.BookmarkFilter);
+        SetRuleAction(names, name, !s.BookmarkFilter);
     }
     if (!s.AngleAdjust) {
         for (const char* name : {"ActionToggleIgnoreImage", "ActionStartReconstruction",
