@@ -30,6 +30,9 @@ public:
     CSafePtr<CImageSeries> Series;
     int ExtraInterpolated = 0;
     TZQMSlicePosition FirstPosition;
+    // Calls of SetLocksAndAngles whose vectors did not match the slices the
+    // adjuster held (the real one refuses them with an internal error).
+    int CountMismatches = 0;
 
     void SetEvents(const TZQMSliceAngleAdjusterEvents&) override {}
     bool IsAdjusting() const override { return Adjusting; }
@@ -43,6 +46,9 @@ public:
                            TZQMSlicePosition first) override
     {
         Calls.push_back(std::string("SetLocksAndAngles") + (interpolate ? "(i)" : ""));
+        const std::size_t slices = Series.Get() ? Series->GetImageCount() : 0;
+        if (locks.size() != angles.size() || locks.size() != slices)
+            ++CountMismatches;
         Locks = locks;
         Angles = angles;
         FirstPosition = first;

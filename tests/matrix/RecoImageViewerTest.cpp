@@ -290,10 +290,13 @@ TEST_F(RecoFixture, AdjusterCallsInOrderWhenTheFirstSeriesArrives)
     Attach(viewer);
     ASSERT_TRUE(viewer.SetSeries(MakeSlices(6)));
     ASSERT_GE(Adjuster.Calls.size(), 4u);
-    // Created with the state it must show, starting on the first slice, then
-    // given the volume.
+    // Created with the volume first, then the state it must show over its
+    // slices, starting on the first slice; the volume is given once.
     const std::vector<std::string> start(Adjuster.Calls.begin(), Adjuster.Calls.begin() + 4);
-    EXPECT_EQ(start, (std::vector<std::string>{"SetLocksAndAngles", "SetCellCount 4", "SetIndex 0", "SetSeries"}));
+    EXPECT_EQ(start, (std::vector<std::string>{"SetSeries", "SetLocksAndAngles", "SetCellCount 4", "SetIndex 0"}));
+    EXPECT_EQ(std::count(Adjuster.Calls.begin(), Adjuster.Calls.end(), "SetSeries"), 1);
+    EXPECT_EQ(Adjuster.CountMismatches, 0);
+    EXPECT_TRUE(Errors.empty());
     // Then the matrix is sized and the angles read from the images reach it.
     const auto rest = Adjuster.Calls.begin() + 4;
     EXPECT_NE(std::find(rest, Adjuster.Calls.end(), "SetCellCount 4"), Adjuster.Calls.end());

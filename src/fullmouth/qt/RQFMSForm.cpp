@@ -1493,6 +1493,7 @@ void TRQFMSForm::BindFormEvents(TRQFormManager* manager)
 {
     Manager = manager;
     BindShellFormEvents(this, *this, *this, Manager);
+    BindShellDocumentErrors(this, *this, Manager);
     // The series record goes to the database through the form manager.
     OnSaveFullMouthSeries = [this](TRQImageDocument*, const CSafePtr<CFMSeries>& series) {
         bool result = false;

@@ -113,9 +113,11 @@ bool TZQMRecoImageViewer::SetSeries(TSeriesPtr series)
         FAngles.EndAngleAdjustment(true);
     SeriesPointers().Series = series;
     FAngles.ResetSliceAngles(int(series->GetImageCount()));
+    // A new adjuster takes the series as it is made; every later series
+    // reaches it too, so that it never shows a stale volume.
+    const bool existed = FAngleAdjuster != nullptr;
     CreateAngleAdjuster();
-    // Every series reaches the adjuster, which never shows a stale volume.
-    if (FAngleAdjuster)
+    if (FAngleAdjuster && existed)
         FAngleAdjuster->SetSeries(series);
     const bool shown = TZQMMatrixImageViewer::SetSeries(series);
     SetAllUberImagesVisibility(true);
@@ -206,6 +208,9 @@ void TZQMRecoImageViewer::CreateAngleAdjuster()
             FAngleAdjuster->UpdateRelativeCellPos();
     };
     FAngleAdjuster->SetEvents(events);
+    // The series first: the locks and angles must meet a panel holding its
+    // slices.
+    FAngleAdjuster->SetSeries(SeriesPointers().Series);
     FAngleAdjuster->SetShowCubeView(FShowCubeView);
     std::vector<TVTAngleLockType> locks = FAngles.Locks();
     std::vector<double> angles = FAngles.Angles();

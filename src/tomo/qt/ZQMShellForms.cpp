@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "documents/qt/ShellFormBindings.h"
 #include "documents/qt/ShellFormCommonImpl.h"
 #include "database/DatabaseInterface.h"
 #include "image/ImageSeries.h"
@@ -259,6 +260,7 @@ TRQShellProjSeriesForm::TRQShellProjSeriesForm(QWidget* parent) : TRQShellFormCo
 void TRQShellProjSeriesForm::BindFormEvents(TRQFormManager* manager)
 {
     TRQShellFormCommon::BindFormEvents(manager);
+    BindShellDocumentErrors(this, Self(), Manager);
     TRQFormManager* const& bound = Manager;
     IRQDocumentForm* self = this;
     BindTaskCounts(Self(), self, bound);
@@ -381,6 +383,7 @@ TRQShellRecoSeriesForm::TRQShellRecoSeriesForm(QWidget* parent) : TRQShellFormCo
 void TRQShellRecoSeriesForm::BindFormEvents(TRQFormManager* manager)
 {
     TRQShellFormCommon::BindFormEvents(manager);
+    BindShellDocumentErrors(this, Self(), Manager);
     TRQFormManager* const& bound = Manager;
     OnQueryImageMask = [&bound](TRQImageDocument*, const std::string& seriesGuid, std::string& mask) {
         return ZQMQuerySeriesImageMask(bound, seriesGuid, mask);
