@@ -37,7 +37,7 @@ public:
     bool EndCaptureAll();
     bool ShowDeviceDialog(int deviceKind, const std::string& dialog);
     bool PerformDeviceOperation(const TRQDeviceOperationPtr& operation) override;
-    bool QueryClosePatient(const CSafePtr<CPatient>& patient);
+    bool QueryClosePatient(const CSafePtr<CPatient>& patient) override;
     // Asks the sources of Sources in order; stops at the first false.
     bool QueryCloseApplication() override;
     bool CheckSourceReady(int sourceIndex) const;

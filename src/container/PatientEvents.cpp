@@ -110,6 +110,10 @@ void TRQComponentContainer::RQPatientListPatientCloseQuery(CSafePtr<CPatient>& p
         FormManager->CloseForms(guid);
         canClose = !FormManager->IsPatientOpen(guid);
     }
+    // The capture sources are asked only when no form keeps the patient open.
+    if (canClose && ImageCapture) {
+        canClose = ImageCapture->QueryClosePatient(patient);
+    }
 }
 
 void TRQComponentContainer::RQPatientListPatientClosing(CSafePtr<CPatient>& patient)

@@ -135,6 +135,13 @@ public:
     // Whether the program may close now: a source holding an image in its
     // unit asks the user (OnAskQuestion) first.
     virtual bool QueryCloseApplication() { return true; }
+    // Whether the patient may be closed now: a source holding an image for
+    // the patient in its unit asks the user first.
+    virtual bool QueryClosePatient(const CSafePtr<CPatient>& patient)
+    {
+        (void)patient;
+        return true;
+    }
 
     // Set by the owner: an image captured on a kind (on the main thread), and
     // a change of the sources' capture state.

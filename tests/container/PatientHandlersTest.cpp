@@ -134,6 +134,56 @@ TEST(PatientListHandlers, CloseQueryFollowsTheFormsAndClosingUnlocks)
     EXPECT_EQ(f.database->Calls, std::vector<std::string>({"UnlockPatient"}));
 }
 
+// With a capture facade, a patient no form keeps open closes only when the
+// facade agrees; the facade is not asked while a form keeps it open.
+TEST(PatientListHandlers, CloseQueryAsksTheCaptureSourcesLast)
+{
+    struct CClosingCapture : IRQImageCapture {
+        bool StartCapture(int) override { return true; }
+        bool EndCapture() override { return true; }
+        bool RunDeviceTool(int, const std::string&) override { return true; }
+        void SetDeviceKindEnabled(int, unsigned char) override {}
+        void SetRegion(int) override {}
+        bool IsDeviceKindAvailable(int) const override { return false; }
+        bool IsSourceReady(int) const override { return true; }
+        bool PerformDeviceOperation(const TRQDeviceOperationPtr&) override { return true; }
+        std::string GetSourceText(int) const override { return std::string(); }
+        bool QueryClosePatient(const CSafePtr<CPatient>& patient) override
+        {
+            Asked.push_back(patient.Get() ? patient->GetGuid().GetString() : std::string());
+            return Allows;
+        }
+        bool Allows = false;
+        std::vector<std::string> Asked;
+    };
+    CHandlerFixture f;
+    auto owned = std::make_unique<CClosingCapture>();
+    CClosingCapture* capture = owned.get();
+    f.container.SetImageCapture(std::move(owned));
+    CSafePtr<CPatient> patient = f.PatientWithSeries();
+    CFakeForm form;
+    form.Patient = patient->GetGuid().GetString();
+    form.SaveAnswer = false;
+    f.area.Forms.push_back(&form);
+    bool canClose = true;
+    f.patientList->OnPatientCloseQuery(f.patientList, patient, canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_TRUE(capture->Asked.empty());
+    form.SaveAnswer = true;
+    struct Case {
+        bool Allows;
+        bool Closes;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        capture->Allows = c.Allows;
+        canClose = true;
+        f.patientList->OnPatientCloseQuery(f.patientList, patient, canClose);
+        EXPECT_EQ(canClose, c.Closes);
+        ASSERT_FALSE(capture->Asked.empty());
+        EXPECT_EQ(capture->Asked.back(), patient->GetGuid().GetString());
+    }
+}
+
 TEST(PatientSearchHandlers, SearchListsTheFolderPatients)
 {
     CHandlerFixture f;
