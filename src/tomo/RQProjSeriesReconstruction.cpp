@@ -284,46 +284,48 @@ bool TRQProjSeriesDocument::FindFiducials()
     return ok;
 }
 
+namespace {
+
+// A fiducial command of the host over the series: refused while a queued
+// reconstruction uses the series; once done, the viewer shows the new
+// fiducials and the series counts as changed.
+bool RunProjFiducialCommand(TRQProjSeriesDocument& doc, const char* refusal,
+                            bool (TRQImageDocument::*operation)(const CSafePtr<CImageSeries>&),
+                            const CSafePtr<CImageSeries>& series, IRQZQMViewerPort* viewer, bool& modified)
+{
+    if (doc.HasRecoTasksInQueue()) {
+        ShowFiducialRefusal(refusal);
+        return false;
+    }
+    if (viewer) {
+        viewer->UpdateImageXml();
+    }
+    if (!(doc.*operation)(series)) {
+        return false;
+    }
+    if (viewer) {
+        viewer->Refresh();
+    }
+    doc.StateChanged(kFiducialsState);
+    doc.MarkSeriesChanged();
+    modified = true;
+    return true;
+}
+
+}  // namespace
+
 bool TRQProjSeriesDocument::FindFiducialsManually()
 {
-    if (HasRecoTasksInQueue()) {
-        ShowFiducialRefusal("Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this VT projection series.");
-        return false;
-    }
-    if (Viewer) {
-        Viewer->UpdateImageXml();
-    }
-    if (!FindFiducialsManuallyOfSeries(Series)) {
-        return false;
-    }
-    if (Viewer) {
-        Viewer->Refresh();
-    }
-    StateChanged(kFiducialsState);
-    MarkSeriesChanged();
-    RecoDataModified = true;
-    return true;
+    return RunProjFiducialCommand(
+        *this, "Fiducials cannot be searched while there are any VT reconstruction tasks in the queue using this VT projection series.",
+        &TRQImageDocument::FindFiducialsManuallyOfSeries, Series, Viewer, RecoDataModified);
 }
 
 bool TRQProjSeriesDocument::EditFiducials()
 {
-    if (HasRecoTasksInQueue()) {
-        ShowFiducialRefusal("Fiducials cannot be edited while there are any VT reconstruction tasks in the queue using this VT projection series.");
-        return false;
-    }
-    if (Viewer) {
-        Viewer->UpdateImageXml();
-    }
-    if (!EditFiducialsOfSeries(Series)) {
-        return false;
-    }
-    if (Viewer) {
-        Viewer->Refresh();
-    }
-    StateChanged(kFiducialsState);
-    MarkSeriesChanged();
-    RecoDataModified = true;
-    return true;
+    return RunProjFiducialCommand(
+        *this, "Fiducials cannot be edited while there are any VT reconstruction tasks in the queue using this VT projection series.",
+        &TRQImageDocument::EditFiducialsOfSeries, Series, Viewer, RecoDataModified);
 }
 
 namespace {
