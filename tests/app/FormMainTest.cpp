@@ -236,15 +236,22 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
     EXPECT_TRUE(state->GetClosing());
 }
 
-TEST(FormMain, OnePatientOpensItsImages)
+// A fresh folder holding the sample files of one patient (Almeida).
+fs::path AlmeidaFolder(const char* name)
 {
-    Prepare();
-    fs::path folder = FreshFolder("onepatient");
+    fs::path folder = FreshFolder(name);
     for (const auto& entry : fs::directory_iterator(SampleFolder())) {
         if (entry.path().filename().string().rfind("Almeida", 0) == 0) {
             fs::copy_file(entry.path(), folder / entry.path().filename());
         }
     }
+    return folder;
+}
+
+TEST(FormMain, OnePatientOpensItsImages)
+{
+    Prepare();
+    fs::path folder = AlmeidaFolder("onepatient");
     CFakeMessages messages;
     TFormMain form(Options(ProgramFolder(), folder, &messages));
     form.show();
@@ -283,12 +290,7 @@ public:
 TEST(FormMain, AnImageLeftInACaptureUnitKeepsTheProgramOpenWhenTheUserSaysSo)
 {
     Prepare();
-    fs::path folder = FreshFolder("captureclose");
-    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
-        if (entry.path().filename().string().rfind("Almeida", 0) == 0) {
-            fs::copy_file(entry.path(), folder / entry.path().filename());
-        }
-    }
+    fs::path folder = AlmeidaFolder("captureclose");
     CFakeMessages messages;
     TFormMain form(Options(ProgramFolder(), folder, &messages));
     form.show();
