@@ -4,6 +4,8 @@
 // the end of a capture, refused and failed scans, an image left in the
 // scanner, another workstation's reservation, settings dialogs and release.
 
+#include "SourceFixtureQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ struct sStatus {
 // scanner (kind 10) and a Brisa unit (kind 16) on simulated controls; the
 // controls' events wait in Queue until the test runs them. The capture status
 // dialog follows the facade.
-struct CVktCaptureFixture : ::testing::Test {
+struct CVktCaptureFixture : ::testing::Test, CSourceFixtureQueue {
     CVktCaptureFixture()
     {
         qttest::EnsureQtApplication();
@@ -91,15 +93,6 @@ struct CVktCaptureFixture : ::testing::Test {
         fs::remove_all(folder, ec);
     }
     virtual void Configure(CSimulatedVktControl&) {}
-    void RunQueue()
-    {
-        while (!Queue.empty()) {
-            auto call = std::move(Queue.front());
-            Queue.pop_front();
-            call();
-        }
-    }
-    bool Logged(const std::string& text) const { return std::find(logs.begin(), logs.end(), text) != logs.end(); }
     std::vector<std::string> StatusTexts(int kind) const
     {
         std::vector<std::string> texts;
@@ -116,12 +109,10 @@ struct CVktCaptureFixture : ::testing::Test {
         CSafePtr<CImageSeries> Series;
     };
     fs::path folder;
-    std::deque<std::function<void()>> Queue;
     std::map<int, CSimulatedVktControl*> controls;
     TRQImageCapture* capture = nullptr;
     TRQVKTCapture* source = nullptr;
     // Declared before the container: its facade logs while it is released.
-    std::vector<std::string> logs, shown;
     std::vector<sStatus> statuses;
     std::vector<sStored> stored;
     TRQCaptureStatusDialog dialog;

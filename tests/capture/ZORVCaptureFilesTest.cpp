@@ -3,6 +3,8 @@
 // the device status report and the library's error texts, over the
 // simulated library.
 
+#include "SourceFixtureQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ void ZorvFilesWrite(const fs::path& path, const std::string& text)
 
 // A program folder with the library's folder "Zorv/" in it; the source is
 // made over the simulated library with its messages waiting in Queue.
-struct CZorvFilesFixture : ::testing::Test {
+struct CZorvFilesFixture : ::testing::Test, CSourceFixtureQueue {
     void SetUp() override
     {
         Root = fs::temp_directory_path() /
@@ -85,21 +87,10 @@ struct CZorvFilesFixture : ::testing::Test {
         }
         return texts;
     }
-    void RunQueue()
-    {
-        while (!Queue.empty()) {
-            auto call = std::move(Queue.front());
-            Queue.pop_front();
-            call();
-        }
-    }
-    bool Logged(const std::string& text) const { return std::find(logs.begin(), logs.end(), text) != logs.end(); }
     fs::path Root, Ini;
     CRecordingMessageSink Sink;
-    std::deque<std::function<void()>> Queue;
     CSimulatedZorvLibrary* library = nullptr;
     std::unique_ptr<TRQZORVCapture> source;
-    std::vector<std::string> logs, shown;
     std::vector<std::uint8_t> types;
 };
 

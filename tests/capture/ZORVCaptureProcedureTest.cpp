@@ -3,6 +3,8 @@
 // reaches the container's store, the end of a capture, refused starts, bad
 // frames and the battery operations through the container.
 
+#include "SourceFixtureQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ struct sStored {
 
 // The container with the facade over a ZORV source on the simulated library;
 // the library's messages wait in Queue until the test runs them.
-struct CZorvCaptureFixture : ::testing::Test {
+struct CZorvCaptureFixture : ::testing::Test, CSourceFixtureQueue {
     CZorvCaptureFixture()
     {
         auto made = std::make_unique<CSimulatedZorvLibrary>();
@@ -71,21 +73,10 @@ struct CZorvCaptureFixture : ::testing::Test {
                 stored.push_back({image, series});
             };
     }
-    void RunQueue()
-    {
-        while (!Queue.empty()) {
-            auto call = std::move(Queue.front());
-            Queue.pop_front();
-            call();
-        }
-    }
-    bool Logged(const std::string& text) const { return std::find(logs.begin(), logs.end(), text) != logs.end(); }
-    std::deque<std::function<void()>> Queue;
     CSimulatedZorvLibrary* library = nullptr;
     TRQImageCapture* capture = nullptr;
     TRQZORVCapture* source = nullptr;
     // Declared before the container: its facade logs while it is released.
-    std::vector<std::string> logs, shown;
     std::vector<sStored> stored;
     CZorvConnectedDatabase database;
     TRQComponentContainer container;
