@@ -219,7 +219,7 @@ std::string DicomFile(const std::string& transferSyntax, const std::string& data
 
 // A grey baseline-JPEG DICOM image of 16 x 16 pixels whose one fragment is
 // the JPEG stream given.
-std::string DicomJpegImage(std::string jpeg)
+std::string DicomJpegImage(std::string jpeg, unsigned rows = 16, unsigned columns = 16, unsigned samples = 1)
 {
     if (jpeg.size() < 4) return std::string();
     if (jpeg.size() % 2) jpeg += '\0';
@@ -228,9 +228,11 @@ std::string DicomJpegImage(std::string jpeg)
                                item + TinyLe32(0) + item + TinyLe32(static_cast<std::uint32_t>(jpeg.size())) + jpeg +
                                TinyLe16(0xFFFE) + TinyLe16(0xE0DD) + TinyLe32(0);
     const std::string data = DicomElement(0x0008, 0x0016, "UI", std::string("1.2.840.10008.5.1.4.1.1.7", 26)) +
-                             DicomElement(0x0008, 0x0018, "UI", "1.2.3.44") + DicomElement(0x0028, 0x0002, "US", TinyLe16(1)) +
+                             DicomElement(0x0008, 0x0018, "UI", "1.2.3.44") +
+                             DicomElement(0x0028, 0x0002, "US", TinyLe16(static_cast<std::uint16_t>(samples))) +
                              DicomElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") +
-                             DicomElement(0x0028, 0x0010, "US", TinyLe16(16)) + DicomElement(0x0028, 0x0011, "US", TinyLe16(16)) +
+                             DicomElement(0x0028, 0x0010, "US", TinyLe16(static_cast<std::uint16_t>(rows))) +
+                             DicomElement(0x0028, 0x0011, "US", TinyLe16(static_cast<std::uint16_t>(columns))) +
                              DicomElement(0x0028, 0x0100, "US", TinyLe16(8)) + DicomElement(0x0028, 0x0101, "US", TinyLe16(8)) +
                              DicomElement(0x0028, 0x0102, "US", TinyLe16(7)) + DicomElement(0x0028, 0x0103, "US", TinyLe16(0)) +
                              pixels;
@@ -351,6 +353,13 @@ std::vector<TinyFile> TinyFiles()
         // One RGB frame of 64514 x 1284 pixels (248 MB) declared, 36 bytes held.
         {"DicomNativeFrameOfFewBytes", ".dcm", [](const ScratchDir&) { return DicomNativeRgb(64514, 1284, 36); },
          LoadDicomImage, "its pixel data hold 36 of the 248507928 bytes its frames declare"},
+        // The JPEG decoder allocates every declared sample before it decodes.
+        {"DicomJpegDeclaringThousandsOfSamples", ".dcm",
+         [](const ScratchDir& d) { return DicomJpegImage(SmallJpeg(d), 19535, 5, 15105); }, LoadDicomImage,
+         "damaged: it declares 15105 samples a pixel"},
+        {"DicomJpegPictureItsBytesCannotHold", ".dcm",
+         [](const ScratchDir& d) { return DicomJpegImage(SmallJpeg(d), 60000, 2000); }, LoadDicomImage,
+         "bytes of compressed pixel data it declares"},
         // The library's decoder would look for the frame header without end.
         {"DicomJpegWithoutFrameHeader", ".dcm", [](const ScratchDir& d) { return DicomJpegImage(JpegWithTem(d, true)); },
          LoadDicomImage, "a JPEG frame of its pixel data has no readable frame header before its scan"},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -598,6 +599,27 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                         " bytes its frames declare",
                                     path);
         }
+    }
+    // The decoders of compressed pixel data allocate every sample the header
+    // declares before they decode: a pixel has one, three or four samples,
+    // and the file's bytes must carry the declared picture as any compressed
+    // data must (DecodedBytesCarried).
+    if (samples != 1 && samples != 3 && samples != 4)
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            "Unknown error on reading file %1%, status: damaged: it declares " +
+                                std::to_string(samples) + " samples a pixel",
+                            path);
+    if (DcmXfer(data->getOriginalXfer()).isEncapsulated() && rows != 0 && columns != 0) {
+        const std::uint64_t decoded = std::uint64_t{rows} * columns * samples * ((allocated + 7u) / 8u) *
+                                      static_cast<std::uint64_t>(frames);
+        std::error_code sizeError;
+        const std::uintmax_t stored = std::filesystem::file_size(path, sizeError);
+        if (!sizeError && !DecodedBytesCarried(decoded, stored))
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "Unknown error on reading file %1%, status: damaged: its " + std::to_string(stored) +
+                                    " bytes cannot hold the " + std::to_string(decoded) +
+                                    " bytes of compressed pixel data it declares",
+                                path);
     }
     if (CSafePtr<CImage> plain = ReadPlainGrey(loaded, pagingRequested, swapFolderName); plain.Get())
         return plain;
