@@ -57,6 +57,10 @@ public:
     // (SetReadAhead) is taken, waiting for it when it is still running,
     // unless useReadAhead is false.
     CSafePtr<CImage> LoadImage(bool useReadAhead = true) const;
+    // The image a thumbnail is made from: what LoadImage(false) gives, except
+    // that a native file's own texts are not read (the node's XML takes
+    // their place either way). Fails as LoadImage does.
+    CSafePtr<CImage> LoadThumbnailSource() const;
     // The file's pixels alone, without this node's XML; empty when the file
     // cannot be read or the node is a placeholder. Any thread.
     CSafePtr<CImage> ReadFile() const;

@@ -475,7 +475,11 @@ bool WriteD32String(const std::string& text, std::FILE* file)
     return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
-CSafePtr<CImage> LoadD32Image(const char* fileName)
+namespace {
+
+// The file's image; its texts (the image XML and the second text) are read
+// only withTexts.
+CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
@@ -518,7 +522,7 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
                 Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", name);
         }
         image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;
-        if (h.magic == kD32MagicNative) {
+        if (withTexts && h.magic == kD32MagicNative) {
             const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
             D32TailReader tail(file.fd, textStart, layout.fileSize);
             std::string text;
@@ -531,6 +535,12 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
         return image;
     });
 }
+
+} // namespace
+
+CSafePtr<CImage> LoadD32Image(const char* fileName) { return LoadD32(fileName, true); }
+
+CSafePtr<CImage> LoadD32ImagePixels(const char* fileName) { return LoadD32(fileName, false); }
 
 std::string LoadD32Info(const char* fileName)
 {
