@@ -326,20 +326,9 @@ void TRQLiteDBSeries::SetVTStudyGuid(const std::string& guid)
     }
 }
 
-namespace {
-// The thumbnails are made on first use, also by the image dialog's thumbnail
-// thread while the main thread reads the same records: one lock guards the
-// lazy fills.
-std::mutex& ThumbnailMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-}  // namespace
-
 CSafePtr<CImage> TRQLiteDBSeries::GetThumbnail()
 {
-    std::lock_guard<std::mutex> lock(ThumbnailMutex());
+    std::lock_guard<std::mutex> lock(ThumbnailLock);
     if (!Thumbnail.Get()) {
         Thumbnail = LoadThumbFile(ThumbFile);
     }
@@ -433,7 +422,7 @@ bool TRQLiteDBFMS::CreateRecord(CSafePtr<CFMSeries>& result)
 
 CSafePtr<CImage> TRQLiteDBFMS::GetThumbnail()
 {
-    std::lock_guard<std::mutex> lock(ThumbnailMutex());
+    std::lock_guard<std::mutex> lock(ThumbnailLock);
     if (!Thumbnail.Get()) {
         Thumbnail = LoadThumbFile(ThumbFile);
     }

@@ -121,6 +121,10 @@ private:
     CSafePtr<CImageSeries> Series;
     std::vector<std::unique_ptr<TRQLiteDBImage>> Images;
     std::string ThumbFile;
+    // Guards the lazy fill of Thumbnail: the image dialog's loaders make
+    // thumbnails of different records at once while the main thread may ask
+    // for the same record's.
+    std::mutex ThumbnailLock;
     CSafePtr<CImage> Thumbnail;
     std::vector<TRQLiteTempImageInfo> TempImages;
 };
@@ -138,6 +142,7 @@ public:
 private:
     CSafePtr<CFMSeries> Fms;
     std::string ThumbFile;
+    std::mutex ThumbnailLock;  // as the series' lock
     CSafePtr<CImage> Thumbnail;
 };
 
