@@ -482,21 +482,47 @@ struct D32SavedGeometry {
 
 bool D32XmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool D32NameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-}
+// The ASCII characters of names: 1 may start one, 2 may follow.
+struct D32NameBytes {
+    unsigned char kind[256] = {};
+    constexpr D32NameBytes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
+                kind[c] = 1;
+            else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+                kind[c] = 2;
+        }
+    }
+};
+constexpr D32NameBytes kD32Names;
 
-bool D32NameChar(char c) { return D32NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool D32NameStart(char c) { return kD32Names.kind[static_cast<unsigned char>(c)] == 1; }
+
+bool D32NameChar(char c) { return kD32Names.kind[static_cast<unsigned char>(c)] != 0; }
+
+// Bytes that character data cannot simply hold: beyond ASCII, controls but
+// blanks, and those that start markup or references.
+struct D32SpecialBytes {
+    bool special[256] = {};
+    constexpr D32SpecialBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            special[c] = c >= 0x80 || (c < 0x20 && c != ' ' && c != '\t' && c != '\n' && c != '\r') || c == '<' ||
+                         c == '&' || c == ']';
+    }
+};
+constexpr D32SpecialBytes kD32Special;
 
 // Character data as a parser accepts it without looking anything up.
 bool D32PlainText(std::string_view text, bool inAttribute)
 {
     static constexpr std::string_view kNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 || (c < 0x20 && !D32XmlSpace(static_cast<char>(c)))) return false;
-        if (c == '<' && inAttribute) return false;
+        if (!kD32Special.special[c]) continue;
+        if (c >= 0x80 || c < 0x20 || (c == '<' && inAttribute)) return false;
         if (c == ']' && text.substr(i, 3) == "]]>") return false;
         if (c == '&') {
             if (inAttribute) return false;
@@ -526,6 +552,10 @@ bool ScanSavedGeometry(std::string_view t, D32SavedGeometry& geometry)
         i = end + 2;
     }
     std::vector<std::string_view> open;
+    open.reserve(16);
+    // The tag's attributes, kept for the whole scan (cleared per tag).
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    attributes.reserve(8);
     bool rootClosed = false;
     bool generalSeen = false;
     // Open "general" element (its depth in open), and the saved value whose
@@ -565,7 +595,7 @@ bool ScanSavedGeometry(std::string_view t, D32SavedGeometry& geometry)
         }
         // A child of a saved value's element: its value is not plain.
         if (capture) return false;
-        std::vector<std::pair<std::string_view, std::string_view>> attributes;
+        attributes.clear();
         bool selfClosing = false;
         while (true) {
             const std::size_t before = i;
