@@ -16,18 +16,9 @@ CRQLiteDBFMS::CRQLiteDBFMS(TRQLiteDBFMS* node)
 }
 CRQLiteDBFMS::~CRQLiteDBFMS() = default;
 
-namespace {
-// The record's own lazy picture, filled by whichever thread asks first.
-std::mutex& RecordPictureMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-}  // namespace
-
 CSafePtr<CImage> CRQLiteDBFMS::GetTemplateImage()
 {
-    std::lock_guard<std::mutex> lock(RecordPictureMutex());
+    std::lock_guard<std::mutex> lock(PictureLock);
     if (!TemplateImage.Get()) {
         TemplateImage = Node->GetThumbnail();
     }
@@ -120,7 +111,7 @@ void CRQLiteDBSeries::DiscardTempImages() {}
 
 CSafePtr<CImage> CRQLiteDBSeries::GetPreviewImage()
 {
-    std::lock_guard<std::mutex> lock(RecordPictureMutex());
+    std::lock_guard<std::mutex> lock(PictureLock);
     if (!Preview.Get()) {
         Preview = Node->GetThumbnail();
     }

@@ -3,6 +3,7 @@
 // with a pointer back to the node (not owned). The series record loads each
 // image from its file only when it is asked for.
 
+#include <mutex>
 #include <vector>
 
 #include "database/LiteDatabaseTypes.h"
@@ -38,6 +39,8 @@ public:
 
 private:
     TRQLiteDBFMS* Node;
+    // Guards the lazy fill of TemplateImage, asked for by any thread.
+    std::mutex PictureLock;
     CSafePtr<CImage> TemplateImage;
 };
 
@@ -86,5 +89,8 @@ public:
 private:
     TRQLiteDBSeries* Node;
     std::vector<TImageData> Images;
+    // Guards the lazy fill of Preview: the image dialog's loaders fill the
+    // previews of different records at once.
+    std::mutex PictureLock;
     CSafePtr<CImage> Preview;
 };

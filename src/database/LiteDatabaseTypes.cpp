@@ -11,6 +11,7 @@
 #include "database/LiteDatabaseRecords.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
+#include "image/ImageD32.h"
 #include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/ImageResample.h"
@@ -247,6 +248,31 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
     return image;
 }
 
+CSafePtr<CImage> TRQLiteDBImage::LoadThumbnailSource() const
+{
+    if (!FileName.empty() && Format != kLiteFormatDicom) {
+        // The texts of a native file are its largest part to parse, and the
+        // node's XML replaces them at once; a native file never carries a
+        // note of damage to keep. Anything that fails here goes the full way,
+        // which gives the failure its reason.
+        const CImageFormatContainer container;
+        const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(FileName.c_str());
+        if (entry && entry->load == &LoadD32Image) {
+            CSafePtr<CImage> image;
+            try {
+                image = LoadD32ImagePixels(FileName.c_str());
+            } catch (...) {
+                image.Reset();
+            }
+            if (image.Get()) {
+                image->SetInfo(GetXml());
+                return image;
+            }
+        }
+    }
+    return LoadImage(false);
+}
+
 // ---- series ----
 
 TRQLiteDBSeries::TRQLiteDBSeries(const std::string& thumbFile, const CSafePtr<CImageSeries>& series)
@@ -300,20 +326,9 @@ void TRQLiteDBSeries::SetVTStudyGuid(const std::string& guid)
     }
 }
 
-namespace {
-// The thumbnails are made on first use, also by the image dialog's thumbnail
-// thread while the main thread reads the same records: one lock guards the
-// lazy fills.
-std::mutex& ThumbnailMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-}  // namespace
-
 CSafePtr<CImage> TRQLiteDBSeries::GetThumbnail()
 {
-    std::lock_guard<std::mutex> lock(ThumbnailMutex());
+    std::lock_guard<std::mutex> lock(ThumbnailLock);
     if (!Thumbnail.Get()) {
         Thumbnail = LoadThumbFile(ThumbFile);
     }
@@ -328,7 +343,7 @@ CSafePtr<CImage> TRQLiteDBSeries::GetThumbnail()
                 return;
             }
             try {
-                CSafePtr<CImage> image = Images[static_cast<std::size_t>(index)]->LoadImage(false);
+                CSafePtr<CImage> image = Images[static_cast<std::size_t>(index)]->LoadThumbnailSource();
                 if (image.Get()) {
                     source = image;
                     bestDistance = distance;
@@ -407,7 +422,7 @@ bool TRQLiteDBFMS::CreateRecord(CSafePtr<CFMSeries>& result)
 
 CSafePtr<CImage> TRQLiteDBFMS::GetThumbnail()
 {
-    std::lock_guard<std::mutex> lock(ThumbnailMutex());
+    std::lock_guard<std::mutex> lock(ThumbnailLock);
     if (!Thumbnail.Get()) {
         Thumbnail = LoadThumbFile(ThumbFile);
     }

@@ -57,6 +57,10 @@ public:
     // (SetReadAhead) is taken, waiting for it when it is still running,
     // unless useReadAhead is false.
     CSafePtr<CImage> LoadImage(bool useReadAhead = true) const;
+    // The image a thumbnail is made from: what LoadImage(false) gives, except
+    // that a native file's own texts are not read (the node's XML takes
+    // their place either way). Fails as LoadImage does.
+    CSafePtr<CImage> LoadThumbnailSource() const;
     // The file's pixels alone, without this node's XML; empty when the file
     // cannot be read or the node is a placeholder. Any thread.
     CSafePtr<CImage> ReadFile() const;
@@ -117,6 +121,10 @@ private:
     CSafePtr<CImageSeries> Series;
     std::vector<std::unique_ptr<TRQLiteDBImage>> Images;
     std::string ThumbFile;
+    // Guards the lazy fill of Thumbnail: the image dialog's loaders make
+    // thumbnails of different records at once while the main thread may ask
+    // for the same record's.
+    std::mutex ThumbnailLock;
     CSafePtr<CImage> Thumbnail;
     std::vector<TRQLiteTempImageInfo> TempImages;
 };
@@ -134,6 +142,7 @@ public:
 private:
     CSafePtr<CFMSeries> Fms;
     std::string ThumbFile;
+    std::mutex ThumbnailLock;  // as the series' lock
     CSafePtr<CImage> Thumbnail;
 };
 

@@ -4,6 +4,7 @@
 #include "image/ImageFiles.h"
 #include "image/ImageFormatContainer.h"
 #include "image/PixelUtils.h"
+#include "image/XmlChildren.h"
 #include "coretal/StdFilePtr.h"
 
 #include "coretal/AtomicFile.h"
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <new>
 #include <mutex>
 #include <sys/mman.h>
@@ -263,6 +266,9 @@ struct D32Descriptor {
 // A 16-bit sample with this bit set uses all 16 bits.
 constexpr std::uint64_t kTopSampleBit = 0x8000;
 
+// Deeper texts are left to the parser (which refuses the deepest).
+constexpr int kD32ScanMaxDepth = 64;
+
 // Reads one frame's rows straight into the frame buffer, bottom row first
 // unless topDown. With sampleBits, the bits the samples use are combined into
 // it while the rows are read, until a sample uses the top bit.
@@ -452,6 +458,239 @@ D32MapResult MapFrameRows(int fd, const std::string& fileName, std::uint64_t off
     return copied ? D32MapResult::Copied : D32MapResult::Faulted;
 }
 
+// ---- what the image XML says of the geometry, without parsing it ----
+//
+// Loaded for a caller that gives the image its information from elsewhere,
+// a file's image XML still counts for two values: the orientation and the
+// frame count saved in the first "general" element below the root (as
+// <Attribute name="saved_orientation">5</Attribute>), which CImage::SetInfo
+// applies. Parsing the whole text for them takes far longer than reading the
+// pixels, so a text of plain markup is scanned for them instead. The scan
+// takes only what it can judge as a parser would: ASCII, no comments, CDATA
+// sections, type declarations or processing instructions (but a leading XML
+// declaration), no references but the five named ones, tags well formed and
+// closed in order, one root. Anything else is left to the parser.
+
+struct D32SavedGeometry {
+    bool hasGeneral = false;
+    // The raw texts of the saved values (present: found).
+    bool hasOrientation = false;
+    std::string orientation;
+    bool hasFrames = false;
+    std::string frames;
+};
+
+bool D32XmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The ASCII characters of names: 1 may start one, 2 may follow.
+struct D32NameBytes {
+    unsigned char kind[256] = {};
+    constexpr D32NameBytes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
+                kind[c] = 1;
+            else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+                kind[c] = 2;
+        }
+    }
+};
+constexpr D32NameBytes kD32Names;
+
+bool D32NameStart(char c) { return kD32Names.kind[static_cast<unsigned char>(c)] == 1; }
+
+bool D32NameChar(char c) { return kD32Names.kind[static_cast<unsigned char>(c)] != 0; }
+
+// Bytes that character data cannot simply hold: beyond ASCII, controls but
+// blanks, and those that start markup or references.
+struct D32SpecialBytes {
+    bool special[256] = {};
+    constexpr D32SpecialBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            special[c] = c >= 0x80 || (c < 0x20 && c != ' ' && c != '\t' && c != '\n' && c != '\r') || c == '<' ||
+                         c == '&' || c == ']';
+    }
+};
+constexpr D32SpecialBytes kD32Special;
+
+// Character data as a parser accepts it without looking anything up.
+bool D32PlainText(std::string_view text, bool inAttribute)
+{
+    static constexpr std::string_view kNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!kD32Special.special[c]) continue;
+        if (c >= 0x80 || c < 0x20 || (c == '<' && inAttribute)) return false;
+        if (c == ']' && text.substr(i, 3) == "]]>") return false;
+        if (c == '&') {
+            if (inAttribute) return false;
+            bool known = false;
+            for (std::string_view named : kNamed) known = known || text.substr(i, named.size()) == named;
+            if (!known) return false;
+        }
+    }
+    return true;
+}
+
+bool D32AllSpace(std::string_view text)
+{
+    for (char c : text)
+        if (!D32XmlSpace(c)) return false;
+    return true;
+}
+
+// False when the text is not of the plain kind (see above).
+bool ScanSavedGeometry(std::string_view t, D32SavedGeometry& geometry)
+{
+    std::size_t i = 0;
+    while (i < t.size() && D32XmlSpace(t[i])) ++i;
+    if (i == 0 && t.substr(0, 5) == "<?xml") {
+        const std::size_t end = t.find("?>");
+        if (end == std::string_view::npos || !D32PlainText(t.substr(5, end - 5), true)) return false;
+        i = end + 2;
+    }
+    std::vector<std::string_view> open;
+    open.reserve(16);
+    // The tag's attributes, kept for the whole scan (cleared per tag).
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    attributes.reserve(8);
+    bool rootClosed = false;
+    bool generalSeen = false;
+    // Open "general" element (its depth in open), and the saved value whose
+    // element is open (its text is taken when it closes).
+    std::size_t generalDepth = 0;
+    std::string* capture = nullptr;
+    bool* captureFound = nullptr;
+    std::size_t captureDepth = 0;
+    std::string_view captureText;
+    while (i < t.size()) {
+        const std::size_t lt = t.find('<', i);
+        const std::string_view text = t.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i);
+        if (open.empty() ? !D32AllSpace(text) : !D32PlainText(text, false)) return false;
+        if (capture) captureText = text;
+        if (lt == std::string_view::npos) break;
+        i = lt + 1;
+        if (rootClosed || i >= t.size() || t[i] == '!' || t[i] == '?') return false;
+        const bool closing = t[i] == '/';
+        if (closing) ++i;
+        const std::size_t nameStart = i;
+        if (i >= t.size() || !D32NameStart(t[i])) return false;
+        while (i < t.size() && D32NameChar(t[i])) ++i;
+        const std::string_view name = t.substr(nameStart, i - nameStart);
+        if (closing) {
+            while (i < t.size() && D32XmlSpace(t[i])) ++i;
+            if (i >= t.size() || t[i] != '>' || open.empty() || open.back() != name) return false;
+            ++i;
+            if (capture && open.size() == captureDepth) {
+                *capture = std::string(captureText);
+                *captureFound = true;
+                capture = nullptr;
+            }
+            if (generalDepth != 0 && open.size() == generalDepth) generalDepth = 0;
+            open.pop_back();
+            rootClosed = open.empty();
+            continue;
+        }
+        // A child of a saved value's element: its value is not plain.
+        if (capture) return false;
+        attributes.clear();
+        bool selfClosing = false;
+        while (true) {
+            const std::size_t before = i;
+            while (i < t.size() && D32XmlSpace(t[i])) ++i;
+            if (i >= t.size()) return false;
+            if (t[i] == '>') {
+                ++i;
+                break;
+            }
+            if (t[i] == '/') {
+                if (i + 1 >= t.size() || t[i + 1] != '>') return false;
+                i += 2;
+                selfClosing = true;
+                break;
+            }
+            if (i == before || !D32NameStart(t[i])) return false;  // attributes are set apart by blanks
+            const std::size_t attributeStart = i;
+            while (i < t.size() && D32NameChar(t[i])) ++i;
+            const std::string_view attribute = t.substr(attributeStart, i - attributeStart);
+            while (i < t.size() && D32XmlSpace(t[i])) ++i;
+            if (i >= t.size() || t[i] != '=') return false;
+            ++i;
+            while (i < t.size() && D32XmlSpace(t[i])) ++i;
+            if (i >= t.size() || (t[i] != '"' && t[i] != '\'')) return false;
+            const char quote = t[i++];
+            const std::size_t valueEnd = t.find(quote, i);
+            if (valueEnd == std::string_view::npos) return false;
+            const std::string_view value = t.substr(i, valueEnd - i);
+            if (!D32PlainText(value, true)) return false;
+            for (const auto& [seen, unused] : attributes)
+                if (seen == attribute) return false;
+            attributes.emplace_back(attribute, value);
+            i = valueEnd + 1;
+        }
+        const std::size_t depth = open.size();  // 0: the root
+        if (depth == 1 && name == "general" && !generalSeen) {
+            generalSeen = true;
+            geometry.hasGeneral = true;
+            if (!selfClosing) generalDepth = depth + 1;
+        } else if (generalDepth != 0 && depth == generalDepth && name == "Attribute") {
+            // The element's name attribute names an attribute child.
+            const std::string_view* childName = nullptr;
+            for (const auto& [attribute, value] : attributes) {
+                if (attribute == "name") {
+                    childName = &value;
+                    break;
+                }
+            }
+            std::string* target = nullptr;
+            bool* found = nullptr;
+            if (childName && *childName == "saved_orientation" && !geometry.hasOrientation) {
+                target = &geometry.orientation;
+                found = &geometry.hasOrientation;
+            } else if (childName && *childName == "saved_frames" && !geometry.hasFrames) {
+                target = &geometry.frames;
+                found = &geometry.hasFrames;
+            }
+            if (target && selfClosing) {
+                target->clear();
+                *found = true;
+            } else if (target) {
+                capture = target;
+                captureFound = found;
+                captureDepth = depth + 1;
+                captureText = std::string_view();
+            }
+        }
+        if (!selfClosing) {
+            if (open.size() + 1 >= static_cast<std::size_t>(kD32ScanMaxDepth)) return false;
+            open.push_back(name);
+        } else if (depth == 0) {
+            rootClosed = true;
+        }
+    }
+    return rootClosed;
+}
+
+// Applies what the file's image XML says of the geometry, as SetInfoXmlText
+// would, leaving the image an information XML of nothing else.
+void ApplyTextGeometry(CImage& image, const std::string& text)
+{
+    D32SavedGeometry geometry;
+    if (!ScanSavedGeometry(text, geometry)) {
+        image.SetInfoXmlText(text);
+        return;
+    }
+    CSafePtr<CXmlTreeNode> info(new CXmlTreeNode("image"));
+    if (geometry.hasGeneral) {
+        CSafePtr<CXmlTreeNode> general = GetOrAddElementChild(info, "general");
+        if (geometry.hasOrientation) SetAttributeChildText(general, "saved_orientation", geometry.orientation);
+        if (geometry.hasFrames) SetAttributeChildText(general, "saved_frames", geometry.frames);
+    }
+    image.SetInfo(info);
+}
+
 } // namespace
 
 void SetD32MappedHook(void (*hook)(const char* fileName)) { g_mappedHook.store(hook); }
@@ -475,7 +714,11 @@ bool WriteD32String(const std::string& text, std::FILE* file)
     return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
-CSafePtr<CImage> LoadD32Image(const char* fileName)
+namespace {
+
+// The file's image; its texts (the image XML and the second text) are read
+// only withTexts.
+CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
@@ -523,14 +766,24 @@ CSafePtr<CImage> LoadD32Image(const char* fileName)
             D32TailReader tail(file.fd, textStart, layout.fileSize);
             std::string text;
             ReadD32Text(text, tail);
-            if (!text.empty()) image->SetInfoXmlText(text);
-            ReadD32Text(image->extraText, tail);
+            if (withTexts) {
+                if (!text.empty()) image->SetInfoXmlText(text);
+                ReadD32Text(image->extraText, tail);
+            } else if (!text.empty()) {
+                ApplyTextGeometry(*image, text);
+            }
         }
         if (recompute) image->bits = BitLength(sampleBits);
         image->SetModified(false);
         return image;
     });
 }
+
+} // namespace
+
+CSafePtr<CImage> LoadD32Image(const char* fileName) { return LoadD32(fileName, true); }
+
+CSafePtr<CImage> LoadD32ImagePixels(const char* fileName) { return LoadD32(fileName, false); }
 
 std::string LoadD32Info(const char* fileName)
 {

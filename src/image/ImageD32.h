@@ -46,6 +46,13 @@ void SetD32MappedHook(void (*hook)(const char* fileName));
 
 int RegisterD32Format(bool canSave, bool canLoad);
 CSafePtr<CImage> LoadD32Image(const char* fileName);
+// The same image without the file's texts, for a caller that gives it its
+// information from elsewhere: the pixels, size, bits, tag, orientation and
+// frame count are those LoadD32Image gives (the orientation and frame count
+// the image XML saved included), a file it refuses is refused alike, but the
+// image's information XML holds nothing of the file's and the second text is
+// not read.
+CSafePtr<CImage> LoadD32ImagePixels(const char* fileName);
 std::string LoadD32Info(const char* fileName);
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);

@@ -32,6 +32,7 @@ TThumbUpdateThread::TThumbUpdateThread(bool createSuspended, IRQThumbnailReceive
     Assign(rqttVTStudy, vt);
     AssignFMS(fms);
     Assign(rqttCBCTVolume, cbct);
+    Helper = std::thread([this] { RunAhead(); });
     Worker = std::thread([this] { Execute(); });
 }
 
@@ -52,6 +53,86 @@ TThumbUpdateThread::~TThumbUpdateThread()
     });
     if (Worker.joinable())
         Worker.join();
+    // The worker no longer waits for the helper: it may end, dropping a
+    // picture it made ahead.
+    {
+        std::lock_guard<std::mutex> ahead(Ahead.Mutex);
+        Ahead.Quit = true;
+    }
+    Ahead.Changed.notify_all();
+    if (Helper.joinable())
+        Helper.join();
+}
+
+CSafePtr<CImage> TThumbUpdateThread::MakePicture(const TEntry& record)
+{
+    CSafePtr<CImage> image;
+    try {
+        if (record.Series.Get()) {
+            image = record.Series->GetPreviewImage();
+        } else if (record.FMS.Get()) {
+            image = record.FMS->GetTemplateImage();
+        }
+        if (image.Get() && image->frameCount > 1)
+            image = GetImageThumbnailFrame(image);
+    } catch (...) {
+        image = CSafePtr<CImage>();
+    }
+    return image;
+}
+
+void TThumbUpdateThread::RunAhead()
+{
+    std::unique_lock<std::mutex> lock(Ahead.Mutex);
+    while (true) {
+        Ahead.Changed.wait(lock, [this] { return Ahead.Quit || Ahead.Busy; });
+        if (Ahead.Quit)
+            break;
+        const TEntry record = Ahead.Record;
+        lock.unlock();
+        CSafePtr<CImage> picture = MakePicture(record);
+        lock.lock();
+        Ahead.Picture = std::move(picture);
+        Ahead.Busy = false;
+        Ahead.Changed.notify_all();
+    }
+}
+
+void TThumbUpdateThread::StartAhead(int type, const TEntry& record)
+{
+    std::unique_lock<std::mutex> lock(Ahead.Mutex);
+    if (Ahead.Held && Ahead.Type == type && Ahead.Record.Address() == record.Address())
+        return;
+    Ahead.Changed.wait(lock, [this] { return !Ahead.Busy; });
+    Ahead.Record = record;
+    Ahead.Type = type;
+    Ahead.Picture.Reset();
+    Ahead.Held = true;
+    Ahead.Busy = true;
+    lock.unlock();
+    Ahead.Changed.notify_all();
+}
+
+bool TThumbUpdateThread::TakeAhead(int type, const void* address, CSafePtr<CImage>& picture)
+{
+    std::unique_lock<std::mutex> lock(Ahead.Mutex);
+    if (!Ahead.Held || Ahead.Type != type || Ahead.Record.Address() != address)
+        return false;
+    Ahead.Changed.wait(lock, [this] { return !Ahead.Busy; });
+    picture = Ahead.Picture;
+    Ahead.Picture.Reset();
+    Ahead.Record = TEntry();
+    Ahead.Held = false;
+    return true;
+}
+
+void TThumbUpdateThread::DropAhead()
+{
+    std::unique_lock<std::mutex> lock(Ahead.Mutex);
+    Ahead.Changed.wait(lock, [this] { return !Ahead.Busy; });
+    Ahead.Picture.Reset();
+    Ahead.Record = TEntry();
+    Ahead.Held = false;
 }
 
 void TThumbUpdateThread::Assign(int index, const TSeriesList& list)
@@ -215,6 +296,8 @@ void TThumbUpdateThread::Execute()
                 fms.push_back(e.FMS);
             }
             lock.unlock();
+            // A template made ahead dates from before the reload.
+            DropAhead();
             for (auto& f : fms) {
                 if (f.Get())
                     f->SetTemplateImage(CSafePtr<CImage>());
@@ -239,20 +322,36 @@ void TThumbUpdateThread::Execute()
         }
         next->Delivered = true;
         TEntry record = *next;
-        lock.unlock();
-        // The heavy part, outside the lock: reading and reducing the picture.
-        CSafePtr<CImage> image;
-        try {
-            if (record.Series.Get()) {
-                image = record.Series->GetPreviewImage();
-            } else if (record.FMS.Get()) {
-                image = record.FMS->GetTemplateImage();
+        // The record after it, for the helper to make ahead.
+        int followingType = -1;
+        TEntry following;
+        for (int t = type; t < rqttCount && followingType < 0; ++t) {
+            for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
+                if (!e.Delivered) {
+                    following = e;
+                    followingType = t;
+                    break;
+                }
             }
-            if (image.Get() && image->frameCount > 1)
-                image = GetImageThumbnailFrame(image);
-        } catch (...) {
-            image = CSafePtr<CImage>();
         }
+        lock.unlock();
+        // The heavy part, outside the lock: reading and reducing the picture,
+        // taken from the helper when it made this one ahead. The helper makes
+        // the next one meanwhile while both fit in the window beside the
+        // pictures waiting for the main thread.
+        CSafePtr<CImage> image;
+        const bool madeAhead = TakeAhead(type, record.Address(), image);
+        if (followingType >= 0) {
+            bool room = false;
+            {
+                std::lock_guard<std::mutex> guard(Guard->Mutex);
+                room = Guard->Outstanding + 2 <= kMaxOutstanding + 1;
+            }
+            if (room)
+                StartAhead(followingType, following);
+        }
+        if (!madeAhead)
+            image = MakePicture(record);
         const void* address = record.Address();
         // At most kMaxOutstanding pictures wait for the main thread.
         {

@@ -10,6 +10,15 @@
 // with placing the last. A hand-over still queued when the thread is
 // destroyed is dropped.
 //
+// The pictures are made on two threads: while the worker makes one, a helper
+// makes the next record's ahead, which the worker takes when it comes to that
+// record. The worker alone marks records, hands pictures over (in the order
+// of the lists) and waits for room: a picture made ahead belongs to a record
+// not yet marked, so pausing, stopping and SetLists treat it as not started.
+// It is made only while it fits in the window above (the picture being made
+// and the four waiting included), and each record is asked for its picture
+// once.
+//
 // Every record carries its own delivery: the dialog is told which record the
 // picture belongs to, so a picture lands in that record's slot even when the
 // dialog's lists changed while it was loading. SetLists keeps the records whose
@@ -74,6 +83,28 @@ private:
     using TEntryList = std::vector<TEntry>;
 
     void Execute();
+    // A record's picture (empty when it cannot be made); any thread.
+    static CSafePtr<CImage> MakePicture(const TEntry& record);
+    // The helper that makes a picture ahead: one record at a time.
+    struct TAhead {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool Quit = false;
+        bool Busy = false;  // a record has been given and its picture is not made yet
+        bool Held = false;  // a record has been given (made or being made)
+        TEntry Record;
+        int Type = -1;
+        CSafePtr<CImage> Picture;
+    };
+    void RunAhead();
+    // Gives the helper a record to make ahead, unless it has that one
+    // already; a picture it made for another record is given up.
+    void StartAhead(int type, const TEntry& record);
+    // The picture made ahead for the record, waiting for it while it is being
+    // made; false when the helper holds another record (or none).
+    bool TakeAhead(int type, const void* address, CSafePtr<CImage>& picture);
+    // Forgets what the helper holds, waiting until it is idle.
+    void DropAhead();
     void Assign(int index, const TSeriesList& list);
     void AssignFMS(const TFMSList& list);
 
@@ -98,5 +129,7 @@ private:
     bool Resting = false;
     bool Finished = false;
     std::array<TEntryList, rqttCount> Lists;
+    TAhead Ahead;
+    std::thread Helper;
     std::thread Worker;
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -788,6 +789,145 @@ TEST(D32, ShortWriteNamesThePartOfTheFileItStoppedIn)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                                 std::filesystem::directory_iterator()),
                   1); // and no temporary file is left
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct PixelsOnlyCase {
+    const char* name;
+    D32Fixture fixture;
+    int orientation = -1;  // what both loads give, when the case names it
+};
+
+std::vector<PixelsOnlyCase> PixelsOnlyCases()
+{
+    std::vector<PixelsOnlyCase> cases;
+    D32Fixture texts = Fixture3x2();
+    texts.tag = 0x5A5A;
+    texts.text1 = "<image><general kept=\"3\"/></image>";
+    texts.text2 = "second";
+    cases.push_back({"native with texts", texts});
+    // Image XML that saves an orientation, in the forms the scan reads and in
+    // forms it leaves to the parser: the orientation comes out the same.
+    const std::string saved = "<Attribute name=\"saved_orientation\">5</Attribute>";
+    struct Xml {
+        const char* name;
+        std::string text;
+        int orientation = -1;
+    };
+    const Xml xmls[] = {
+        {"saved orientation", "<?xml version=\"1.0\"?>\n<image kept='1'><general>" + saved + "</general></image>", 5},
+        {"saved orientation with blanks",
+         "<image>\n <general >\n  <Attribute  name = \"saved_orientation\" > 3 </Attribute >\n </general>\n</image>\n", 3},
+        {"empty saved orientation", "<image><general><Attribute name=\"saved_orientation\"/></general></image>", 0},
+        {"out of range", "<image><general><Attribute name=\"saved_orientation\">9</Attribute></general></image>", 7},
+        {"only the first general counts", "<image><general/><general>" + saved + "</general></image>", 7},
+        {"general deeper down", "<image><a><general>" + saved + "</general></a></image>", 7},
+        {"an attribute child named general", "<image><Attribute name=\"general\">" + saved + "</Attribute></image>", 7},
+        {"the first of two",
+         "<image><general>" + saved + "<Attribute name=\"saved_orientation\">2</Attribute></general></image>", 5},
+        {"comment", "<image><!-- x --><general>" + saved + "</general></image>"},
+        {"CDATA", "<image><general><Attribute name=\"saved_orientation\"><![CDATA[4]]></Attribute></general></image>"},
+        {"character reference", "<image><general><Attribute name=\"saved_orientation\">&#52;</Attribute></general></image>"},
+        {"named reference in text", "<image note=\"a\">x &amp; y<general>" + saved + "</general></image>"},
+        {"non-ASCII", "<image n=\"\xC3\xA9\"><general>" + saved + "</general></image>"},
+        {"mixed value", "<image><general><Attribute name=\"saved_orientation\">1<b/>2</Attribute></general></image>"},
+        {"mismatched tags", "<image><general>" + saved + "</generel></image>"},
+        {"unclosed", "<image><general>" + saved + "</general>"},
+        {"two roots", "<image/><image><general>" + saved + "</general></image>"},
+        {"duplicate attribute", "<image a=\"1\" a=\"2\"><general>" + saved + "</general></image>"},
+    };
+    for (const Xml& xml : xmls) {
+        D32Fixture f = Fixture3x2();
+        f.text1 = xml.text;
+        cases.push_back({xml.name, f, xml.orientation});
+    }
+    D32Fixture wide = texts;
+    wide.bits = 16;  // recomputed from the samples
+    cases.push_back({"native, bits recomputed", wide});
+    D32Fixture low = Fixture3x2();
+    low.bits = 3;
+    cases.push_back({"bits unset", low});
+    D32Fixture argd = Fixture3x2();
+    argd.magic = "ARGD";
+    argd.withTexts = false;
+    cases.push_back({"ARGD", argd});
+    D32Fixture d120 = argd;
+    d120.magic = "D120";
+    cases.push_back({"D120, top row first", d120});
+    D32Fixture frames = texts;
+    frames.frameCount = 2;
+    frames.samples.insert(frames.samples.end(), texts.samples.rbegin(), texts.samples.rend());
+    cases.push_back({"two frames", frames});
+    D32Fixture savedFrames = frames;
+    savedFrames.text1 = "<image><general><Attribute name=\"saved_frames\">1</Attribute>"
+                        "<Attribute name=\"saved_orientation\">6</Attribute></general></image>";
+    cases.push_back({"two frames, one saved", savedFrames, 6});
+    return cases;
+}
+
+TEST(D32, PixelsOnlyLoadEqualsTheFullLoadButForTheTexts)
+{
+    TempFolder folder;
+    int n = 0;
+    for (const PixelsOnlyCase& c : PixelsOnlyCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteInto(folder, "p" + std::to_string(n++) + ".d32", c.fixture.Build());
+        const auto full = LoadD32Image(path.c_str());
+        const auto pixels = LoadD32ImagePixels(path.c_str());
+        ASSERT_TRUE(full.Get() && pixels.Get());
+        EXPECT_EQ(pixels->width, full->width);
+        EXPECT_EQ(pixels->height, full->height);
+        EXPECT_EQ(pixels->bits, full->bits);
+        EXPECT_EQ(pixels->bytesPerPixel, full->bytesPerPixel);
+        EXPECT_EQ(pixels->type, full->type);
+        EXPECT_EQ(pixels->orientation, full->orientation);
+        if (c.orientation >= 0) {
+            EXPECT_EQ(static_cast<int>(full->orientation), c.orientation);
+        }
+        EXPECT_EQ(pixels->fileTag, full->fileTag);
+        EXPECT_FALSE(pixels->IsModified());
+        ASSERT_EQ(pixels->frameCount, full->frameCount);
+        ASSERT_EQ(pixels->frameSize, full->frameSize);
+        for (unsigned f = 0; f < full->frameCount; ++f)
+            EXPECT_EQ(std::memcmp(pixels->GetFrameBuffer(f), full->GetFrameBuffer(f), full->frameSize), 0) << f;
+        // The texts are left out.
+        EXPECT_TRUE(pixels->extraText.empty());
+        const std::string fullXml = full->info.Get() ? full->info->GetXml() : std::string();
+        const std::string pixelsXml = pixels->info.Get() ? pixels->info->GetXml() : std::string();
+        if (fullXml.find("kept=") != std::string::npos) {
+            EXPECT_EQ(pixelsXml.find("kept="), std::string::npos) << pixelsXml;
+        }
+    }
+}
+
+TEST(D32, PixelsOnlyLoadRefusesWhatTheFullLoadRefuses)
+{
+    TempFolder folder;
+    D32Fixture cut = Fixture3x2();
+    cut.samples.resize(4);  // the rows end early
+    cut.withTexts = false;
+    const std::string cutPath = WriteInto(folder, "cut.d32", cut.Build());
+    const std::string other = WriteInto(folder, "other.d32", Bytes("not a d32 file at all, long enough"));
+    for (const std::string& path : {cutPath, other, folder.File("missing.d32")}) {
+        SCOPED_TRACE(path);
+        // The kind of error and its message.
+        auto failure = [](const std::function<void()>& load) -> std::string {
+            try {
+                load();
+            } catch (const eD32FileExcpt& e) {
+                return "d32: " + e.GetMessage();
+            } catch (const eFileAccessExcpt& e) {
+                return "access: " + e.GetMessage();
+            }
+            return "no failure";
+        };
+        const std::string full = failure([&] { LoadD32Image(path.c_str()); });
+        EXPECT_NE(full, "no failure");
+        EXPECT_EQ(failure([&] { LoadD32ImagePixels(path.c_str()); }), full);
     }
 }
 

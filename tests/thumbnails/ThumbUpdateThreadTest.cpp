@@ -45,10 +45,11 @@ struct Gate {
         Changed.wait(lock, [this] { return Open; });
         --Waiting;
     }
-    bool HasWaiter()
+    bool HasWaiter() { return WaitingCount() > 0; }
+    int WaitingCount()
     {
         std::lock_guard<std::mutex> lock(Mutex);
-        return Waiting > 0;
+        return Waiting;
     }
 };
 
@@ -242,6 +243,44 @@ TEST_F(ThreadTest, DestroyingDuringAHandOverDropsItWithoutDeadlock)
     thread.reset();  // stops the waiting worker; the queued hand-overs are dropped
     invoker.ProcessPending();
     EXPECT_TRUE(receiver.Types.empty());
+}
+
+TEST_F(ThreadTest, TheNextPictureIsMadeAheadAtOnceAndEachRecordIsAskedOnce)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3), Series(4)};
+    TFMSList fms = {Fms(5)};
+    shared.gate.Close();
+    TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, fms, {}, &invoker);
+    // The worker's record and the one made ahead wait at the gate together.
+    ASSERT_TRUE(PumpUntil([&] { return shared.gate.WaitingCount() == 2; }));
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 5; }));
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types, (std::vector<int>{2, 2, 2, 2, 3}));
+    for (std::size_t i = 0; i < intra.size(); ++i)
+        EXPECT_EQ(receiver.Records[i], intra[i].Get());
+    EXPECT_EQ(receiver.Records[4], fms[0].Get());
+    EXPECT_EQ(shared.Built, 5);
+    EXPECT_EQ(shared.BuiltOnMain, 0);
+}
+
+TEST_F(ThreadTest, APictureMadeAheadBeforeAPauseArrivesAfterContinueWithoutBeingMadeAgain)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3)};
+    shared.gate.Close();
+    TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    ASSERT_TRUE(PumpUntil([&] { return shared.gate.WaitingCount() == 2; }));
+    thread.Pause();
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 1; }));
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 1u);
+    EXPECT_EQ(thread.PendingCount(), 2);
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 3; }));
+    EXPECT_EQ(receiver.Records[1], intra[1].Get());
+    EXPECT_EQ(receiver.Records[2], intra[2].Get());
+    EXPECT_EQ(shared.Built, 3);
 }
 
 TEST_F(ThreadTest, AFullQueueHoldsTheWorkerUntilTheMainThreadPlacesPictures)

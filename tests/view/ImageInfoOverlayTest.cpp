@@ -250,3 +250,41 @@ TEST(ImageInfoOverlay, MeasuredLineHeightsDriveTheLayout)
     overlay.ForceVisibilityByHeight(4);
     EXPECT_LE(std::abs(overlay.GetCornerInfoFont().Height), 4);
 }
+
+#include <QFontMetrics>
+
+namespace {
+
+// The measurer keeps the widths and heights it measured: asked again, in any
+// order, it gives what the font's metrics give, per name, size and weight
+// (the colour does not count).
+TEST(ImageInfoOverlay, KeptMeasuresEqualTheFontsMetrics)
+{
+    qttest::EnsureQtApplication();
+    TRQQtTextMeasurer measurer;
+    TRQFont plain;
+    plain.Bold = false;
+    plain.Height = -11;
+    TRQFont bold = plain;
+    bold.Bold = true;
+    TRQFont large = plain;
+    large.Height = 24;
+    TRQFont coloured = plain;
+    coloured.Color = clBlack;
+    const TRQFont fonts[] = {plain, bold, large, coloured};
+    const std::string texts[] = {"", "W", "2024-01-01", "Intraoral image, 640 x 480", "iii"};
+    for (int round = 0; round < 2; ++round) {
+        for (const TRQFont& font : fonts) {
+            const QFontMetrics metrics(TRQQtTextMeasurer::ToQFont(font));
+            EXPECT_EQ(measurer.TextHeight(font, "X"), metrics.height());
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(measurer.TextWidth(font, text), metrics.horizontalAdvance(QString::fromStdString(text)));
+            }
+        }
+    }
+    // Different sizes measure differently: the kept widths are per font.
+    EXPECT_LT(measurer.TextWidth(plain, "Intraoral image"), measurer.TextWidth(large, "Intraoral image"));
+}
+
+} // namespace

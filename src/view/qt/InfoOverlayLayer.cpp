@@ -3,6 +3,10 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <functional>
+#include <string>
+#include <unordered_map>
+
 namespace {
 
 QColor ToQColor(TColor color)
@@ -21,14 +25,60 @@ QFont TRQQtTextMeasurer::ToQFont(const TRQFont& font)
     return result;
 }
 
+namespace {
+
+// A text's width in a font, by the font's name, pixel size and weight (what
+// ToQFont takes from it) and the text. A layout of many slots measures the
+// same few texts (dates, captions) in the same few fonts over and over, and
+// each measure that builds its font anew looks the font up in the font
+// database: the widths are kept per thread, a few thousand at most.
+struct TWidthKey {
+    std::string Name;
+    int PixelSize;
+    bool Bold;
+    std::string Text;
+    bool operator==(const TWidthKey&) const = default;
+};
+
+struct TWidthKeyHash {
+    std::size_t operator()(const TWidthKey& key) const noexcept
+    {
+        std::size_t h = std::hash<std::string>()(key.Text);
+        h ^= std::hash<std::string>()(key.Name) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h ^= static_cast<std::size_t>(key.PixelSize) * 2 + (key.Bold ? 1 : 0) + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+constexpr std::size_t kMaxKeptWidths = 4096;
+
+} // namespace
+
 int TRQQtTextMeasurer::TextWidth(const TRQFont& font, const std::string& text) const
 {
-    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+    thread_local std::unordered_map<TWidthKey, int, TWidthKeyHash> widths;
+    TWidthKey key{font.Name, std::max(1, font.Height < 0 ? -font.Height : font.Height), font.Bold, text};
+    if (const auto found = widths.find(key); found != widths.end())
+        return found->second;
+    const int width = QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+    if (widths.size() >= kMaxKeptWidths)
+        widths.clear();
+    widths.emplace(std::move(key), width);
+    return width;
 }
 
 int TRQQtTextMeasurer::TextHeight(const TRQFont& font, const std::string&) const
 {
-    return QFontMetrics(ToQFont(font)).height();
+    // The height is the font's, whatever the text: kept as the widths are.
+    thread_local std::unordered_map<TWidthKey, int, TWidthKeyHash> heights;
+    TWidthKey key{font.Name, std::max(1, font.Height < 0 ? -font.Height : font.Height), font.Bold, std::string()};
+    if (const auto found = heights.find(key); found != heights.end())
+        return found->second;
+    const int height = QFontMetrics(ToQFont(font)).height();
+    if (heights.size() >= kMaxKeptWidths)
+        heights.clear();
+    heights.emplace(std::move(key), height);
+    return height;
 }
 
 void PaintOverlayPrimitives(QPainter& painter, const std::vector<TRQOverlayPrimitive>& primitives,
