@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "image/ImageSeries.h"
 #include "volume/qt/OGL3DTexture.h"
 
 namespace {
