@@ -730,7 +730,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                     {
                         const ZoomBlocks& blocks;
                         size_t length;
-                        std::vector<double> store{};
+                        double* store = nullptr;
                         const uint16_t* held[2] = {nullptr, nullptr};
                         double* slots[2][2] = {};
                         int recent = 0;
@@ -744,11 +744,17 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                     recent = i;
                                     return slots[i];
                                 }
-                            if (store.empty())
+                            if (!store)
                             {
-                                store.assign(4 * length, 0.0);
+                                // Kept per thread: bands are short, and a
+                                // fresh buffer for each would cost its pages.
+                                // Nothing of an earlier band is read.
+                                static thread_local std::vector<double> kept;
+                                if (kept.size() < 4 * length)
+                                    kept.assign(4 * length, 0.0);
+                                store = kept.data();
                                 for (int i = 0; i < 4; ++i)
-                                    slots[i / 2][i % 2] = store.data() + i * length;
+                                    slots[i / 2][i % 2] = store + i * length;
                             }
                             const int slot = held[0] == keep ? 1 : held[1] == keep ? 0 : 1 - recent;
                             ZoomTerms16Avx2(blocks, row, slots[slot][0], slots[slot][1]);
