@@ -2,7 +2,9 @@
 // picture turned 32-bit) into a 1920 x 1080 window, at the fitting zoom and
 // zoomed in by a click, against one QPainter::drawImage of the same source
 // rectangle of the same picture into a same-size QImage (unsmoothed),
-// medians of the same run.
+// medians of the same run. While the whole picture is on screen (the
+// fitting zoom) the viewer shows on each repaint what its first one scaled;
+// the drawImage scales on every one.
 
 #include "options/qt/FullScreenViewer.h"
 

@@ -461,11 +461,28 @@ FILTRIX_AVX2 inline __m128i DoublesToUnsigned(__m256d p)
 FILTRIX_AVX2 void ScaleEntriesAvx2(uint32_t* entries, int64_t n, double factor)
 {
     const __m256d f = _mm256_set1_pd(factor), limit = _mm256_set1_pd(4294967296.0);
+    const __m256d signedLimit = _mm256_set1_pd(2147483648.0);
+    const __m256i signBits = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
     const bool shrinking = factor <= 1.0;
     int64_t i = 0;
     for (; i + 8 <= n; i += 8)
     {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + i));
+        if (_mm256_testz_si256(v, signBits))
+        {
+            // Entries and products below 2^31 (the usual tables): the
+            // signed conversions give the same doubles and the same
+            // truncated results as the unsigned ones below.
+            const __m256d lo = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), f);
+            const __m256d hi = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)), f);
+            if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(lo, signedLimit, _CMP_LT_OQ),
+                                                 _mm256_cmp_pd(hi, signedLimit, _CMP_LT_OQ))) == 0xF)
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries + i),
+                                    _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo)));
+                continue;
+            }
+        }
         const __m256d lo = _mm256_mul_pd(UnsignedToDoubles(_mm256_castsi256_si128(v)), f);
         const __m256d hi = _mm256_mul_pd(UnsignedToDoubles(_mm256_extracti128_si256(v, 1)), f);
         const bool good = shrinking || _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(lo, limit, _CMP_LT_OQ),

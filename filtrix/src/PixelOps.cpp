@@ -345,17 +345,22 @@ __attribute__((target("avx2"))) inline void LoadWords16(const uint16_t* p, uint6
     w1 = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(raw, 1));
 }
 
-__attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, const uint16_t* upper,
-                                                          const uint16_t* lower, double uy, double ty, uint16_t* out,
-                                                          double top, const uint16_t* nextUpper,
-                                                          const uint16_t* nextLower)
+// The same for processors with AVX2 only, in two passes. The left-hand
+// products of a source row, pixel times 1 - t and right-hand neighbour
+// times t for every interpolating column, depend on the row alone, and an
+// enlarged row serves as the upper and then the lower row of several output
+// rows: they are computed once per source row (ZoomTerms16Avx2) and kept,
+// and each output row then sums its rows' products (ZoomSumTerms16Avx2).
+// The sums are those of the four-term formula, in its order: a u uy + b t uy
+// + c u ty + d t ty, or a u + b t on a source row, each product rounded as
+// there; so the results are the same doubles.
+// Terms hold count + 8 doubles: the last block writes up to 8 beyond.
+__attribute__((target("avx2"))) void ZoomTerms16Avx2(const ZoomBlocks& z, const uint16_t* row, double* leftTerms,
+                                                      double* rightTerms)
 {
-    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
-    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
     const __m256i one = _mm256_set1_epi32(1);
     const int32_t* __restrict starts = z.start.data();
     const int32_t* __restrict bases = z.base.data();
-    const uint32_t* __restrict counts = z.columns.data();
     const uint64_t* __restrict loads = z.loads.data();
     const uint16_t* __restrict offsetTable = z.offsets.data();
     const double* __restrict left = z.left.data();
@@ -364,49 +369,77 @@ __attribute__((target("avx2"))) void ZoomRowBlocks16Avx2(const ZoomBlocks& z, co
     for (size_t k = 0; k < blocks; ++k)
     {
         const size_t x0 = static_cast<size_t>(starts[k]);
-        const int32_t first = bases[k];
-        if (nextUpper)
-            _mm_prefetch(reinterpret_cast<const char*>(nextUpper + first), _MM_HINT_T0);
-        if (nextLower)
-            _mm_prefetch(reinterpret_cast<const char*>(nextLower + first), _MM_HINT_T0);
         const __m256i offsets =
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsetTable + 8 * k)));
-        const __m256i neighbours = _mm256_add_epi32(offsets, one);
         __m256i w0, w1;
-        LoadWords16(upper + first, loads[k], w0, w1);
-        const __m256i a = PickWords(w0, w1, offsets), b = PickWords(w0, w1, neighbours);
-        __m256i c = a, d = b;
-        if (lower)
-        {
-            LoadWords16(lower + first, loads[k], w0, w1);
-            c = PickWords(w0, w1, offsets);
-            d = PickWords(w0, w1, neighbours);
-        }
-        __m128i results[2];
-        for (int q = 0; q < 2; ++q)
-        {
-            const __m256d u = _mm256_loadu_pd(left + x0 + 4 * q);
-            const __m256d t = _mm256_loadu_pd(right + x0 + 4 * q);
-            const __m256d pa = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a));
-            const __m256d pb = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
-            __m256d v;
-            if (lower)
-            {
-                const __m256d pc = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(c, 1) : _mm256_castsi256_si128(c));
-                const __m256d pd = _mm256_cvtepi32_pd(q ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d));
-                v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(pa, u), vuy), _mm256_mul_pd(_mm256_mul_pd(pb, t), vuy));
-                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pc, u), vty));
-                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(pd, t), vty));
-            }
-            else
-            {
-                v = _mm256_add_pd(_mm256_mul_pd(pa, u), _mm256_mul_pd(pb, t));
-            }
-            v = _mm256_min_pd(_mm256_max_pd(v, zero), limit);
-            results[q] = _mm256_cvttpd_epi32(v);
-        }
-        StoreBlockWords(out + x0, results[0], results[1], counts[k]);
+        LoadWords16(row + bases[k], loads[k], w0, w1);
+        const __m256i a = PickWords(w0, w1, offsets), b = PickWords(w0, w1, _mm256_add_epi32(offsets, one));
+        _mm256_storeu_pd(leftTerms + x0,
+                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_loadu_pd(left + x0)));
+        _mm256_storeu_pd(leftTerms + x0 + 4, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                                            _mm256_loadu_pd(left + x0 + 4)));
+        _mm256_storeu_pd(rightTerms + x0,
+                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(b)), _mm256_loadu_pd(right + x0)));
+        _mm256_storeu_pd(rightTerms + x0 + 4, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1)),
+                                                             _mm256_loadu_pd(right + x0 + 4)));
     }
+}
+
+// Four columns of a row between source rows, and of a row on a source row,
+// from the terms below: clamped and truncated.
+__attribute__((target("avx2"))) inline __m128i SumFourTerms(const double* upperLeft, const double* upperRight,
+                                                            const double* lowerLeft, const double* lowerRight,
+                                                            size_t x, __m256d uy, __m256d ty, __m256d zero,
+                                                            __m256d limit)
+{
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(upperLeft + x), uy),
+                              _mm256_mul_pd(_mm256_loadu_pd(upperRight + x), uy));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(lowerLeft + x), ty));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(lowerRight + x), ty));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), limit));
+}
+
+__attribute__((target("avx2"))) inline __m128i SumTwoTerms(const double* left, const double* right, size_t x,
+                                                           __m256d zero, __m256d limit)
+{
+    const __m256d v = _mm256_add_pd(_mm256_loadu_pd(left + x), _mm256_loadu_pd(right + x));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), limit));
+}
+
+// One output row's interpolating columns from the terms of its upper row
+// and, between source rows, of its lower row (null on a source row):
+// clamped to 0 .. top and truncated. The terms are read up to the next
+// multiple of 8 columns (see above).
+__attribute__((target("avx2"))) void ZoomSumTerms16Avx2(const double* upperLeft, const double* upperRight,
+                                                         const double* lowerLeft, const double* lowerRight, double uy,
+                                                         double ty, uint16_t* out, int32_t count, double top)
+{
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(top);
+    const __m256d vuy = _mm256_set1_pd(uy), vty = _mm256_set1_pd(ty);
+    const size_t n = static_cast<size_t>(count);
+    size_t x = 0;
+    if (lowerLeft)
+    {
+        for (; x + 8 <= n; x += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_packus_epi32(SumFourTerms(upperLeft, upperRight, lowerLeft, lowerRight, x, vuy, vty,
+                                                           zero, limit),
+                                              SumFourTerms(upperLeft, upperRight, lowerLeft, lowerRight, x + 4, vuy,
+                                                           vty, zero, limit)));
+        if (x < n)
+            StoreBlockWords(out + x,
+                            SumFourTerms(upperLeft, upperRight, lowerLeft, lowerRight, x, vuy, vty, zero, limit),
+                            SumFourTerms(upperLeft, upperRight, lowerLeft, lowerRight, x + 4, vuy, vty, zero, limit),
+                            static_cast<uint32_t>(n - x));
+        return;
+    }
+    for (; x + 8 <= n; x += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi32(SumTwoTerms(upperLeft, upperRight, x, zero, limit),
+                                          SumTwoTerms(upperLeft, upperRight, x + 4, zero, limit)));
+    if (x < n)
+        StoreBlockWords(out + x, SumTwoTerms(upperLeft, upperRight, x, zero, limit),
+                        SumTwoTerms(upperLeft, upperRight, x + 4, zero, limit), static_cast<uint32_t>(n - x));
 }
 
 // One output row's interpolating columns as if each fell on its floor
@@ -691,7 +724,47 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                         const bool last = iy >= sh - 1;
                         return Rows{row, last || ty == 0.0 ? nullptr : row + sw, ty, last};
                     };
+                    // The products of the last two source rows a band used
+                    // (AVX2 only: see ZoomTerms16Avx2).
+                    struct RowTerms
+                    {
+                        const ZoomBlocks& blocks;
+                        size_t length;
+                        double* store = nullptr;
+                        const uint16_t* held[2] = {nullptr, nullptr};
+                        double* slots[2][2] = {};
+                        int recent = 0;
+                        // The terms of row, computed unless held; the row
+                        // kept (the other one the caller needs) stays.
+                        const double* const* Of(const uint16_t* row, const uint16_t* keep = nullptr)
+                        {
+                            for (int i = 0; i < 2; ++i)
+                                if (held[i] == row)
+                                {
+                                    recent = i;
+                                    return slots[i];
+                                }
+                            if (!store)
+                            {
+                                // Kept per thread: bands are short, and a
+                                // fresh buffer for each would cost its pages.
+                                // Nothing of an earlier band is read.
+                                static thread_local std::vector<double> kept;
+                                if (kept.size() < 4 * length)
+                                    kept.assign(4 * length, 0.0);
+                                store = kept.data();
+                                for (int i = 0; i < 4; ++i)
+                                    slots[i / 2][i % 2] = store + i * length;
+                            }
+                            const int slot = held[0] == keep ? 1 : held[1] == keep ? 0 : 1 - recent;
+                            ZoomTerms16Avx2(blocks, row, slots[slot][0], slots[slot][1]);
+                            held[slot] = row;
+                            recent = slot;
+                            return slots[slot];
+                        }
+                    };
                     ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
+                        RowTerms terms{blocks, static_cast<size_t>(interpolateEnd) + 8};
                         Rows next = rowsOf(y0);
                         for (int32_t y = y0; y < y1; ++y)
                         {
@@ -734,8 +807,19 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                     ZoomRowBlocks16(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
                                                     more ? next.upper : nullptr, more ? next.lower : nullptr);
                                 else
-                                    ZoomRowBlocks16Avx2(blocks, row, rows.lower, 1.0 - rows.ty, rows.ty, out, top,
-                                                        more ? next.upper : nullptr, more ? next.lower : nullptr);
+                                {
+                                    const double* lowerLeft = nullptr;
+                                    const double* lowerRight = nullptr;
+                                    const double* const* upperTerms = terms.Of(row, rows.lower);
+                                    if (rows.lower)
+                                    {
+                                        const double* const* lowerTerms = terms.Of(rows.lower, row);
+                                        lowerLeft = lowerTerms[0];
+                                        lowerRight = lowerTerms[1];
+                                    }
+                                    ZoomSumTerms16Avx2(upperTerms[0], upperTerms[1], lowerLeft, lowerRight,
+                                                       1.0 - rows.ty, rows.ty, out, interpolateEnd, top);
+                                }
                                 for (int32_t x = interpolateEnd; x < dw; ++x)
                                     out[x] = row[ix[x]];
                             }

@@ -121,7 +121,9 @@ void CheckScaleValuesToRange()
     };
     const Case cases[] = {{0, 65535, 4095, 65535, 1}, {17, 50000, 65535, 4095, 1},
                           {3, 70000, 4000000000u, 3, 61},  // products beyond 32 bits
-                          {5, 20, 7, 0, 3}};
+                          {5, 20, 7, 0, 3},
+                          {0, 1000, 1, 2, 4000000},    // entries from below to above 2^31, halved
+                          {0, 2000, 2, 1, 1000000}};   // products from below 2^31 to below 2^32
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " to " << c.newTop);

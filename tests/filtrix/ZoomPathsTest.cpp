@@ -137,7 +137,7 @@ TEST(ZoomPaths, SaturatedSixteenBitHalfMatchesTheFormula)
 // off their source pixel, halves of odd sizes and of sizes that are not
 // quite twice the result, thirds, single rows and columns, enlargements
 // (most columns between source pixels), and halves around the blocks of 8
-// and 32 columns and the 16 columns of one copy step.
+// and 32 columns and the 16 columns of one copy step; enlargements.
 std::vector<Size> FormSizes()
 {
     std::vector<Size> sizes = {
@@ -150,6 +150,16 @@ std::vector<Size> FormSizes()
     for (int dw : {7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65})
         for (int sw : {2 * dw - 1, 2 * dw, 2 * dw + 1})
             sizes.push_back({sw, 9, dw, 4});
+    // Enlargements, where source rows serve several output rows: doubled,
+    // nearly doubled and tripled around the 8 columns of a block, and a
+    // long one of many rows.
+    for (int sw : {2, 3, 4, 5, 7, 8, 9, 15, 16, 17})
+    {
+        sizes.push_back({sw, 5, 2 * sw, 10});
+        sizes.push_back({sw, 5, 2 * sw + 1, 9});
+        sizes.push_back({sw, 6, 3 * sw - 1, 17});
+    }
+    sizes.push_back({1500, 40, 3000, 80});
     return sizes;
 }
 

@@ -99,11 +99,9 @@ void TFormFullScreenViewer::paintEvent(QPaintEvent*)
         // Only the visible part is scaled, pixel for pixel without smoothing.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         if (paint.FromReduced && Reduced)
-            painter.drawImage(ToQRect(paint.Destination), *Reduced, ToQRect(paint.ReducedSource),
-                              Qt::ColorOnly | Qt::ThresholdDither);
+            DrawPicture(painter, *Reduced, ToQRect(paint.ReducedSource), ToQRect(paint.Destination));
         else
-            painter.drawImage(ToQRect(paint.Destination), *Image, ToQRect(paint.Source),
-                              Qt::ColorOnly | Qt::ThresholdDither);
+            DrawPicture(painter, *Image, ToQRect(paint.Source), ToQRect(paint.Destination));
         if (paint.Scout) {
             const QImage& whole = Reduced ? *Reduced : *Image;
             DrawScout(painter, whole, ToQRect(paint.ScoutRect));
@@ -114,6 +112,35 @@ void TFormFullScreenViewer::paintEvent(QPaintEvent*)
     } catch (...) {
         // A failed repaint leaves what was drawn before.
     }
+}
+
+void TFormFullScreenViewer::DrawPicture(QPainter& painter, const QImage& picture, const QRect& source,
+                                        const QRect& destination)
+{
+    // While the whole picture is on screen (at the fitting zoom, or any
+    // zoom at which it fits) it does not move: each repaint shows what the
+    // first one scaled. A part of the picture moves with every drag step
+    // and is scaled each time, as are pictures with transparency, empty
+    // sizes and screens of more pixels than their coordinates.
+    const QPaintDevice* device = painter.device();
+    if (source != picture.rect() || picture.hasAlphaChannel() || destination.isEmpty() || !device ||
+        device->devicePixelRatioF() != 1.0) {
+        painter.drawImage(destination, picture, source, Qt::ColorOnly | Qt::ThresholdDither);
+        return;
+    }
+    if (FittedPicture.size() != destination.size() || FittedSourceKey != picture.cacheKey()) {
+        // The same scaled draw into a picture of its own placed where the
+        // picture goes: the same pixels come out.
+        FittedPicture = QImage(destination.size(), QImage::Format_RGB32);
+        FittedPicture.fill(Qt::black);
+        QPainter own(&FittedPicture);
+        own.setRenderHints(painter.renderHints());
+        own.translate(-destination.topLeft());
+        own.drawImage(destination, picture, source, Qt::ColorOnly | Qt::ThresholdDither);
+        own.end();
+        FittedSourceKey = picture.cacheKey();
+    }
+    painter.drawImage(destination.topLeft(), FittedPicture);
 }
 
 void TFormFullScreenViewer::DrawScout(QPainter& painter, const QImage& whole, const QRect& scout)

@@ -38,11 +38,15 @@ private:
     // for its size and kept, since every repaint of a zoomed picture shows
     // it again (a scaled draw reads the picture all over, for each repaint).
     void DrawScout(QPainter& painter, const QImage& whole, const QRect& scout);
+    // The picture's source rectangle scaled into destination, unsmoothed.
+    void DrawPicture(QPainter& painter, const QImage& picture, const QRect& source, const QRect& destination);
     const QImage* Image;
     const QImage* Reduced;
     TRQFullScreenView& View;
     QImage ScoutPicture;
     qint64 ScoutSourceKey = 0;
+    QImage FittedPicture;
+    qint64 FittedSourceKey = 0;
 };
 
 class TRQFullScreenViewer {

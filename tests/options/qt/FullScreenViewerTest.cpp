@@ -161,3 +161,64 @@ TEST(FullScreenViewer, ThumbnailOfAZoomedPictureIsTheScaledReducedCopyOnEveryRep
     EXPECT_TRUE(viewer.Execute());
     EXPECT_TRUE(ran);
 }
+
+// At the fitting zoom the whole picture (or its reduced copy, where that
+// covers the window) shows on black as a direct draw of it shows it, pixel
+// for pixel, on the first repaint and on those after it, which show what
+// the first one scaled; also after zooming in and back out.
+TEST(FullScreenViewer, FittedPictureIsTheDirectDrawOnEveryRepaint)
+{
+    qttest::EnsureQtApplication();
+    for (const QSize size : {QSize(3001, 2399), QSize(2001, 1100)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                row[x] = qRgb((x * 5 + y) % 256, (x % 3) * 100, (y * 3) % 256);
+        }
+        TRQFullScreenViewer viewer;
+        viewer.SetImage(&picture);
+        const QImage* reduced = viewer.GetKludgeImage();
+        bool ran = false;
+        viewer.OnFormShown = [&](TFormFullScreenViewer& form) {
+            ran = true;
+            const QImage first = qttest::GrabImage(&form).convertToFormat(QImage::Format_RGB32);
+            const QRect all = first.rect();
+            TRQFullScreenView layout;
+            layout.Open(size.width(), size.height(), reduced ? reduced->width() : 0, all.width(), all.height());
+            const TRQFullScreenView::TPaint paint = layout.Layout();
+            EXPECT_EQ(paint.FromReduced, size.width() > 3000);
+            const auto toRect = [](const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); };
+            QImage expected(all.size(), QImage::Format_RGB32);
+            expected.fill(Qt::black);
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                if (paint.FromReduced)
+                    painter.drawImage(toRect(paint.Destination), *reduced, toRect(paint.ReducedSource));
+                else
+                    painter.drawImage(toRect(paint.Destination), picture, toRect(paint.Source));
+            }
+            for (int repaint = 0; repaint < 4; ++repaint) {
+                SCOPED_TRACE(repaint);
+                if (repaint == 3) {
+                    // In and out again: the fitting zoom once more.
+                    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, all.center());
+                    EXPECT_NE(qttest::GrabImage(&form).convertToFormat(QImage::Format_RGB32), expected);
+                    QTest::mouseClick(&form, Qt::RightButton, Qt::NoModifier, all.center());
+                }
+                const QImage shot = repaint == 0 ? first : qttest::GrabImage(&form).convertToFormat(QImage::Format_RGB32);
+                ASSERT_EQ(shot.size(), expected.size());
+                int differing = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        differing += (shot.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF);
+                EXPECT_EQ(differing, 0);
+            }
+            QTest::keyClick(&form, Qt::Key_Escape);
+        };
+        EXPECT_TRUE(viewer.Execute());
+        EXPECT_TRUE(ran);
+    }
+}
