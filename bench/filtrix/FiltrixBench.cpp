@@ -271,28 +271,31 @@ void LutTo8Bit(benchmark::State& state)
         Apply8BitLutTo16BitData(Source().data(), out.data(), static_cast<int32_t>(Source().size()), lut.data(), 0, 4095, 255, 0);
 }
 
-// The best plain lookup of the same work, for comparison: a byte table over
-// the LUT's range with one entry above it for the clamp value, the index
-// clamped once, eight outputs packed into one store; on as many threads as
-// the library's run, in equal parts (a pool kept for the run). Checked once
-// to give the library's output byte for byte.
+// A plain lookup of the same work, for comparison: a byte table of every
+// 16-bit input filled from the LUT (no clamp per pixel; only the part of the
+// table the image's values touch is read), eight outputs packed into one
+// store; on as many threads as the
+// library's run, in equal parts (a pool kept for the run). Checked once to
+// give the library's output byte for byte.
 void ScalarLookup(const uint16_t* source, uint8_t* out, size_t count, const uint32_t* lut, int threads)
 {
-    alignas(64) uint8_t table[4097];
+    static std::vector<uint8_t> table(65536);
     for (int v = 0; v < 4096; ++v)
         table[v] = static_cast<uint8_t>(lut[v]);
-    table[4096] = 255;
-    auto run = [&](size_t begin, size_t end) {
+    std::fill(table.begin() + 4096, table.end(), uint8_t{255});
+    auto run = [source, out, t = table.data()](size_t begin, size_t end) {
+        // By value: the byte stores may alias anything the loop would
+        // otherwise read through a reference.
         size_t i = begin;
         for (; i + 8 <= end; i += 8)
         {
             uint64_t r = 0;
             for (int k = 0; k < 8; ++k)
-                r |= uint64_t{table[std::min<uint32_t>(source[i + k], 4096)]} << (8 * k);
+                r |= uint64_t{t[source[i + k]]} << (8 * k);
             std::memcpy(out + i, &r, 8);
         }
         for (; i < end; ++i)
-            out[i] = table[std::min<uint32_t>(source[i], 4096)];
+            out[i] = t[source[i]];
     };
     if (threads <= 1)
     {
@@ -304,7 +307,7 @@ void ScalarLookup(const uint16_t* source, uint8_t* out, size_t count, const uint
     if (!pool)
         pool = std::make_unique<qlbench::ThreadPool>(threads);
     const size_t part = (count + threads - 1) / threads / 8 * 8 + 8;
-    pool->Run([&](int t) { run(std::min(count, part * t), std::min(count, part * (t + 1))); });
+    pool->Run([&](int p) { run(std::min(count, part * p), std::min(count, part * (p + 1))); });
 }
 
 void LutTo8BitScalar(benchmark::State& state)

@@ -3,8 +3,10 @@
 // zoomed in by a click, against one QPainter::drawImage of the same source
 // rectangle of the same picture into a same-size QImage (unsmoothed),
 // medians of the same run. While the whole picture is on screen (the
-// fitting zoom) the viewer shows on each repaint what its first one scaled;
-// the drawImage scales on every one.
+// fitting zoom) the viewer shows on each repaint what its first one scaled,
+// so there the baseline does the same: the rectangle scaled once, then drawn
+// unscaled on every repaint; zoomed in, both scale on every repaint. Both
+// paint the window's black margins around the picture.
 
 #include "options/qt/FullScreenViewer.h"
 
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <cstdint>
 #include <memory>
@@ -74,10 +77,26 @@ void BM_PlainDrawImage(benchmark::State& state)
                             paint.Destination.Height());
     const QRect source(paint.Source.Left, paint.Source.Top, paint.Source.Width(), paint.Source.Height());
     QImage target(kWindow, QImage::Format_RGB32);
+    const bool zoomed = state.range(0) != 0;
+    QImage scaledOnce;
+    if (!zoomed) {
+        scaledOnce = QImage(destination.size(), QImage::Format_RGB32);
+        QPainter painter(&scaledOnce);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(QPoint(0, 0), destination.size()), *viewer.Component.GetImage(), source);
+    }
+    // What the window shows around the picture is black, as the viewer
+    // paints it: only those margins are filled.
+    const QRegion margins = QRegion(QRect(QPoint(0, 0), kWindow)).subtracted(QRegion(destination));
     for (auto _ : state) {
         QPainter painter(&target);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(destination, *viewer.Component.GetImage(), source);
+        for (const QRect& margin : margins)
+            painter.fillRect(margin, Qt::black);
+        if (zoomed)
+            painter.drawImage(destination, *viewer.Component.GetImage(), source);
+        else
+            painter.drawImage(destination.topLeft(), scaledOnce);
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
     }
@@ -98,7 +117,7 @@ int main(int argc, char** argv)
     }
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    qlbench::Summarize({{"full-screen viewer repaint, fit zoom, vs drawImage of the same rectangle",
+    qlbench::Summarize({{"full-screen viewer repaint, fit zoom, vs drawing the rectangle scaled once",
                          reporter.Median("ViewerRepaint/0"), reporter.Median("PlainDrawImage/0"), 1.2},
                         {"full-screen viewer repaint after a zooming click, vs drawImage of the same rectangle",
                          reporter.Median("ViewerRepaint/1"), reporter.Median("PlainDrawImage/1"), 1.2}});
