@@ -7,6 +7,8 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,6 +21,30 @@
 
 namespace apptest {
 
+// The folders this test process made, removed with everything in them when
+// the process ends (ctest runs one test a process), so that no run leaves
+// its images behind in the temporary folder.
+class CMadeFolders {
+public:
+    ~CMadeFolders()
+    {
+        for (const std::filesystem::path& folder : Folders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+    void Add(const std::filesystem::path& folder) { Folders.push_back(folder); }
+
+private:
+    std::vector<std::filesystem::path> Folders;
+};
+
+inline CMadeFolders& MadeFolders()
+{
+    static CMadeFolders folders;
+    return folders;
+}
+
 // An empty folder "<prefix><name>-<pid>" under the temporary folder.
 inline std::filesystem::path FreshFolder(const std::string& prefix, const std::string& name)
 {
@@ -26,6 +52,7 @@ inline std::filesystem::path FreshFolder(const std::string& prefix, const std::s
     fs::path folder = fs::temp_directory_path() / (prefix + name + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    MadeFolders().Add(folder);
     return folder;
 }
 
