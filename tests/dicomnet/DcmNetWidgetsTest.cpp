@@ -3,6 +3,7 @@
 // peer's echo and Cancel, and the page set-up form.
 #ifdef QL_DICOMNET_WITH_QT
 
+#include "PeerProcess.h"
 #include <gtest/gtest.h>
 
 // Before the Qt headers: the dictionary has a member named like a Qt keyword.
@@ -149,15 +150,9 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
     qttest::EnsureQtApplication();
     InstallDcmNetUserInterface();
     MessageRecorder messages;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    const int port = ntohs(address.sin_port);
+    int port = 0;
+    const int listener = peertest::SilentListener(port);
+    ASSERT_GE(listener, 0);
 
     TDcmVerification verification(std::make_unique<TDcmtkVerificationObject>([] {
         TDcmNetSettings config;

@@ -238,15 +238,9 @@ TEST_F(StoreScpPeer, ARefusedObjectGivesThePeersStatusAndItsMeaning)
 TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)
 {
     // A socket that accepts and never answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    const int port = ntohs(address.sin_port);
+    int port = 0;
+    const int listener = peertest::SilentListener(port);
+    ASSERT_GE(listener, 0);
     TDcmNetSettings config = ShortConfig();
     config.TimeoutSeconds = 1;
     // The echo returns (at its time-out) with the toolkit's condition.
@@ -275,15 +269,9 @@ TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)
 
 TEST(SilentPeer, ACancelledVerificationLeavesTheDetailsToTheEchoStillWritingThem)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    const int port = ntohs(address.sin_port);
+    int port = 0;
+    const int listener = peertest::SilentListener(port);
+    ASSERT_GE(listener, 0);
     // The user cancels at once; the listener goes with it, so the detached
     // echo fails and writes its details while the outcome is being told (a
     // race the thread sanitizer sees when the outcome reads them).

@@ -67,6 +67,25 @@ inline int FreePort()
     return 0;
 }
 
+// A loopback socket that accepts connections and never answers them, on a
+// port of its own (PORT receives it); -1 when it cannot be made.
+inline int SilentListener(int& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::listen(listener, 4) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 inline bool PortAccepts(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
