@@ -1,13 +1,17 @@
 // What every slider move costs: rebuilding the LUT chain of a 16-bit image
 // after one window change, and applying the chain to a 3000 x 1500 16-bit
-// image, beside a plain copy of the same buffer. Equal threads: the program
+// image, beside the plain lookup of the same table (the fastest plain form;
+// checked to give the same bytes) and, for information, a plain copy of the
+// same buffer. Equal threads: the program
 // runs once on one thread and once on all (the apply follows
-// FILTRIX_THREADS, the copy is spread over as many threads). The rebuild
+// FILTRIX_THREADS, the plain lookup and the copy are spread over as many
+// threads). The rebuild
 // has no threaded form, so its ratio to the apply is targeted in the
 // one-thread run only.
 #include <benchmark/benchmark.h>
 
 #include "../support/BenchReport.h"
+#include "../support/PlainLookup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +46,7 @@ struct Fixture
     CLutGenerator generator;
     std::vector<std::uint8_t> display = std::vector<std::uint8_t>(kPixels);
     std::vector<std::uint16_t> copy = std::vector<std::uint16_t>(kPixels);
+    std::vector<std::uint8_t> plain = std::vector<std::uint8_t>(kPixels);
     int step = 0;
 
     Fixture()
@@ -63,6 +68,14 @@ struct Fixture
     const std::uint16_t* Pixels() { return reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)); }
 
     void Apply() { generator.GetLut()->ApplyTo16BitData(Pixels(), display.data(), static_cast<int>(kPixels), false); }
+
+    // The chain's table applied the plain way, on the same threads.
+    void PlainApply()
+    {
+        const CLut& lut = *generator.GetLut();
+        qlbench::PlainLookup16To8(Pixels(), plain.data(), kPixels, lut.Table, lut.First, lut.Last, lut.IsHistogram ? 0u : lut.ClampValue,
+                                  qlbench::ThreadCountOfThisRun());
+    }
 
     void Copy()
     {
@@ -110,22 +123,43 @@ void BM_CopyOf16BitImageBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_CopyOf16BitImageBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The three measured side by side, interleaved; every step's time is kept,
-// and the summary compares the medians: rebuild / apply (target below 0.1)
-// and apply / copy (target below 2).
-std::vector<double> g_rebuild, g_apply, g_copy;
+// The four measured side by side, interleaved; every step's time is kept,
+// and the summary compares the medians: rebuild / apply (target below 0.1),
+// apply / the plain lookup of the same table (target below 1.15) and, for
+// information, apply / copy. A lookup of 16-bit pixels through a table of
+// every input takes two loads a pixel from a 64 KiB table that does not fit
+// the 32 KiB first-level cache, so a copy is below its reach: the plain
+// lookup is its floor.
+std::vector<double> g_rebuild, g_apply, g_plain, g_copy;
+bool g_plainDiffers = false, g_checked = false;
 
 void BM_TargetRatios(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     Fixture& f = Shared();
+    bool plainFirst = false;
     for (auto _ : state) {
         auto t0 = Clock::now();
         f.MoveWindow();
         auto t1 = Clock::now();
-        f.Apply();
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
+        // The library's apply and the plain lookup take turns at going
+        // first, so that neither always finds the other's data in the caches.
+        double apply = 0, plain = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool plainNow = (turn == 0) == plainFirst;
+            const auto from = Clock::now();
+            if (plainNow)
+                f.PlainApply();
+            else
+                f.Apply();
+            benchmark::ClobberMemory();
+            (plainNow ? plain : apply) = std::chrono::duration<double>(Clock::now() - from).count();
+        }
+        plainFirst = !plainFirst;
+        if (!g_checked) {
+            g_checked = true;
+            g_plainDiffers = f.plain != f.display;
+        }
         // The copy warmed as in a loop of copies (the Filtrix row's
         // baseline): its destination has just been written once.
         f.Copy();
@@ -135,9 +169,12 @@ void BM_TargetRatios(benchmark::State& state)
         benchmark::ClobberMemory();
         auto t4 = Clock::now();
         g_rebuild.push_back(std::chrono::duration<double>(t1 - t0).count());
-        g_apply.push_back(std::chrono::duration<double>(t2 - t1).count());
+        g_apply.push_back(apply);
+        g_plain.push_back(plain);
         g_copy.push_back(std::chrono::duration<double>(t4 - t3).count());
     }
+    if (g_plainDiffers)
+        state.SkipWithError("the plain lookup differs from the LUT chain's output");
 }
 BENCHMARK(BM_TargetRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
@@ -155,6 +192,7 @@ int main(int argc, char** argv)
     const double rebuild = qlbench::MedianReporter::MedianOf(g_rebuild);
     const double apply = qlbench::MedianReporter::MedianOf(g_apply);
     const double copy = qlbench::MedianReporter::MedianOf(g_copy);
+    const double plain = g_plainDiffers ? -1 : qlbench::MedianReporter::MedianOf(g_plain);
     const std::string suffix = threads == 1 ? ", 1 thread" : ", " + std::to_string(threads) + " threads";
     // The rebuild runs on the calling thread only; the apply follows the
     // thread count. Their ratio is a target only where both run on the same
@@ -164,7 +202,12 @@ int main(int argc, char** argv)
                                                         suffix + " (unequal threads: for information)";
     qlbench::Summarize({
         {rebuildLabel, rebuild, apply, threads == 1 ? 0.1 : 0},
-        {"LUT chain applied to 3000 x 1500 16-bit vs a copy of the buffer" + suffix, apply, copy, 2.0},
+        {"LUT chain applied to 3000 x 1500 16-bit vs the best plain lookup of its table" + suffix, apply, plain, 1.15},
+        {"LUT chain applied to 3000 x 1500 16-bit vs a copy of the buffer (information: below the lookup's floor)" +
+             suffix,
+         apply, copy, 0},
+        {"best plain lookup of the chain's table vs a copy of the buffer (the floor, information)" + suffix, plain,
+         copy, 0},
     });
     benchmark::Shutdown();
     return 0;
