@@ -16,6 +16,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcistrma.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -38,6 +39,8 @@
 namespace {
 
 const char kDeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
+// How far the meta information is looked for.
+constexpr std::size_t kMetaBytes = std::size_t{1} << 16;
 
 std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Get32(const unsigned char* p)
@@ -177,9 +180,7 @@ bool DeflatedDataSetFits(const std::string& path)
     // are walked for it; the rest is read for a deflated data set only. The
     // first page is read first (it holds the meta information of nearly
     // every file): the walk over it stands unless it ran out of bytes the
-    // longer read would have had. The folder scan checks every file, so the
-    // few bytes it needs are all it reads, into a buffer not cleared first.
-    constexpr std::size_t kMetaBytes = std::size_t{1} << 16;
+    // longer read would have had.
     constexpr std::size_t kFirstBytes = 4096;
     const ReadOnlyFile in(path);
     std::uint64_t size = 0;
@@ -209,6 +210,41 @@ bool DeflatedDataSetFits(const std::string& path)
     std::vector<std::uint8_t> dataSet;
     if (!Inflate(file.get() + walk.pos, read - walk.pos, dataSet)) return false;
     return DeclaredDicomLengthsFit(dataSet.data(), dataSet.size(), true, false);
+}
+
+bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named)
+{
+    // The bytes the walk of DeflatedDataSetFits reads: the file's first
+    // 64 KB, or all of it when it is shorter. The first kilobyte, which
+    // holds the meta information of nearly every file, lies in the stream's
+    // buffer, so that reading it and going back costs no system call; the
+    // walk over it stands unless it ran out of bytes the longer read would
+    // have had.
+    constexpr std::size_t kFirstBytes = 1024;
+    const auto readUpTo = [&stream](unsigned char* bytes, std::size_t from, std::size_t count) {
+        std::size_t done = from;
+        while (done < count) {
+            const offile_off_t got = stream.read(bytes + done, static_cast<offile_off_t>(count - done));
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    };
+    named = false;
+    stream.mark();
+    unsigned char first[kFirstBytes];
+    std::size_t read = readUpTo(first, 0, kFirstBytes);
+    MetaWalk walk = WalkMetaInformation(first, read);
+    if (walk.atEnd && read == kFirstBytes) {
+        std::unique_ptr<unsigned char[]> file(new unsigned char[kMetaBytes]);
+        std::memcpy(file.get(), first, read);
+        read = readUpTo(file.get(), read, kMetaBytes);
+        walk = WalkMetaInformation(file.get(), read);
+    }
+    stream.putback();
+    if (stream.status().bad()) return false;
+    named = !walk.refused && walk.deflated;
+    return true;
 }
 
 namespace {
