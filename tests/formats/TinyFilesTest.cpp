@@ -271,13 +271,18 @@ std::string JpegWithTem(const ScratchDir& dir, bool replacingFrameHeader)
 }
 
 // A deflated DICOM file whose data set, stored in one uncompressed deflate
-// block, declares pixel data of 4 GB and holds eight bytes of it.
-std::string DeflatedDicomDeclaringGigabytes()
+// block, declares pixel data of 4 GB and holds eight bytes of it. With a
+// file meta information version of VERSIONBYTES bytes before the transfer
+// syntax, the syntax lies that far into the file.
+std::string DeflatedDicomDeclaringGigabytes(std::size_t versionBytes = 0)
 {
     const std::string data = DicomElement(0x7FE0, 0x0010, "OB", std::string(8, '\0'), 0xFFFFFFF0u);
     const std::string block = std::string(1, '\x01') + TinyLe16(static_cast<unsigned>(data.size())) +
                               TinyLe16(~static_cast<unsigned>(data.size()) & 0xFFFF) + data;
-    return DicomFile("1.2.840.10008.1.2.1.99", block);
+    std::string file = DicomFile("1.2.840.10008.1.2.1.99", block);
+    if (versionBytes > 0)
+        file.insert(132, DicomElement(0x0002, 0x0001, "OB", std::string(versionBytes, '\x01')));
+    return file;
 }
 
 // A file whose meta information's transfer syntax element has no valid VR
@@ -460,6 +465,23 @@ TEST(TinyFiles, DeflatedDicomDeclaringGigabytesReservesNothingOfThem)
     const std::string path = dir.File("deflated.dcm");
     WriteBytes(path, bytes);
     EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
+}
+
+// The meta information is walked from the file's first kilobyte, and further
+// when it runs past it: a transfer syntax beyond the first kilobyte or the
+// first page names the deflated data set as well.
+TEST(TinyFiles, DeflatedDicomNamedPastTheFirstKilobyteIsRefusedAsWell)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    for (const std::size_t versionBytes : {std::size_t{900}, std::size_t{2000}, std::size_t{6000}}) {
+        SCOPED_TRACE(versionBytes);
+        ScratchDir dir;
+        const std::string bytes = DeflatedDicomDeclaringGigabytes(versionBytes);
+        ASSERT_EQ(bytes.find("1.2.840.10008.1.2.1.99"), 132 + 12 + versionBytes + 8);
+        const std::string path = dir.File("deflated.dcm");
+        WriteBytes(path, bytes);
+        EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
+    }
 }
 
 // The report of the failed load names the transfer syntax only when its

@@ -16,15 +16,21 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcistrma.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "image/DecodeLimits.h"
@@ -33,6 +39,8 @@
 namespace {
 
 const char kDeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
+// How far the meta information is looked for.
+constexpr std::size_t kMetaBytes = std::size_t{1} << 16;
 
 std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Get32(const unsigned char* p)
@@ -79,59 +87,164 @@ bool Inflate(const unsigned char* data, std::size_t size, std::vector<std::uint8
     return fits;
 }
 
-// The file's first LIMIT bytes (all of it when LIMIT is 0); false when it
-// cannot be read.
-bool ReadFileStart(const std::string& path, std::size_t limit, std::vector<unsigned char>& bytes)
+// A file opened for reading, closed with the object.
+class ReadOnlyFile
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    const std::uint64_t wanted = limit ? std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(size))
-                                       : static_cast<std::uint64_t>(size);
-    if (wanted > kMaxDecodedImageBytes) return false;
-    bytes.resize(static_cast<std::size_t>(wanted));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted)));
+public:
+    explicit ReadOnlyFile(const std::string& path) : Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile()
+    {
+        if (Fd >= 0) ::close(Fd);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool IsOpen() const { return Fd >= 0; }
+    // The file's size; false when it has none.
+    bool Size(std::uint64_t& size) const
+    {
+        struct stat status;
+        if (::fstat(Fd, &status) != 0 || status.st_size < 0) return false;
+        size = static_cast<std::uint64_t>(status.st_size);
+        return true;
+    }
+    // COUNT bytes from the file's start; false when fewer can be read.
+    bool ReadStart(unsigned char* bytes, std::size_t count) const
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(Fd, bytes + done, count - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int Fd;
+};
+
+// Where the walk over the meta information (group 0002) stopped.
+struct MetaWalk {
+    std::size_t pos = 0;    // the first byte after the meta information
+    bool deflated = false;  // the transfer syntax named is the deflated one
+    bool refused = false;   // a length the library refuses itself
+    bool atEnd = false;     // the bytes ran out before the data set started
+};
+
+MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
+{
+    MetaWalk walk;
+    // The meta information: after the preamble, or at the start of a bare file.
+    std::size_t pos = size >= 132 && std::memcmp(file + 128, "DICM", 4) == 0 ? 132 : 0;
+    while (true) {
+        if (pos + 8 > size) {
+            walk.atEnd = true;
+            break;
+        }
+        if (Get16(file + pos) != 0x0002) break;
+        const std::uint16_t element = Get16(file + pos + 2);
+        std::uint64_t length = 0;
+        std::size_t header = 8;
+        if (HasLongLength(file + pos + 4)) {
+            if (pos + 12 > size) {
+                walk.refused = walk.atEnd = true;
+                break;
+            }
+            length = Get32(file + pos + 8);
+            header = 12;
+        } else {
+            length = Get16(file + pos + 6);
+        }
+        if (length > size - pos - header) {
+            walk.refused = walk.atEnd = true;
+            break;
+        }
+        if (element == 0x0010) {
+            std::string syntax(reinterpret_cast<const char*>(file + pos + header), static_cast<std::size_t>(length));
+            while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
+            walk.deflated = syntax == kDeflatedSyntax;
+        }
+        pos += header + static_cast<std::size_t>(length);
+    }
+    walk.pos = pos;
+    return walk;
 }
 
 }  // namespace
 
 bool DeflatedDataSetFits(const std::string& path)
 {
-    // The meta information lies in the file's first bytes; the rest is read
-    // for a deflated data set only.
-    constexpr std::size_t kMetaBytes = std::size_t{1} << 16;
-    std::vector<unsigned char> file;
-    if (!ReadFileStart(path, kMetaBytes, file)) return true;
-    // The meta information: after the preamble, or at the start of a bare file.
-    std::size_t pos = file.size() >= 132 && std::memcmp(file.data() + 128, "DICM", 4) == 0 ? 132 : 0;
-    bool deflated = false;
-    while (pos + 8 <= file.size() && Get16(file.data() + pos) == 0x0002) {
-        const std::uint16_t element = Get16(file.data() + pos + 2);
-        std::uint64_t length = 0;
-        std::size_t header = 8;
-        if (HasLongLength(file.data() + pos + 4)) {
-            if (pos + 12 > file.size()) return true;
-            length = Get32(file.data() + pos + 8);
-            header = 12;
-        } else {
-            length = Get16(file.data() + pos + 6);
-        }
-        if (length > file.size() - pos - header) return true; // the library refuses it itself
-        if (element == 0x0010) {
-            std::string syntax(reinterpret_cast<const char*>(file.data() + pos + header), static_cast<std::size_t>(length));
-            while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
-            deflated = syntax == kDeflatedSyntax;
-        }
-        pos += header + static_cast<std::size_t>(length);
+    // The meta information lies in the file's first bytes, as far as 64 KB
+    // are walked for it; the rest is read for a deflated data set only. The
+    // first page is read first (it holds the meta information of nearly
+    // every file): the walk over it stands unless it ran out of bytes the
+    // longer read would have had.
+    constexpr std::size_t kFirstBytes = 4096;
+    const ReadOnlyFile in(path);
+    std::uint64_t size = 0;
+    if (!in.IsOpen() || !in.Size(size)) return true;
+    const std::size_t metaBytes = static_cast<std::size_t>(std::min<std::uint64_t>(kMetaBytes, size));
+    std::unique_ptr<unsigned char[]> file(new unsigned char[metaBytes]);
+    std::size_t read = std::min(kFirstBytes, metaBytes);
+    if (!in.ReadStart(file.get(), read)) return true;
+    MetaWalk walk = WalkMetaInformation(file.get(), read);
+    if (walk.atEnd && read < metaBytes) {
+        if (!in.ReadStart(file.get(), metaBytes)) return true;
+        read = metaBytes;
+        walk = WalkMetaInformation(file.get(), read);
     }
-    if (!deflated) return true;
-    if (file.size() == kMetaBytes && !ReadFileStart(path, 0, file)) return true;
-    if (pos >= file.size()) return true;
+    if (walk.refused) return true; // the library refuses it itself
+    if (!walk.deflated) return true;
+    if (size > metaBytes) {
+        if (size > kMaxDecodedImageBytes) return true;
+        read = static_cast<std::size_t>(size);
+        file.reset(new unsigned char[read]);
+        if (!in.ReadStart(file.get(), read)) return true;
+    } else if (read < metaBytes) {
+        if (!in.ReadStart(file.get(), metaBytes)) return true;
+        read = metaBytes;
+    }
+    if (walk.pos >= read) return true;
     std::vector<std::uint8_t> dataSet;
-    if (!Inflate(file.data() + pos, file.size() - pos, dataSet)) return false;
+    if (!Inflate(file.get() + walk.pos, read - walk.pos, dataSet)) return false;
     return DeclaredDicomLengthsFit(dataSet.data(), dataSet.size(), true, false);
+}
+
+bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named)
+{
+    // The bytes the walk of DeflatedDataSetFits reads: the file's first
+    // 64 KB, or all of it when it is shorter. The first kilobyte, which
+    // holds the meta information of nearly every file, lies in the stream's
+    // buffer, so that reading it and going back costs no system call; the
+    // walk over it stands unless it ran out of bytes the longer read would
+    // have had.
+    constexpr std::size_t kFirstBytes = 1024;
+    const auto readUpTo = [&stream](unsigned char* bytes, std::size_t from, std::size_t count) {
+        std::size_t done = from;
+        while (done < count) {
+            const offile_off_t got = stream.read(bytes + done, static_cast<offile_off_t>(count - done));
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    };
+    named = false;
+    stream.mark();
+    unsigned char first[kFirstBytes];
+    std::size_t read = readUpTo(first, 0, kFirstBytes);
+    MetaWalk walk = WalkMetaInformation(first, read);
+    if (walk.atEnd && read == kFirstBytes) {
+        std::unique_ptr<unsigned char[]> file(new unsigned char[kMetaBytes]);
+        std::memcpy(file.get(), first, read);
+        read = readUpTo(file.get(), read, kMetaBytes);
+        walk = WalkMetaInformation(file.get(), read);
+    }
+    stream.putback();
+    if (stream.status().bad()) return false;
+    named = !walk.refused && walk.deflated;
+    return true;
 }
 
 namespace {

@@ -6,12 +6,20 @@
 #include <string>
 
 class DcmDataset;
+class DcmInputStream;
 
 // False when the file's data set is deflated and one of its elements, items
 // or fragments declares more bytes than the rest of the stream can inflate to
 // (the library would reserve them before it found the stream's end). True for
 // every other file, which the library checks itself.
 bool DeflatedDataSetFits(const std::string& path);
+
+// The same walk over the meta information at the start of a file's stream,
+// which is left where it was: NAMED tells whether the file's data set is
+// deflated (DeflatedDataSetFits then decides on the file as a whole; for
+// any other file it is true). False when the stream cannot be read and set
+// back.
+bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named);
 
 // For pixel data compressed as JPEG (the processes of the library's JPEG
 // decoder): false when a frame's JPEG stream is damaged before its scan, that

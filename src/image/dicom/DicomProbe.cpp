@@ -11,6 +11,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
@@ -103,15 +104,55 @@ bool StartsLikeBareDataset(const std::string& path)
     return little == 0x0008 || little == 0x0002 || big == 0x0008 || big == 0x0002;
 }
 
+// The file as a Part 10 file (ERM_fileOnly), after the check of a deflated
+// data set. The file is opened once for both: the check reads the meta
+// information from the stream the library then reads the file from, which
+// is what the library's loadFile does with a stream of its own (the folder
+// scan loads every file's header, and an extra open and close of each file
+// cost it about a tenth of its time). Names the library reads in a way of
+// its own (none; the standard input) and a stream that the check cannot set
+// back take the check and loadFile as they are.
+OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
+{
+    const auto separately = [&]() -> OFCondition {
+        if (!DeflatedDataSetFits(path))
+            return EC_InvalidStream;
+        return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+    };
+    if (path.empty() || path == "-")
+        return separately();
+    bool deflated = false;
+    {
+        DcmInputFileStream stream(OFFilename(path.c_str()));
+        OFCondition status = stream.status();
+        // A file that cannot be opened fails the load with this status;
+        // the check has nothing to read either.
+        if (status.bad())
+            return status;
+        if (DicomStreamNamesDeflatedDataSet(stream, deflated) && !deflated) {
+            status = file.clear();
+            if (status.bad())
+                return status;
+            const E_FileReadMode mode = file.getReadMode();
+            file.setReadMode(ERM_fileOnly);
+            file.transferInit();
+            status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kDicomMaxReadLength, DCM_UndefinedTagKey);
+            file.transferEnd();
+            file.setReadMode(mode);
+            return status;
+        }
+    }
+    // A deflated data set is checked on the whole file before it is read.
+    return separately();
+}
+
 }  // namespace
 
 OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare)
 {
     if (bare)
         *bare = false;
-    if (!DeflatedDataSetFits(path))
-        return EC_InvalidStream;
-    OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+    OFCondition status = LoadCheckedPart10File(file, path);
     if (status.good() && file.error().good())
         return status;
     if (!StartsLikeBareDataset(path))
