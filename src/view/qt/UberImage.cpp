@@ -1493,6 +1493,19 @@ bool TRQUberImage::CreateOriginalThumbnail(bool late)
     }
 }
 
+namespace {
+
+// The size of an image's thumbnail: within 320 x 200, each side at least one
+// pixel, also for very long thin images.
+void ThumbnailSize(const CImage& source, unsigned& w, unsigned& h)
+{
+    const double s = std::min(200.0 / source.height, 320.0 / source.width);
+    w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source.width * s)));
+    h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source.height * s)));
+}
+
+}  // namespace
+
 TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
                                                    bool turnForGreyDisplay)
 {
@@ -1621,14 +1634,12 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
 }
 
 TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole, const CLut* inner,
-                                              bool rowsReversed)
+                                              bool rowsReversed, const CGrey16FitResampler* drawn)
 {
     if (!source.Get() || source->width == 0 || source->height == 0)
         return TImagePtr();
-    const double s = std::min(200.0 / source->height, 320.0 / source->width);
-    // Each side at least one pixel, also for very long thin images.
-    const unsigned w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->width * s)));
-    const unsigned h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->height * s)));
+    unsigned w = 0, h = 0;
+    ThumbnailSize(*source, w, h);
     TImagePtr thumbnail;
     if (source->type == CImage::TypeColour || source->bytesPerPixel == 1) {
         thumbnail = TImagePtr(new CImage(w, h, source->bits, source->bytesPerPixel, source->type));
@@ -1671,7 +1682,11 @@ TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLu
         std::vector<unsigned char> table(static_cast<std::size_t>(length), 255);
         for (int i = 0; i < n && i < length; ++i)
             table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
-        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get(), rowsReversed);
+        // The means of the rows drawn while they were counted give the same
+        // bytes as drawing them now.
+        const bool counted = source->bytesPerPixel == 2 && frame && whole && inner && whole->Table && inner->Table;
+        if (!(counted && drawn && drawn->Finish(table.data(), thumbnail.Get())))
+            ResampleImageToFit(source.Get(), table.data(), thumbnail.Get(), rowsReversed);
     }
     // The orientation of the pixels as the thumbnail shows them (the
     // vertical mirror bit undone where the rows were flipped since).
