@@ -159,11 +159,23 @@ std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned, bool markedStored = true)
     return form;
 }
 
-void OpenSeriesWindow(benchmark::State& state, bool markedStored)
+// afterAnother: opened after the same series was opened and closed from
+// another scan of the folder, as the program opens a series some time after
+// its database was read. Reading the database gives the freed memory of
+// every heap back to the system at its end, so that an opening right after
+// it (the main rows) takes its pictures, tables and the grabbed window
+// fresh from the system, page by page; the decode-and-draw baseline and the
+// floors run without such a read before them.
+void OpenSeriesWindow(benchmark::State& state, bool markedStored, bool afterAnother = false)
 {
     for (auto _ : state) {
         state.PauseTiming();
         Scanned scanned = Scan();
+        if (afterAnother) {
+            Scanned other = Scan();
+            std::unique_ptr<TRQFMSForm> before = OpenForm(other);
+            benchmark::DoNotOptimize(before->grab().cacheKey());
+        }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<TRQFMSForm> form = OpenForm(scanned, markedStored);
@@ -188,6 +200,7 @@ void OpenSeriesWindow(benchmark::State& state, bool markedStored)
 
 void BM_OpenSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, true); }
 void BM_OpenUnsavedSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, false); }
+void BM_OpenSeriesWindowAfterAnother(benchmark::State& state) { OpenSeriesWindow(state, true, true); }
 
 // One file decoded and drawn, scaled, into a slot-sized picture.
 void DecodeAndDraw(const std::string& file, QImage& slot)
@@ -543,6 +556,10 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("OpenSeriesWindowAfterAnother", BM_OpenSeriesWindowAfterAnother)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("OpenUnsavedSeriesWindow", BM_OpenUnsavedSeriesWindow)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
@@ -588,6 +605,9 @@ int main(int argc, char** argv)
           "over the used range) + the bare window's widget cost vs decode + draw alone" + threads,
           floor, reporter.Median("DecodeAndDrawAlone"), 1.5},
          {"full-mouth window vs that floor" + threads, reporter.Median("OpenSeriesWindow"), floor, 1.15},
+         {"full-mouth window opened after another (no database read just before it; information) vs that floor" +
+              threads,
+          reporter.Median("OpenSeriesWindowAfterAnother"), floor, 0},
          {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
           reporter.Median("BareWindowOfReadyPictures"), -1, 0},
          {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});
