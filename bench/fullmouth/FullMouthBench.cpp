@@ -16,12 +16,13 @@
 // baseline's threads.
 //
 // The floor of the whole window: the pixel work done the fastest honest way
-// (the turn, the count of every pixel and the thumbnail's means in one pass
-// over the rows; the thumbnail's table applied to the means; the zoom; a
-// paint table over the values the frame holds), checked to give the
-// window's histogram and thumbnail bytes, plus the bare window's widget
-// cost. Targets: that floor within 1.5x of the baseline, the window within
-// 1.15x of that floor.
+// with the window's own pieces (the turn, the count of every pixel and the
+// thumbnail's means in one pass over the rows, as the window's preparation
+// does; the thumbnail's table applied to the means; the zoom; a paint table
+// over the range of values the frame uses, not one of 65536 entries), checked
+// to give the window's histogram and thumbnail bytes, plus the bare window's
+// widget cost. Targets: that floor within 1.5x of the baseline, the window
+// within 1.15x of that floor.
 //
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
@@ -246,8 +247,8 @@ void BM_DecodeAndDrawAlone(benchmark::State& state)
 // threads as the baseline: each file read, turned as the grey display shows
 // it and counted (the display's histogram and the thumbnail's) with its
 // thumbnail made, as the window prepares a slot; then zoomed to the slot's
-// size with the display's smoothing and painted through a 65536-entry
-// table into a slot-sized picture, as the slot's display paints.
+// size with the display's smoothing and painted through a table over the
+// copy's values into a slot-sized picture, as the slot's display paints.
 void BM_SlotPixelWorkAlone(benchmark::State& state)
 {
     static qlbench::ThreadPool pool(g_threads);
@@ -281,10 +282,12 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
                 Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)),
                                  static_cast<int>(image->width), static_cast<int>(image->height), copy.data(), cw, ch,
                                  k, kw, kw);
-                // A window over the counted range, as a table of opaque greys.
+                // A window over the counted range, as a table of opaque
+                // greys over the values the copy holds.
                 const int lo = prepared.Histogram->First;
                 const int span = std::max(1, prepared.Histogram->Last - lo);
-                for (int v = 0; v < 65536; ++v) {
+                const auto [least, most] = std::minmax_element(copy.begin(), copy.end());
+                for (int v = *least; v <= *most; ++v) {
                     const int grey = std::clamp((v - lo) * 255 / span, 0, 255);
                     table[static_cast<std::size_t>(v)] = 0xFF000000u | static_cast<std::uint32_t>(grey) * 0x010101u;
                 }

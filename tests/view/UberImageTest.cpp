@@ -702,6 +702,62 @@ TEST(UberThumbnailDrawnWhileCounted, HoldsTheBytesOfThePlainThumbnail)
     }
 }
 
+// A frame whose rows the preparation flips for the grey display (stored
+// upside down) has its thumbnail drawn from the rows as they are flipped and
+// counted: the thumbnail's bytes and orientation are those made from the
+// frame as it came, and so is the histogram, over sizes and value ranges.
+TEST(UberThumbnailDrawnWhileCounted, PreparationThatFlipsTheRowsGivesThePlainThumbnail)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height);
+    };
+    struct TCase {
+        const char* Name;
+        unsigned Width;
+        unsigned Height;
+        std::function<unsigned(unsigned, unsigned)> Value;
+    };
+    const TCase cases[] = {
+        {"device-sized, 12 bits", 1600, 1200, [](unsigned x, unsigned y) { return (x * 25 + y * 3 + x * y) % 4096; }},
+        {"portrait", 300, 1000, [](unsigned x, unsigned y) { return (x * 53 + y * 29) % 4000; }},
+        {"largest in the bottom rows, above 12 bits", 90, 60,
+         [](unsigned x, unsigned y) { return y >= 57 && x == 40 ? 60000u : (x * 17 + y) % 3000; }},
+        {"8-bit inner region, 12-bit border", 64, 48,
+         [](unsigned x, unsigned y) { return x < 3 || y >= 45 ? 4000u : (x * y) % 200; }},
+        {"too narrow for a border", 6, 40, [](unsigned x, unsigned y) { return x * 700 + y; }},
+        {"one row", 90, 1, [](unsigned x, unsigned) { return x * 11; }},
+    };
+    const unsigned shown = TRQImage::kSingleImageOrientation;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(c.Width) * c.Height);
+        for (unsigned y = 0; y < c.Height; ++y)
+            for (unsigned x = 0; x < c.Width; ++x)
+                pixels[static_cast<std::size_t>(y) * c.Width + x] = static_cast<std::uint16_t>(c.Value(x, y));
+        const auto make = [&] {
+            TImagePtr image(new CImage(c.Width, c.Height, 12, 2, 1));
+            image->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+            image->orientation = shown ^ 2u;
+            return image;
+        };
+        const TImagePtr plainSource = make();
+        const TImagePtr plain = TRQUberImage::MakeOriginalThumbnail(plainSource);
+        CLut whole, inner;
+        ASSERT_TRUE(whole.BuildHistogramAndInner2DWord(pixels.data(), static_cast<int>(c.Width),
+                                                       static_cast<int>(c.Height), 3, inner));
+        const TImagePtr image = make();
+        const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(image, false, true, true);
+        ASSERT_TRUE(plain.Get() && prepared.Thumbnail.Get() && prepared.Histogram.Get());
+        EXPECT_EQ(image->orientation, shown);  // flipped as the display shows it
+        EXPECT_EQ(bytesOf(prepared.Thumbnail), bytesOf(plain));
+        EXPECT_EQ(prepared.Thumbnail->orientation, plain->orientation);
+        EXPECT_EQ(prepared.Histogram->First, whole.First);
+        EXPECT_EQ(prepared.Histogram->Last, whole.Last);
+        EXPECT_TRUE(std::equal(whole.Table, whole.Table + (whole.Last - whole.First + 1), prepared.Histogram->Table));
+    }
+}
+
 // Work prepared ahead (on another thread) shows the image as the view would
 // have shown it by itself: the same thumbnail, a working copy of its own with
 // equal pixels and XML when the view keeps the original, the image itself

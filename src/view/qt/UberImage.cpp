@@ -1523,10 +1523,16 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // copy) or rows swapped in place (the image itself). Rows of another
     // width than the counter's are only copied, and leave the counter
     // incomplete: the frame is then counted apart.
+    // Rows visited in place may also be drawn into the thumbnail's means
+    // (Drawn) while they are in the caches.
     struct TRowCounter : CImage::CRowCopier, CImage::CRowVisitor {
         CWordFrameCounter& Counter;
         const std::size_t RowBytes;
-        TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes) : Counter(counter), RowBytes(rowBytes) {}
+        CGrey16FitResampler* Drawn = nullptr;
+        TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes, CGrey16FitResampler* drawn = nullptr)
+            : Counter(counter), RowBytes(rowBytes), Drawn(drawn)
+        {
+        }
         void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
                      const unsigned char* nextFrom, unsigned char* nextTo) override
         {
@@ -1540,8 +1546,12 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
         void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
                       const unsigned char* next) override
         {
-            if (bytes == RowBytes)
-                Counter.AddRow(reinterpret_cast<const std::uint16_t*>(row), static_cast<std::int32_t>(index), next);
+            if (bytes != RowBytes)
+                return;
+            const auto* values = reinterpret_cast<const std::uint16_t*>(row);
+            Counter.AddRow(values, static_cast<std::int32_t>(index), next);
+            if (Drawn)
+                Drawn->AddRow(values, index);
         }
     };
     // The display shows a single image in one orientation; it is turned to
@@ -1574,18 +1584,29 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // place to the orientation it shows (below). Where that flips the rows,
     // they are counted as they are swapped, and the thumbnail is made from
     // the flipped rows read bottom up.
+    // The thumbnail's means are then drawn from the same rows as they are
+    // counted: the thumbnail needs no pass of its own over the frame.
     bool rowsReversed = false;
+    std::unique_ptr<CGrey16FitResampler> drawn;
     try {
         if (!keepOriginal && turn && words && (image->orientation ^ shown) == 2u) {
             counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
                                                           static_cast<std::int32_t>(image->height), 3);
-            TRowCounter visitor(*counter, std::size_t{image->width} * 2);
+            if (createThumbnail && image->width > 0 && image->height > 0) {
+                unsigned tw = 0, th = 0;
+                ThumbnailSize(*image, tw, th);
+                drawn = std::make_unique<CGrey16FitResampler>(image->width, image->height, tw, th);
+            }
+            TRowCounter visitor(*counter, std::size_t{image->width} * 2, drawn.get());
             rowsReversed = image->FlipRowsTo(shown, visitor);
-            if (!rowsReversed)
+            if (!rowsReversed) {
                 counter.reset();
+                drawn.reset();
+            }
         }
     } catch (...) {
         counter.reset();
+        drawn.reset();
     }
     CLut inner;
     bool innerCounted = false;
@@ -1596,6 +1617,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
             // Counted while copied where every row went through the copy.
             innerCounted = counter && counter->Finish(*histogram, inner);
             counter.reset();
+            if (!innerCounted)
+                drawn.reset();
             if (!innerCounted)
                 innerCounted = histogram->BuildHistogramAndInner2DWord(reinterpret_cast<const std::uint16_t*>(frame),
                                                                        static_cast<int>(image->width),
@@ -1613,7 +1636,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     try {
         if (createThumbnail)
             prepared.Thumbnail = innerCounted
-                                     ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner, rowsReversed)
+                                     ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner, rowsReversed,
+                                                             drawn.get())
                                      : MakeOriginalThumbnail(image, nullptr, nullptr, rowsReversed);
     } catch (...) {
         prepared.Thumbnail.Reset();
