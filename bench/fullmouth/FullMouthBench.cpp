@@ -162,11 +162,12 @@ std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned, bool markedStored = true)
 
 // afterAnother: opened after the same series was opened and closed from
 // another scan of the folder, as the program opens a series some time after
-// its database was read. Reading the database gives the freed memory of
-// every heap back to the system at its end, so that an opening right after
-// it (the main rows) takes its pictures, tables and the grabbed window
-// fresh from the system, page by page; the decode-and-draw baseline and the
-// floors run without such a read before them.
+// its database was read. Reading a database of many files gives the freed
+// memory of every heap back to the system at its end, so that an opening
+// right after it takes its pictures, tables and the grabbed window fresh
+// from the system, page by page; this folder's 14 files are too few for
+// that, and this row now shows what the main row does (the decode-and-draw
+// baseline and the floors run without a read before them).
 void OpenSeriesWindow(benchmark::State& state, bool markedStored, bool afterAnother = false)
 {
     for (auto _ : state) {
