@@ -204,10 +204,13 @@ void BM_OpenSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, true
 void BM_OpenUnsavedSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, false); }
 void BM_OpenSeriesWindowAfterAnother(benchmark::State& state) { OpenSeriesWindow(state, true, true); }
 
-// One file decoded and drawn, scaled, into a slot-sized picture.
+// One file decoded and drawn, scaled, into a slot-sized picture. Only the
+// pixels are read: drawing needs none of the file's texts (nor does the
+// window parse a file's information text: its database gives the image its
+// own).
 void DecodeAndDraw(const std::string& file, QImage& slot)
 {
-    CSafePtr<CImage> image = LoadD32Image(file.c_str());
+    CSafePtr<CImage> image = LoadD32ImagePixels(file.c_str());
     if (!image.Get())
         return;
     QImage grey(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
@@ -268,7 +271,7 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
             std::vector<std::uint32_t> table(65536);
             for (std::size_t n = static_cast<std::size_t>(part); n < g_files.size();
                  n += static_cast<std::size_t>(pool.Size())) {
-                CSafePtr<CImage> image = LoadD32Image(g_files[n].c_str());
+                CSafePtr<CImage> image = LoadD32ImageWithoutInfo(g_files[n].c_str());
                 if (!image.Get())
                     continue;
                 const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(image, false, true, true);
@@ -347,7 +350,7 @@ private:
 bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>& copy,
                std::vector<std::uint32_t>& table, TFloorSlot* kept)
 {
-    CSafePtr<CImage> image = LoadD32Image(file.c_str());
+    CSafePtr<CImage> image = LoadD32ImagePixels(file.c_str());
     if (!image.Get() || image->bytesPerPixel != 2 || image->frameCount == 0)
         return false;
     const double s = std::min(200.0 / image->height, 320.0 / image->width);
