@@ -10,10 +10,19 @@
 // For information, the floor of the widget work: a bare window of the
 // form's size with fourteen child widgets that each paint a ready
 // slot-sized picture, made and grabbed on the same processors; what of the
-// window's time no preparation of pixels can take away. And the floor of
-// the pixel work: what the window does to each slot's pixels (read, turn
-// and count, thumbnail, zoom, paint through a table) without a widget, on
-// the baseline's threads.
+// window's time no preparation of pixels can take away. And the window's
+// own pixel work: what it does to each slot's pixels (read, turn and count,
+// thumbnail, zoom, paint through a table) without a widget, on the
+// baseline's threads.
+//
+// The floor of the whole window: the pixel work done the fastest honest way
+// with the window's own pieces (the turn, the count of every pixel and the
+// thumbnail's means in one pass over the rows, as the window's preparation
+// does; the thumbnail's table applied to the means; the zoom; a paint table
+// over the range of values the frame uses, not one of 65536 entries), checked
+// to give the window's histogram and thumbnail bytes, plus the bare window's
+// widget cost. Targets: that floor within 1.5x of the baseline, the window
+// within 1.15x of that floor.
 //
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
@@ -30,6 +39,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <list>
 #include <memory>
@@ -40,9 +51,11 @@
 
 #include "database/RQLiteDatabase.h"
 #include "filtrix/Filtrix.h"
+#include "filtrix/Lut.h"
 #include "fullmouth/qt/RQFMSForm.h"
 #include "image/Image.h"
 #include "image/ImageD32.h"
+#include "image/ImageResample.h"
 #include "image/ImageSeries.h"
 #include "metadata/TempData.h"
 #include "settings/MainThreadInvoker.h"
@@ -147,11 +160,24 @@ std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned, bool markedStored = true)
     return form;
 }
 
-void OpenSeriesWindow(benchmark::State& state, bool markedStored)
+// afterAnother: opened after the same series was opened and closed from
+// another scan of the folder, as the program opens a series some time after
+// its database was read. Reading a database of many files gives the freed
+// memory of every heap back to the system at its end, so that an opening
+// right after it takes its pictures, tables and the grabbed window fresh
+// from the system, page by page; this folder's 14 files are too few for
+// that, and this row now shows what the main row does (the decode-and-draw
+// baseline and the floors run without a read before them).
+void OpenSeriesWindow(benchmark::State& state, bool markedStored, bool afterAnother = false)
 {
     for (auto _ : state) {
         state.PauseTiming();
         Scanned scanned = Scan();
+        if (afterAnother) {
+            Scanned other = Scan();
+            std::unique_ptr<TRQFMSForm> before = OpenForm(other);
+            benchmark::DoNotOptimize(before->grab().cacheKey());
+        }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<TRQFMSForm> form = OpenForm(scanned, markedStored);
@@ -176,11 +202,15 @@ void OpenSeriesWindow(benchmark::State& state, bool markedStored)
 
 void BM_OpenSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, true); }
 void BM_OpenUnsavedSeriesWindow(benchmark::State& state) { OpenSeriesWindow(state, false); }
+void BM_OpenSeriesWindowAfterAnother(benchmark::State& state) { OpenSeriesWindow(state, true, true); }
 
-// One file decoded and drawn, scaled, into a slot-sized picture.
+// One file decoded and drawn, scaled, into a slot-sized picture. Only the
+// pixels are read: drawing needs none of the file's texts (nor does the
+// window parse a file's information text: its database gives the image its
+// own).
 void DecodeAndDraw(const std::string& file, QImage& slot)
 {
-    CSafePtr<CImage> image = LoadD32Image(file.c_str());
+    CSafePtr<CImage> image = LoadD32ImagePixels(file.c_str());
     if (!image.Get())
         return;
     QImage grey(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
@@ -221,8 +251,8 @@ void BM_DecodeAndDrawAlone(benchmark::State& state)
 // threads as the baseline: each file read, turned as the grey display shows
 // it and counted (the display's histogram and the thumbnail's) with its
 // thumbnail made, as the window prepares a slot; then zoomed to the slot's
-// size with the display's smoothing and painted through a 65536-entry
-// table into a slot-sized picture, as the slot's display paints.
+// size with the display's smoothing and painted through a table over the
+// copy's values into a slot-sized picture, as the slot's display paints.
 void BM_SlotPixelWorkAlone(benchmark::State& state)
 {
     static qlbench::ThreadPool pool(g_threads);
@@ -241,7 +271,7 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
             std::vector<std::uint32_t> table(65536);
             for (std::size_t n = static_cast<std::size_t>(part); n < g_files.size();
                  n += static_cast<std::size_t>(pool.Size())) {
-                CSafePtr<CImage> image = LoadD32Image(g_files[n].c_str());
+                CSafePtr<CImage> image = LoadD32ImageWithoutInfo(g_files[n].c_str());
                 if (!image.Get())
                     continue;
                 const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(image, false, true, true);
@@ -256,10 +286,12 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
                 Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)),
                                  static_cast<int>(image->width), static_cast<int>(image->height), copy.data(), cw, ch,
                                  k, kw, kw);
-                // A window over the counted range, as a table of opaque greys.
+                // A window over the counted range, as a table of opaque
+                // greys over the values the copy holds.
                 const int lo = prepared.Histogram->First;
                 const int span = std::max(1, prepared.Histogram->Last - lo);
-                for (int v = 0; v < 65536; ++v) {
+                const auto [least, most] = std::minmax_element(copy.begin(), copy.end());
+                for (int v = *least; v <= *most; ++v) {
                     const int grey = std::clamp((v - lo) * 255 / span, 0, 255);
                     table[static_cast<std::size_t>(v)] = 0xFF000000u | static_cast<std::uint32_t>(grey) * 0x010101u;
                 }
@@ -271,6 +303,150 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
                 }
                 ++made;
             }
+        });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (made != static_cast<int>(g_files.size())) {
+            state.SkipWithError("a slot's pixels were not prepared");
+            break;
+        }
+        benchmark::DoNotOptimize(pictures.front().constBits());
+    }
+}
+
+// The floor of the per-slot pixel work, on the baseline's threads: the same
+// output as the window's (the display's histogram, the thumbnail, the slot's
+// picture) made the fastest honest way. Each file read; its rows turned as
+// the grey display shows them, counted (both histograms) and drawn into the
+// thumbnail's means in one pass while each row is in the caches; the
+// thumbnail's table applied to the means; the zoom to the slot's size with
+// the display's smoothing, painted through a table over the values the
+// frame holds (what a 12-bit slot uses, not 65536 entries).
+struct TFloorSlot {
+    CSafePtr<CLut> Histogram;
+    TImagePtr Thumbnail;
+};
+
+class TFloorRows : public CImage::CRowVisitor {
+public:
+    TFloorRows(CWordFrameCounter& counter, CGrey16FitResampler& drawn, std::size_t rowBytes)
+        : Counter(counter), Drawn(drawn), RowBytes(rowBytes)
+    {
+    }
+    void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index, const unsigned char* next) override
+    {
+        if (bytes != RowBytes)
+            return;
+        const auto* values = reinterpret_cast<const std::uint16_t*>(row);
+        Counter.AddRow(values, static_cast<std::int32_t>(index), next);
+        Drawn.AddRow(values, index);
+    }
+
+private:
+    CWordFrameCounter& Counter;
+    CGrey16FitResampler& Drawn;
+    const std::size_t RowBytes;
+};
+
+bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>& copy,
+               std::vector<std::uint32_t>& table, TFloorSlot* kept)
+{
+    CSafePtr<CImage> image = LoadD32ImagePixels(file.c_str());
+    if (!image.Get() || image->bytesPerPixel != 2 || image->frameCount == 0)
+        return false;
+    const double s = std::min(200.0 / image->height, 320.0 / image->width);
+    const auto tw = std::max(1u, static_cast<unsigned>(std::round(image->width * s)));
+    const auto th = std::max(1u, static_cast<unsigned>(std::round(image->height * s)));
+    CWordFrameCounter counter(static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height), 3);
+    CGrey16FitResampler drawn(image->width, image->height, tw, th);
+    TFloorRows rows(counter, drawn, std::size_t{image->width} * 2);
+    if (!image->FlipRowsTo(TRQImage::kSingleImageOrientation, rows))
+        return false;
+    CSafePtr<CLut> histogram(new CLut());
+    CLut inner;
+    if (!counter.Finish(*histogram, inner))
+        return false;
+    TImagePtr thumbnail = TRQUberImage::MakeOriginalThumbnail(image, histogram.Get(), &inner, true, &drawn);
+    if (!thumbnail.Get())
+        return false;
+    const int method = TRQCustomImage::GetAntiAliasingMethod();
+    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+    const double* k = method == 2 ? kernel : nullptr;
+    const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
+    const double scale = std::min(static_cast<double>(slot.width()) / image->width,
+                                  static_cast<double>(slot.height()) / image->height);
+    const int cw = std::max(1, static_cast<int>(image->width * scale));
+    const int ch = std::max(1, static_cast<int>(image->height * scale));
+    copy.assign(static_cast<std::size_t>(cw) * ch, 0);
+    Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)), static_cast<int>(image->width),
+                     static_cast<int>(image->height), copy.data(), cw, ch, k, kw, kw);
+    // The zoom's values lie between the frame's smallest and largest.
+    const int lo = histogram->First;
+    const int hi = histogram->Last;
+    const int span = std::max(1, hi - lo);
+    table.resize(static_cast<std::size_t>(hi - lo + 1));
+    for (int v = lo; v <= hi; ++v) {
+        const int grey = std::clamp((v - lo) * 255 / span, 0, 255);
+        table[static_cast<std::size_t>(v - lo)] = 0xFF000000u | static_cast<std::uint32_t>(grey) * 0x010101u;
+    }
+    const std::uint32_t* used = table.data() - lo;
+    for (int y = 0; y < ch; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(slot.scanLine(y));
+        const std::uint16_t* from = copy.data() + static_cast<std::size_t>(y) * cw;
+        for (int x = 0; x < cw; ++x)
+            line[x] = used[from[x]];
+    }
+    if (kept) {
+        kept->Histogram = histogram;
+        kept->Thumbnail = thumbnail;
+    }
+    return true;
+}
+
+// The floor's output against the window's preparation of the same file: the
+// same histogram and the same thumbnail bytes.
+bool FloorMatchesWindow(const std::string& file)
+{
+    QImage slot(g_slotSize, QImage::Format_RGB32);
+    std::vector<std::uint16_t> copy;
+    std::vector<std::uint32_t> table;
+    TFloorSlot floor;
+    if (!FloorSlot(file, slot, copy, table, &floor))
+        return false;
+    CSafePtr<CImage> image = LoadD32Image(file.c_str());
+    if (!image.Get())
+        return false;
+    const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(image, false, true, true);
+    const CLut* a = floor.Histogram.Get();
+    const CLut* b = prepared.Histogram.Get();
+    if (!a || !b || a->First != b->First || a->Last != b->Last || a->MaxValue != b->MaxValue ||
+        !std::equal(a->Table, a->Table + (a->Last - a->First + 1), b->Table))
+        return false;
+    CImage* t = floor.Thumbnail.Get();
+    CImage* u = prepared.Thumbnail.Get();
+    return t && u && t->width == u->width && t->height == u->height && t->orientation == u->orientation &&
+           std::memcmp(t->GetFrameBuffer(0), u->GetFrameBuffer(0), std::size_t{t->width} * t->height) == 0;
+}
+
+void BM_SlotPixelFloor(benchmark::State& state)
+{
+    static qlbench::ThreadPool pool(g_threads);
+    static const bool same = FloorMatchesWindow(g_files.front()) && FloorMatchesWindow(g_files.back());
+    if (!same) {
+        state.SkipWithError("the floor's histogram or thumbnail differs from the window's");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<QImage> pictures(g_files.size());
+        for (QImage& slot : pictures)
+            slot = QImage(g_slotSize, QImage::Format_RGB32);
+        std::atomic<int> made{0};
+        const auto start = std::chrono::steady_clock::now();
+        pool.Run([&](int part) {
+            std::vector<std::uint16_t> copy;
+            std::vector<std::uint32_t> table;
+            for (std::size_t n = static_cast<std::size_t>(part); n < g_files.size();
+                 n += static_cast<std::size_t>(pool.Size()))
+                made += FloorSlot(g_files[n], pictures[n], copy, table, nullptr) ? 1 : 0;
         });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (made != static_cast<int>(g_files.size())) {
@@ -387,6 +563,10 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("OpenSeriesWindowAfterAnother", BM_OpenSeriesWindowAfterAnother)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("OpenUnsavedSeriesWindow", BM_OpenUnsavedSeriesWindow)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
@@ -396,6 +576,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RegisterBenchmark("SlotPixelWorkAlone", BM_SlotPixelWorkAlone)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("SlotPixelFloor", BM_SlotPixelFloor)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -411,6 +595,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? "" : "s") + " on " +
                                 std::to_string(processors) + " processor" + (processors == 1 ? ")" : "s)");
+    // The floor: the pixel work's and the widgets' (unknown while either
+    // did not run).
+    const double pixelFloor = reporter.Median("SlotPixelFloor");
+    const double widgetFloor = reporter.Median("BareWindowOfReadyPictures");
+    const double floor = pixelFloor >= 0 && widgetFloor >= 0 ? pixelFloor + widgetFloor : -1;
     qlbench::Summarize(
         {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone" + threads,
           reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 1.3},
@@ -419,6 +608,13 @@ int main(int argc, char** argv)
          {"the window's per-slot pixel work alone (read, turn and count, thumbnail, zoom, paint; no widget) vs "
           "decode + draw alone (information)" + threads,
           reporter.Median("SlotPixelWorkAlone"), reporter.Median("DecodeAndDrawAlone"), 0},
+         {"floor: the pixel work fused (read, turn + count + thumbnail in one pass, zoom, paint through a table "
+          "over the used range) + the bare window's widget cost vs decode + draw alone" + threads,
+          floor, reporter.Median("DecodeAndDrawAlone"), 1.5},
+         {"full-mouth window vs that floor" + threads, reporter.Median("OpenSeriesWindow"), floor, 1.15},
+         {"full-mouth window opened after another (no database read just before it; information) vs that floor" +
+              threads,
+          reporter.Median("OpenSeriesWindowAfterAnother"), floor, 0},
          {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
           reporter.Median("BareWindowOfReadyPictures"), -1, 0},
          {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});

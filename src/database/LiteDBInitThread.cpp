@@ -323,15 +323,20 @@ namespace {
 // About what one exported image's records and XML take in the tree.
 constexpr std::size_t kLiteTreeBytesPerFile = 4608;
 
+// The fewest files after whose build the heaps' free pages are given back.
+constexpr std::size_t kReleaseAfterFiles = 1024;
+
 }  // namespace
 
 void TRQLiteDBInitThread::Execute()
 {
     Running = true;
+    std::size_t listed = 0;
     try {
         Root = std::make_unique<TRQLiteDBRoot>();
         TRQLiteDBFileVector files;
         if (ListFiles(files)) {
+            listed = files.size();
             // The scan threads are kept: a thread's heap is readied once
             // for the largest tree it has been asked to build so far.
             // With helpers, this thread makes the records and reads only a
@@ -351,8 +356,14 @@ void TRQLiteDBInitThread::Execute()
     }
     // The file list and everything read only to build the tree are freed:
     // their pages go back to the system instead of staying resident beside
-    // the tree for the program's life.
-    ReleaseFreedHeapMemory();
+    // the tree for the program's life. Only after the build of a folder of
+    // many files: giving every heap's free pages back also gives back those
+    // the program keeps for its next pictures (KeepFreedPictureMemory),
+    // which the next opening of images (a series window: tens of
+    // megabytes) then takes fresh from the system, a fault per page, while
+    // a small folder's build leaves a few megabytes at most.
+    if (listed >= kReleaseAfterFiles)
+        ReleaseFreedHeapMemory();
     Running = false;
     try {
         Synchronize([this] {

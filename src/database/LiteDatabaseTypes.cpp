@@ -165,7 +165,21 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
             image = LoadDicomImage(FileName.c_str());
         } else {
             CImageFormatContainer container;
-            image = container.Load(FileName.c_str(), false);
+            // The image is always given the node's XML (LoadImage) instead
+            // of its file's: a native file's information text, the largest
+            // part of it to parse, is not parsed (a native file never
+            // carries a note of damage to keep). Anything that fails there
+            // goes the full way, which gives the failure its reason.
+            const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(FileName.c_str());
+            if (entry && entry->load == &LoadD32Image) {
+                try {
+                    image = LoadD32ImageWithoutInfo(FileName.c_str());
+                } catch (...) {
+                    image.Reset();
+                }
+            }
+            if (!image.Get())
+                image = container.Load(FileName.c_str(), false);
         }
     } catch (const eExcptAny& e) {
         image.Reset();

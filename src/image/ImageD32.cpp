@@ -718,7 +718,7 @@ namespace {
 
 // The file's image; its texts (the image XML and the second text) are read
 // only withTexts.
-CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts)
+CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondText = false)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
@@ -769,8 +769,9 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts)
             if (withTexts) {
                 if (!text.empty()) image->SetInfoXmlText(text);
                 ReadD32Text(image->extraText, tail);
-            } else if (!text.empty()) {
-                ApplyTextGeometry(*image, text);
+            } else {
+                if (!text.empty()) ApplyTextGeometry(*image, text);
+                if (withSecondText) ReadD32Text(image->extraText, tail);
             }
         }
         if (recompute) image->bits = BitLength(sampleBits);
@@ -784,6 +785,8 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts)
 CSafePtr<CImage> LoadD32Image(const char* fileName) { return LoadD32(fileName, true); }
 
 CSafePtr<CImage> LoadD32ImagePixels(const char* fileName) { return LoadD32(fileName, false); }
+
+CSafePtr<CImage> LoadD32ImageWithoutInfo(const char* fileName) { return LoadD32(fileName, false, true); }
 
 std::string LoadD32Info(const char* fileName)
 {

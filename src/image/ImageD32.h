@@ -53,6 +53,9 @@ CSafePtr<CImage> LoadD32Image(const char* fileName);
 // image's information XML holds nothing of the file's and the second text is
 // not read.
 CSafePtr<CImage> LoadD32ImagePixels(const char* fileName);
+// LoadD32ImagePixels with the second text read too: everything of the file
+// that a caller who replaces the image's information XML keeps.
+CSafePtr<CImage> LoadD32ImageWithoutInfo(const char* fileName);
 std::string LoadD32Info(const char* fileName);
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);

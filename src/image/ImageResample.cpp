@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Sample readers for the source layouts: Sample(frame, index, channel).
@@ -257,4 +261,168 @@ void ResampleImageToFit(CImage* source, const unsigned char* lut, CImage* target
     if (!source || !target) return;
     unsigned w = 0, h = 0;
     ResampleFrames(source, -1, lut, 1.0, source->width / 2, source->height / 2, target, w, h, rowsReversed);
+}
+
+namespace {
+
+// acc[x] = row[x] (first) or acc[x] += row[x], for x < width.
+void AddWidened(const std::uint16_t* row, std::size_t width, bool first, std::uint32_t* __restrict acc)
+{
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= width; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i lo = _mm_unpacklo_epi16(v, zero);
+        __m128i hi = _mm_unpackhi_epi16(v, zero);
+        if (!first) {
+            lo = _mm_add_epi32(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x)));
+            hi = _mm_add_epi32(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x + 4)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x + 4), hi);
+    }
+#endif
+    for (; x < width; ++x) acc[x] = first ? row[x] : acc[x] + row[x];
+}
+
+} // namespace
+
+CGrey16FitResampler::CGrey16FitResampler(unsigned sourceWidth, unsigned sourceHeight, unsigned targetWidth,
+                                         unsigned targetHeight)
+    : SourceWidth(sourceWidth), SourceHeight(sourceHeight), TargetWidth(targetWidth), TargetHeight(targetHeight)
+{
+    const unsigned W = targetWidth, H = targetHeight, sw = sourceWidth, sh = sourceHeight;
+    if (W == 0 || H == 0 || sw == 0 || sh == 0) return;
+    // As ResampleFrames at zoom 1 about the source's centre.
+    const double stepX = static_cast<double>(sw) / W;
+    const double stepY = static_cast<double>(sh) / H;
+    const double step = std::max(stepX, stepY);
+    if (!(step > 0)) return;
+    Stride = static_cast<unsigned>(step * 0.2857142857142857 + 1);
+    const unsigned centreX = sw / 2, centreY = sh / 2;
+    // As ResampleFrame.
+    const double startX = std::min(static_cast<double>(sw) - step, std::max(0.0, centreX - W * step * 0.5));
+    const long long xStart = static_cast<long long>(startX);
+    unsigned rows = static_cast<unsigned>(sh / step);
+    if (rows > H) rows = H;
+    else Offset = (H - rows) / 2;
+    const unsigned cols = std::min(static_cast<unsigned>(sw / step), W);
+    double sy = std::min(static_cast<double>(sh) - step, std::max(0.0, centreY - H * step * 0.5));
+    Columns.resize(cols);
+    double sx = static_cast<double>(xStart);
+    for (unsigned c = 0; c < cols; ++c, sx += step) {
+        Column& column = Columns[c];
+        column.Skipped = sx < 0;
+        if (column.Skipped) continue;
+        column.X0 = static_cast<unsigned>(sx);
+        unsigned x1 = static_cast<unsigned>(sx + step + 0.5);
+        if (x1 == column.X0) x1 = column.X0 + 1;
+        column.X1 = std::min(x1, sw);
+        column.Samples = column.X1 > column.X0 ? (column.X1 - column.X0 + Stride - 1) / Stride : 0;
+    }
+    // The columns each box samples, in one run.
+    ColumnEnd.reserve(cols);
+    for (const Column& column : Columns) {
+        for (unsigned x = column.X0; x < column.X1; x += Stride) SampledX.push_back(x);
+        ColumnEnd.push_back(static_cast<unsigned>(SampledX.size()));
+    }
+    // The rows the frame routine draws (it stops at the end of the target).
+    const std::size_t frameSize = static_cast<std::size_t>(W) * H;
+    std::size_t pos = static_cast<std::size_t>(Offset) * W;
+    std::vector<std::pair<unsigned, unsigned>> pairs;  // (source row, target row)
+    for (unsigned done = 0; done < rows && pos < frameSize; ++done, sy += step, pos += W) {
+        Rows.emplace_back();
+        if (sy < 0) continue;
+        const unsigned y0 = static_cast<unsigned>(sy);
+        unsigned y1 = static_cast<unsigned>(sy + step + 0.5);
+        if (y1 == y0) y1 = y0 + 1;
+        y1 = std::min(y1, sh);
+        TargetRow& row = Rows.back();
+        row.Drawn = true;
+        for (unsigned y = y0; y < y1; y += Stride, ++row.SampledRows) pairs.emplace_back(y, done);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    RowStart.assign(static_cast<std::size_t>(sh) + 1, 0);
+    for (const auto& p : pairs) ++RowStart[p.first + 1];
+    for (unsigned y = 0; y < sh; ++y) RowStart[y + 1] += RowStart[y];
+    RowTargets.reserve(pairs.size());
+    for (const auto& p : pairs) RowTargets.push_back(p.second);
+    Sums.assign(Rows.size() * cols, 0u);
+    Seen.assign(sh, 0);
+    Valid = true;
+}
+
+void CGrey16FitResampler::AddRow(const std::uint16_t* row, unsigned y)
+{
+    if (!Valid) return;
+    if (!row || y >= SourceHeight || Seen[y]) {
+        Valid = false;
+        return;
+    }
+    Seen[y] = 1;
+    const std::size_t cols = Columns.size();
+    const std::size_t width = SourceWidth;
+    for (unsigned k = RowStart[y]; k < RowStart[y + 1]; ++k) {
+        const unsigned t = RowTargets[k];
+        TargetRow& target = Rows[t];
+        // As the plain drawing does: the sampled rows of a box added up
+        // column by column first (a run the compiler puts on vectors), then
+        // the box's sampled columns of that sum.
+        const bool first = target.Buffer < 0;
+        if (first) {
+            if (FreeBuffers.empty()) {
+                FreeBuffers.push_back(static_cast<int>(Buffers.size() / width));
+                Buffers.resize(Buffers.size() + width);
+            }
+            target.Buffer = FreeBuffers.back();
+            FreeBuffers.pop_back();
+        }
+        std::uint32_t* __restrict acc = Buffers.data() + static_cast<std::size_t>(target.Buffer) * width;
+        AddWidened(row, width, first, acc);
+        if (++target.Added < target.SampledRows) continue;
+        std::uint32_t* __restrict sums = Sums.data() + static_cast<std::size_t>(t) * cols;
+        const unsigned* xs = SampledX.data();
+        unsigned i = 0;
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::uint32_t sum = 0;
+            for (const unsigned end = ColumnEnd[c]; i < end; ++i) sum += acc[xs[i]];
+            sums[c] = sum;
+        }
+        FreeBuffers.push_back(target.Buffer);
+        target.Buffer = -1;
+    }
+}
+
+bool CGrey16FitResampler::Finish(const unsigned char* lut, CImage* target) const
+{
+    if (!Valid || !lut || !target || target->width != TargetWidth || target->height != TargetHeight ||
+        target->type != CImage::TypeGrey || target->bytesPerPixel != 1)
+        return false;
+    for (unsigned y = 0; y < SourceHeight; ++y)
+        if (RowStart[y + 1] > RowStart[y] && !Seen[y]) return false;
+    unsigned char* dst = target->GetFrameBuffer(0);
+    if (!dst) return false;
+    const std::size_t frameSize = target->frameSize;
+    const std::size_t W = TargetWidth;
+    const std::size_t cols = Columns.size();
+    std::size_t pos = static_cast<std::size_t>(Offset) * W;
+    unsigned value = 0;
+    for (std::size_t t = 0; t < Rows.size() && pos < frameSize; ++t) {
+        if (Rows[t].Drawn) {
+            const std::uint32_t* sums = Sums.data() + t * cols;
+            for (std::size_t c = 0; c < cols; ++c, ++pos) {
+                const Column& column = Columns[c];
+                if (column.Skipped) continue;
+                const std::uint32_t n = column.Samples * Rows[t].SampledRows;
+                if (n != 0) value = sums[c] / n;
+                if (pos + 1 > frameSize) continue;
+                dst[pos] = lut[value];
+            }
+        } else {
+            pos += cols;
+        }
+        pos += W - cols;
+    }
+    return true;
 }

@@ -400,7 +400,42 @@ void TRQCustomImage::UpdateGrayScaleLut()
 
 void TRQCustomImage::FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table)
 {
-    for (std::size_t v = 0; v < 65536; ++v) table[v] = 0xFF000000u | (grey[v] * 0x010101u);
+    FillGreyPaintTable(grey, table, 0, 65535);
+}
+
+void TRQCustomImage::FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table, int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, 65535);
+    for (int v = first; v <= last; ++v)
+        table[v] = 0xFF000000u | (static_cast<std::uint32_t>(grey[v]) * 0x010101u);
+}
+
+void TRQCustomImage::ValueRange(const std::uint16_t* values, std::size_t count, int& low, int& high)
+{
+    // Eight running minima and maxima, so that the loop runs on vectors.
+    std::uint16_t lo[8];
+    std::uint16_t hi[8];
+    for (int k = 0; k < 8; ++k) {
+        lo[k] = 65535;
+        hi[k] = 0;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            lo[k] = std::min(lo[k], values[i + k]);
+            hi[k] = std::max(hi[k], values[i + k]);
+        }
+    for (; i < count; ++i) {
+        lo[0] = std::min(lo[0], values[i]);
+        hi[0] = std::max(hi[0], values[i]);
+    }
+    low = *std::min_element(lo, lo + 8);
+    high = *std::max_element(hi, hi + 8);
+    if (count == 0) {
+        low = 0;
+        high = -1;
+    }
 }
 
 const std::uint32_t* TRQCustomImage::GetColorLut() const
@@ -536,6 +571,7 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
             const long long shown = std::max<long long>(1, static_cast<long long>(GetWidth()) * GetHeight());
             RegionMode = copyPixels > 2 * shown && copyPixels > (1LL << 20) && CanSampleZoomRegion(*image, method);
             ZoomedCopy.clear();
+            CopyValues = TValueRange{};
             CopyRegion = TRect{};
             CopyPending = false;
             CopySource = CSafePtr<CImage>();
@@ -548,6 +584,7 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
                     CopySource = image;
                 } else {
                     ZoomedCopy.assign(static_cast<std::size_t>(copyPixels), 0);
+                    CopyValues = TValueRange{true, 0, copyPixels > 0 ? 0 : -1};
                 }
             }
             LastCopyWidth = cw;
@@ -571,13 +608,35 @@ bool TRQCustomImage::TakePendingCopy(TCopyJob& job)
     job.Method = CopyMethod;
     ZoomedCopy.assign(static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height), 0);
     job.Out = ZoomedCopy.data();
+    CopyValues = TValueRange{};
+    job.Values = &CopyValues;
     return true;
 }
 
 void TRQCustomImage::RunCopyJob(const TCopyJob& job)
 {
-    if (job.GreyTable && job.PaintTable)
-        FillGreyPaintTable(job.GreyTable, job.PaintTable);
+    // The paint table filled after the zoom, over the values the copy holds.
+    struct TAfterZoom {
+        const TCopyJob& Job;
+        bool Zoomed = false;
+        ~TAfterZoom()
+        {
+            const std::size_t count = static_cast<std::size_t>(std::max(0, Job.Width)) * std::max(0, Job.Height);
+            int low = 0;
+            int high = -1;
+            if (Zoomed && Job.Out)
+                ValueRange(Job.Out, count, low, high);
+            else
+                high = 65535;  // values not known: the whole table
+            if (Zoomed && Job.Values)
+                *Job.Values = TValueRange{true, low, high};
+            if (Job.GreyTable && Job.PaintTable) {
+                FillGreyPaintTable(Job.GreyTable, Job.PaintTable, low, high);
+                if (Job.PaintFilled)
+                    *Job.PaintFilled = TValueRange{true, low, high};
+            }
+        }
+    } after{job};
     CImage* image = job.Source.Get();
     const unsigned char* pixels = image && image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
     const int iw = image ? static_cast<int>(image->width) : 0;
@@ -604,6 +663,7 @@ void TRQCustomImage::RunCopyJob(const TCopyJob& job)
     default:
         break;
     }
+    after.Zoomed = true;
 }
 
 void TRQCustomImage::FollowControlSize()
@@ -700,6 +760,7 @@ void TRQCustomImage::EnsureCopyRegion(const TRect& rect)
     const TRect region = IntersectRect(
         TRect{needed.Left - mx, needed.Top - my, needed.Right + mx, needed.Bottom + my}, copy);
     ZoomedCopy.assign(static_cast<std::size_t>(region.Width()) * region.Height(), 0);
+    CopyValues = TValueRange{};
     SampleZoomRegion(*image, CopyMethod, CopyWidth, CopyHeight, region, ZoomedCopy.data());
     CopyRegion = region;
 }

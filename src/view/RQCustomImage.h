@@ -183,8 +183,12 @@ public:
 protected:
     void Fire(const TNotifyEvent& event) { if (event) event(this); }
     void UpdateGrayScaleLut();
-    // An opaque 0xFFGGGGGG paint table (65536 entries) from a grey table.
+    // An opaque 0xFFGGGGGG paint table (65536 entries) from a grey table;
+    // or only its entries first .. last.
     static void FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table);
+    static void FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table, int first, int last);
+    // The smallest and largest of count values.
+    static void ValueRange(const std::uint16_t* values, std::size_t count, int& low, int& high);
     void UpdateColorLut();
     void AddIsodensityToColorLut();
     void AddIsodensityToLut(std::uint32_t* lut, std::uint8_t& offset8, std::uint8_t& width8);
@@ -233,6 +237,15 @@ protected:
     // another, and the copy at the first size would never be shown.
     bool CopyPending = false;
     CSafePtr<CImage> CopySource;
+    // The smallest and largest value ZoomedCopy holds, where known: set
+    // when a copy job makes the whole copy, unknown after any other change
+    // of the copy. A paint table then need only hold the entries between.
+    struct TValueRange {
+        bool Known = false;
+        int Low = 0;
+        int High = -1;
+    };
+    TValueRange CopyValues;
     // A copy to be made: the image it is made from, its size and smoothing,
     // and where its values go (the display's ZoomedCopy).
     struct TCopyJob {
@@ -241,10 +254,16 @@ protected:
         int Height = 0;
         int Method = 1;
         std::uint16_t* Out = nullptr;
+        // Where the range of the copy's values goes once it is made (the
+        // display's CopyValues).
+        TValueRange* Values = nullptr;
         // A paint table to fill from a grey table beside the zoom (65536
-        // entries each), where the display handed one over.
+        // entries each, the paint table filled over the copy's values
+        // only), where the display handed one over, and where the range of
+        // its entries filled goes.
         const std::uint8_t* GreyTable = nullptr;
         std::uint32_t* PaintTable = nullptr;
+        TValueRange* PaintFilled = nullptr;
     };
     // Hands the job its paint table to fill, where this display paints
     // through one drawn from the grey table; the table then counts as

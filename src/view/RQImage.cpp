@@ -361,6 +361,7 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     if (RegionMode) {
         // A part is held: it is made again from the edited pixels when shown.
         ZoomedCopy.clear();
+        CopyValues = TValueRange{};
         CopyRegion = TRect{};
         Invalidate();
         return;
@@ -378,6 +379,7 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
     const int iw = static_cast<int>(image->width);
     std::uint16_t* dst = ZoomedCopy.data() + static_cast<std::size_t>(r0) * CopyWidth;
+    CopyValues = TValueRange{};
     const std::size_t srcOffset = static_cast<std::size_t>(s0) * iw * image->bytesPerPixel;
     switch (image->bytesPerPixel) {
     case 1: Zoom8BitTo16Bit(pixels + srcOffset, iw, s1 - s0, dst, CopyWidth, r1 - r0, k, kw, kw); break;
@@ -407,8 +409,13 @@ void TRQImage::VisibleCopyRange(int& r0, int& r1, int& c0, int& c1) const
 void TRQImage::EnsurePaintTable()
 {
     // Made when the first image is painted: a view per thumbnail slot would
-    // otherwise hold 256 KB before it shows anything.
-    if (PaintTable.size() != 65536) PaintTable.assign(65536, 0xFF000000u);
+    // otherwise hold 256 KB before it shows anything. Left unwritten: only
+    // the entries filled are read, and the pages of the others (most of
+    // them, for an image of 12 bits or fewer) are never touched.
+    if (!PaintTable) {
+        PaintTable = std::make_unique_for_overwrite<std::uint32_t[]>(65536);
+        PaintFilled = TValueRange{};
+    }
 }
 
 void TRQImage::ApplyLut()
@@ -417,21 +424,45 @@ void TRQImage::ApplyLut()
     if (!HasCopy()) return;
     MakePendingTables();
     EnsurePaintTable();
-    // Drawn again only where the grey table changed since.
-    if (PaintTableGreyVersion == GrayLutVersion) return;
-    FillGreyPaintTable(GrayLut.data(), PaintTable.data());
+    // Drawn again only where the grey table changed since; the entries are
+    // filled as the copy is drawn (CoverPaintTable), once it is made.
+    if (PaintTableGreyVersion != GrayLutVersion) PaintFilled = TValueRange{};
     PaintTableGreyVersion = GrayLutVersion;
+}
+
+void TRQImage::CoverPaintTable()
+{
+    if (!PaintTable || !PaintTableGreyVersion) return;
+    // The entries the copy's values read (every entry where they are not
+    // known), where they were not filled yet.
+    const int low = CopyValues.Known ? CopyValues.Low : 0;
+    const int high = CopyValues.Known ? CopyValues.High : 65535;
+    if (low > high) return;
+    if (!PaintFilled.Known || PaintFilled.Low > PaintFilled.High) {
+        FillGreyPaintTable(GrayLut.data(), PaintTable.get(), low, high);
+        PaintFilled = TValueRange{true, low, high};
+        return;
+    }
+    // The filled entries grow to one run over both.
+    if (low < PaintFilled.Low) FillGreyPaintTable(GrayLut.data(), PaintTable.get(), low, PaintFilled.Low - 1);
+    if (high > PaintFilled.High) FillGreyPaintTable(GrayLut.data(), PaintTable.get(), PaintFilled.High + 1, high);
+    PaintFilled = TValueRange{true, std::min(low, PaintFilled.Low), std::max(high, PaintFilled.High)};
 }
 
 void TRQImage::TakePaintTableJob(TCopyJob& job)
 {
-    // As ApplyLut would fill it when the display paints next.
+    // As ApplyLut would fill it when the display paints next, over the
+    // values of the copy the job makes.
     if (!HasCopy() || UsesColorLut()) return;
     MakePendingTables();
     EnsurePaintTable();
-    if (PaintTableGreyVersion == GrayLutVersion) return;
+    if (PaintTableGreyVersion == GrayLutVersion && PaintFilled.Known && PaintFilled.Low == 0 &&
+        PaintFilled.High == 65535)
+        return;
     job.GreyTable = GrayLut.data();
-    job.PaintTable = PaintTable.data();
+    job.PaintTable = PaintTable.get();
+    job.PaintFilled = &PaintFilled;
+    PaintFilled = TValueRange{};
     PaintTableGreyVersion = GrayLutVersion;
 }
 
@@ -441,6 +472,7 @@ void TRQImage::ApplyColorLut()
     const std::uint32_t* lut = GetColorLut();
     EnsurePaintTable();
     PaintTableGreyVersion.reset();
+    PaintFilled = TValueRange{true, 0, 65535};
     for (std::size_t v = 0; v < 65536; ++v) PaintTable[v] = 0xFF000000u | lut[v];
     CSafePtr<CImage> image = Generator.GetCurrentImage();
     PaintWithImageColours = DisplayColorInformationInImage && image.IsValid() && image->bytesPerPixel > 2;
@@ -503,7 +535,8 @@ void TRQImage::Draw(TRQCanvas& canvas)
         const int oy = canvas.OriginY();
         const std::uint32_t bg = 0xFF000000u | background;
         EnsurePaintTable();
-        const std::uint32_t* table = PaintTable.data();
+        CoverPaintTable();
+        const std::uint32_t* table = PaintTable.get();
         const std::uint16_t* copyPixels = ZoomedCopy.data();
         const bool sameSize = src.Width() == dst.Width() && src.Height() == dst.Height();
         std::vector<int> columns;

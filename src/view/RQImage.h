@@ -78,9 +78,15 @@ protected:
     bool InAcceptableRange = true;
     // Sizes PaintTable on first use.
     void EnsurePaintTable();
-    // Opaque 0xFFRRGGBB per pixel value, chosen by ApplyLut/ApplyColorLut;
-    // empty until the first paint with an image.
-    std::vector<std::uint32_t> PaintTable;
+    // Fills the grey paint table's entries for the values the copy holds
+    // where they are not filled yet.
+    void CoverPaintTable();
+    // Opaque 0xFFRRGGBB per pixel value (65536 entries), chosen by
+    // ApplyLut/ApplyColorLut; none until the first paint with an image.
+    // Filled only over PaintFilled: the grey table's entries for the values
+    // the copy holds (all of them for colours, or where those are unknown).
+    std::unique_ptr<std::uint32_t[]> PaintTable;
+    TValueRange PaintFilled;
     bool PaintWithImageColours = false;
     // The grey table's version PaintTable was last drawn from; none while
     // it holds colours.

@@ -869,15 +869,19 @@ std::vector<PixelsOnlyCase> PixelsOnlyCases()
     return cases;
 }
 
+// Also the load that keeps the second text (for a caller that replaces the
+// information XML): the same, with the second text of the full load.
 TEST(D32, PixelsOnlyLoadEqualsTheFullLoadButForTheTexts)
 {
     TempFolder folder;
     int n = 0;
-    for (const PixelsOnlyCase& c : PixelsOnlyCases()) {
+    for (const PixelsOnlyCase& c : PixelsOnlyCases())
+    for (const bool secondText : {false, true}) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(secondText ? "with the second text" : "pixels only");
         const std::string path = WriteInto(folder, "p" + std::to_string(n++) + ".d32", c.fixture.Build());
         const auto full = LoadD32Image(path.c_str());
-        const auto pixels = LoadD32ImagePixels(path.c_str());
+        const auto pixels = secondText ? LoadD32ImageWithoutInfo(path.c_str()) : LoadD32ImagePixels(path.c_str());
         ASSERT_TRUE(full.Get() && pixels.Get());
         EXPECT_EQ(pixels->width, full->width);
         EXPECT_EQ(pixels->height, full->height);
@@ -894,8 +898,11 @@ TEST(D32, PixelsOnlyLoadEqualsTheFullLoadButForTheTexts)
         ASSERT_EQ(pixels->frameSize, full->frameSize);
         for (unsigned f = 0; f < full->frameCount; ++f)
             EXPECT_EQ(std::memcmp(pixels->GetFrameBuffer(f), full->GetFrameBuffer(f), full->frameSize), 0) << f;
-        // The texts are left out.
-        EXPECT_TRUE(pixels->extraText.empty());
+        // The information text is left out; the second text too unless asked for.
+        if (secondText)
+            EXPECT_EQ(pixels->extraText, full->extraText);
+        else
+            EXPECT_TRUE(pixels->extraText.empty());
         const std::string fullXml = full->info.Get() ? full->info->GetXml() : std::string();
         const std::string pixelsXml = pixels->info.Get() ? pixels->info->GetXml() : std::string();
         if (fullXml.find("kept=") != std::string::npos) {
@@ -928,6 +935,7 @@ TEST(D32, PixelsOnlyLoadRefusesWhatTheFullLoadRefuses)
         const std::string full = failure([&] { LoadD32Image(path.c_str()); });
         EXPECT_NE(full, "no failure");
         EXPECT_EQ(failure([&] { LoadD32ImagePixels(path.c_str()); }), full);
+        EXPECT_EQ(failure([&] { LoadD32ImageWithoutInfo(path.c_str()); }), full);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "image/ImageResample.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 #include "ImageTestUtil.h"
 
@@ -214,3 +216,128 @@ TEST(Resample, RowsReversedDrawTheImageAsBeforeItsRowsWereFlipped)
         EXPECT_NE(pixels(a), pixels(c)) << "the fixture does not tell the row order";
     }
 }
+
+namespace {
+
+// A 16-bit frame with values over the whole 12-bit range and detail in
+// every column and row, so that any box summed wrongly shows.
+void FillFitSource(CImage& source)
+{
+    const unsigned width = source.width, height = source.height;
+    auto* p = reinterpret_cast<std::uint16_t*>(source.GetFrameBuffer(0));
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            p[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint16_t>((x * 131 + y * 317 + x * y) % 4096);
+}
+
+std::vector<unsigned> FitRowOrder(unsigned height, int order)
+{
+    std::vector<unsigned> rows(height);
+    for (unsigned y = 0; y < height; ++y) rows[y] = y;
+    if (order == 1) std::reverse(rows.begin(), rows.end());
+    if (order == 2) {
+        // As a flip in place visits them: top and bottom rows by turns.
+        rows.clear();
+        for (unsigned top = 0, bottom = height - 1; top <= bottom && bottom < height; ++top, --bottom) {
+            rows.push_back(top);
+            if (bottom != top) rows.push_back(bottom);
+        }
+    }
+    if (order == 3)
+        for (unsigned y = 0; y < height; ++y) std::swap(rows[y], rows[(y * 7919u + 13u) % height]);
+    return rows;
+}
+
+TEST(Grey16FitResampler, RowsInAnyOrderGiveTheBytesOfResampleImageToFit)
+{
+    struct Case {
+        unsigned sw, sh, tw, th;
+    };
+    const Case cases[] = {{1600, 1200, 267, 200}, {1200, 1600, 150, 200}, {1000, 1000, 200, 200},
+                          {1600, 1200, 97, 61},   {37, 5, 320, 43},       {5, 900, 2, 200},
+                          {100, 50, 320, 160},    {3, 2, 3, 2},           {641, 479, 199, 151}};
+    std::vector<unsigned char> lut(4096);
+    for (unsigned i = 0; i < lut.size(); ++i) lut[i] = static_cast<unsigned char>((i * 37 + 11) & 0xFF);
+    for (const Case& c : cases) {
+        CImage source(c.sw, c.sh, 12, 2, CImage::TypeGrey);
+        FillFitSource(source);
+        CImage plain(c.tw, c.th, 8, 1, CImage::TypeGrey);
+        plain.Fill(0);
+        ResampleImageToFit(&source, lut.data(), &plain);
+        const auto* p = reinterpret_cast<const std::uint16_t*>(source.GetFrameBuffer(0));
+        for (int order = 0; order < 4; ++order) {
+            CGrey16FitResampler drawn(c.sw, c.sh, c.tw, c.th);
+            for (unsigned y : FitRowOrder(c.sh, order)) drawn.AddRow(p + static_cast<std::size_t>(y) * c.sw, y);
+            CImage fused(c.tw, c.th, 8, 1, CImage::TypeGrey);
+            fused.Fill(0);
+            ASSERT_TRUE(drawn.Finish(lut.data(), &fused)) << c.sw << "x" << c.sh << " order " << order;
+            EXPECT_EQ(0, std::memcmp(plain.GetFrameBuffer(0), fused.GetFrameBuffer(0), std::size_t{c.tw} * c.th))
+                << c.sw << "x" << c.sh << " into " << c.tw << "x" << c.th << " order " << order;
+        }
+    }
+}
+
+TEST(Grey16FitResampler, RowsOfAFlippedFrameDrawItAsItCame)
+{
+    // The rows handed over by their index before a flip: the same bytes as
+    // the plain drawing of the flipped frame read bottom up.
+    CImage source(400, 300, 12, 2, CImage::TypeGrey);
+    CImage flipped(400, 300, 12, 2, CImage::TypeGrey);
+    FillFitSource(source);
+    FillFitSource(flipped);
+    auto* f = reinterpret_cast<std::uint16_t*>(flipped.GetFrameBuffer(0));
+    for (unsigned y = 0; y < 150; ++y)
+        std::swap_ranges(f + y * 400, f + y * 400 + 400, f + (299 - y) * 400);
+    std::vector<unsigned char> lut(4096);
+    for (unsigned i = 0; i < lut.size(); ++i) lut[i] = static_cast<unsigned char>(i >> 4);
+    CImage plain(267, 200, 8, 1, CImage::TypeGrey);
+    plain.Fill(0);
+    ResampleImageToFit(&flipped, lut.data(), &plain, true);
+    CGrey16FitResampler drawn(400, 300, 267, 200);
+    const auto* p = reinterpret_cast<const std::uint16_t*>(source.GetFrameBuffer(0));
+    for (unsigned y : FitRowOrder(300, 2)) drawn.AddRow(p + y * 400, y);
+    CImage fused(267, 200, 8, 1, CImage::TypeGrey);
+    fused.Fill(0);
+    ASSERT_TRUE(drawn.Finish(lut.data(), &fused));
+    EXPECT_EQ(0, std::memcmp(plain.GetFrameBuffer(0), fused.GetFrameBuffer(0), 267u * 200u));
+}
+
+TEST(Grey16FitResampler, AMissingOrRepeatedRowOrAnotherTargetDrawsNothing)
+{
+    CImage source(60, 40, 12, 2, CImage::TypeGrey);
+    FillFitSource(source);
+    const auto* p = reinterpret_cast<const std::uint16_t*>(source.GetFrameBuffer(0));
+    std::vector<unsigned char> lut(4096, 200);
+    const auto untouched = [](const CImage& image) {
+        const unsigned char* b = const_cast<CImage&>(image).GetFrameBuffer(0);
+        return std::all_of(b, b + std::size_t{image.width} * image.height, [](unsigned char v) { return v == 7; });
+    };
+    {
+        CGrey16FitResampler drawn(60, 40, 30, 20);
+        for (unsigned y = 1; y < 40; ++y) drawn.AddRow(p + y * 60, y);  // row 0 is sampled
+        CImage target(30, 20, 8, 1, CImage::TypeGrey);
+        target.Fill(7);
+        EXPECT_FALSE(drawn.Finish(lut.data(), &target));
+        EXPECT_TRUE(untouched(target));
+    }
+    {
+        CGrey16FitResampler drawn(60, 40, 30, 20);
+        for (unsigned y = 0; y < 40; ++y) drawn.AddRow(p + y * 60, y);
+        drawn.AddRow(p, 0);
+        CImage target(30, 20, 8, 1, CImage::TypeGrey);
+        target.Fill(7);
+        EXPECT_FALSE(drawn.Finish(lut.data(), &target));
+        EXPECT_TRUE(untouched(target));
+    }
+    {
+        CGrey16FitResampler drawn(60, 40, 30, 20);
+        for (unsigned y = 0; y < 40; ++y) drawn.AddRow(p + y * 60, y);
+        CImage other(31, 20, 8, 1, CImage::TypeGrey);
+        other.Fill(7);
+        EXPECT_FALSE(drawn.Finish(lut.data(), &other));
+        EXPECT_TRUE(untouched(other));
+        EXPECT_FALSE(drawn.Finish(nullptr, &other));
+    }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -776,6 +777,137 @@ TEST(ImageDisplay, RepaintsAfterEachStepShowWhatAFreshDisplayShows)
                 before = now;
             }
             EXPECT_GT(changed, 0);
+        }
+    }
+}
+
+namespace {
+
+// The pixels of a display painted alone, fitted to a 64 x 48 surface, or
+// with its copy made beside another's (as a series window makes them); and
+// whether each pixel inside the copy is the grey table's entry for the
+// copy's value there, as a paint table of every entry gives it.
+struct TPaintedThroughTable {
+    std::vector<std::uint32_t> Pixels;
+    int Wrong = 0;
+    int Checked = 0;
+};
+
+TPaintedThroughTable PaintThroughTable(TRQImage& d, bool together)
+{
+    TRQControlSurface surface;
+    surface.Resize(64, 48);
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 64, 48);
+    if (together) {
+        TRQImage other;
+        other.SetFitToView(true);
+        other.SetBounds(0, 0, 30, 20);
+        other.SetImage(Ramp16(60, 40));
+        TRQCustomImage::MakePendingCopies({&d, &other}, 2);
+    }
+    surface.PaintDirty();
+    TPaintedThroughTable painted;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) painted.Pixels.push_back(surface.Buffer().Pixel(x, y));
+    const std::vector<std::uint16_t> copy = WholeCopy(d);
+    const int cw = d.GetCopyWidth();
+    const int ch = d.GetCopyHeight();
+    for (int y = 0; y < std::min(ch, 48); ++y)
+        for (int x = 0; x < std::min(cw, 64); ++x) {
+            const std::uint16_t v = copy[static_cast<std::size_t>(y) * cw + x];
+            ++painted.Checked;
+            painted.Wrong += painted.Pixels[static_cast<std::size_t>(y) * 64 + x] !=
+                             (0xFF000000u | static_cast<std::uint32_t>(d.GetGrayLut()[v]) * 0x010101u);
+        }
+    surface.RemoveControl(&d);
+    return painted;
+}
+
+} // namespace
+
+// The paint table is filled only over the values the zoomed copy holds: what
+// is painted is every pixel's entry of the whole grey table, over value
+// ranges (narrow, one value, 8, 12 and 16 bits, at both ends of the inputs)
+// and window settings, after the settings change, after the image changes to
+// one of other values, and after the copy changes in place (a slice).
+TEST(ImageDisplay, PaintTableOverTheCopysValuesPaintsEveryEntryOfTheGreyTable)
+{
+    struct TRange {
+        const char* Name;
+        int Bytes;
+        int Low;
+        int High;
+    };
+    const TRange ranges[] = {
+        {"12 bits", 2, 0, 4095},        {"narrow", 2, 1000, 1010},   {"one value", 2, 2500, 2500},
+        {"16 bits", 2, 0, 65535},       {"top inputs", 2, 65000, 65535}, {"8-bit image", 1, 3, 250},
+        {"bottom inputs", 2, 0, 5},
+    };
+    struct TSetting {
+        const char* Name;
+        std::function<void(TRQImage&)> Apply;
+    };
+    const TSetting settings[] = {
+        {"as given", [](TRQImage&) {}},
+        {"window inside", [](TRQImage& d) {
+             d.SetWindowingPriority(wpKeepWidthOffset);
+             d.SetWindowOffset(1005);
+             d.SetWindowWidth(8);
+         }},
+        {"wide window", [](TRQImage& d) {
+             d.SetWindowingPriority(wpKeepWidthOffset);
+             d.SetWindowOffset(0);
+             d.SetWindowWidth(40000);
+         }},
+        {"inverted", [](TRQImage& d) { d.SetInverted(true); }},
+    };
+    const auto imageOf = [](const TRange& r, int seed) {
+        return MakeImage(97, 61, r.Bytes, [&r, seed](int x, int y) {
+            const int span = r.High - r.Low + 1;
+            return r.Low + static_cast<int>((static_cast<long long>(x) * 7919 + y * 104729 + seed * 31) % span);
+        });
+    };
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "copies made together" : "each copy made as it paints");
+        for (const TRange& range : ranges) {
+            SCOPED_TRACE(range.Name);
+            for (const TSetting& setting : settings) {
+                SCOPED_TRACE(setting.Name);
+                TRQImage d;
+                d.SetFitToView(true);
+                CSafePtr<CImage> image = imageOf(range, 0);
+                d.SetImage(image);
+                setting.Apply(d);
+                TPaintedThroughTable painted = PaintThroughTable(d, together);
+                EXPECT_GT(painted.Checked, 0);
+                EXPECT_EQ(painted.Wrong, 0);
+                // Other settings on the same copy.
+                d.SetWindowingPriority(wpKeepWidthOffset);
+                d.SetWindowOffset(range.Low + (range.High - range.Low) / 3);
+                d.SetWindowWidth(std::max(2, (range.High - range.Low) / 2));
+                painted = PaintThroughTable(d, together);
+                EXPECT_EQ(painted.Wrong, 0);
+                // Values of another range in place, announced as a slice.
+                unsigned char* p = image->GetFrameBuffer(0);
+                for (int i = 0; i < 97 * 61; ++i) {
+                    const int v = (i * 37) % (range.Bytes == 1 ? 256 : 65536);
+                    if (range.Bytes == 1)
+                        p[i] = static_cast<unsigned char>(v);
+                    else
+                        reinterpret_cast<std::uint16_t*>(p)[i] = static_cast<std::uint16_t>(v);
+                }
+                d.UpdateMinimizedDataSlice(0, 100);
+                painted = PaintThroughTable(d, together);
+                EXPECT_EQ(painted.Wrong, 0);
+                // Another image of the next range.
+                const TRange& next = ranges[(&range - ranges + 1) % std::size(ranges)];
+                d.SetImage(imageOf(next, 1));
+                setting.Apply(d);
+                painted = PaintThroughTable(d, together);
+                EXPECT_GT(painted.Checked, 0);
+                EXPECT_EQ(painted.Wrong, 0);
+            }
         }
     }
 }

@@ -654,6 +654,110 @@ TEST_F(TUberFixture, ThumbnailRangeFromTheHistogramAndTheBorderEqualsTheFullScan
     }
 }
 
+// A thumbnail whose reduced copy was drawn from the rows as they were
+// counted (in any order, by their index before a flip) holds the bytes of
+// the one drawn from the frame afterwards, and of the one that counts alone.
+TEST(UberThumbnailDrawnWhileCounted, HoldsTheBytesOfThePlainThumbnail)
+{
+    const auto bytesOfThumbnail = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height);
+    };
+    struct TSize {
+        unsigned Width, Height;
+    };
+    for (const TSize size : {TSize{640, 480}, TSize{300, 1000}, TSize{90, 7}}) {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        const unsigned w = size.Width, h = size.Height;
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(w) * h);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint16_t>((x * 53 + y * 29 + x * y) % 4000);
+        TImagePtr source(new CImage(w, h, 12, 2, 1));
+        source->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+        // The same frame with its rows flipped.
+        TImagePtr flipped(new CImage(w, h, 12, 2, 1));
+        std::vector<std::uint16_t> rows(pixels.size());
+        for (unsigned y = 0; y < h; ++y)
+            std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
+                        rows.begin() + static_cast<std::ptrdiff_t>(h - 1 - y) * w);
+        flipped->WriteFramePixels(0, rows.data(), static_cast<unsigned>(rows.size()), 0);
+        CLut whole, inner;
+        ASSERT_TRUE(whole.BuildHistogramAndInner2DWord(pixels.data(), static_cast<int>(w), static_cast<int>(h), 3, inner));
+        const TImagePtr plain = TRQUberImage::MakeOriginalThumbnail(source);
+        ASSERT_TRUE(plain.Get());
+        CGrey16FitResampler drawn(w, h, plain->width, plain->height);
+        for (unsigned k = 0; k < h; ++k) {
+            const unsigned y = k % 2 == 0 ? k / 2 : h - 1 - k / 2;  // top and bottom by turns
+            drawn.AddRow(pixels.data() + static_cast<std::size_t>(y) * w, y);
+        }
+        const TImagePtr fused = TRQUberImage::MakeOriginalThumbnail(source, &whole, &inner, false, &drawn);
+        const TImagePtr fusedFlipped = TRQUberImage::MakeOriginalThumbnail(flipped, &whole, &inner, true, &drawn);
+        const TImagePtr plainFlipped = TRQUberImage::MakeOriginalThumbnail(flipped, &whole, &inner, true);
+        ASSERT_TRUE(fused.Get() && fusedFlipped.Get() && plainFlipped.Get());
+        EXPECT_EQ(bytesOfThumbnail(fused), bytesOfThumbnail(plain));
+        EXPECT_EQ(bytesOfThumbnail(fusedFlipped), bytesOfThumbnail(plainFlipped));
+        EXPECT_EQ(bytesOfThumbnail(plainFlipped), bytesOfThumbnail(plain));
+        EXPECT_EQ(fusedFlipped->orientation, plainFlipped->orientation);
+    }
+}
+
+// A frame whose rows the preparation flips for the grey display (stored
+// upside down) has its thumbnail drawn from the rows as they are flipped and
+// counted: the thumbnail's bytes and orientation are those made from the
+// frame as it came, and so is the histogram, over sizes and value ranges.
+TEST(UberThumbnailDrawnWhileCounted, PreparationThatFlipsTheRowsGivesThePlainThumbnail)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height);
+    };
+    struct TCase {
+        const char* Name;
+        unsigned Width;
+        unsigned Height;
+        std::function<unsigned(unsigned, unsigned)> Value;
+    };
+    const TCase cases[] = {
+        {"device-sized, 12 bits", 1600, 1200, [](unsigned x, unsigned y) { return (x * 25 + y * 3 + x * y) % 4096; }},
+        {"portrait", 300, 1000, [](unsigned x, unsigned y) { return (x * 53 + y * 29) % 4000; }},
+        {"largest in the bottom rows, above 12 bits", 90, 60,
+         [](unsigned x, unsigned y) { return y >= 57 && x == 40 ? 60000u : (x * 17 + y) % 3000; }},
+        {"8-bit inner region, 12-bit border", 64, 48,
+         [](unsigned x, unsigned y) { return x < 3 || y >= 45 ? 4000u : (x * y) % 200; }},
+        {"too narrow for a border", 6, 40, [](unsigned x, unsigned y) { return x * 700 + y; }},
+        {"one row", 90, 1, [](unsigned x, unsigned) { return x * 11; }},
+    };
+    const unsigned shown = TRQImage::kSingleImageOrientation;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(c.Width) * c.Height);
+        for (unsigned y = 0; y < c.Height; ++y)
+            for (unsigned x = 0; x < c.Width; ++x)
+                pixels[static_cast<std::size_t>(y) * c.Width + x] = static_cast<std::uint16_t>(c.Value(x, y));
+        const auto make = [&] {
+            TImagePtr image(new CImage(c.Width, c.Height, 12, 2, 1));
+            image->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+            image->orientation = shown ^ 2u;
+            return image;
+        };
+        const TImagePtr plainSource = make();
+        const TImagePtr plain = TRQUberImage::MakeOriginalThumbnail(plainSource);
+        CLut whole, inner;
+        ASSERT_TRUE(whole.BuildHistogramAndInner2DWord(pixels.data(), static_cast<int>(c.Width),
+                                                       static_cast<int>(c.Height), 3, inner));
+        const TImagePtr image = make();
+        const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(image, false, true, true);
+        ASSERT_TRUE(plain.Get() && prepared.Thumbnail.Get() && prepared.Histogram.Get());
+        EXPECT_EQ(image->orientation, shown);  // flipped as the display shows it
+        EXPECT_EQ(bytesOf(prepared.Thumbnail), bytesOf(plain));
+        EXPECT_EQ(prepared.Thumbnail->orientation, plain->orientation);
+        EXPECT_EQ(prepared.Histogram->First, whole.First);
+        EXPECT_EQ(prepared.Histogram->Last, whole.Last);
+        EXPECT_TRUE(std::equal(whole.Table, whole.Table + (whole.Last - whole.First + 1), prepared.Histogram->Table));
+    }
+}
+
 // Work prepared ahead (on another thread) shows the image as the view would
 // have shown it by itself: the same thumbnail, a working copy of its own with
 // equal pixels and XML when the view keeps the original, the image itself

@@ -1493,6 +1493,19 @@ bool TRQUberImage::CreateOriginalThumbnail(bool late)
     }
 }
 
+namespace {
+
+// The size of an image's thumbnail: within 320 x 200, each side at least one
+// pixel, also for very long thin images.
+void ThumbnailSize(const CImage& source, unsigned& w, unsigned& h)
+{
+    const double s = std::min(200.0 / source.height, 320.0 / source.width);
+    w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source.width * s)));
+    h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source.height * s)));
+}
+
+}  // namespace
+
 TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
                                                    bool turnForGreyDisplay)
 {
@@ -1510,10 +1523,16 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // copy) or rows swapped in place (the image itself). Rows of another
     // width than the counter's are only copied, and leave the counter
     // incomplete: the frame is then counted apart.
+    // Rows visited in place may also be drawn into the thumbnail's means
+    // (Drawn) while they are in the caches.
     struct TRowCounter : CImage::CRowCopier, CImage::CRowVisitor {
         CWordFrameCounter& Counter;
         const std::size_t RowBytes;
-        TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes) : Counter(counter), RowBytes(rowBytes) {}
+        CGrey16FitResampler* Drawn = nullptr;
+        TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes, CGrey16FitResampler* drawn = nullptr)
+            : Counter(counter), RowBytes(rowBytes), Drawn(drawn)
+        {
+        }
         void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
                      const unsigned char* nextFrom, unsigned char* nextTo) override
         {
@@ -1527,8 +1546,12 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
         void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
                       const unsigned char* next) override
         {
-            if (bytes == RowBytes)
-                Counter.AddRow(reinterpret_cast<const std::uint16_t*>(row), static_cast<std::int32_t>(index), next);
+            if (bytes != RowBytes)
+                return;
+            const auto* values = reinterpret_cast<const std::uint16_t*>(row);
+            Counter.AddRow(values, static_cast<std::int32_t>(index), next);
+            if (Drawn)
+                Drawn->AddRow(values, index);
         }
     };
     // The display shows a single image in one orientation; it is turned to
@@ -1561,18 +1584,29 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // place to the orientation it shows (below). Where that flips the rows,
     // they are counted as they are swapped, and the thumbnail is made from
     // the flipped rows read bottom up.
+    // The thumbnail's means are then drawn from the same rows as they are
+    // counted: the thumbnail needs no pass of its own over the frame.
     bool rowsReversed = false;
+    std::unique_ptr<CGrey16FitResampler> drawn;
     try {
         if (!keepOriginal && turn && words && (image->orientation ^ shown) == 2u) {
             counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
                                                           static_cast<std::int32_t>(image->height), 3);
-            TRowCounter visitor(*counter, std::size_t{image->width} * 2);
+            if (createThumbnail && image->width > 0 && image->height > 0) {
+                unsigned tw = 0, th = 0;
+                ThumbnailSize(*image, tw, th);
+                drawn = std::make_unique<CGrey16FitResampler>(image->width, image->height, tw, th);
+            }
+            TRowCounter visitor(*counter, std::size_t{image->width} * 2, drawn.get());
             rowsReversed = image->FlipRowsTo(shown, visitor);
-            if (!rowsReversed)
+            if (!rowsReversed) {
                 counter.reset();
+                drawn.reset();
+            }
         }
     } catch (...) {
         counter.reset();
+        drawn.reset();
     }
     CLut inner;
     bool innerCounted = false;
@@ -1583,6 +1617,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
             // Counted while copied where every row went through the copy.
             innerCounted = counter && counter->Finish(*histogram, inner);
             counter.reset();
+            if (!innerCounted)
+                drawn.reset();
             if (!innerCounted)
                 innerCounted = histogram->BuildHistogramAndInner2DWord(reinterpret_cast<const std::uint16_t*>(frame),
                                                                        static_cast<int>(image->width),
@@ -1600,7 +1636,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     try {
         if (createThumbnail)
             prepared.Thumbnail = innerCounted
-                                     ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner, rowsReversed)
+                                     ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner, rowsReversed,
+                                                             drawn.get())
                                      : MakeOriginalThumbnail(image, nullptr, nullptr, rowsReversed);
     } catch (...) {
         prepared.Thumbnail.Reset();
@@ -1621,14 +1658,12 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
 }
 
 TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole, const CLut* inner,
-                                              bool rowsReversed)
+                                              bool rowsReversed, const CGrey16FitResampler* drawn)
 {
     if (!source.Get() || source->width == 0 || source->height == 0)
         return TImagePtr();
-    const double s = std::min(200.0 / source->height, 320.0 / source->width);
-    // Each side at least one pixel, also for very long thin images.
-    const unsigned w = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->width * s)));
-    const unsigned h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source->height * s)));
+    unsigned w = 0, h = 0;
+    ThumbnailSize(*source, w, h);
     TImagePtr thumbnail;
     if (source->type == CImage::TypeColour || source->bytesPerPixel == 1) {
         thumbnail = TImagePtr(new CImage(w, h, source->bits, source->bytesPerPixel, source->type));
@@ -1671,7 +1706,11 @@ TImagePtr TRQUberImage::MakeOriginalThumbnail(const TImagePtr& source, const CLu
         std::vector<unsigned char> table(static_cast<std::size_t>(length), 255);
         for (int i = 0; i < n && i < length; ++i)
             table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(lut.GetValue(static_cast<std::uint16_t>(i)));
-        ResampleImageToFit(source.Get(), table.data(), thumbnail.Get(), rowsReversed);
+        // The means of the rows drawn while they were counted give the same
+        // bytes as drawing them now.
+        const bool counted = source->bytesPerPixel == 2 && frame && whole && inner && whole->Table && inner->Table;
+        if (!(counted && drawn && drawn->Finish(table.data(), thumbnail.Get())))
+            ResampleImageToFit(source.Get(), table.data(), thumbnail.Get(), rowsReversed);
     }
     // The orientation of the pixels as the thumbnail shows them (the
     // vertical mirror bit undone where the rows were flipped since).

@@ -36,6 +36,7 @@
 using TSeriesPtr = CSafePtr<CImageSeries>;
 
 class TRQUberImage;
+class CGrey16FitResampler;
 
 // What a view hands to a drag: the view itself, as a guarded pointer, and
 // the control the drag comes from (the view, unless a control that hosts
@@ -85,6 +86,17 @@ public:
     };
     static TPrepared PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
                                   bool turnForGreyDisplay = false);
+    // The thumbnail of an image (within 320 x 200). With the histograms of
+    // a 16-bit frame counted already (the whole frame's and that of its
+    // region inside the 3-pixel border), the
+    // thumbnail is made from them instead of counting the region again.
+    // With rowsReversed the source's rows were flipped since it came (and
+    // its orientation with them): the thumbnail shows it as it came.
+    // With drawn (and both histograms), the reduced copy was drawn already
+    // from the rows as they were counted: only the table is applied.
+    static TImagePtr MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole = nullptr,
+                                           const CLut* inner = nullptr, bool rowsReversed = false,
+                                           const CGrey16FitResampler* drawn = nullptr);
     // SetImageSeries with that work taken from prepared where it was done
     // for the image shown and the view's settings; the rest as usual.
     void SetImageSeries(TSeriesPtr series, int index, const TPrepared& prepared);
@@ -331,13 +343,6 @@ private:
     // its source when first asked for.
     bool CreateOriginalThumbnail(bool late = false);
     void MakeLateThumbnail();
-    // With the histograms of a 16-bit frame counted already (the whole
-    // frame's and that of its region inside the 3-pixel border), the
-    // thumbnail is made from them instead of counting the region again.
-    // With rowsReversed the source's rows were flipped since it came (and
-    // its orientation with them): the thumbnail shows it as it came.
-    static TImagePtr MakeOriginalThumbnail(const TImagePtr& source, const CLut* whole = nullptr,
-                                           const CLut* inner = nullptr, bool rowsReversed = false);
     void SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepared* prepared);
     void ReloadImage();
     // Hands the working image (or the whole series) to the grey display.
