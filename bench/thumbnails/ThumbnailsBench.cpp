@@ -155,9 +155,11 @@ void RunDialog(benchmark::State& state, bool firstRowOnly)
         TRQImageSlotList* row = view->Row(form->Model().ListIndex(rqttIntra));
         const int visible = std::max(1, VisibleSlots(view, row));
         const int target = firstRowOnly ? visible : row->GetSlotCount();
-        while (FilledSlots(row, target) < target) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        // The GUI thread sleeps until the next event (a hand-over, a paint, a
+        // timer): the overload with a time limit drops WaitForMoreEvents and
+        // would spin on one of the two processors the worker needs.
+        while (FilledSlots(row, target) < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         state.PauseTiming();
