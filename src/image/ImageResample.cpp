@@ -58,6 +58,25 @@ void BoxMean(const unsigned char* frame, unsigned srcWidth, unsigned srcHeight, 
 
 enum class Output { Grey, ColourFromGrey, Colour };
 
+// Division of a box's sum by its sample count as a multiplication: a sum of
+// n samples of 16 bits (at most 65535 n) times ceil(2^48 / n), shifted down
+// by 48, is the quotient itself for every n up to 65535. The product's
+// excess over sum / n is below sum / 2^48 <= 65535 n / 2^48 <= 1 / n, which
+// never reaches the next integer from a fraction k / n; the product stays
+// below 65535 * 2^48 + sum < 2^64. 0 marks a count that divides plainly.
+constexpr std::uint32_t kReciprocalMaxCount = 65535;
+
+std::uint64_t CountReciprocal(std::uint32_t n)
+{
+    if (n == 0 || n > kReciprocalMaxCount) return 0;
+    return ((std::uint64_t{1} << 48) + n - 1) / n;
+}
+
+std::uint32_t DivideByCount(std::uint32_t sum, std::uint32_t n, std::uint64_t reciprocal)
+{
+    return reciprocal ? static_cast<std::uint32_t>((std::uint64_t{sum} * reciprocal) >> 48) : sum / n;
+}
+
 // The common frame routine; Channels is 1 for grey and first-sample sources,
 // 3 for colour-to-colour. mask limits the mean before the table (0xFFF for
 // 16-bit grey into colour).
@@ -107,6 +126,11 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
     };
     std::vector<Column> columns;
     std::vector<std::uint32_t> rowSums;
+    // Each column's box count divides as a multiplication (DivideByCount):
+    // the reciprocals of the few counts a row's boxes take, made again when
+    // the row's count of sampled source rows changes.
+    std::vector<std::uint64_t> reciprocals, bySamples;
+    unsigned reciprocalRows = 0, maxSamples = 0;
     unsigned from = srcWidth, to = 0;
     if constexpr (byRows) {
         columns.resize(cols);
@@ -125,8 +149,11 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                 from = std::min(from, column.x0);
                 to = std::max(to, column.x1);
             }
+            maxSamples = std::max(maxSamples, column.samples);
         }
         rowSums.resize(srcWidth);
+        reciprocals.resize(cols);
+        bySamples.resize(static_cast<std::size_t>(maxSamples) + 1);
     }
     for (unsigned done = 0; done < rows && pos * targetBpp < frameSize; ++done) {
         if (sy >= 0) {
@@ -147,6 +174,11 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                         acc[x] += sample;
                     }
                 }
+                if (sampledRows != reciprocalRows) {
+                    reciprocalRows = sampledRows;
+                    for (unsigned k = 0; k <= maxSamples; ++k) bySamples[k] = CountReciprocal(k * sampledRows);
+                    for (unsigned c = 0; c < cols; ++c) reciprocals[c] = bySamples[columns[c].samples];
+                }
                 for (unsigned c = 0; c < cols; ++c, ++pos) {
                     ++count;
                     const Column& column = columns[c];
@@ -154,7 +186,7 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                     std::uint32_t sum = 0;
                     for (unsigned x = column.x0; x < column.x1; x += stride) sum += acc[x];
                     const std::uint32_t n = column.samples * sampledRows;
-                    if (n != 0) value[0] = sum / n;
+                    if (n != 0) value[0] = DivideByCount(sum, n, reciprocals[c]);
                     if ((pos + 1) * targetBpp > frameSize) continue;
                     writeGrey(dst + pos * targetBpp, value[0]);
                 }
