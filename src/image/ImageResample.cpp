@@ -131,6 +131,7 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
     // the row's count of sampled source rows changes.
     std::vector<std::uint64_t> reciprocals, bySamples;
     unsigned reciprocalRows = 0, maxSamples = 0;
+    bool anySkipped = false;
     unsigned from = srcWidth, to = 0;
     if constexpr (byRows) {
         columns.resize(cols);
@@ -150,8 +151,10 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                 to = std::max(to, column.x1);
             }
             maxSamples = std::max(maxSamples, column.samples);
+            anySkipped = anySkipped || column.skipped;
         }
-        rowSums.resize(srcWidth);
+        // Room for the four-sample boxes below to read past the last column.
+        rowSums.resize(static_cast<std::size_t>(srcWidth) + 3 * static_cast<std::size_t>(stride));
         reciprocals.resize(cols);
         bySamples.resize(static_cast<std::size_t>(maxSamples) + 1);
     }
@@ -179,16 +182,50 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                     for (unsigned k = 0; k <= maxSamples; ++k) bySamples[k] = CountReciprocal(k * sampledRows);
                     for (unsigned c = 0; c < cols; ++c) reciprocals[c] = bySamples[columns[c].samples];
                 }
-                for (unsigned c = 0; c < cols; ++c, ++pos) {
-                    ++count;
-                    const Column& column = columns[c];
-                    if (column.skipped) continue;
-                    std::uint32_t sum = 0;
-                    for (unsigned x = column.x0; x < column.x1; x += stride) sum += acc[x];
-                    const std::uint32_t n = column.samples * sampledRows;
-                    if (n != 0) value[0] = DivideByCount(sum, n, reciprocals[c]);
-                    if ((pos + 1) * targetBpp > frameSize) continue;
-                    writeGrey(dst + pos * targetBpp, value[0]);
+                // Boxes of up to four samples (every reduction's, the stride
+                // growing with the step) add four entries, those past the
+                // box's count taken as 0: no loop whose count changes from
+                // box to box.
+                const auto boxSum = [&](const Column& column) {
+                    const std::uint32_t* at = acc + column.x0;
+                    const unsigned k = column.samples;
+                    return at[0] + (k > 1 ? at[stride] : 0u) + (k > 2 ? at[2 * stride] : 0u) +
+                           (k > 3 ? at[3 * stride] : 0u);
+                };
+                if (output == Output::Grey && targetBpp == 1 && !anySkipped && maxSamples <= 4 &&
+                    pos + cols <= frameSize) {
+                    // A whole row of grey bytes inside the frame: the loop
+                    // below without its checks, the last mean in a register.
+                    unsigned last = value[0];
+                    unsigned char* out = dst + pos;
+                    for (unsigned c = 0; c < cols; ++c) {
+                        const Column& column = columns[c];
+                        const std::uint32_t n = column.samples * sampledRows;
+                        if (n != 0) last = DivideByCount(boxSum(column), n, reciprocals[c]);
+                        const unsigned m = last & mask;
+                        out[c] = static_cast<unsigned char>(lut ? lut[m] : (m >> shift));
+                    }
+                    value[0] = last;
+                    pos += cols;
+                    count += cols;
+                } else {
+                    for (unsigned c = 0; c < cols; ++c, ++pos) {
+                        ++count;
+                        const Column& column = columns[c];
+                        if (column.skipped) continue;
+                        const std::uint32_t n = column.samples * sampledRows;
+                        if (n != 0) {
+                            std::uint32_t sum = 0;
+                            if (maxSamples <= 4) {
+                                sum = boxSum(column);
+                            } else {
+                                for (unsigned x = column.x0; x < column.x1; x += stride) sum += acc[x];
+                            }
+                            value[0] = DivideByCount(sum, n, reciprocals[c]);
+                        }
+                        if ((pos + 1) * targetBpp > frameSize) continue;
+                        writeGrey(dst + pos * targetBpp, value[0]);
+                    }
                 }
             } else {
                 double sx = static_cast<double>(xStart);
