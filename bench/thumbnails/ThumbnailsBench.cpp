@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -155,9 +158,11 @@ void RunDialog(benchmark::State& state, bool firstRowOnly)
         TRQImageSlotList* row = view->Row(form->Model().ListIndex(rqttIntra));
         const int visible = std::max(1, VisibleSlots(view, row));
         const int target = firstRowOnly ? visible : row->GetSlotCount();
-        while (FilledSlots(row, target) < target) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        // The GUI thread sleeps until the next event (a hand-over, a paint, a
+        // timer): the overload with a time limit drops WaitForMoreEvents and
+        // would spin on one of the two processors the worker needs.
+        while (FilledSlots(row, target) < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         state.PauseTiming();
@@ -172,24 +177,45 @@ void RunDialog(benchmark::State& state, bool firstRowOnly)
 void BM_DialogAllThumbnails(benchmark::State& state) { RunDialog(state, false); }
 void BM_DialogFirstVisibleRow(benchmark::State& state) { RunDialog(state, true); }
 
-// One preview made the plain way: the file read with one read(), its 16-bit
-// rows (stored bottom up) averaged over blocks into at most 200 pixels on the
+// One preview made the plain way: the file read with one read() into the
+// thread's buffer (grown once, reused for every file), its 16-bit rows
+// (stored bottom up) averaged over blocks into at most 200 pixels on the
 // longer side, top row first, the samples' used bits brought down to eight.
-bool PlainPreview(const std::string& path, std::vector<std::uint8_t>& out)
+// The blocks' column bounds are worked out once per file; each source row
+// is added into a row of column sums.
+bool PlainPreview(const std::string& path, std::vector<char>& file, std::vector<std::uint8_t>& out)
 {
-    const qlbench::FileBytes bytes = qlbench::ReadWholeFile(path);
-    tD32Header h;
-    if (bytes.size < sizeof h)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::memcpy(&h, bytes.data.get(), sizeof h);
+    struct stat st;
+    std::size_t size = 0;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (file.size() < static_cast<std::size_t>(st.st_size))
+            file.resize(static_cast<std::size_t>(st.st_size));
+        while (size < static_cast<std::size_t>(st.st_size)) {
+            const ssize_t n = ::read(fd, file.data() + size, static_cast<std::size_t>(st.st_size) - size);
+            if (n <= 0)
+                break;
+            size += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    tD32Header h;
+    if (size < sizeof h)
+        return false;
+    std::memcpy(&h, file.data(), sizeof h);
     const std::size_t start = std::max<std::uint32_t>(h.dataOffset, 44);
-    if (h.width == 0 || h.height == 0 || start + std::size_t{h.width} * h.height * 2 > bytes.size)
+    if (h.width == 0 || h.height == 0 || start + std::size_t{h.width} * h.height * 2 > size)
         return false;
     const unsigned longer = std::max(h.width, h.height);
     const unsigned w = std::max(1u, h.width * 200 / longer), hh = std::max(1u, h.height * 200 / longer);
     const unsigned shift = h.bits > 8 && h.bits <= 16 ? h.bits - 8 : 8;
-    const auto* rows = reinterpret_cast<const std::uint16_t*>(bytes.data.get() + start);
+    const auto* rows = reinterpret_cast<const std::uint16_t*>(file.data() + start);
     out.assign(std::size_t{w} * hh, 0);
+    std::vector<unsigned> bounds(w + 1);
+    for (unsigned x = 0; x <= w; ++x)
+        bounds[x] = x * h.width / w;
     std::vector<std::uint32_t> sums(w);
     for (unsigned y = 0; y < hh; ++y) {
         const unsigned y0 = y * h.height / hh, y1 = std::max(y0 + 1, (y + 1) * h.height / hh);
@@ -197,7 +223,7 @@ bool PlainPreview(const std::string& path, std::vector<std::uint8_t>& out)
         for (unsigned sy = y0; sy < y1; ++sy) {
             const std::uint16_t* row = rows + std::size_t{h.height - 1 - sy} * h.width;
             for (unsigned x = 0; x < w; ++x) {
-                const unsigned x0 = x * h.width / w, x1 = std::max(x0 + 1, (x + 1) * h.width / w);
+                const unsigned x0 = bounds[x], x1 = std::max(x0 + 1, bounds[x + 1]);
                 std::uint32_t sum = 0;
                 for (unsigned sx = x0; sx < x1; ++sx)
                     sum += row[sx];
@@ -205,7 +231,7 @@ bool PlainPreview(const std::string& path, std::vector<std::uint8_t>& out)
             }
         }
         for (unsigned x = 0; x < w; ++x) {
-            const unsigned x0 = x * h.width / w, x1 = std::max(x0 + 1, (x + 1) * h.width / w);
+            const unsigned x0 = bounds[x], x1 = std::max(x0 + 1, bounds[x + 1]);
             const std::uint32_t mean = sums[x] / ((x1 - x0) * (y1 - y0));
             out[std::size_t{y} * w + x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, mean >> shift));
         }
@@ -228,9 +254,10 @@ void BM_DecodeAndScaleAlone(benchmark::State& state)
         std::atomic<std::size_t> next{0};
         std::atomic<int> made{0};
         auto work = [&] {
+            std::vector<char> file;
             std::vector<std::uint8_t> preview;
             for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
-                made += PlainPreview(paths[i], preview) ? 1 : 0;
+                made += PlainPreview(paths[i], file, preview) ? 1 : 0;
         };
         std::thread helper(work);
         work();

@@ -110,35 +110,69 @@ bool GetSeriesFirstImageTime(const CSafePtr<CImageSeries>& series, TDateTime& ti
     return TryIsoTextToTime(timeText, time);
 }
 
-bool SeriesIsNotOlder(const CSafePtr<CImageSeries>& first, const CSafePtr<CImageSeries>& second)
+namespace {
+
+// What the order of series reads of each: the first image's date and time.
+struct TSeriesAge {
+    bool HasDate = false;
+    bool HasTime = false;
+    TDateTime Date = 0;
+    TDateTime Time = 0;
+};
+
+TSeriesAge SeriesAge(const CSafePtr<CImageSeries>& series)
 {
-    TDateTime firstDate = 0, secondDate = 0;
-    const bool hasFirstDate = GetSeriesFirstImageDate(first, firstDate);
-    const bool hasSecondDate = GetSeriesFirstImageDate(second, secondDate);
-    if (!hasFirstDate) {
-        return !hasSecondDate;
+    TSeriesAge age;
+    std::string dateText, timeText;
+    GetSeriesFirstImageDateTime(series, dateText, timeText);
+    age.HasDate = TryIsoTextToDate(dateText, age.Date);
+    age.HasTime = TryIsoTextToTime(timeText, age.Time);
+    return age;
+}
+
+bool AgeIsNotOlder(const TSeriesAge& first, const TSeriesAge& second)
+{
+    if (!first.HasDate) {
+        return !second.HasDate;
     }
-    if (!hasSecondDate) {
+    if (!second.HasDate) {
         return true;
     }
-    if (firstDate != secondDate) {
-        return firstDate > secondDate;
+    if (first.Date != second.Date) {
+        return first.Date > second.Date;
     }
-    TDateTime firstTime = 0, secondTime = 0;
-    const bool hasFirstTime = GetSeriesFirstImageTime(first, firstTime);
-    const bool hasSecondTime = GetSeriesFirstImageTime(second, secondTime);
-    if (hasFirstTime) {
-        return !hasSecondTime || firstTime >= secondTime;
+    if (first.HasTime) {
+        return !second.HasTime || first.Time >= second.Time;
     }
-    return !hasSecondTime;
+    return !second.HasTime;
+}
+
+}  // namespace
+
+bool SeriesIsNotOlder(const CSafePtr<CImageSeries>& first, const CSafePtr<CImageSeries>& second)
+{
+    return AgeIsNotOlder(SeriesAge(first), SeriesAge(second));
 }
 
 void SortSeriesNewestFirst(std::list<CSafePtr<CImageSeries>>& series)
 {
-    // A strict order for the sort: a before b when b is not "not older" than a.
-    series.sort([](const CSafePtr<CImageSeries>& a, const CSafePtr<CImageSeries>& b) {
-        return !SeriesIsNotOlder(b, a);
-    });
+    // Each series' date and time are read once, not at every comparison (a
+    // patient's hundreds of series take thousands): the same comparisons on
+    // the same values, by the same sort, give the same order. A strict order
+    // for the sort: a before b when b is not "not older" than a.
+    struct TAged {
+        TSeriesAge Age;
+        CSafePtr<CImageSeries> Series;
+    };
+    std::list<TAged> aged;
+    for (const auto& one : series) {
+        aged.push_back(TAged{SeriesAge(one), one});
+    }
+    aged.sort([](const TAged& a, const TAged& b) { return !AgeIsNotOlder(b.Age, a.Age); });
+    auto to = series.begin();
+    for (auto& one : aged) {
+        *to++ = std::move(one.Series);
+    }
 }
 
 bool FindDefaultDavuvUdorProject(CSafePtr<CExtraFile>& file, const CSafePtr<CImageSeries>& series)

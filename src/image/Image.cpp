@@ -69,10 +69,12 @@ constexpr std::align_val_t kFrameAlignment{kFrameAlignmentBytes};
 // asked for, so that the frame comes from fresh memory (a page fault for
 // every page, and writes that miss the caches) although as much is free.
 // Each buffer carries its size in the line before it. Kept are buffers of
-// 1 MB up to the heap's own limit for blocks (larger ones go back to the
+// 256 KB up to the heap's own limit for blocks (larger ones go back to the
 // system at once), at most kKeptFrames of them and kKeptBytes in all; the
-// ones freed longest ago go back to the heap to make room.
-constexpr std::size_t kKeptMinBytes = std::size_t{1} << 20;
+// ones freed longest ago go back to the heap to make room. The smallest kept
+// are the frames of small sensors' radiographs (a 640 x 480 16-bit frame is
+// 600 KB), which the image dialog reads one after another for its previews.
+constexpr std::size_t kKeptMinBytes = std::size_t{256} << 10;
 constexpr std::size_t kKeptMaxBytes = std::size_t{32} << 20;
 constexpr std::size_t kKeptFrames = 32;
 constexpr std::size_t kKeptBytes = std::size_t{256} << 20;

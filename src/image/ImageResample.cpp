@@ -62,6 +62,25 @@ void BoxMean(const unsigned char* frame, unsigned srcWidth, unsigned srcHeight, 
 
 enum class Output { Grey, ColourFromGrey, Colour };
 
+// Division of a box's sum by its sample count as a multiplication: a sum of
+// n samples of 16 bits (at most 65535 n) times ceil(2^48 / n), shifted down
+// by 48, is the quotient itself for every n up to 65535. The product's
+// excess over sum / n is below sum / 2^48 <= 65535 n / 2^48 <= 1 / n, which
+// never reaches the next integer from a fraction k / n; the product stays
+// below 65535 * 2^48 + sum < 2^64. 0 marks a count that divides plainly.
+constexpr std::uint32_t kReciprocalMaxCount = 65535;
+
+std::uint64_t CountReciprocal(std::uint32_t n)
+{
+    if (n == 0 || n > kReciprocalMaxCount) return 0;
+    return ((std::uint64_t{1} << 48) + n - 1) / n;
+}
+
+std::uint32_t DivideByCount(std::uint32_t sum, std::uint32_t n, std::uint64_t reciprocal)
+{
+    return reciprocal ? static_cast<std::uint32_t>((std::uint64_t{sum} * reciprocal) >> 48) : sum / n;
+}
+
 // The common frame routine; Channels is 1 for grey and first-sample sources,
 // 3 for colour-to-colour. mask limits the mean before the table (0xFFF for
 // 16-bit grey into colour).
@@ -111,6 +130,12 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
     };
     std::vector<Column> columns;
     std::vector<std::uint32_t> rowSums;
+    // Each column's box count divides as a multiplication (DivideByCount):
+    // the reciprocals of the few counts a row's boxes take, made again when
+    // the row's count of sampled source rows changes.
+    std::vector<std::uint64_t> reciprocals, bySamples;
+    unsigned reciprocalRows = 0, maxSamples = 0;
+    bool anySkipped = false;
     unsigned from = srcWidth, to = 0;
     if constexpr (byRows) {
         columns.resize(cols);
@@ -129,8 +154,13 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                 from = std::min(from, column.x0);
                 to = std::max(to, column.x1);
             }
+            maxSamples = std::max(maxSamples, column.samples);
+            anySkipped = anySkipped || column.skipped;
         }
-        rowSums.resize(srcWidth);
+        // Room for the four-sample boxes below to read past the last column.
+        rowSums.resize(static_cast<std::size_t>(srcWidth) + 3 * static_cast<std::size_t>(stride));
+        reciprocals.resize(cols);
+        bySamples.resize(static_cast<std::size_t>(maxSamples) + 1);
     }
     for (unsigned done = 0; done < rows && pos * targetBpp < frameSize; ++done) {
         if (sy >= 0) {
@@ -151,16 +181,55 @@ unsigned ResampleFrame(const unsigned char* src, unsigned srcWidth, unsigned src
                         acc[x] += sample;
                     }
                 }
-                for (unsigned c = 0; c < cols; ++c, ++pos) {
-                    ++count;
-                    const Column& column = columns[c];
-                    if (column.skipped) continue;
-                    std::uint32_t sum = 0;
-                    for (unsigned x = column.x0; x < column.x1; x += stride) sum += acc[x];
-                    const std::uint32_t n = column.samples * sampledRows;
-                    if (n != 0) value[0] = sum / n;
-                    if ((pos + 1) * targetBpp > frameSize) continue;
-                    writeGrey(dst + pos * targetBpp, value[0]);
+                if (sampledRows != reciprocalRows) {
+                    reciprocalRows = sampledRows;
+                    for (unsigned k = 0; k <= maxSamples; ++k) bySamples[k] = CountReciprocal(k * sampledRows);
+                    for (unsigned c = 0; c < cols; ++c) reciprocals[c] = bySamples[columns[c].samples];
+                }
+                // Boxes of up to four samples (every reduction's, the stride
+                // growing with the step) add four entries, those past the
+                // box's count taken as 0: no loop whose count changes from
+                // box to box.
+                const auto boxSum = [&](const Column& column) {
+                    const std::uint32_t* at = acc + column.x0;
+                    const unsigned k = column.samples;
+                    return at[0] + (k > 1 ? at[stride] : 0u) + (k > 2 ? at[2 * stride] : 0u) +
+                           (k > 3 ? at[3 * stride] : 0u);
+                };
+                if (output == Output::Grey && targetBpp == 1 && !anySkipped && maxSamples <= 4 &&
+                    pos + cols <= frameSize) {
+                    // A whole row of grey bytes inside the frame: the loop
+                    // below without its checks, the last mean in a register.
+                    unsigned last = value[0];
+                    unsigned char* out = dst + pos;
+                    for (unsigned c = 0; c < cols; ++c) {
+                        const Column& column = columns[c];
+                        const std::uint32_t n = column.samples * sampledRows;
+                        if (n != 0) last = DivideByCount(boxSum(column), n, reciprocals[c]);
+                        const unsigned m = last & mask;
+                        out[c] = static_cast<unsigned char>(lut ? lut[m] : (m >> shift));
+                    }
+                    value[0] = last;
+                    pos += cols;
+                    count += cols;
+                } else {
+                    for (unsigned c = 0; c < cols; ++c, ++pos) {
+                        ++count;
+                        const Column& column = columns[c];
+                        if (column.skipped) continue;
+                        const std::uint32_t n = column.samples * sampledRows;
+                        if (n != 0) {
+                            std::uint32_t sum = 0;
+                            if (maxSamples <= 4) {
+                                sum = boxSum(column);
+                            } else {
+                                for (unsigned x = column.x0; x < column.x1; x += stride) sum += acc[x];
+                            }
+                            value[0] = DivideByCount(sum, n, reciprocals[c]);
+                        }
+                        if ((pos + 1) * targetBpp > frameSize) continue;
+                        writeGrey(dst + pos * targetBpp, value[0]);
+                    }
                 }
             } else {
                 double sx = static_cast<double>(xStart);

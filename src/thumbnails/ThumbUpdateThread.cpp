@@ -322,15 +322,19 @@ void TThumbUpdateThread::Execute()
         }
         next->Delivered = true;
         TEntry record = *next;
-        // The record after it, for the helper to make ahead.
-        int followingType = -1;
-        TEntry following;
-        for (int t = type; t < rqttCount && followingType < 0; ++t) {
+        // The two records after it: the helper makes the first ahead, or the
+        // second when this one's picture was made ahead (the worker then
+        // makes the first itself, beside the helper).
+        int followingType[2] = {-1, -1};
+        TEntry following[2];
+        int found = 0;
+        for (int t = type; t < rqttCount && found < 2; ++t) {
             for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
                 if (!e.Delivered) {
-                    following = e;
-                    followingType = t;
-                    break;
+                    following[found] = e;
+                    followingType[found] = t;
+                    if (++found == 2)
+                        break;
                 }
             }
         }
@@ -341,14 +345,17 @@ void TThumbUpdateThread::Execute()
         // pictures waiting for the main thread.
         CSafePtr<CImage> image;
         const bool madeAhead = TakeAhead(type, record.Address(), image);
-        if (followingType >= 0) {
+        const int ahead = madeAhead ? 1 : 0;
+        if (followingType[ahead] >= 0) {
             bool room = false;
             {
+                // The picture being made ahead, and when this one was made
+                // ahead the one the worker makes next, beside those waiting.
                 std::lock_guard<std::mutex> guard(Guard->Mutex);
-                room = Guard->Outstanding + 2 <= kMaxOutstanding + 1;
+                room = Guard->Outstanding + 2 + ahead <= kMaxOutstanding + 1;
             }
             if (room)
-                StartAhead(followingType, following);
+                StartAhead(followingType[ahead], following[ahead]);
         }
         if (!madeAhead)
             image = MakePicture(record);

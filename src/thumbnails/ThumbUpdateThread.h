@@ -12,10 +12,13 @@
 //
 // The pictures are made on two threads: while the worker makes one, a helper
 // makes the next record's ahead, which the worker takes when it comes to that
-// record. The worker alone marks records, hands pictures over (in the order
+// record; having taken one, the worker gives the helper the record after the
+// next and makes the next itself, so that both threads keep making pictures
+// (not the helper alone while the worker waits for it). The worker alone
+// marks records, hands pictures over (in the order
 // of the lists) and waits for room: a picture made ahead belongs to a record
 // not yet marked, so pausing, stopping and SetLists treat it as not started.
-// It is made only while it fits in the window above (the picture being made
+// It is made only while it fits in the window above (the pictures being made
 // and the four waiting included), and each record is asked for its picture
 // once.
 //

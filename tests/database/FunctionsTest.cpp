@@ -203,6 +203,43 @@ TEST(SeriesFunctions, SortsNewestFirstWithUndatedLast)
     EXPECT_FALSE(SeriesIsNotOlder(SeriesDated("2024-01-01", ""), SeriesDated("2024-01-01", "09:00:00")));
 }
 
+// Many series of a few dates and times (undated, dated without a time, ties
+// of both) come out newest first and, among equals, in the order they came
+// in: each placed where the pairwise rule puts it, every tie kept in order.
+TEST(SeriesFunctions, SortKeepsTheOrderOfEqualSeriesAmongMany)
+{
+    const std::vector<std::pair<std::string, std::string>> stamps = {
+        {"", ""}, {"2024-01-01", ""}, {"2024-01-01", "08:00:00"}, {"2024-01-01", "09:30:00"},
+        {"2023-12-31", "23:59:59"}, {"2024-03-01", ""}, {"2024-03-01", "08:00:00"}};
+    std::list<CSafePtr<CImageSeries>> list;
+    std::vector<CSafePtr<CImageSeries>> made;
+    for (int i = 0; i < 61; ++i) {
+        const auto& stamp = stamps[static_cast<std::size_t>((i * 5 + i / 7) % stamps.size())];
+        made.push_back(SeriesDated(stamp.first, stamp.second));
+        list.push_back(made.back());
+    }
+    SortSeriesNewestFirst(list);
+    // The expected order by the pairwise rule alone, as a stable insertion.
+    std::vector<CSafePtr<CImageSeries>> expected;
+    for (const auto& series : made) {
+        auto at = expected.end();
+        while (at != expected.begin() && !SeriesIsNotOlder(*(at - 1), series)) {
+            --at;
+        }
+        expected.insert(at, series);
+    }
+    ASSERT_EQ(list.size(), expected.size());
+    std::size_t i = 0;
+    for (const auto& series : list) {
+        EXPECT_EQ(series.Get(), expected[i].Get()) << "position " << i;
+        ++i;
+    }
+    // Dated before undated, a time before none on the same day.
+    EXPECT_TRUE(SeriesIsNotOlder(SeriesDated("2020-01-01", ""), SeriesDated("", "")));
+    EXPECT_FALSE(SeriesIsNotOlder(SeriesDated("", ""), SeriesDated("2020-01-01", "")));
+    EXPECT_TRUE(SeriesIsNotOlder(SeriesDated("2020-01-01", "07:00:00"), SeriesDated("2020-01-01", "")));
+}
+
 TEST(SeriesFunctions, CopyKeepsTheGuidAndDropsTemporaryParts)
 {
     tXmlTreeNodePtr source(new CXmlTreeNode());

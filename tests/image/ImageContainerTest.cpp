@@ -275,7 +275,7 @@ TEST(ImageContainer, FrameBuffersStartOnACacheLine)
     EXPECT_TRUE(aligned(image.GetFrameBuffer(0)));
 }
 
-// Under the program's allocator settings a freed frame buffer of 1 MB or
+// Under the program's allocator settings a freed frame buffer of 256 KB or
 // more is kept for the next frame of its size: that frame gets the same
 // buffer (the heap would often give fresh memory), a frame of another size
 // does not, and a caption appended to such a frame still makes a buffer of
@@ -304,9 +304,19 @@ TEST(ImageContainer, FreedLargeFrameBuffersServeTheNextFrameOfTheirSize)
         EXPECT_TRUE(aligned(same.GetFrameBuffer(0)));
         EXPECT_EQ(same.GetFrameBuffer(0)[0], 0x5a);
     }
-    // Forty freed: thirty-two buffers are kept in all, three of them from
-    // the frames above, so at least twenty-nine come back (the heap may give
-    // back the places of others).
+    // A small sensor's 16-bit frame (600 KB) is kept too.
+    const unsigned char* sensor = nullptr;
+    {
+        CImage image(640, 480, 12, 2, CImage::TypeGrey);
+        sensor = image.GetFrameBuffer(0);
+    }
+    {
+        CImage again(640, 480, 12, 2, CImage::TypeGrey);
+        EXPECT_EQ(again.GetFrameBuffer(0), sensor);
+    }
+    // Forty freed: thirty-two buffers are kept in all, the frames above
+    // making room first, so at least twenty-nine come back (the heap may
+    // give back the places of others).
     std::set<const unsigned char*> freed;
     {
         std::vector<std::unique_ptr<CImage>> many;

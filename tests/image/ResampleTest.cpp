@@ -146,43 +146,52 @@ TEST(Resample, Grey16MeansAreThoseOfTheSameSamplesInAnyLayout)
         {640, 480, 120, 90, 2.5, 100, 400},     // zoomed, near a corner
         {300, 2000, 40, 200, 1.0, 150, 1000},   // tall: the left part only
         {5, 3, 64, 64, 1.0, 2, 1},              // far enlarged, boxes of one pixel
+        {640, 480, 200, 150, 1.0, 320, 240},    // a small sensor's thumbnail
+        {4000, 3000, 7, 5, 1.0, 2000, 1500},    // boxes of hundreds of samples
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.SourceWidth << "x" << c.SourceHeight << " -> " << c.TargetWidth << "x"
                                         << c.TargetHeight << " zoom " << c.Zoom);
-        CImage grey(c.SourceWidth, c.SourceHeight, 12, 2, CImage::TypeGrey);
-        CImage colour(c.SourceWidth, c.SourceHeight, 12, 6, CImage::TypeColour);
-        unsigned char* g = grey.GetFrameBuffer(0);
-        unsigned char* rgb = colour.GetFrameBuffer(0);
-        for (unsigned y = 0; y < c.SourceHeight; ++y) {
-            for (unsigned x = 0; x < c.SourceWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * c.SourceWidth + x;
-                const unsigned v = (x * 37 + y * 11 + (x * y) % 97) % 4096;
-                g[i * 2] = rgb[i * 6] = static_cast<unsigned char>(v & 255);
-                g[i * 2 + 1] = rgb[i * 6 + 1] = static_cast<unsigned char>(v >> 8);
-                rgb[i * 6 + 2] = rgb[i * 6 + 4] = 200;  // other channels: not read for grey
-                rgb[i * 6 + 3] = rgb[i * 6 + 5] = 15;
+        // 12 bits, and all 16 with every fifth column at the top value (the
+        // largest sums the division by multiplication meets).
+        for (const unsigned bits : {12u, 16u}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits");
+            CImage grey(c.SourceWidth, c.SourceHeight, bits, 2, CImage::TypeGrey);
+            CImage colour(c.SourceWidth, c.SourceHeight, bits, 6, CImage::TypeColour);
+            unsigned char* g = grey.GetFrameBuffer(0);
+            unsigned char* rgb = colour.GetFrameBuffer(0);
+            for (unsigned y = 0; y < c.SourceHeight; ++y) {
+                for (unsigned x = 0; x < c.SourceWidth; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * c.SourceWidth + x;
+                    const unsigned pattern = x * 37 + y * 11 + (x * y) % 97;
+                    const unsigned v = bits == 12 ? pattern % 4096 : (x % 5 == 0 ? 65535u : (pattern * 41) % 65536);
+                    g[i * 2] = rgb[i * 6] = static_cast<unsigned char>(v & 255);
+                    g[i * 2 + 1] = rgb[i * 6 + 1] = static_cast<unsigned char>(v >> 8);
+                    rgb[i * 6 + 2] = rgb[i * 6 + 4] = 200;  // other channels: not read for grey
+                    rgb[i * 6 + 3] = rgb[i * 6 + 5] = 15;
+                }
             }
-        }
-        std::vector<unsigned char> table(4096);
-        for (unsigned i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>((i * 5 / 7) % 256);
-        const unsigned char* none = nullptr;
-        const unsigned char* tabled = table.data();
-        for (const unsigned char* lut : {none, tabled}) {
-            CImage fromGrey(c.TargetWidth, c.TargetHeight, 8, 1, CImage::TypeGrey);
-            CImage fromColour(c.TargetWidth, c.TargetHeight, 8, 1, CImage::TypeGrey);
-            fromGrey.Fill(3);
-            fromColour.Fill(3);
-            unsigned gw = 0, gh = 0, cw = 0, ch = 0;
-            ResampleFrames(&grey, 0, lut, c.Zoom, c.CentreX, c.CentreY, &fromGrey, gw, gh);
-            ResampleFrames(&colour, 0, lut, c.Zoom, c.CentreX, c.CentreY, &fromColour, cw, ch);
-            EXPECT_EQ(gw, cw);
-            EXPECT_EQ(gh, ch);
-            const std::size_t bytes = static_cast<std::size_t>(c.TargetWidth) * c.TargetHeight;
-            const std::vector<unsigned char> a(fromGrey.GetFrameBuffer(0), fromGrey.GetFrameBuffer(0) + bytes);
-            const std::vector<unsigned char> b(fromColour.GetFrameBuffer(0), fromColour.GetFrameBuffer(0) + bytes);
-            EXPECT_EQ(a, b) << (lut ? "through the table" : "shifted");
-            EXPECT_NE(std::count(a.begin(), a.end(), 3), static_cast<long>(bytes)) << "nothing drawn";
+            std::vector<unsigned char> table(std::size_t{1} << bits);
+            for (unsigned i = 0; i < table.size(); ++i)
+                table[i] = static_cast<unsigned char>((i * 5 / 7) % 256);
+            const unsigned char* none = nullptr;
+            const unsigned char* tabled = table.data();
+            for (const unsigned char* lut : {none, tabled}) {
+                CImage fromGrey(c.TargetWidth, c.TargetHeight, 8, 1, CImage::TypeGrey);
+                CImage fromColour(c.TargetWidth, c.TargetHeight, 8, 1, CImage::TypeGrey);
+                fromGrey.Fill(3);
+                fromColour.Fill(3);
+                unsigned gw = 0, gh = 0, cw = 0, ch = 0;
+                ResampleFrames(&grey, 0, lut, c.Zoom, c.CentreX, c.CentreY, &fromGrey, gw, gh);
+                ResampleFrames(&colour, 0, lut, c.Zoom, c.CentreX, c.CentreY, &fromColour, cw, ch);
+                EXPECT_EQ(gw, cw);
+                EXPECT_EQ(gh, ch);
+                const std::size_t bytes = static_cast<std::size_t>(c.TargetWidth) * c.TargetHeight;
+                const std::vector<unsigned char> a(fromGrey.GetFrameBuffer(0), fromGrey.GetFrameBuffer(0) + bytes);
+                const std::vector<unsigned char> b(fromColour.GetFrameBuffer(0), fromColour.GetFrameBuffer(0) + bytes);
+                EXPECT_EQ(a, b) << (lut ? "through the table" : "shifted");
+                EXPECT_NE(std::count(a.begin(), a.end(), 3), static_cast<long>(bytes)) << "nothing drawn";
+            }
         }
     }
 }

@@ -283,6 +283,56 @@ TEST_F(ThreadTest, APictureMadeAheadBeforeAPauseArrivesAfterContinueWithoutBeing
     EXPECT_EQ(shared.Built, 3);
 }
 
+// A series whose picture takes a while and waits (a bounded time) for
+// another picture to be in the making beside it.
+struct Pairing {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    int Inside = 0;
+    int Met = 0;  // pictures that had another beside them
+    void Make()
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        ++Inside;
+        Changed.notify_all();
+        if (Changed.wait_for(lock, std::chrono::seconds(2), [this] { return Inside >= 2; }))
+            ++Met;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        lock.lock();
+        --Inside;
+    }
+};
+
+class PairedSeries : public CImageSeries {
+public:
+    PairedSeries(int id, Pairing& pairing) : CImageSeries(CGuid(GuidText(id))), P(pairing) {}
+    CSafePtr<CImage> GetPreviewImage() override
+    {
+        P.Make();
+        return CSafePtr<CImage>(new CImage(4, 4, 8, 1, 1));
+    }
+    Pairing& P;
+};
+
+// The worker does not wait for the helper's picture with nothing to do: when
+// it takes one made ahead, it makes the next record itself while the helper
+// makes the one after, so two pictures are in the making all along, not
+// only the first two.
+TEST_F(ThreadTest, TwoPicturesAreInTheMakingThroughoutTheLists)
+{
+    Pairing pairing;
+    TSeriesList intra;
+    for (int i = 0; i < 10; ++i)
+        intra.push_back(TSeriesPtr(new PairedSeries(i + 1, pairing)));
+    TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == intra.size(); }));
+    for (std::size_t i = 0; i < intra.size(); ++i)
+        EXPECT_EQ(receiver.Records[i], intra[i].Get());
+    std::lock_guard<std::mutex> lock(pairing.Mutex);
+    EXPECT_GE(pairing.Met, 6);
+}
+
 TEST_F(ThreadTest, AFullQueueHoldsTheWorkerUntilTheMainThreadPlacesPictures)
 {
     TSeriesList intra;

@@ -54,6 +54,28 @@ TEST(HostWidget, PaintsTheDisplayThroughItsBuffer)
     EXPECT_EQ(right, r.display.GetGrayLut()[4095 * 298 / 299]);
 }
 
+// A host made and resized while hidden draws nothing yet; shown, its buffer
+// takes the size it has then and shows its control as a host shown at once.
+TEST(HostWidget, BufferTakesTheSizeTheWidgetIsShownAt)
+{
+    AppFirst app;
+    TRQControlHostWidget host;
+    EXPECT_EQ(host.Surface().Buffer().Width(), 0);
+    host.resize(120, 80);
+    host.resize(300, 200);
+    TRQImageEx display;
+    host.Surface().AddControl(&display);
+    display.SetBounds(0, 0, 300, 200);
+    display.SetImage(Ramp(300, 200));
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(host.Surface().Buffer().Width(), 300);
+    EXPECT_EQ(host.Surface().Buffer().Height(), 200);
+    HostRig reference;
+    EXPECT_EQ(qttest::GrabImage(&host), qttest::GrabImage(&reference.host));
+    host.Surface().RemoveControl(&display);
+}
+
 TEST(HostWidget, ContrastBrightnessDragDrivenByMouse)
 {
     HostRig r;

@@ -38,7 +38,10 @@ TRQControlHostWidget::TRQControlHostWidget(QWidget* parent) : QWidget(parent), s
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    surface_.Resize(width(), height());
+    // The buffer is sized by the first resize event (sent at the latest when
+    // the widget is shown) or paint: a hidden widget's size is not its last,
+    // and a dialog that makes hundreds of them would fill a buffer each for
+    // nothing.
 }
 
 TRQControlHostWidget::~TRQControlHostWidget() { surface_.SetWindow(nullptr); }
