@@ -497,7 +497,8 @@ namespace {
 // asked to, share the export blocks of each file with the previous file of
 // the run (the files of an export stand together in the list). A run is
 // handed over whole, once its reader no longer points into its files. The scan thread
-// waits for the file it needs next by reading the next runs itself; readers
+// waits for the file it needs next by reading the next runs itself (unless it
+// places the files and has helpers to read them); readers
 // stay at most a window ahead of the files it needs, which bounds the XML
 // held before it is placed.
 class CLiteScanRunReader {
@@ -507,9 +508,12 @@ public:
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
+    // `callerPlaces`: the calling thread places the files it waits for, and
+    // leaves the reading to the helpers when there are any.
     CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads, std::function<void(TRQLiteDBFile&)> read,
-                       bool shareBlocks, const std::atomic<bool>& terminated)
-        : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
+                       bool shareBlocks, const std::atomic<bool>& terminated, bool callerPlaces = false)
+        : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), CallerPlaces(callerPlaces),
+          Terminated(terminated),
           RunCount((files.size() + kRun - 1) / kRun), Done(new std::atomic<bool>[RunCount]),
           RunReader(RunCount, 0), Bins(std::max(1u, threads))
     {
@@ -548,8 +552,11 @@ public:
             if (Terminated || Stopping || Failed) {
                 return false;
             }
+            // A calling thread that places the files reads only without
+            // helpers: the placing bounds the scan, and the helpers keep up
+            // with it.
             std::size_t claimed = 0;
-            if (Claim(claimed)) {
+            if ((!CallerPlaces || Helpers.empty()) && Claim(claimed)) {
                 ReadRun(claimed, 0);
                 continue;
             }
@@ -708,6 +715,7 @@ private:
     TRQLiteDBFileVector& Files;
     std::function<void(TRQLiteDBFile&)> Read;
     const bool ShareBlocks;
+    const bool CallerPlaces;
     const std::atomic<bool>& Terminated;
     const std::size_t RunCount;
     std::unique_ptr<std::atomic<bool>[]> Done;
@@ -808,7 +816,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
                     CompactChildLists(*file.Xml);
                 }
             },
-            threads > 1, Terminated);
+            threads > 1, Terminated, true);
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
         std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
         if (reader.HasHelpers()) {

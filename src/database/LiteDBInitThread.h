@@ -47,6 +47,13 @@ struct TRQLiteDBFile {
     // is made, still without its study.
     bool Prepared = false;
     CSafePtr<CImageSeries> PreparedSeries;
+    // Also made by PrepareFile when the image XML holds no export blocks: the
+    // text the image node keeps (the XML's GetXml) and whether it is single
+    // frame. Placing takes them unless it writes to the XML itself (a missing
+    // modality taken from the series, export blocks expanded into it).
+    bool HasPreparedText = false;
+    bool PreparedSingleFrame = true;
+    std::string PreparedText;
 
     std::string GetFileName() const;
 };

@@ -107,9 +107,7 @@ eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std
 
 // ---- image ----
 
-namespace {
-
-bool XmlIsSingleFrame(const tXmlTreeNodePtr& xml)
+bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml)
 {
     if (!xml.Get() || GetImageModality(xml) != rqitReconstruction) {
         return true;
@@ -125,15 +123,21 @@ bool XmlIsSingleFrame(const tXmlTreeNodePtr& xml)
     return count < 2;
 }
 
-}  // namespace
 
 TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
-    : FileName(fileName), Format(format), HasXml(xml.Get() != nullptr), SingleFrame(XmlIsSingleFrame(xml))
+    : FileName(fileName), Format(format), HasXml(xml.Get() != nullptr), SingleFrame(LiteXmlIsSingleFrame(xml))
 {
     if (HasXml) {
         XmlText = xml->GetXml();
         XmlText.shrink_to_fit();
     }
+}
+
+TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, std::string&& xmlText, bool singleFrame,
+                               signed char format)
+    : XmlText(std::move(xmlText)), FileName(fileName), Format(format), HasXml(true), SingleFrame(singleFrame)
+{
+    XmlText.shrink_to_fit();
 }
 
 tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
@@ -288,6 +292,14 @@ bool TRQLiteDBSeries::AddImage(const std::string& fileName, signed char format, 
                                TRQLiteDBImage*& node)
 {
     Images.push_back(std::make_unique<TRQLiteDBImage>(fileName, xml, format));
+    node = Images.back().get();
+    return true;
+}
+
+bool TRQLiteDBSeries::AddImage(const std::string& fileName, signed char format, std::string&& xmlText,
+                               bool singleFrame, TRQLiteDBImage*& node)
+{
+    Images.push_back(std::make_unique<TRQLiteDBImage>(fileName, std::move(xmlText), singleFrame, format));
     node = Images.back().get();
     return true;
 }

@@ -48,6 +48,9 @@ eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std
 class TRQLiteDBImage {
 public:
     TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format);
+    // The same from the text the XML gives (GetXml) and whether it is single
+    // frame (LiteXmlIsSingleFrame): made ahead on another thread.
+    TRQLiteDBImage(const std::string& fileName, std::string&& xmlText, bool singleFrame, signed char format);
 
     // A private copy of the image XML (empty node for a placeholder).
     tXmlTreeNodePtr GetXml() const;
@@ -94,6 +97,10 @@ private:
     mutable std::shared_future<CSafePtr<CImage>> Ahead;
 };
 
+// Whether the image XML stands for one frame: anything but a reconstruction
+// with two or more frame XMLs (true for a null pointer).
+bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml);
+
 class TRQLiteDBSeries {
 public:
     TRQLiteDBSeries(const std::string& thumbFile, const CSafePtr<CImageSeries>& series);
@@ -102,6 +109,9 @@ public:
     int GetImageCount() const { return static_cast<int>(Images.size()); }
     TRQImageType GetModality() const;
     bool AddImage(const std::string& fileName, signed char format, const tXmlTreeNodePtr& xml,
+                  TRQLiteDBImage*& node);
+    // The same with the XML's text made ahead (see TRQLiteDBImage).
+    bool AddImage(const std::string& fileName, signed char format, std::string&& xmlText, bool singleFrame,
                   TRQLiteDBImage*& node);
     // Null for an index that is negative or not below the count.
     TRQLiteDBImage* GetImage(int index) const;

@@ -143,10 +143,13 @@ private:
         file.Prepared = false;
         file.PreparedSeries.Reset();
         if (!xml.Get()) {
+            DropPreparedText(file);
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
         }
         if (tXmlTreeNodeList* children = xml->GetChildren()) {
             for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
+                // The blocks were put back after the text was made.
+                DropPreparedText(file);
                 if (Discard) {
                     // Freed on another thread.
                     tXmlTreeNodePtr block = std::move((*children)[pos]);
@@ -156,6 +159,12 @@ private:
             }
         }
         return xml;
+    }
+
+    static void DropPreparedText(TRQLiteDBFile& file)
+    {
+        file.HasPreparedText = false;
+        std::string().swap(file.PreparedText);
     }
 
     // Places the file into the series; returns the image's modality and the
@@ -179,10 +188,19 @@ private:
         if (modalityStep && modality == rqitUnknown) {
             modality = series->GetModality();
             SetImageModality(copy, modality);
+            DropPreparedText(file);
         }
-        CompactChildLists(*copy);
         TRQLiteDBImage* node = nullptr;
-        series->AddImage(file.GetFileName(), file.Format, copy, node);
+        if (prepared && file.HasPreparedText) {
+            // The text was made on the read thread from the same XML.
+            series->AddImage(file.GetFileName(), file.Format, std::move(file.PreparedText), file.PreparedSingleFrame,
+                             node);
+            DropPreparedText(file);
+        } else {
+            DropPreparedText(file);
+            CompactChildLists(*copy);
+            series->AddImage(file.GetFileName(), file.Format, copy, node);
+        }
         // The node keeps the XML as text: the parsed nodes are freed on the
         // thread that read them.
         if (Discard) {
@@ -661,12 +679,23 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         CSafePtr<CImageSeries> series;
         ReadSeriesWithoutStudy(file, series);
         CompactChildLists(*file.Xml);
+        // The text the image node keeps, when placing takes the XML as it
+        // stands now (no export blocks to take out of it).
+        std::size_t pos = 0;
+        if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
+            file.PreparedText = file.Xml->GetXml();
+            file.PreparedText.shrink_to_fit();
+            file.PreparedSingleFrame = LiteXmlIsSingleFrame(file.Xml);
+            file.HasPreparedText = true;
+        }
         file.PreparedSeries = std::move(series);
         file.Prepared = true;
     } catch (...) {
         // Placing does the whole work itself.
         file.Prepared = false;
         file.PreparedSeries.Reset();
+        file.HasPreparedText = false;
+        std::string().swap(file.PreparedText);
     }
 }
 

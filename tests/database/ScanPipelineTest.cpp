@@ -72,7 +72,8 @@ std::string DumpPipelineTree(TRQLiteDBRoot& root)
                 out += "  series thumb=" + series->GetThumbFile() + "\n" + DumpPipelineXml(series->GetSeries()->GetInfo());
                 for (int i = 0; i < series->GetImageCount(); ++i) {
                     TRQLiteDBImage* image = series->GetImage(i);
-                    out += "   image " + image->GetFileName() + " format " + std::to_string(image->GetFormat()) + "\n" +
+                    out += "   image " + image->GetFileName() + " format " + std::to_string(image->GetFormat()) +
+                           (image->IsSingleFrame() ? " single" : " frames") + "\n" +
                            DumpPipelineXml(image->GetSharedXml());
                 }
             }
@@ -118,6 +119,19 @@ void WritePipelineFolder(const std::string& folder)
     }
     // Plain images in many runs after the exports.
     CExportFolderWriter writer(folder + "/c");
+    // Images without a modality of their own, alone and in exported series
+    // that name one: placing writes the series' modality into their XML.
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(100 + i);
+        writer.WritePlain("u" + n + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)), rqitUnknown,
+                          "2024-03-01");
+        ExportSeries series =
+            MakeExportSeries(rqitIntra, {MakeIntraoralImage(8, 6, static_cast<unsigned>(i + 50))}, "2024-03-02");
+        series.Modality = rqitUnknown;
+        CSafePtr<CPatient> patient = MakePatient("Una", "Known" + n, "U" + n, "1970-01-01", "other");
+        CSafePtr<CStudy> study = MakeStudy(patient, "2024-03-02", "Check");
+        writer.WriteSingle("s" + n + ".d32", series, patient, study);
+    }
     for (int i = 0; i < 120; ++i) {
         writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
                           rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
