@@ -497,8 +497,7 @@ namespace {
 // asked to, share the export blocks of each file with the previous file of
 // the run (the files of an export stand together in the list). A run is
 // handed over whole, once its reader no longer points into its files. The scan thread
-// waits for the file it needs next by reading the next runs itself (unless it
-// places the files and has helpers to read them); readers
+// waits for the file it needs next by reading the next runs itself; readers
 // stay at most a window ahead of the files it needs, which bounds the XML
 // held before it is placed.
 class CLiteScanRunReader {
@@ -508,12 +507,9 @@ public:
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
-    // `callerPlaces`: the calling thread places the files it waits for, and
-    // leaves the reading to the helpers when there are any.
     CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads, std::function<void(TRQLiteDBFile&)> read,
-                       bool shareBlocks, const std::atomic<bool>& terminated, bool callerPlaces = false)
-        : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), CallerPlaces(callerPlaces),
-          Terminated(terminated),
+                       bool shareBlocks, const std::atomic<bool>& terminated)
+        : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
           RunCount((files.size() + kRun - 1) / kRun), Done(new std::atomic<bool>[RunCount]),
           RunReader(RunCount, 0), Bins(std::max(1u, threads))
     {
@@ -552,11 +548,8 @@ public:
             if (Terminated || Stopping || Failed) {
                 return false;
             }
-            // A calling thread that places the files reads only without
-            // helpers: the placing bounds the scan, and the helpers keep up
-            // with it.
             std::size_t claimed = 0;
-            if ((!CallerPlaces || Helpers.empty()) && Claim(claimed)) {
+            if (Claim(claimed)) {
                 ReadRun(claimed, 0);
                 continue;
             }
@@ -607,6 +600,21 @@ public:
         TBin& bin = Bins[reader];
         std::lock_guard<std::mutex> guard(bin.Lock);
         bin.Nodes.push_back(std::move(node));
+    }
+
+    // The same for a text a reader made (left empty).
+    void Discard(std::string& text, std::size_t fileIndex)
+    {
+        const std::size_t run = fileIndex / kRun;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
+        if (reader == 0) {
+            std::string().swap(text);
+            return;
+        }
+        TBin& bin = Bins[reader];
+        std::lock_guard<std::mutex> guard(bin.Lock);
+        bin.Texts.emplace_back();
+        bin.Texts.back().swap(text);
     }
 
     // The same for a placed file's flat export description (left empty).
@@ -670,10 +678,12 @@ private:
             std::lock_guard<std::mutex> guard(bin.Lock);
             bin.Spare.swap(bin.Nodes);
             bin.SpareBlocks.swap(bin.Blocks);
+            bin.SpareTexts.swap(bin.Texts);
         }
         // The lists keep their room for the next swap.
         bin.Spare.clear();
         bin.SpareBlocks.clear();
+        bin.SpareTexts.clear();
     }
 
     void Help(unsigned reader)
@@ -715,7 +725,6 @@ private:
     TRQLiteDBFileVector& Files;
     std::function<void(TRQLiteDBFile&)> Read;
     const bool ShareBlocks;
-    const bool CallerPlaces;
     const std::atomic<bool>& Terminated;
     const std::size_t RunCount;
     std::unique_ptr<std::atomic<bool>[]> Done;
@@ -737,6 +746,8 @@ private:
         std::vector<tXmlTreeNodePtr> Spare;
         std::vector<CXmlFlatBlock> Blocks;
         std::vector<CXmlFlatBlock> SpareBlocks;
+        std::vector<std::string> Texts;
+        std::vector<std::string> SpareTexts;
     };
     std::vector<TBin> Bins;
 };
@@ -816,10 +827,12 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
                     CompactChildLists(*file.Xml);
                 }
             },
-            threads > 1, Terminated, true);
+            threads > 1, Terminated);
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
         std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
+        std::function<void(std::string&, std::size_t)> discardText;
         if (reader.HasHelpers()) {
+            discardText = [&reader](std::string& text, std::size_t fileIndex) { reader.Discard(text, fileIndex); };
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
             discardDescription = [&reader](CXmlFlatBlock& block, std::size_t fileIndex) {
                 reader.Discard(block, fileIndex);
@@ -827,7 +840,8 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
         }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
-            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription);
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
+            discardText);
     }
     CollectFileProblems(files);
 }

@@ -173,13 +173,17 @@ public:
     // every file in list order as it comes to be placed; `discard` (when
     // given) takes the blocks of a file's XML that the tree does not keep,
     // with the file's index, for another thread to free, and
-    // `discardDescription` a placed file's flat export description.
+    // `discardDescription` a placed file's flat export description, and
+    // `discardText` the image XML text a read thread made for a placed file
+    // (the image node keeps a copy of its own).
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,
                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
                        std::function<void(tXmlTreeNodePtr&, std::size_t)>(),
                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription =
-                       std::function<void(CXmlFlatBlock&, std::size_t)>());
+                       std::function<void(CXmlFlatBlock&, std::size_t)>(),
+                   const std::function<void(std::string&, std::size_t)>& discardText =
+                       std::function<void(std::string&, std::size_t)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

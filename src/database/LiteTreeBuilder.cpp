@@ -36,9 +36,10 @@ public:
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                  const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
-                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
+                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
+                 const std::function<void(std::string&, std::size_t)>& discardText)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard), DiscardDescription(discardDescription)
+          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText)
     {
     }
 
@@ -161,9 +162,13 @@ private:
         return xml;
     }
 
-    static void DropPreparedText(TRQLiteDBFile& file)
+    void DropPreparedText(TRQLiteDBFile& file)
     {
         file.HasPreparedText = false;
+        if (DiscardText && file.PreparedText.capacity() > 0) {
+            // Freed by the thread that made it.
+            DiscardText(file.PreparedText, static_cast<std::size_t>(&file - Files.data()));
+        }
         std::string().swap(file.PreparedText);
     }
 
@@ -192,9 +197,11 @@ private:
         }
         TRQLiteDBImage* node = nullptr;
         if (prepared && file.HasPreparedText) {
-            // The text was made on the read thread from the same XML.
-            series->AddImage(file.GetFileName(), file.Format, std::move(file.PreparedText), file.PreparedSingleFrame,
-                             node);
+            // The text was made on the read thread from the same XML; the
+            // node's copy comes from this thread's heap with the rest of
+            // the tree.
+            series->AddImage(file.GetFileName(), file.Format, std::string(file.PreparedText),
+                             file.PreparedSingleFrame, node);
             DropPreparedText(file);
         } else {
             DropPreparedText(file);
@@ -654,6 +661,7 @@ private:
     std::function<void(std::size_t)> Taken;
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
     std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
+    std::function<void(std::string&, std::size_t)> DiscardText;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
 };
@@ -707,7 +715,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
                                     const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
-                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
+                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
+                                    const std::function<void(std::string&, std::size_t)>& discardText)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -725,5 +734,5 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText).Run();
 }
