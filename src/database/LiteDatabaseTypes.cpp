@@ -123,7 +123,6 @@ bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml)
     return count < 2;
 }
 
-
 TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
     : FileName(fileName), Format(format), HasXml(xml.Get() != nullptr), SingleFrame(LiteXmlIsSingleFrame(xml))
 {
