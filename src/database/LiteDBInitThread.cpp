@@ -697,7 +697,19 @@ private:
                     continue;
                 }
                 std::unique_lock<std::mutex> guard(Lock);
-                if (Stopping || Terminated) {
+                if (Stopping) {
+                    // Nothing is placed any more: the helper frees the rest
+                    // of what it read and, while it still lives, gives the
+                    // pages of its heap back. Its heap holds nothing of the
+                    // tree, and once the thread has ended, the room would
+                    // stay resident at the top of the heap, where no trim
+                    // reaches.
+                    guard.unlock();
+                    FreeDiscarded(reader);
+                    ReleaseFreedHeapMemory();
+                    return;
+                }
+                if (Terminated) {
                     return;
                 }
                 if (NextRun.load() >= RunCount) {

@@ -44,16 +44,18 @@ struct TRQLiteDBFile {
     // Set by PrepareFile on the read thread: the image XML already carries
     // what placing it writes into its own part (file format, image GUID, no
     // saved orientation), and the series record its export carries for it
-    // is made, still without its study.
+    // is made, still without its study: its identity and XML node, of which
+    // the building thread makes the record (RemakeScanSeries).
     bool Prepared = false;
-    CSafePtr<CImageSeries> PreparedSeries;
+    CGuid PreparedSeriesGuid;
+    tXmlTreeNodePtr PreparedSeriesInfo;
     // Also made by PrepareFile when the image XML holds no export blocks: the
-    // text the image node keeps (the XML's GetXml) and whether it is single
-    // frame. Placing takes them unless it writes to the XML itself (a missing
-    // modality taken from the series, export blocks expanded into it).
+    // image XML as the image node keeps it (TRQLiteImageXml) and whether it
+    // is single frame. Placing takes them unless it writes to the XML itself
+    // (a missing modality taken from the series, export blocks expanded into
+    // it).
     bool HasPreparedText = false;
-    bool PreparedSingleFrame = true;
-    std::string PreparedText;
+    TRQLiteImageXml PreparedImage;
 
     std::string GetFileName() const;
 };

@@ -1,6 +1,10 @@
 // The last step of the folder scan: places the listed files into the tree and
 // rebuilds every export from the export index the first of its files carries.
 
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
 #include "coretal/SafePath.h"
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
@@ -100,6 +104,15 @@ private:
             }
             std::string newest;
             for (const auto& study : patientNode->GetStudyNodes()) {
+                // The dates noted as the builder made the study's series
+                // (their XML is packed since), else the series' own.
+                const auto noted = NewestOfStudy.find(study.get());
+                if (noted != NewestOfStudy.end() && noted->second.Count == study->GetSeriesCount()) {
+                    if (noted->second.Date > newest) {
+                        newest = noted->second.Date;
+                    }
+                    continue;
+                }
                 for (const auto& series : study->GetSeriesNodes()) {
                     std::string date, time, kind;
                     TDateTime value{};
@@ -142,7 +155,7 @@ private:
             Placed.push_back(static_cast<std::size_t>(&file - Files.data()));
         }
         file.Prepared = false;
-        file.PreparedSeries.Reset();
+        file.PreparedSeriesInfo.Reset();
         if (!xml.Get()) {
             DropPreparedText(file);
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
@@ -165,11 +178,11 @@ private:
     void DropPreparedText(TRQLiteDBFile& file)
     {
         file.HasPreparedText = false;
-        if (DiscardText && file.PreparedText.capacity() > 0) {
+        if (DiscardText && file.PreparedImage.Data.capacity() > 0) {
             // Freed by the thread that made it.
-            DiscardText(file.PreparedText, static_cast<std::size_t>(&file - Files.data()));
+            DiscardText(file.PreparedImage.Data, static_cast<std::size_t>(&file - Files.data()));
         }
-        std::string().swap(file.PreparedText);
+        file.PreparedImage = TRQLiteImageXml();
     }
 
     // Places the file into the series; returns the image's modality and the
@@ -196,17 +209,25 @@ private:
             DropPreparedText(file);
         }
         TRQLiteDBImage* node = nullptr;
-        if (prepared && file.HasPreparedText) {
-            // The text was made on the read thread from the same XML; the
-            // node's copy comes from this thread's heap with the rest of
-            // the tree.
-            series->AddImage(file.GetFileName(), file.Format, std::string(file.PreparedText),
-                             file.PreparedSingleFrame, node);
-            DropPreparedText(file);
-        } else {
+        const bool preparedImage = prepared && file.HasPreparedText;
+        if (!preparedImage) {
             DropPreparedText(file);
             CompactChildLists(*copy);
-            series->AddImage(file.GetFileName(), file.Format, copy, node);
+        }
+        // The nodes of one folder share its path. An image XML made ahead on
+        // the read thread from the same XML is copied, so that the node's
+        // copy comes from this thread's heap with the rest of the tree.
+        if (!file.Path.empty()) {
+            const bool slash = file.Path.back() == '/';
+            if (!LastFolder || LastFolder->size() != file.Path.size() + (slash ? 0 : 1) ||
+                LastFolder->compare(0, file.Path.size(), file.Path) != 0) {
+                LastFolder = std::make_shared<const std::string>(slash ? file.Path : file.Path + "/");
+            }
+        }
+        series->AddImage(file.Path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name,
+                         file.Format, copy, node, preparedImage ? &file.PreparedImage : nullptr);
+        if (preparedImage) {
+            DropPreparedText(file);
         }
         // The node keeps the XML as text: the parsed nodes are freed on the
         // thread that read them.
@@ -275,17 +296,40 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
-        if (file.PreparedSeries.Get()) {
+        if (file.PreparedSeriesInfo.Get()) {
             // Made ahead on the read thread: only its study is written now.
-            series = std::move(file.PreparedSeries);
-            file.PreparedSeries.Reset();
+            series = RemakeScanSeries(file.PreparedSeriesGuid, file.PreparedSeriesInfo);
+            file.PreparedSeriesInfo.Reset();
             series->SetInfoValue("study_guid", study->GetGuid());
         } else {
             ReadSeries(file, study->GetGuid(), series);
         }
         TRQLiteDBSeries* node = nullptr;
+        const int before = study->GetSeriesCount();
         study->FindOrAddSeries(thumbFile, true, series, node);
+        if (node && study->GetSeriesCount() > before) {
+            // A new series: its date is noted for the patient's newest
+            // image, and its XML packed until a record of it is asked for.
+            NoteSeriesDate(study, *series);
+            series.Reset();
+            tXmlTreeNodePtr info = node->PackInfo();
+            if (info.Get() && Discard) {
+                Discard(info, static_cast<std::size_t>(index));  // freed by the thread that made it
+            }
+        }
         return node;
+    }
+
+    void NoteSeriesDate(const TRQLiteDBStudy* study, CImageSeries& series)
+    {
+        TStudyDates& noted = NewestOfStudy[study];
+        ++noted.Count;
+        std::string date, time, kind;
+        TDateTime value{};
+        GetSeriesDateTime(series.GetInfo(), date, time, kind);
+        if (TryIsoTextToDate(date, value) && date > noted.Date) {
+            noted.Date = date;
+        }
     }
 
     void PlaceSingle(int index)
@@ -664,6 +708,15 @@ private:
     std::function<void(std::string&, std::size_t)> DiscardText;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
+    // For each study, how many series the builder made in it and the newest
+    // valid date among them.
+    struct TStudyDates {
+        int Count = 0;
+        std::string Date;
+    };
+    std::unordered_map<const TRQLiteDBStudy*, TStudyDates> NewestOfStudy;
+    // The folder of the last image placed, shared by the nodes of its files.
+    std::shared_ptr<const std::string> LastFolder;
 };
 
 }  // namespace
@@ -687,23 +740,26 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         CSafePtr<CImageSeries> series;
         ReadSeriesWithoutStudy(file, series);
         CompactChildLists(*file.Xml);
-        // The text the image node keeps, when placing takes the XML as it
+        if (!series.Get() || !series->GetInfo().Get()) {
+            throw std::runtime_error("no series record");
+        }
+        // The XML the image node keeps, when placing takes the XML as it
         // stands now (no export blocks to take out of it).
         std::size_t pos = 0;
         if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
-            file.PreparedText = file.Xml->GetXml();
-            file.PreparedText.shrink_to_fit();
-            file.PreparedSingleFrame = LiteXmlIsSingleFrame(file.Xml);
+            file.PreparedImage = MakeLiteImageXml(file.Xml);
             file.HasPreparedText = true;
         }
-        file.PreparedSeries = std::move(series);
+        file.PreparedSeriesGuid = series->GetGuid();
+        file.PreparedSeriesInfo = std::move(series->GetInfo());
+        series->GetInfo().Reset();
         file.Prepared = true;
     } catch (...) {
         // Placing does the whole work itself.
         file.Prepared = false;
-        file.PreparedSeries.Reset();
+        file.PreparedSeriesInfo.Reset();
         file.HasPreparedText = false;
-        std::string().swap(file.PreparedText);
+        file.PreparedImage = TRQLiteImageXml();
     }
 }
 

@@ -1,0 +1,393 @@
+// The packed form of a node: for each node its flags, name and own text, its
+// tag attributes and its children, lengths and counts as variable-length
+// numbers (seven bits a byte), the children following their parent. An own
+// text that is a GUID in lower case (8-4-4-4-12 hexadecimal digits, as the
+// records write their identities) is held as its 16 bytes, and a name of the
+// table below (the names the program's own records use most) as its number.
+
+#include "coretal/XmlTreeNode.h"
+
+#include <unordered_map>
+
+namespace {
+
+enum : unsigned char {
+    kPackedModified = 1,
+    kPackedAttributeChild = 2,
+    kPackedCData = 4,
+    kPackedAttributeList = 8,
+    kPackedChildList = 16,
+    kPackedGuidValue = 32,
+    kPackedCommonName = 64,
+    kPackedKnownFlags = 127,
+};
+
+// At most 256 names. The packed form lives in memory only, so the table may
+// change from one build to the next.
+constexpr std::string_view kCommonNames[] = {
+    "image", "general", "modality", "date_of_image", "time_of_image", "image_guid", "temp_data", "file_format",
+    "image_series", "guid", "date_of_series", "time_of_series", "study_guid", "DICOM_uid", "closing_accepted",
+    "saved_orientation", "saved_frames", "index_in_series", "orig_index_in_series", "frame_count", "group_guid",
+    "index_in_group", "group_image_count", "image_bookmarked", "image_notes", "series_notes", "image_id",
+    "capture_id", "source_id", "source", "device_data", "vdds_info", "teeth", "tooth", "width", "height", "depth",
+    "volume_size", "slice_index", "slice_order", "slice_sum_thickness", "save_status", "received_from", "read_only",
+    "patient_orientation_vert", "patient_orientation_horz", "capture_orientation", "is_non_existing",
+    "is_unloaded_image", "frame_of_reference_uid", "dicom_instance_uid", "creator", "version", "name", "number",
+    "last_saver", "temp_images", "frame_image_xmls", "frame_image_xml", "imaging_mode", "aec_used",
+    "center_layer_distance", "irradiation_event_uid", "slice_dicom_instance_uids", "ignore_in_reconstruction",
+    "vt_study_guid", "patient_guid", "status", "date", "time", "short_description", "DICOM_instance_uid",
+    "first_name", "last_name", "patient_id", "date_of_birth", "sex", "NewestImage", "dicom_data", "dicom_item",
+};
+static_assert(std::size(kCommonNames) <= 256, "a name's number takes one byte");
+
+int CommonNameNumber(const std::string& name)
+{
+    static const std::unordered_map<std::string_view, int> numbers = [] {
+        std::unordered_map<std::string_view, int> table;
+        for (std::size_t i = 0; i < std::size(kCommonNames); ++i) {
+            table.emplace(kCommonNames[i], static_cast<int>(i));
+        }
+        return table;
+    }();
+    const auto found = numbers.find(name);
+    return found != numbers.end() ? found->second : -1;
+}
+
+constexpr std::size_t kGuidTextSize = 36;
+
+bool IsGuidDash(std::size_t pos) { return pos == 8 || pos == 13 || pos == 18 || pos == 23; }
+
+int LowerHexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool IsLowerGuidText(const std::string& text)
+{
+    if (text.size() != kGuidTextSize) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kGuidTextSize; ++i) {
+        if (IsGuidDash(i) ? text[i] != '-' : LowerHexDigit(text[i]) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PutGuid(std::string& out, const std::string& text)
+{
+    int high = -1;
+    for (std::size_t i = 0; i < kGuidTextSize; ++i) {
+        if (IsGuidDash(i)) {
+            continue;
+        }
+        const int digit = LowerHexDigit(text[i]);
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<char>((high << 4) | digit));
+            high = -1;
+        }
+    }
+}
+
+bool TakeGuid(std::string_view& in, std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    if (in.size() < 16) {
+        return false;
+    }
+    text.clear();
+    text.reserve(kGuidTextSize);
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text.push_back('-');
+        }
+        const auto byte = static_cast<unsigned char>(in[i]);
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 15]);
+    }
+    in.remove_prefix(16);
+    return true;
+}
+
+void PutCount(std::string& out, std::size_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+void PutText(std::string& out, const std::string& text)
+{
+    PutCount(out, text.size());
+    out.append(text);
+}
+
+bool TakeCount(std::string_view& in, std::size_t& value)
+{
+    value = 0;
+    for (unsigned shift = 0; shift < 8 * sizeof(std::size_t); shift += 7) {
+        if (in.empty()) {
+            return false;
+        }
+        const auto byte = static_cast<unsigned char>(in.front());
+        in.remove_prefix(1);
+        value |= static_cast<std::size_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakeText(std::string_view& in, std::string& text)
+{
+    std::size_t size = 0;
+    if (!TakeCount(in, size) || size > in.size()) {
+        return false;
+    }
+    text.assign(in.data(), size);
+    in.remove_prefix(size);
+    return true;
+}
+
+// ---- Packing as read back ----
+// ParseXml(GetXml(), false) gives the same nodes again for a tree whose texts
+// are printable ASCII (nothing converted, dropped or made an entity that
+// reads back otherwise), whose element texts have no blanks at their ends
+// (the reader trims them), whose names are plain XML names, and which holds
+// no mixed content, text nodes, CDATA or elements the reader would take for
+// attribute children. Of the flags, the reader marks modified the document
+// element and every element with text, tag attributes or children, and it
+// makes no empty lists.
+
+constexpr int kMaxPackAsReadDepth = 200;
+
+bool IsPrintableAscii(const std::string& text)
+{
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPlainXmlName(const std::string& name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int depth)
+{
+    if (depth > kMaxPackAsReadDepth || node.IsCData()) {
+        return false;
+    }
+    const std::string& name = node.GetName();
+    const std::string& value = node.GetOwnValue();
+    if (node.IsAttributeChild() ? name.empty() || !IsPrintableAscii(name)
+                                : !IsPlainXmlName(name) || name == "Attribute") {
+        return false;
+    }
+    if (!IsPrintableAscii(value) || (!value.empty() && (value.front() == ' ' || value.back() == ' '))) {
+        return false;
+    }
+    const tXmlNodeAttributes* attributes = node.GetAttributes();
+    const std::size_t attributeCount = attributes ? attributes->size() : 0;
+    for (std::size_t i = 0; i < attributeCount; ++i) {
+        const tXmlNodeAttribute& attribute = (*attributes)[i];
+        if (!IsPlainXmlName(attribute.Name) || !IsPrintableAscii(attribute.Value) ||
+            (node.IsAttributeChild() && attribute.Name == "name")) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if ((*attributes)[j].Name == attribute.Name) {
+                return false;
+            }
+        }
+    }
+    const std::size_t childCount = node.GetChildCount();
+    if (childCount > 0 && !value.empty()) {
+        return false;
+    }
+    unsigned char flags = 0;
+    flags |= root || childCount > 0 || !value.empty() || attributeCount > 0 ? kPackedModified : 0;
+    flags |= node.IsAttributeChild() ? kPackedAttributeChild : 0;
+    flags |= attributeCount > 0 ? kPackedAttributeList : 0;
+    flags |= childCount > 0 ? kPackedChildList : 0;
+    const bool guid = IsLowerGuidText(value);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, name);
+    }
+    if (guid) {
+        PutGuid(out, value);
+    } else {
+        PutText(out, value);
+    }
+    if (attributeCount > 0) {
+        PutCount(out, attributeCount);
+        for (const tXmlNodeAttribute& attribute : *attributes) {
+            PutText(out, attribute.Name);
+            PutText(out, attribute.Value);
+        }
+    }
+    if (childCount > 0) {
+        PutCount(out, childCount);
+        for (const tXmlTreeNodePtr& child : *node.GetChildren()) {
+            if (!PackNodeAsRead(*child, out, false, depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void CXmlTreeNode::PackInto(std::string& out) const
+{
+    unsigned char flags = 0;
+    flags |= m_bModified ? kPackedModified : 0;
+    flags |= m_bAttributeChild ? kPackedAttributeChild : 0;
+    flags |= m_bCData ? kPackedCData : 0;
+    flags |= m_pAttributes ? kPackedAttributeList : 0;
+    flags |= m_pChildren ? kPackedChildList : 0;
+    const bool guid = IsLowerGuidText(m_Value);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(m_Name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, m_Name);
+    }
+    if (guid) {
+        PutGuid(out, m_Value);
+    } else {
+        PutText(out, m_Value);
+    }
+    if (m_pAttributes) {
+        PutCount(out, m_pAttributes->size());
+        for (const tXmlNodeAttribute& attribute : *m_pAttributes) {
+            PutText(out, attribute.Name);
+            PutText(out, attribute.Value);
+        }
+    }
+    if (m_pChildren) {
+        PutCount(out, m_pChildren->size());
+        for (const tXmlTreeNodePtr& child : *m_pChildren) {
+            child->PackInto(out);
+        }
+    }
+}
+
+bool CXmlTreeNode::PackAsRead(std::string& out) const
+{
+    out.clear();
+    if (!PackNodeAsRead(*this, out, true, 0)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string CXmlTreeNode::Pack() const
+{
+    std::string out;
+    PackInto(out);
+    out.shrink_to_fit();
+    return out;
+}
+
+bool CXmlTreeNode::UnpackFrom(std::string_view& in, int depth)
+{
+    if (in.empty() || depth > kMaxXmlDepth) {
+        return false;
+    }
+    const auto flags = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    if ((flags & ~kPackedKnownFlags) != 0) {
+        return false;
+    }
+    if ((flags & kPackedCommonName) != 0) {
+        if (in.empty() || static_cast<unsigned char>(in.front()) >= std::size(kCommonNames)) {
+            return false;
+        }
+        m_Name = kCommonNames[static_cast<unsigned char>(in.front())];
+        in.remove_prefix(1);
+    } else if (!TakeText(in, m_Name)) {
+        return false;
+    }
+    if (!((flags & kPackedGuidValue) != 0 ? TakeGuid(in, m_Value) : TakeText(in, m_Value))) {
+        return false;
+    }
+    m_bModified = (flags & kPackedModified) != 0;
+    m_bAttributeChild = (flags & kPackedAttributeChild) != 0;
+    m_bCData = (flags & kPackedCData) != 0;
+    std::size_t count = 0;
+    if ((flags & kPackedAttributeList) != 0) {
+        // Every entry takes at least two bytes: a count beyond the rest is damage.
+        if (!TakeCount(in, count) || count > in.size() / 2) {
+            return false;
+        }
+        m_pAttributes = std::make_unique<tXmlNodeAttributes>(count);
+        for (tXmlNodeAttribute& attribute : *m_pAttributes) {
+            if (!TakeText(in, attribute.Name) || !TakeText(in, attribute.Value)) {
+                return false;
+            }
+        }
+    }
+    if ((flags & kPackedChildList) != 0) {
+        // Every child takes at least three bytes.
+        if (!TakeCount(in, count) || count > in.size() / 3) {
+            return false;
+        }
+        m_pChildren = std::make_unique<tXmlTreeNodeList>();
+        m_pChildren->reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            tXmlTreeNodePtr child(new CXmlTreeNode());
+            if (!child->UnpackFrom(in, depth + 1)) {
+                return false;
+            }
+            m_pChildren->push_back(std::move(child));
+        }
+    }
+    return true;
+}
+
+tXmlTreeNodePtr CXmlTreeNode::Unpack(std::string_view packed)
+{
+    tXmlTreeNodePtr node(new CXmlTreeNode());
+    if (!node->UnpackFrom(packed, 0) || !packed.empty()) {
+        return tXmlTreeNodePtr();
+    }
+    return node;
+}
