@@ -273,12 +273,23 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
 
 void CXmlTreeNode::PackInto(std::string& out) const
 {
+    PackHeaderInto(out, m_bModified, m_pChildren != nullptr);
+    if (m_pChildren) {
+        PutCount(out, m_pChildren->size());
+        for (const tXmlTreeNodePtr& child : *m_pChildren) {
+            child->PackInto(out);
+        }
+    }
+}
+
+void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childList) const
+{
     unsigned char flags = 0;
-    flags |= m_bModified ? kPackedModified : 0;
+    flags |= modified ? kPackedModified : 0;
     flags |= m_bAttributeChild ? kPackedAttributeChild : 0;
     flags |= m_bCData ? kPackedCData : 0;
     flags |= m_pAttributes ? kPackedAttributeList : 0;
-    flags |= m_pChildren ? kPackedChildList : 0;
+    flags |= childList ? kPackedChildList : 0;
     const bool guid = IsLowerGuidText(m_Value);
     flags |= guid ? kPackedGuidValue : 0;
     const int number = CommonNameNumber(m_Name);
@@ -301,12 +312,47 @@ void CXmlTreeNode::PackInto(std::string& out) const
             PutText(out, attribute.Value);
         }
     }
-    if (m_pChildren) {
-        PutCount(out, m_pChildren->size());
-        for (const tXmlTreeNodePtr& child : *m_pChildren) {
-            child->PackInto(out);
-        }
+}
+
+std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, const std::string& text) const
+{
+    std::string out;
+    std::size_t pos = 0;
+    const bool found = FindChild(name, true, nullptr, 0, pos);
+    // Appending the child marks this node modified and gives it a list.
+    PackHeaderInto(out, m_bModified || !found, m_pChildren || !found);
+    const std::size_t count = GetChildCount();
+    if (m_pChildren || !found) {
+        PutCount(out, count + (found ? 0 : 1));
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        const CXmlTreeNode& child = *(*m_pChildren)[i];
+        if (!found || i != pos) {
+            child.PackInto(out);
+            continue;
+        }
+        // The child as SetText leaves it: its tag attributes and flags, its
+        // children dropped unless the text is already its own alone.
+        CXmlTreeNode edited(child.m_Name, true);
+        if (child.m_pAttributes) {
+            edited.m_pAttributes = std::make_unique<tXmlNodeAttributes>(*child.m_pAttributes);
+        }
+        edited.m_Value = child.m_Value;
+        edited.m_bCData = child.m_bCData;
+        edited.m_bModified = child.m_bModified;
+        if (child.m_pChildren) {
+            edited.m_pChildren = std::make_unique<tXmlTreeNodeList>();
+        }
+        edited.SetText(text);
+        edited.PackInto(out);
+    }
+    if (!found) {
+        CXmlTreeNode added(name, true);
+        added.SetText(text);
+        added.PackInto(out);
+    }
+    out.shrink_to_fit();
+    return out;
 }
 
 bool CXmlTreeNode::PackAsRead(std::string& out) const

@@ -140,6 +140,11 @@ public:
     // that may read back otherwise (see XmlPackedForm.cpp): the text is the
     // one sure way then.
     bool PackAsRead(std::string& out) const;
+    // The packed form of this node as it would be after setting the text of
+    // its attribute child `name` the way the records do (the first attribute
+    // child of that name, else one appended, given the text with SetText),
+    // without changing the node.
+    std::string PackWithAttributeChildText(const std::string& name, const std::string& text) const;
     static tXmlTreeNodePtr Unpack(std::string_view packed);
 
 private:
@@ -147,6 +152,7 @@ private:
     void DeepCopy(const CXmlTreeNode& other);
     bool RemoveNodeImpl(const CXmlTreeNode* pTarget, tXmlTreeNodePtr& result);
     void PackInto(std::string& out) const;
+    void PackHeaderInto(std::string& out, bool modified, bool childList) const;
     bool UnpackFrom(std::string_view& in, int depth);
 
     friend struct tSplitData;

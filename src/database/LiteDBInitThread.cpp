@@ -320,8 +320,9 @@ void TRQLiteDBInitThread::Synchronize(const std::function<void()>& call)
 
 namespace {
 
-// About what one exported image's records and XML take in the tree.
-constexpr std::size_t kLiteTreeBytesPerFile = 4608;
+// About what one exported image's records and packed XML take in the tree
+// (a little less: room readied and not used stays resident).
+constexpr std::size_t kLiteTreeBytesPerFile = 1536;
 
 }  // namespace
 
@@ -333,13 +334,12 @@ void TRQLiteDBInitThread::Execute()
         TRQLiteDBFileVector files;
         if (ListFiles(files)) {
             // The scan threads are kept: a thread's heap is readied once
-            // for the largest tree it has been asked to build so far.
-            // With helpers, this thread makes the records and reads only a
-            // share of the files: the XML of the others (about half of the
-            // tree) comes from the helpers' heaps.
+            // for the largest tree it has been asked to build so far. The
+            // records and the XML copies the tree keeps are made by this
+            // thread (the helpers only read and pack), so the whole tree
+            // comes from its heap.
             thread_local std::size_t prepared = 0;
-            const std::size_t share = GetReadThreadCount(files.size()) > 1 ? 2 : 1;
-            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile / share;
+            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile;
             if (bytes > prepared) {
                 PrepareThreadHeap(bytes);
                 prepared = bytes;
@@ -697,19 +697,7 @@ private:
                     continue;
                 }
                 std::unique_lock<std::mutex> guard(Lock);
-                if (Stopping) {
-                    // Nothing is placed any more: the helper frees the rest
-                    // of what it read and, while it still lives, gives the
-                    // pages of its heap back. Its heap holds nothing of the
-                    // tree, and once the thread has ended, the room would
-                    // stay resident at the top of the heap, where no trim
-                    // reaches.
-                    guard.unlock();
-                    FreeDiscarded(reader);
-                    ReleaseFreedHeapMemory();
-                    return;
-                }
-                if (Terminated) {
+                if (Stopping || Terminated) {
                     return;
                 }
                 if (NextRun.load() >= RunCount) {

@@ -49,6 +49,14 @@ struct TRQLiteDBFile {
     bool Prepared = false;
     CGuid PreparedSeriesGuid;
     tXmlTreeNodePtr PreparedSeriesInfo;
+    // The series XML packed ahead as it is once the study named by the
+    // export (PreparedStudyGuid) is written to it, with its modality and its
+    // date when that is valid (else empty); placing takes it when the series
+    // lands in a study of that identity.
+    std::string PreparedSeriesPacked;
+    std::string PreparedStudyGuid;
+    std::string PreparedSeriesDate;
+    TRQImageType PreparedModality = rqitUnknown;
     // Also made by PrepareFile when the image XML holds no export blocks: the
     // image XML as the image node keeps it (TRQLiteImageXml) and whether it
     // is single frame. Placing takes them unless it writes to the XML itself

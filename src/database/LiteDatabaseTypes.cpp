@@ -353,6 +353,15 @@ tXmlTreeNodePtr TRQLiteDBSeries::PackInfo()
     return taken;
 }
 
+void TRQLiteDBSeries::AdoptPackedInfo(std::string packed, TRQImageType modality)
+{
+    std::lock_guard<std::mutex> lock(SeriesInfoMutex());
+    PackedModality = modality;
+    PackedInfo = std::move(packed);
+    Series->GetInfo().Reset();
+    Packed.store(true, std::memory_order_release);
+}
+
 void TRQLiteDBSeries::UnpackInfo() const
 {
     if (!Packed.load(std::memory_order_acquire)) {

@@ -155,6 +155,10 @@ public:
     // the XML node given up, for the caller to free, or null when the XML
     // stays as it is (none, or held elsewhere too).
     tXmlTreeNodePtr PackInfo();
+    // Takes the series XML packed ahead (CXmlTreeNode::Pack of what the
+    // record's XML would be) and the modality it gives, for a record made
+    // without an XML node; the next GetSeries unpacks it.
+    void AdoptPackedInfo(std::string packed, TRQImageType modality);
     bool IsInfoPacked() const { return Packed.load(std::memory_order_acquire); }
 
 private:

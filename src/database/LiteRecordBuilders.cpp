@@ -477,6 +477,16 @@ CSafePtr<CImageSeries> RemakeScanSeries(const CGuid& identity, const tXmlTreeNod
     return CSafePtr<CImageSeries>(new CScanSeriesRecord(identity, info, CScanSeriesRecord::TRemade{}));
 }
 
+std::string ExportStudyGuid(const TRQLiteDBFile& file)
+{
+    const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
+    if (!block.IsValid()) {
+        return std::string();
+    }
+    const std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    return IsParsableGuidText(guid) ? CGuid(guid).GetString() : std::string();
+}
+
 TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& /*patientGuid*/)
 {
     const TRQLiteExportElement block = GetExportElement(file, "current_series/study");

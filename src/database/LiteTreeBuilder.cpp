@@ -33,6 +33,14 @@ void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
     }
 }
 
+void DropPreparedSeriesPack(TRQLiteDBFile& file)
+{
+    std::string().swap(file.PreparedSeriesPacked);
+    file.PreparedStudyGuid.clear();
+    file.PreparedSeriesDate.clear();
+    file.PreparedModality = rqitUnknown;
+}
+
 class CTreeBuilder {
 public:
     // `ready` waits until a file has been read (false when the scan stops);
@@ -155,7 +163,7 @@ private:
             Placed.push_back(static_cast<std::size_t>(&file - Files.data()));
         }
         file.Prepared = false;
-        file.PreparedSeriesInfo.Reset();
+        DropPreparedSeries(file, static_cast<int>(&file - Files.data()));
         if (!xml.Get()) {
             DropPreparedText(file);
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
@@ -296,10 +304,27 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
+        if (file.PreparedSeriesInfo.Get() && !file.PreparedSeriesPacked.empty() &&
+            study->GetGuid() == file.PreparedStudyGuid) {
+            // Made and packed ahead on the read thread with this study: the
+            // record is made without its XML node, which the packed form
+            // stands for (its copy comes from this thread's heap).
+            series = RemakeScanSeries(file.PreparedSeriesGuid, tXmlTreeNodePtr());
+            TRQLiteDBSeries* node = nullptr;
+            const int before = study->GetSeriesCount();
+            study->FindOrAddSeries(thumbFile, true, series, node);
+            if (node && study->GetSeriesCount() > before) {
+                NoteSeriesDate(study, file.PreparedSeriesDate);
+                node->AdoptPackedInfo(std::string(file.PreparedSeriesPacked), file.PreparedModality);
+            }
+            DropPreparedSeries(file, index);
+            return node;
+        }
         if (file.PreparedSeriesInfo.Get()) {
             // Made ahead on the read thread: only its study is written now.
             series = RemakeScanSeries(file.PreparedSeriesGuid, file.PreparedSeriesInfo);
             file.PreparedSeriesInfo.Reset();
+            DropPreparedSeries(file, index);
             series->SetInfoValue("study_guid", study->GetGuid());
         } else {
             ReadSeries(file, study->GetGuid(), series);
@@ -310,7 +335,10 @@ private:
         if (node && study->GetSeriesCount() > before) {
             // A new series: its date is noted for the patient's newest
             // image, and its XML packed until a record of it is asked for.
-            NoteSeriesDate(study, *series);
+            std::string date, time, kind;
+            TDateTime value{};
+            GetSeriesDateTime(series->GetInfo(), date, time, kind);
+            NoteSeriesDate(study, TryIsoTextToDate(date, value) ? date : std::string());
             series.Reset();
             tXmlTreeNodePtr info = node->PackInfo();
             if (info.Get() && Discard) {
@@ -320,16 +348,29 @@ private:
         return node;
     }
 
-    void NoteSeriesDate(const TRQLiteDBStudy* study, CImageSeries& series)
+    // `date` is the new series' date when it is valid, else empty.
+    void NoteSeriesDate(const TRQLiteDBStudy* study, const std::string& date)
     {
         TStudyDates& noted = NewestOfStudy[study];
         ++noted.Count;
-        std::string date, time, kind;
-        TDateTime value{};
-        GetSeriesDateTime(series.GetInfo(), date, time, kind);
-        if (TryIsoTextToDate(date, value) && date > noted.Date) {
+        if (!date.empty() && date > noted.Date) {
             noted.Date = date;
         }
+    }
+
+    // Frees what the read thread made of the file's series, on that thread.
+    void DropPreparedSeries(TRQLiteDBFile& file, int index)
+    {
+        if (file.PreparedSeriesInfo.Get()) {
+            if (Discard) {
+                Discard(file.PreparedSeriesInfo, static_cast<std::size_t>(index));
+            }
+            file.PreparedSeriesInfo.Reset();
+        }
+        if (DiscardText && file.PreparedSeriesPacked.capacity() > 0) {
+            DiscardText(file.PreparedSeriesPacked, static_cast<std::size_t>(index));
+        }
+        DropPreparedSeriesPack(file);
     }
 
     void PlaceSingle(int index)
@@ -750,6 +791,21 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
             file.PreparedImage = MakeLiteImageXml(file.Xml);
             file.HasPreparedText = true;
         }
+        // The series XML packed as placing writes the study to it, when the
+        // export names the study (placing checks that the study it finds
+        // has that identity, and else writes it itself).
+        const tXmlTreeNodePtr& info = series->GetInfo();
+        file.PreparedStudyGuid = ExportStudyGuid(file);
+        if (!file.PreparedStudyGuid.empty()) {
+            file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
+            file.PreparedModality = GetSeriesModality(info);
+            std::string date, time, kind;
+            TDateTime value{};
+            GetSeriesDateTime(info, date, time, kind);
+            if (TryIsoTextToDate(date, value)) {
+                file.PreparedSeriesDate = std::move(date);
+            }
+        }
         file.PreparedSeriesGuid = series->GetGuid();
         file.PreparedSeriesInfo = std::move(series->GetInfo());
         series->GetInfo().Reset();
@@ -758,6 +814,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // Placing does the whole work itself.
         file.Prepared = false;
         file.PreparedSeriesInfo.Reset();
+        DropPreparedSeriesPack(file);
         file.HasPreparedText = false;
         file.PreparedImage = TRQLiteImageXml();
     }
