@@ -7,7 +7,8 @@
 
 #include "coretal/XmlTreeNode.h"
 
-#include <unordered_map>
+#include <array>
+#include <iterator>
 
 namespace {
 
@@ -40,62 +41,89 @@ constexpr std::string_view kCommonNames[] = {
 };
 static_assert(std::size(kCommonNames) <= 256, "a name's number takes one byte");
 
+// The names' numbers in a small open table, looked up by a hash of the
+// length and three of the bytes (the lookup runs for every node packed).
+class CCommonNameTable {
+public:
+    CCommonNameTable()
+    {
+        Slots.fill(-1);
+        for (std::size_t i = 0; i < std::size(kCommonNames); ++i) {
+            std::size_t slot = Hash(kCommonNames[i]);
+            while (Slots[slot] >= 0) {
+                slot = (slot + 1) % kSlots;
+            }
+            Slots[slot] = static_cast<short>(i);
+        }
+    }
+    int Find(std::string_view name) const
+    {
+        if (name.empty()) {
+            return -1;
+        }
+        for (std::size_t slot = Hash(name);; slot = (slot + 1) % kSlots) {
+            const short number = Slots[slot];
+            if (number < 0) {
+                return -1;
+            }
+            if (kCommonNames[static_cast<std::size_t>(number)] == name) {
+                return number;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    static std::size_t Hash(std::string_view name)
+    {
+        const auto byte = [&name](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+        return (name.size() * 157 + byte(0) * 31 + byte(name.size() / 2) * 7 + byte(name.size() - 1)) % kSlots;
+    }
+    std::array<short, kSlots> Slots{};
+};
+
 int CommonNameNumber(const std::string& name)
 {
-    static const std::unordered_map<std::string_view, int> numbers = [] {
-        std::unordered_map<std::string_view, int> table;
-        for (std::size_t i = 0; i < std::size(kCommonNames); ++i) {
-            table.emplace(kCommonNames[i], static_cast<int>(i));
-        }
-        return table;
-    }();
-    const auto found = numbers.find(name);
-    return found != numbers.end() ? found->second : -1;
+    static const CCommonNameTable table;
+    return table.Find(name);
 }
 
 constexpr std::size_t kGuidTextSize = 36;
 
-bool IsGuidDash(std::size_t pos) { return pos == 8 || pos == 13 || pos == 18 || pos == 23; }
-
-int LowerHexDigit(char c)
+constexpr std::array<signed char, 256> MakeLowerHexTable()
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+    std::array<signed char, 256> table{};
+    for (auto& value : table) {
+        value = -1;
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    for (int c = '0'; c <= '9'; ++c) {
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
     }
-    return -1;
+    for (int c = 'a'; c <= 'f'; ++c) {
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    }
+    return table;
 }
+constexpr std::array<signed char, 256> kLowerHex = MakeLowerHexTable();
 
-bool IsLowerGuidText(const std::string& text)
+// The 16 bytes of a text that is a GUID in lower case (8-4-4-4-12
+// hexadecimal digits); false for any other text.
+bool GuidBytes(const std::string& text, char (&bytes)[16])
 {
-    if (text.size() != kGuidTextSize) {
+    if (text.size() != kGuidTextSize || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
         return false;
     }
-    for (std::size_t i = 0; i < kGuidTextSize; ++i) {
-        if (IsGuidDash(i) ? text[i] != '-' : LowerHexDigit(text[i]) < 0) {
-            return false;
-        }
+    static constexpr unsigned char kDigitAt[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                                   12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                                   26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    int bad = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = kLowerHex[static_cast<unsigned char>(text[kDigitAt[2 * i]])];
+        const int low = kLowerHex[static_cast<unsigned char>(text[kDigitAt[2 * i + 1]])];
+        bad |= high | low;
+        bytes[i] = static_cast<char>((high << 4) | (low & 15));
     }
-    return true;
-}
-
-void PutGuid(std::string& out, const std::string& text)
-{
-    int high = -1;
-    for (std::size_t i = 0; i < kGuidTextSize; ++i) {
-        if (IsGuidDash(i)) {
-            continue;
-        }
-        const int digit = LowerHexDigit(text[i]);
-        if (high < 0) {
-            high = digit;
-        } else {
-            out.push_back(static_cast<char>((high << 4) | digit));
-            high = -1;
-        }
-    }
+    return bad >= 0;
 }
 
 bool TakeGuid(std::string_view& in, std::string& text)
@@ -236,7 +264,8 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
     flags |= node.IsAttributeChild() ? kPackedAttributeChild : 0;
     flags |= attributeCount > 0 ? kPackedAttributeList : 0;
     flags |= childCount > 0 ? kPackedChildList : 0;
-    const bool guid = IsLowerGuidText(value);
+    char guidBytes[16];
+    const bool guid = GuidBytes(value, guidBytes);
     flags |= guid ? kPackedGuidValue : 0;
     const int number = CommonNameNumber(name);
     flags |= number >= 0 ? kPackedCommonName : 0;
@@ -247,7 +276,7 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
         PutText(out, name);
     }
     if (guid) {
-        PutGuid(out, value);
+        out.append(guidBytes, 16);
     } else {
         PutText(out, value);
     }
@@ -290,7 +319,8 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
     flags |= m_bCData ? kPackedCData : 0;
     flags |= m_pAttributes ? kPackedAttributeList : 0;
     flags |= childList ? kPackedChildList : 0;
-    const bool guid = IsLowerGuidText(m_Value);
+    char guidBytes[16];
+    const bool guid = GuidBytes(m_Value, guidBytes);
     flags |= guid ? kPackedGuidValue : 0;
     const int number = CommonNameNumber(m_Name);
     flags |= number >= 0 ? kPackedCommonName : 0;
@@ -301,7 +331,7 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
         PutText(out, m_Name);
     }
     if (guid) {
-        PutGuid(out, m_Value);
+        out.append(guidBytes, 16);
     } else {
         PutText(out, m_Value);
     }
@@ -317,6 +347,7 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
 std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, const std::string& text) const
 {
     std::string out;
+    out.reserve(256);
     std::size_t pos = 0;
     const bool found = FindChild(name, true, nullptr, 0, pos);
     // Appending the child marks this node modified and gives it a list.
@@ -351,13 +382,13 @@ std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, co
         added.SetText(text);
         added.PackInto(out);
     }
-    out.shrink_to_fit();
     return out;
 }
 
 bool CXmlTreeNode::PackAsRead(std::string& out) const
 {
     out.clear();
+    out.reserve(512);
     if (!PackNodeAsRead(*this, out, true, 0)) {
         out.clear();
         return false;

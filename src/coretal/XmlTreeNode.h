@@ -143,7 +143,8 @@ public:
     // The packed form of this node as it would be after setting the text of
     // its attribute child `name` the way the records do (the first attribute
     // child of that name, else one appended, given the text with SetText),
-    // without changing the node.
+    // without changing the node. Both leave spare room in `out` (for a copy
+    // to be kept).
     std::string PackWithAttributeChildText(const std::string& name, const std::string& text) const;
     static tXmlTreeNodePtr Unpack(std::string_view packed);
 

@@ -142,7 +142,6 @@ TRQLiteImageXml MakeLiteImageXml(const tXmlTreeNodePtr& xml)
     if (!result.Packed) {
         result.Data = xml->GetXml();
     }
-    result.Data.shrink_to_fit();
     return result;
 }
 
@@ -152,6 +151,7 @@ TRQLiteDBImage::TRQLiteDBImage(const std::shared_ptr<const std::string>& folder,
 {
     TRQLiteImageXml made = MakeLiteImageXml(xml);
     XmlData = std::move(made.Data);
+    XmlData.shrink_to_fit();
     XmlPacked = made.Packed;
     SingleFrame = made.SingleFrame;
 }

@@ -54,6 +54,7 @@ struct TRQLiteImageXml {
     bool Packed = false;
     bool SingleFrame = true;
 };
+// The data may have spare room: a node keeps a copy of it.
 TRQLiteImageXml MakeLiteImageXml(const CSafePtr<CXmlTreeNode>& xml);
 
 class TRQLiteDBImage {

@@ -146,3 +146,170 @@ TEST(XmlPackedForm, DamagedBytesGiveNoNode)
 }
 
 }  // namespace
+
+namespace {
+
+// What the image nodes of the folder scan keep: the packed nodes that reading
+// a node's text back gives, packed from the node itself where its shape
+// allows, else nothing (the text is kept then). Every shape either packs to
+// exactly what reading the text gives, or declines.
+struct TPackAsReadCase {
+    const char* What;
+    const char* Xml;
+    void (*Edit)(CXmlTreeNode&);
+    bool Packs;
+};
+
+void NoEdit(CXmlTreeNode&) {}
+
+const TPackAsReadCase kPackAsReadCases[] = {
+    {"record", "<image><general><Attribute name=\"modality\">intra</Attribute>"
+               "<Attribute name=\"image_guid\">3a38ba0a-8252-4886-8f03-35a1448fd01e</Attribute></general>"
+               "<temp_data/></image>", NoEdit, true},
+    {"odd GUIDs and non-GUID texts in GUID slots",
+     "<image_series><Attribute name=\"guid\">3A38BA0A-8252-4886-8F03-35A1448FD01E</Attribute>"
+     "<Attribute name=\"study_guid\">{3a38ba0a-8252-4886-8f03-35a1448fd01e}</Attribute>"
+     "<Attribute name=\"image_guid\">3a38ba0a-8252-4886-8f03-35a1448fd01</Attribute>"
+     "<Attribute name=\"group_guid\">3a38ba0a-8252-4886-8f03-35a1448fd01g</Attribute>"
+     "<Attribute name=\"vt_study_guid\">3a38ba0a+8252-4886-8f03-35a1448fd01e</Attribute>"
+     "<Attribute name=\"patient_guid\">not a guid</Attribute>"
+     "<Attribute name=\"source_id\">00000000-0000-0000-0000-000000000000</Attribute></image_series>",
+     NoEdit, true},
+    {"unknown names and tag attributes",
+     "<zz_root kind=\"a\" other=\"\"><zz-child x.y=\"1\" ns:z=\"2\">v</zz-child><Attribute name=\"zz unknown\">w"
+     "</Attribute></zz_root>", NoEdit, true},
+    {"a lone element", "<image/>", NoEdit, true},
+    {"empty values", "<image><Attribute name=\"notes\"></Attribute><Attribute name=\"id\"/><e a=\"\"/></image>",
+     NoEdit, true},
+    {"entities", "<image t=\"&lt;&amp;&quot;&apos;&gt;\"><a>&lt;b&gt; &amp; &apos;&quot; c</a>"
+                 "<Attribute name=\"x&amp;y\">]]&gt;</Attribute></image>", NoEdit, true},
+    {"inner blanks and line ends", "<image><a>one  two\nthree\r\nfour\tfive</a></image>", NoEdit, false},
+    {"tab in a tag attribute", "<image a=\"x&#9;y\"/>", NoEdit, false},
+    {"non-ASCII text", "<image><a>Zahn \xC3\xBC" "ber</a></image>", NoEdit, false},
+    {"non-ASCII tag attribute", "<image a=\"\xC3\xA9\"/>", NoEdit, false},
+    {"mixed content", "<image><a>before<b>bold</b>after</a></image>", NoEdit, false},
+    {"CDATA", "<image><a><![CDATA[<raw>]]></a></image>", NoEdit, false},
+    {"modified flags as an edit leaves them", "<image><general><Attribute name=\"modality\">intra</Attribute>"
+                                              "</general><temp_data/><empty/></image>",
+     [](CXmlTreeNode& node) {
+         node.SetModifiedDeep(false);
+         node.GetChildAt(1)->SetModified(true);
+         node.GetChildAt(0)->GetChildAt(0)->SetModified(false);
+     },
+     true},
+    {"empty lists", "<image><a/><b>t</b></image>",
+     [](CXmlTreeNode& node) {
+         node.GetChildAt(0)->EnsureChildList();
+         node.GetChildAt(1)->EnsureAttributeList();
+     },
+     true},
+    {"a text with blanks at its ends", "<image><a/></image>",
+     [](CXmlTreeNode& node) { node.GetChildAt(0)->SetText(" padded "); }, false},
+    {"a control byte", "<image><a/></image>",
+     [](CXmlTreeNode& node) { node.GetChildAt(0)->SetText(std::string("a\x01" "b")); }, false},
+    {"an element named as attribute children are", "<image/>",
+     [](CXmlTreeNode& node) { node.AppendChild("Attribute"); }, false},
+    {"an attribute child with a tag attribute \"name\"", "<image><Attribute name=\"x\" a=\"1\">v</Attribute></image>",
+     [](CXmlTreeNode& node) { (*node.GetChildAt(0)->GetAttributes())[0].Name = "name"; }, false},
+    {"a name that is no XML name", "<image/>", [](CXmlTreeNode& node) { node.AppendChild("1abc"); }, false},
+    {"a doubled tag attribute", "<image a=\"1\" b=\"2\"/>",
+     [](CXmlTreeNode& node) { (*node.GetAttributes())[1].Name = "a"; }, false},
+    {"a text node", "<image><a/></image>",
+     [](CXmlTreeNode& node) { node.GetChildAt(0)->AddChildWithValue(std::string(), "t"); }, false},
+    {"a text beside children", "<image><a><b/></a></image>",
+     [](CXmlTreeNode& node) {
+         tXmlTreeNodePtr child = node.GetChildAt(0);
+         tXmlTreeNodePtr inner = child->GetChildAt(0);
+         child->SetText("t");
+         child->AppendNode(inner);
+     },
+     false},
+};
+
+TEST(XmlPackedForm, PackedAsReadIsWhatReadingTheTextGives)
+{
+    for (const TPackAsReadCase& shape : kPackAsReadCases) {
+        for (const bool resetModified : {true, false}) {
+            SCOPED_TRACE(std::string(shape.What) + (resetModified ? " (flags reset)" : " (flags kept)"));
+            CXmlTreeNode node;
+            ASSERT_TRUE(node.ParseXml(shape.Xml, resetModified));
+            shape.Edit(node);
+            // Some shapes give a text that does not read back at all.
+            CXmlTreeNode read;
+            const bool readsBack = read.ParseXml(node.GetXml(), false);
+
+            std::string packed = "left over";
+            const bool packs = node.PackAsRead(packed);
+            EXPECT_EQ(packs, shape.Packs);
+            if (!packs || !readsBack) {
+                EXPECT_FALSE(packs);
+                EXPECT_TRUE(packed.empty());
+                continue;
+            }
+            const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+            ASSERT_TRUE(copy.Get());
+            ExpectSamePackedNode(read, *copy, "");
+            EXPECT_EQ(copy->GetXml(), read.GetXml());
+            EXPECT_EQ(packed, read.Pack());
+        }
+    }
+}
+
+// The series XML packed as the scan's write of its study leaves it: the
+// first attribute child of the name gets the text with SetText, else one is
+// appended.
+struct TPackWithTextCase {
+    const char* What;
+    const char* Xml;
+    const char* Text;
+    void (*Edit)(CXmlTreeNode&);
+};
+
+const TPackWithTextCase kPackWithTextCases[] = {
+    {"the child holds the text", "<s><Attribute name=\"study_guid\">g</Attribute><Attribute name=\"x\">1</Attribute></s>",
+     "g", NoEdit},
+    {"the child holds another text", "<s a=\"1\"><Attribute name=\"study_guid\" k=\"v\">old</Attribute></s>",
+     "3a38ba0a-8252-4886-8f03-35a1448fd01e", NoEdit},
+    {"the child has children", "<s><Attribute name=\"study_guid\"><b/></Attribute></s>", "g", NoEdit},
+    {"the child is CDATA", "<s><Attribute name=\"study_guid\"><![CDATA[g]]></Attribute></s>", "g", NoEdit},
+    {"a second child of the name", "<s><Attribute name=\"study_guid\">a</Attribute>"
+                                   "<Attribute name=\"study_guid\">b</Attribute></s>", "c", NoEdit},
+    {"an element of the name only", "<s><study_guid>a</study_guid></s>", "c", NoEdit},
+    {"no child of the name", "<s><Attribute name=\"guid\">a</Attribute></s>", "c", NoEdit},
+    {"no children at all", "<s/>", "c", NoEdit},
+    {"an empty text appended", "<s><a/></s>", "", NoEdit},
+    {"modified flags as an edit leaves them", "<s><Attribute name=\"study_guid\">a</Attribute></s>", "a",
+     [](CXmlTreeNode& node) {
+         node.SetModifiedDeep(false);
+         node.GetChildAt(0)->SetModified(true);
+     }},
+    {"an empty list", "<s/>", "c", [](CXmlTreeNode& node) { node.EnsureChildList(); }},
+};
+
+TEST(XmlPackedForm, PackWithAttributeChildTextIsThePackAfterTheWrite)
+{
+    for (const TPackWithTextCase& shape : kPackWithTextCases) {
+        for (const bool resetModified : {true, false}) {
+            SCOPED_TRACE(std::string(shape.What) + (resetModified ? " (flags reset)" : " (flags kept)"));
+            CXmlTreeNode node;
+            ASSERT_TRUE(node.ParseXml(shape.Xml, resetModified));
+            shape.Edit(node);
+            const std::string before = node.Pack();
+            const std::string packed = node.PackWithAttributeChildText("study_guid", shape.Text);
+            // The node itself is left as it was.
+            EXPECT_EQ(node.Pack(), before);
+
+            std::size_t pos = 0;
+            if (!node.FindChild("study_guid", true, nullptr, 0, pos)) {
+                pos = node.AppendChild("study_guid", true);
+            }
+            node.GetChildAt(pos)->SetText(shape.Text);
+            EXPECT_EQ(packed, node.Pack());
+            const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+            ASSERT_TRUE(copy.Get());
+            ExpectSamePackedNode(node, *copy, "");
+        }
+    }
+}
+
+}  // namespace
