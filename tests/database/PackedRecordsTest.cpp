@@ -79,28 +79,71 @@ TEST(PackedSeriesNode, RecordSharesTheUnpackedXml)
     EXPECT_FALSE(node.IsInfoPacked());
 }
 
+// Every field of every node: name, own text, flags, which lists exist, tag
+// attributes, children.
+void PackedTestFullDump(const CXmlTreeNode& node, std::string& out)
+{
+    out += "<" + node.GetName() + (node.IsAttributeChild() ? " A" : "") + (node.IsModified() ? " M" : "") +
+           (node.IsCData() ? " C" : "") + (node.GetAttributes() ? " al" : "") + (node.GetChildren() ? " cl" : "") +
+           " [" + node.GetOwnValue() + "]";
+    if (const tXmlNodeAttributes* attributes = node.GetAttributes()) {
+        for (const tXmlNodeAttribute& attribute : *attributes) {
+            out += " " + attribute.Name + "=" + attribute.Value;
+        }
+    }
+    for (std::size_t i = 0; i < node.GetChildCount(); ++i) {
+        PackedTestFullDump(*node.GetChildAt(i), out);
+    }
+    out += ">";
+}
+
+std::string PackedTestFullDump(const CXmlTreeNode& node)
+{
+    std::string out;
+    PackedTestFullDump(node, out);
+    return out;
+}
+
+// Whatever the shape of the image XML, the node gives back what reading the
+// XML's text gives, whether it was packed from the nodes or kept as text.
 TEST(PackedImageNode, XmlIsWhatReadingItsTextGives)
 {
-    tXmlTreeNodePtr xml(new CXmlTreeNode());
-    ASSERT_TRUE(xml->ParseXml("<image><general><Attribute name=\"modality\">intra</Attribute>"
-                              "<Attribute name=\"image_guid\">7b2ea5a0-7e8f-427c-805f-5f8ef863e368</Attribute>"
-                              "<notes>a <b>mixed</b> text</notes></general><temp_data/></image>",
-                              true));
-    xml->GetChildAt(0)->SetModified(true);
-    CXmlTreeNode read;
-    ASSERT_TRUE(read.ParseXml(xml->GetXml(), false));
-    const std::string expected = PackedTestDump(read);
+    const char* const shapes[] = {
+        "<image><general><Attribute name=\"modality\">intra</Attribute>"
+        "<Attribute name=\"image_guid\">7b2ea5a0-7e8f-427c-805f-5f8ef863e368</Attribute></general><temp_data/>"
+        "</image>",
+        "<image><general><Attribute name=\"image_guid\">7B2EA5A0-7E8F-427C-805F-5F8EF863E368</Attribute>"
+        "<Attribute name=\"group_guid\">{7b2ea5a0-7e8f-427c-805f-5f8ef863e368}</Attribute>"
+        "<Attribute name=\"zz_unknown\" k=\"&quot;v&quot;\"></Attribute></general></image>",
+        "<image><general><notes>a <b>mixed</b> text</notes></general><temp_data/></image>",
+        "<image><general><Attribute name=\"image_notes\">Zahn \xC3\xBC" "ber &amp; unter</Attribute></general>"
+        "</image>",
+        "<image><general><Attribute name=\"image_notes\"><![CDATA[<raw>]]></Attribute></general></image>",
+        "<image><general><Attribute name=\"image_notes\">two\nlines</Attribute></general></image>",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        ASSERT_TRUE(xml->ParseXml(shape, true));
+        // Flags as edits leave them, and an empty list.
+        xml->GetChildAt(0)->SetModified(true);
+        xml->GetOrAddChild("temp_data").Get()->EnsureChildList();
+        CXmlTreeNode read;
+        ASSERT_TRUE(read.ParseXml(xml->GetXml(), false));
+        const std::string expected = PackedTestFullDump(read);
 
-    const auto folder = std::make_shared<const std::string>("/images/");
-    const TRQLiteDBImage plain("/images/a.d32", xml, 1);
-    const TRQLiteDBImage shared(folder, "a.d32", xml, 1);
-    const TRQLiteDBImage prepared(folder, "a.d32", MakeLiteImageXml(xml), 1);
-    for (const TRQLiteDBImage* node : {&plain, &shared, &prepared}) {
-        EXPECT_EQ(node->GetFileName(), "/images/a.d32");
-        EXPECT_EQ(PackedTestDump(*node->GetXml()), expected);
-        // Every copy is a tree of its own.
-        EXPECT_NE(node->GetXml().Get(), node->GetXml().Get());
-        EXPECT_TRUE(node->IsSingleFrame());
+        const auto folder = std::make_shared<const std::string>("/images/");
+        const TRQLiteDBImage plain("/images/a.d32", xml, 1);
+        const TRQLiteDBImage shared(folder, "a.d32", xml, 1);
+        const TRQLiteDBImage prepared(folder, "a.d32", MakeLiteImageXml(xml), 1);
+        for (const TRQLiteDBImage* node : {&plain, &shared, &prepared}) {
+            EXPECT_EQ(node->GetFileName(), "/images/a.d32");
+            EXPECT_EQ(PackedTestFullDump(*node->GetXml()), expected);
+            EXPECT_EQ(node->GetXml()->GetXml(), read.GetXml());
+            // Every copy is a tree of its own.
+            EXPECT_NE(node->GetXml().Get(), node->GetXml().Get());
+            EXPECT_TRUE(node->IsSingleFrame());
+        }
     }
     const TRQLiteDBImage placeholder(std::string(), tXmlTreeNodePtr(), 0);
     EXPECT_EQ(placeholder.GetFileName(), "");

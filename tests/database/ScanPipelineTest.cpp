@@ -387,6 +387,25 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
          true},
         {"no patient", Replaced(a, patientBlock, ""), Replaced(b, patientBlock, ""), true},
         {"no study", Replaced(a, studyBlock, ""), b, true},
+        // The series XML is packed ahead with the study the export names:
+        // names in other forms, names that do not parse and series that name
+        // a study already.
+        {"study GUID in upper case",
+         Replaced(a, "cca205a5-66bc-43cd-a3fe-b97cafd0930d", "CCA205A5-66BC-43CD-A3FE-B97CAFD0930D"), b, true},
+        {"study GUID in braces with blanks",
+         Replaced(a, "cca205a5-66bc-43cd-a3fe-b97cafd0930d", " {cca205a5-66bc-43cd-a3fe-b97cafd0930d} "), b, true},
+        {"study GUID that does not parse", Replaced(a, "cca205a5-66bc-43cd-a3fe-b97cafd0930d", "not a guid"), b,
+         true},
+        {"series naming its study",
+         Replaced(a, "<Attribute name=\"date_of_series\">",
+                  "<Attribute name=\"study_guid\">cca205a5-66bc-43cd-a3fe-b97cafd0930d</Attribute>"
+                  "<Attribute name=\"date_of_series\">"),
+         b, true},
+        {"series naming another study",
+         Replaced(a, "<Attribute name=\"date_of_series\">",
+                  "<Attribute name=\"study_guid\">0f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b</Attribute>"
+                  "<Attribute name=\"date_of_series\">"),
+         b, true},
         {"no series block", Replaced(a, seriesBlock, ""), b, true},
         {"no own entry", Replaced(a, ownFile, ""), b, true},
         {"extra elements and attributes",
