@@ -5,7 +5,9 @@
 // read() each) on the same threads: the scan's readers (the processor count,
 // at most four), the files handed out one by one, the calling thread among
 // them. Target: the start within 2x of the reads on every size, so that the
-// cost stays linear in the images.
+// cost stays linear in the images. For information, the start beside the
+// floor of any start that reads this XML: the same listing and reads, and
+// expat run over every file's XML with empty handlers.
 //
 // And the resident memory that the start leaves per image: a fresh process
 // (this program run again with --practice-memory=N) takes its resident set
@@ -23,6 +25,7 @@
 // heap profiler's list of what is still held).
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -38,6 +41,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -140,6 +144,64 @@ void BM_ReadEveryFile(benchmark::State& state)
             t.join();
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["MB"] = static_cast<double>(bytes.load()) / 1e6;
+    }
+}
+
+// The XML text of an exported image read whole: from its root's opening tag
+// to the end of its closing tag (the text follows the header and the
+// pixels, which hold neither); empty when there is none.
+std::string_view ExportedImageXml(const char* data, std::size_t size)
+{
+    const std::string_view bytes(data, size);
+    constexpr std::string_view open = "<image", close = "</image>";
+    const std::size_t first = bytes.find(open);
+    const std::size_t last = bytes.rfind(close);
+    if (first == std::string_view::npos || last == std::string_view::npos || last < first)
+        return std::string_view();
+    return bytes.substr(first, last + close.size() - first);
+}
+
+void XMLCALL IgnoreStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL IgnoreEnd(void*, const XML_Char*) {}
+void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
+
+// The floor of any start that reads this XML: the baseline's listing and
+// reads on the same threads, and expat run over each file's XML with empty
+// handlers (one parser a thread, reset between files, a hash salt of its own
+// so that expat asks the system for none, as the program's reader does).
+void BM_ReadAndParseEveryFile(benchmark::State& state)
+{
+    const std::string folder = FolderOf(static_cast<int>(state.range(0)));
+    const unsigned threads = ScanReaders();
+    for (auto _ : state) {
+        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> parsed{0};
+        auto work = [&] {
+            XML_Parser parser = XML_ParserCreate(nullptr);
+            unsigned long salt = 0x9e3779b9ul;
+            std::size_t mine = 0;
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+                const qlbench::FileBytes file = qlbench::ReadWholeFile(paths[i]);
+                const std::string_view xml = ExportedImageXml(file.data.get(), file.size);
+                XML_ParserReset(parser, nullptr);
+                XML_SetHashSalt(parser, salt += 0x9e3779b9ul);
+                XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
+                XML_SetCharacterDataHandler(parser, IgnoreText);
+                if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK)
+                    ++mine;
+            }
+            XML_ParserFree(parser);
+            parsed += mine;
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+        state.counters["files"] = static_cast<double>(paths.size());
+        state.counters["parsed"] = static_cast<double>(parsed.load());
     }
 }
 
@@ -250,6 +312,11 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        benchmark::RegisterBenchmark("ReadAndParseEveryFile", BM_ReadAndParseEveryFile)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("Start", BM_Start)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     qlbench::MedianReporter reporter;
@@ -261,6 +328,14 @@ int main(int argc, char** argv)
         const std::string arg = "/" + std::to_string(n);
         rows.push_back({"start on " + Count(n) + " exported images vs reading every file, " + many + " each",
                         reporter.Median("Start" + arg), reporter.Median("ReadEveryFile" + arg), 2.0});
+    }
+    // For information: the start beside the floor of any start that reads
+    // this XML.
+    for (int n : sizes) {
+        const std::string arg = "/" + std::to_string(n);
+        rows.push_back({"start on " + Count(n) + " exported images vs reading every file and running expat over its "
+                                                 "XML with empty handlers, " + many + " each",
+                        reporter.Median("Start" + arg), reporter.Median("ReadAndParseEveryFile" + arg), 0});
     }
     int missed = qlbench::Summarize(rows);
     // The memory rows: KB an image against 2.5 KB.

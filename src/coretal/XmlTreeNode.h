@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coretal/SafePtr.h"
@@ -31,7 +32,7 @@ public:
     CXmlTreeNode(const std::string& name, bool bAttributeChild);
     CXmlTreeNode(const CXmlTreeNode& other);
     CXmlTreeNode& operator=(const CXmlTreeNode& other);
-    virtual ~CXmlTreeNode();
+    ~CXmlTreeNode();
 
     // ---- Fields ----
     const std::string& GetName() const { return m_Name; }
@@ -126,10 +127,34 @@ public:
     // Writes GetXml() to the file atomically; throws eFileAccessExcpt on failure.
     void SaveXmlFile(const std::string& path) const;
 
+    // ---- Packed form ----
+    // The node and everything below it (names, texts, tag attributes, the
+    // flags and which lists exist) as one compact block of bytes, for holding
+    // many nodes that are seldom read in little room. Unpack makes the same
+    // nodes again, the lists without spare room; null when the bytes are no
+    // packed node.
+    std::string Pack() const;
+    // The packed form of the nodes that reading this node's text back
+    // (ParseXml(GetXml(), false)) gives, made from the nodes themselves
+    // without the text. False, with `out` empty, when the tree is of a shape
+    // that may read back otherwise (see XmlPackedForm.cpp): the text is the
+    // one sure way then.
+    bool PackAsRead(std::string& out) const;
+    // The packed form of this node as it would be after setting the text of
+    // its attribute child `name` the way the records do (the first attribute
+    // child of that name, else one appended, given the text with SetText),
+    // without changing the node. Both leave spare room in `out` (for a copy
+    // to be kept).
+    std::string PackWithAttributeChildText(const std::string& name, const std::string& text) const;
+    static tXmlTreeNodePtr Unpack(std::string_view packed);
+
 private:
     void SetTextWithState(const std::string& text, bool bCData);
     void DeepCopy(const CXmlTreeNode& other);
     bool RemoveNodeImpl(const CXmlTreeNode* pTarget, tXmlTreeNodePtr& result);
+    void PackInto(std::string& out) const;
+    void PackHeaderInto(std::string& out, bool modified, bool childList) const;
+    bool UnpackFrom(std::string_view& in, int depth);
 
     friend struct tSplitData;
     friend class CXmlReader;

@@ -320,8 +320,9 @@ void TRQLiteDBInitThread::Synchronize(const std::function<void()>& call)
 
 namespace {
 
-// About what one exported image's records and XML take in the tree.
-constexpr std::size_t kLiteTreeBytesPerFile = 4608;
+// About what one exported image's records and packed XML take in the tree
+// (a little less: room readied and not used stays resident).
+constexpr std::size_t kLiteTreeBytesPerFile = 1536;
 
 // The fewest files after whose build the heaps' free pages are given back.
 constexpr std::size_t kReleaseAfterFiles = 1024;
@@ -338,13 +339,12 @@ void TRQLiteDBInitThread::Execute()
         if (ListFiles(files)) {
             listed = files.size();
             // The scan threads are kept: a thread's heap is readied once
-            // for the largest tree it has been asked to build so far.
-            // With helpers, this thread makes the records and reads only a
-            // share of the files: the XML of the others (about half of the
-            // tree) comes from the helpers' heaps.
+            // for the largest tree it has been asked to build so far. The
+            // records and the XML copies the tree keeps are made by this
+            // thread (the helpers only read and pack), so the whole tree
+            // comes from its heap.
             thread_local std::size_t prepared = 0;
-            const std::size_t share = GetReadThreadCount(files.size()) > 1 ? 2 : 1;
-            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile / share;
+            const std::size_t bytes = files.size() * kLiteTreeBytesPerFile;
             if (bytes > prepared) {
                 PrepareThreadHeap(bytes);
                 prepared = bytes;
@@ -613,6 +613,21 @@ public:
         bin.Nodes.push_back(std::move(node));
     }
 
+    // The same for a text a reader made (left empty).
+    void Discard(std::string& text, std::size_t fileIndex)
+    {
+        const std::size_t run = fileIndex / kRun;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
+        if (reader == 0) {
+            std::string().swap(text);
+            return;
+        }
+        TBin& bin = Bins[reader];
+        std::lock_guard<std::mutex> guard(bin.Lock);
+        bin.Texts.emplace_back();
+        bin.Texts.back().swap(text);
+    }
+
     // The same for a placed file's flat export description (left empty).
     void Discard(CXmlFlatBlock& block, std::size_t fileIndex)
     {
@@ -674,10 +689,12 @@ private:
             std::lock_guard<std::mutex> guard(bin.Lock);
             bin.Spare.swap(bin.Nodes);
             bin.SpareBlocks.swap(bin.Blocks);
+            bin.SpareTexts.swap(bin.Texts);
         }
         // The lists keep their room for the next swap.
         bin.Spare.clear();
         bin.SpareBlocks.clear();
+        bin.SpareTexts.clear();
     }
 
     void Help(unsigned reader)
@@ -740,6 +757,8 @@ private:
         std::vector<tXmlTreeNodePtr> Spare;
         std::vector<CXmlFlatBlock> Blocks;
         std::vector<CXmlFlatBlock> SpareBlocks;
+        std::vector<std::string> Texts;
+        std::vector<std::string> SpareTexts;
     };
     std::vector<TBin> Bins;
 };
@@ -822,7 +841,9 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
             threads > 1, Terminated);
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
         std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
+        std::function<void(std::string&, std::size_t)> discardText;
         if (reader.HasHelpers()) {
+            discardText = [&reader](std::string& text, std::size_t fileIndex) { reader.Discard(text, fileIndex); };
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
             discardDescription = [&reader](CXmlFlatBlock& block, std::size_t fileIndex) {
                 reader.Discard(block, fileIndex);
@@ -830,7 +851,8 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
         }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
-            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription);
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
+            discardText);
     }
     CollectFileProblems(files);
 }

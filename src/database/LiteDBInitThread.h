@@ -44,9 +44,26 @@ struct TRQLiteDBFile {
     // Set by PrepareFile on the read thread: the image XML already carries
     // what placing it writes into its own part (file format, image GUID, no
     // saved orientation), and the series record its export carries for it
-    // is made, still without its study.
+    // is made, still without its study: its identity and XML node, of which
+    // the building thread makes the record (RemakeScanSeries).
     bool Prepared = false;
-    CSafePtr<CImageSeries> PreparedSeries;
+    CGuid PreparedSeriesGuid;
+    tXmlTreeNodePtr PreparedSeriesInfo;
+    // The series XML packed ahead as it is once the study named by the
+    // export (PreparedStudyGuid) is written to it, with its modality and its
+    // date when that is valid (else empty); placing takes it when the series
+    // lands in a study of that identity.
+    std::string PreparedSeriesPacked;
+    std::string PreparedStudyGuid;
+    std::string PreparedSeriesDate;
+    TRQImageType PreparedModality = rqitUnknown;
+    // Also made by PrepareFile when the image XML holds no export blocks: the
+    // image XML as the image node keeps it (TRQLiteImageXml) and whether it
+    // is single frame. Placing takes them unless it writes to the XML itself
+    // (a missing modality taken from the series, export blocks expanded into
+    // it).
+    bool HasPreparedText = false;
+    TRQLiteImageXml PreparedImage;
 
     std::string GetFileName() const;
 };
@@ -166,13 +183,17 @@ public:
     // every file in list order as it comes to be placed; `discard` (when
     // given) takes the blocks of a file's XML that the tree does not keep,
     // with the file's index, for another thread to free, and
-    // `discardDescription` a placed file's flat export description.
+    // `discardDescription` a placed file's flat export description, and
+    // `discardText` the image XML text a read thread made for a placed file
+    // (the image node keeps a copy of its own).
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,
                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
                        std::function<void(tXmlTreeNodePtr&, std::size_t)>(),
                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription =
-                       std::function<void(CXmlFlatBlock&, std::size_t)>());
+                       std::function<void(CXmlFlatBlock&, std::size_t)>(),
+                   const std::function<void(std::string&, std::size_t)>& discardText =
+                       std::function<void(std::string&, std::size_t)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

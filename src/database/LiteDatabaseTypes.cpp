@@ -107,9 +107,7 @@ eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std
 
 // ---- image ----
 
-namespace {
-
-bool XmlIsSingleFrame(const tXmlTreeNodePtr& xml)
+bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml)
 {
     if (!xml.Get() || GetImageModality(xml) != rqitReconstruction) {
         return true;
@@ -125,22 +123,64 @@ bool XmlIsSingleFrame(const tXmlTreeNodePtr& xml)
     return count < 2;
 }
 
-}  // namespace
-
 TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format)
-    : FileName(fileName), Format(format), HasXml(xml.Get() != nullptr), SingleFrame(XmlIsSingleFrame(xml))
+    : TRQLiteDBImage(std::shared_ptr<const std::string>(), fileName, xml, format)
 {
-    if (HasXml) {
-        XmlText = xml->GetXml();
-        XmlText.shrink_to_fit();
-    }
 }
+
+TRQLiteImageXml MakeLiteImageXml(const tXmlTreeNodePtr& xml)
+{
+    TRQLiteImageXml result;
+    result.SingleFrame = LiteXmlIsSingleFrame(xml);
+    if (!xml.Get()) {
+        return result;
+    }
+    // Packed straight from the nodes when they are known to read back from
+    // their text as they stand (flags aside, which the packing sets as the
+    // reader would); else the text, which every copy is read from.
+    result.Packed = xml->PackAsRead(result.Data);
+    if (!result.Packed) {
+        result.Data = xml->GetXml();
+    }
+    return result;
+}
+
+TRQLiteDBImage::TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
+                               const tXmlTreeNodePtr& xml, signed char format)
+    : Folder(folder), Name(name), Format(format), HasXml(xml.Get() != nullptr)
+{
+    TRQLiteImageXml made = MakeLiteImageXml(xml);
+    XmlData = std::move(made.Data);
+    XmlData.shrink_to_fit();
+    XmlPacked = made.Packed;
+    SingleFrame = made.SingleFrame;
+}
+
+TRQLiteDBImage::TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
+                               const TRQLiteImageXml& prepared, signed char format)
+    : XmlData(prepared.Data), XmlPacked(prepared.Packed), Folder(folder), Name(name), Format(format), HasXml(true),
+      SingleFrame(prepared.SingleFrame)
+{
+}
+
+namespace {
+std::mutex& AheadLockOf(const TRQLiteDBImage* node)
+{
+    static std::mutex locks[64];
+    return locks[std::hash<const void*>()(node) % 64];
+}
+}  // namespace
 
 tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
 {
+    if (HasXml && XmlPacked) {
+        if (tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(XmlData); copy.Get()) {
+            return copy;
+        }
+    }
     tXmlTreeNodePtr copy(new CXmlTreeNode());
     if (HasXml) {
-        copy->ParseXml(XmlText, false);
+        copy->ParseXml(XmlData, false);
     }
     return copy;
 }
@@ -156,13 +196,14 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
 CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
 {
     reason.clear();
-    if (FileName.empty()) {
+    const std::string fileName = GetFileName();
+    if (fileName.empty()) {
         return CSafePtr<CImage>();
     }
     CSafePtr<CImage> image;
     try {
         if (Format == kLiteFormatDicom) {
-            image = LoadDicomImage(FileName.c_str());
+            image = LoadDicomImage(fileName.c_str());
         } else {
             CImageFormatContainer container;
             // The image is always given the node's XML (LoadImage) instead
@@ -170,16 +211,16 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
             // part of it to parse, is not parsed (a native file never
             // carries a note of damage to keep). Anything that fails there
             // goes the full way, which gives the failure its reason.
-            const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(FileName.c_str());
+            const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(fileName.c_str());
             if (entry && entry->load == &LoadD32Image) {
                 try {
-                    image = LoadD32ImageWithoutInfo(FileName.c_str());
+                    image = LoadD32ImageWithoutInfo(fileName.c_str());
                 } catch (...) {
                     image.Reset();
                 }
             }
             if (!image.Get())
-                image = container.Load(FileName.c_str(), false);
+                image = container.Load(fileName.c_str(), false);
         }
     } catch (const eExcptAny& e) {
         image.Reset();
@@ -194,7 +235,7 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
         // A file that cannot be opened at all says so in the system's words,
         // which name the cause plainly (missing, access denied).
         errno = 0;
-        if (std::FILE* probe = std::fopen(FileName.c_str(), "rb")) {
+        if (std::FILE* probe = std::fopen(fileName.c_str(), "rb")) {
             std::fclose(probe);
             if (reason.empty()) {
                 reason = "The file holds no image that can be read.";
@@ -209,24 +250,24 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
 
 void TRQLiteDBImage::SetReadAhead(std::shared_future<CSafePtr<CImage>> pending)
 {
-    std::lock_guard<std::mutex> lock(AheadLock);
+    std::lock_guard<std::mutex> lock(AheadLockOf(this));
     Ahead = std::move(pending);
 }
 
 void TRQLiteDBImage::DropReadAhead()
 {
-    std::lock_guard<std::mutex> lock(AheadLock);
+    std::lock_guard<std::mutex> lock(AheadLockOf(this));
     Ahead = std::shared_future<CSafePtr<CImage>>();
 }
 
 CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
 {
-    if (FileName.empty()) {
+    if (!Folder && Name.empty()) {
         return CSafePtr<CImage>();
     }
     std::shared_future<CSafePtr<CImage>> pending;
     if (useReadAhead) {
-        std::lock_guard<std::mutex> lock(AheadLock);
+        std::lock_guard<std::mutex> lock(AheadLockOf(this));
         pending = std::move(Ahead);
         Ahead = std::shared_future<CSafePtr<CImage>>();
     }
@@ -253,7 +294,7 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
     }
     if (!image.Get()) {
         // The file and the reason go under the message.
-        throw MakeImageLoadError(FileName, reason);
+        throw MakeImageLoadError(GetFileName(), reason);
     }
     const tXmlTreeNodePtr info = GetXml();
     // The node's XML replaces the file's, but a picture read only in part
@@ -264,17 +305,18 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
 
 CSafePtr<CImage> TRQLiteDBImage::LoadThumbnailSource() const
 {
-    if (!FileName.empty() && Format != kLiteFormatDicom) {
+    const std::string fileName = GetFileName();
+    if (!fileName.empty() && Format != kLiteFormatDicom) {
         // The texts of a native file are its largest part to parse, and the
         // node's XML replaces them at once; a native file never carries a
         // note of damage to keep. Anything that fails here goes the full way,
         // which gives the failure its reason.
         const CImageFormatContainer container;
-        const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(FileName.c_str());
+        const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(fileName.c_str());
         if (entry && entry->load == &LoadD32Image) {
             CSafePtr<CImage> image;
             try {
-                image = LoadD32ImagePixels(FileName.c_str());
+                image = LoadD32ImagePixels(fileName.c_str());
             } catch (...) {
                 image.Reset();
             }
@@ -296,12 +338,87 @@ TRQLiteDBSeries::TRQLiteDBSeries(const std::string& thumbFile, const CSafePtr<CI
 
 std::string TRQLiteDBSeries::GetGuid() const { return Series->GetGuid().GetString(); }
 
-TRQImageType TRQLiteDBSeries::GetModality() const { return GetSeriesModality(Series->GetInfo()); }
+namespace {
+// Guards the unpacking of a series' XML: the thumbnail thread reads records
+// too.
+std::mutex& SeriesInfoMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
+
+tXmlTreeNodePtr TRQLiteDBSeries::PackInfo()
+{
+    std::lock_guard<std::mutex> lock(SeriesInfoMutex());
+    if (Packed.load(std::memory_order_relaxed) || !Series.Get()) {
+        return tXmlTreeNodePtr();
+    }
+    tXmlTreeNodePtr& info = Series->GetInfo();
+    // A node that another pointer shares may be written through it.
+    if (!info.Get() || (info.HasLock() && info.GetRingSize() > 1)) {
+        return tXmlTreeNodePtr();
+    }
+    PackedModality = GetSeriesModality(info);
+    PackedInfo = info->Pack();
+    tXmlTreeNodePtr taken = std::move(info);
+    info.Reset();
+    Packed.store(true, std::memory_order_release);
+    return taken;
+}
+
+void TRQLiteDBSeries::AdoptPackedInfo(std::string packed, TRQImageType modality)
+{
+    std::lock_guard<std::mutex> lock(SeriesInfoMutex());
+    PackedModality = modality;
+    PackedInfo = std::move(packed);
+    Series->GetInfo().Reset();
+    Packed.store(true, std::memory_order_release);
+}
+
+void TRQLiteDBSeries::UnpackInfo() const
+{
+    if (!Packed.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(SeriesInfoMutex());
+    if (!Packed.load(std::memory_order_relaxed)) {
+        return;
+    }
+    tXmlTreeNodePtr info = CXmlTreeNode::Unpack(PackedInfo);
+    Series->GetInfo() = info.Get() ? std::move(info) : tXmlTreeNodePtr(new CXmlTreeNode("image_series"));
+    std::string().swap(PackedInfo);
+    Packed.store(false, std::memory_order_release);
+}
+
+const CSafePtr<CImageSeries>& TRQLiteDBSeries::GetSeries() const
+{
+    UnpackInfo();
+    return Series;
+}
+
+TRQImageType TRQLiteDBSeries::GetModality() const
+{
+    if (Packed.load(std::memory_order_acquire)) {
+        return PackedModality;
+    }
+    return GetSeriesModality(Series->GetInfo());
+}
 
 bool TRQLiteDBSeries::AddImage(const std::string& fileName, signed char format, const tXmlTreeNodePtr& xml,
                                TRQLiteDBImage*& node)
 {
     Images.push_back(std::make_unique<TRQLiteDBImage>(fileName, xml, format));
+    node = Images.back().get();
+    return true;
+}
+
+bool TRQLiteDBSeries::AddImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
+                               signed char format, const tXmlTreeNodePtr& xml, TRQLiteDBImage*& node,
+                               const TRQLiteImageXml* prepared)
+{
+    Images.push_back(prepared ? std::make_unique<TRQLiteDBImage>(folder, name, *prepared, format)
+                              : std::make_unique<TRQLiteDBImage>(folder, name, xml, format));
     node = Images.back().get();
     return true;
 }
@@ -336,7 +453,7 @@ void TRQLiteDBSeries::SetVTStudyGuid(const std::string& guid)
 {
     const TRQImageType modality = GetModality();
     if (modality == rqitProjection || modality == rqitReconstruction) {
-        ::SetVTStudyGuid(Series->GetInfo(), guid);
+        ::SetVTStudyGuid(GetSeries()->GetInfo(), guid);
     }
 }
 

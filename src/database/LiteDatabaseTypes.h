@@ -8,6 +8,7 @@
 // through hash indexes so that building the tree stays linear in the number
 // of files and patients.
 
+#include <atomic>
 #include <future>
 #include <list>
 #include <memory>
@@ -45,9 +46,27 @@ struct TRQLiteTempImageInfo {
 // the description below it, which the error box shows as its details.
 eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std::string& reason);
 
+// An image XML as an image node keeps it: the packed nodes that reading the
+// XML's text gives (every copy of the node's XML is made of them), or the
+// text itself when it does not read back.
+struct TRQLiteImageXml {
+    std::string Data;
+    bool Packed = false;
+    bool SingleFrame = true;
+};
+// The data may have spare room: a node keeps a copy of it.
+TRQLiteImageXml MakeLiteImageXml(const CSafePtr<CXmlTreeNode>& xml);
+
 class TRQLiteDBImage {
 public:
     TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format);
+    // The same for the file of that name in the folder (ending with "/"),
+    // which the nodes of one folder share.
+    TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
+                   const tXmlTreeNodePtr& xml, signed char format);
+    // The same with the XML made ahead (MakeLiteImageXml of that XML).
+    TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
+                   const TRQLiteImageXml& prepared, signed char format);
 
     // A private copy of the image XML (empty node for a placeholder).
     tXmlTreeNodePtr GetXml() const;
@@ -73,26 +92,36 @@ public:
     void DropReadAhead();
     bool IsSingleFrame() const { return SingleFrame; }
 
-    const std::string& GetFileName() const { return FileName; }
+    // The file's path (empty for a placeholder).
+    std::string GetFileName() const { return Folder ? *Folder + Name : Name; }
     signed char GetFormat() const { return Format; }
     // The image XML as the node holds it, parsed anew (null for a
     // placeholder).
     tXmlTreeNodePtr GetSharedXml() const;
 
 private:
-    // The image XML is kept as its text, one block instead of a node for
-    // every element: a large folder holds hundreds of thousands of them, and
-    // every use of it (a record's copy, a loaded image's description) parses
-    // a private copy anyway.
-    std::string XmlText;
-    std::string FileName;
+    // The image XML is kept packed (TRQLiteImageXml), one block instead of a
+    // node for every element: a large folder holds hundreds of thousands of
+    // them, and every use of it (a record's copy, a loaded image's
+    // description) makes a private copy anyway.
+    std::string XmlData;
+    bool XmlPacked = false;
+    // The path: the folder (null when the name is the whole path) and the
+    // name in it.
+    std::shared_ptr<const std::string> Folder;
+    std::string Name;
     signed char Format;
     bool HasXml = false;
     bool SingleFrame = true;
-    // Guards Ahead: the thumbnail thread loads images too.
-    mutable std::mutex AheadLock;
+    // Guarded by a lock of a small pool (AheadLockOf): the thumbnail thread
+    // loads images too, and a lock of its own would take more room than the
+    // rest of the node.
     mutable std::shared_future<CSafePtr<CImage>> Ahead;
 };
+
+// Whether the image XML stands for one frame: anything but a reconstruction
+// with two or more frame XMLs (true for a null pointer).
+bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml);
 
 class TRQLiteDBSeries {
 public:
@@ -103,6 +132,10 @@ public:
     TRQImageType GetModality() const;
     bool AddImage(const std::string& fileName, signed char format, const tXmlTreeNodePtr& xml,
                   TRQLiteDBImage*& node);
+    // The same for a file in a folder shared with other nodes, with the XML
+    // made ahead when `prepared` is given.
+    bool AddImage(const std::shared_ptr<const std::string>& folder, const std::string& name, signed char format,
+                  const tXmlTreeNodePtr& xml, TRQLiteDBImage*& node, const TRQLiteImageXml* prepared = nullptr);
     // Null for an index that is negative or not below the count.
     TRQLiteDBImage* GetImage(int index) const;
     bool IsSingleImage() const;
@@ -114,11 +147,30 @@ public:
     void SetTempImage(const std::string& name, const CSafePtr<CImage>& image);
     bool GetTempImage(const std::string& name, CSafePtr<CImage>& result) const;
 
-    const CSafePtr<CImageSeries>& GetSeries() const { return Series; }
+    // The series record; its XML is unpacked for good when it is packed.
+    const CSafePtr<CImageSeries>& GetSeries() const;
     const std::string& GetThumbFile() const { return ThumbFile; }
+    // Packs the series XML while nothing asks for it (a large folder holds
+    // hundreds of thousands of series, whose XML is read again only for the
+    // few that are shown or written); the next GetSeries unpacks it. Returns
+    // the XML node given up, for the caller to free, or null when the XML
+    // stays as it is (none, or held elsewhere too).
+    tXmlTreeNodePtr PackInfo();
+    // Takes the series XML packed ahead (CXmlTreeNode::Pack of what the
+    // record's XML would be) and the modality it gives, for a record made
+    // without an XML node; the next GetSeries unpacks it.
+    void AdoptPackedInfo(std::string packed, TRQImageType modality);
+    bool IsInfoPacked() const { return Packed.load(std::memory_order_acquire); }
 
 private:
+    void UnpackInfo() const;
+
     CSafePtr<CImageSeries> Series;
+    // The series XML in packed form while Packed is set (the record then has
+    // no XML node), and the modality it gives.
+    mutable std::string PackedInfo;
+    mutable std::atomic<bool> Packed{false};
+    TRQImageType PackedModality = rqitUnknown;
     std::vector<std::unique_ptr<TRQLiteDBImage>> Images;
     std::string ThumbFile;
     // Guards the lazy fill of Thumbnail: the image dialog's loaders make

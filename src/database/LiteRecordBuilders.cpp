@@ -74,6 +74,14 @@ public:
         info = infoNode.Get() ? infoNode : tXmlTreeNodePtr(new CXmlTreeNode("image_series"));
         SetInfoValue("guid", guid.GetString());
     }
+    // The record the constructor above made, from its identity and node.
+    struct TRemade {};
+    CScanSeriesRecord(const CGuid& identity, const tXmlTreeNodePtr& infoNode, TRemade)
+        : CImageSeries(EmptySeries())
+    {
+        guid = identity;
+        info = infoNode;
+    }
 
 private:
     static const CImageSeries& EmptySeries()
@@ -462,6 +470,21 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
 {
     return ReadScanSeries(file, nullptr, series);
+}
+
+CSafePtr<CImageSeries> RemakeScanSeries(const CGuid& identity, const tXmlTreeNodePtr& info)
+{
+    return CSafePtr<CImageSeries>(new CScanSeriesRecord(identity, info, CScanSeriesRecord::TRemade{}));
+}
+
+std::string ExportStudyGuid(const TRQLiteDBFile& file)
+{
+    const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
+    if (!block.IsValid()) {
+        return std::string();
+    }
+    const std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    return IsParsableGuidText(guid) ? CGuid(guid).GetString() : std::string();
 }
 
 TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& /*patientGuid*/)

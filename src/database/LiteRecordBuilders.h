@@ -113,6 +113,13 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
 // The same record before its study is known: writing "study_guid" to it
 // afterwards gives the record ReadSeries gives.
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series);
+// The record ReadSeriesWithoutStudy made, made again from its identity and
+// XML node (which it takes over): a record made ahead on a read thread is
+// remade by the building thread, so that the tree lies in that thread's heap.
+CSafePtr<CImageSeries> RemakeScanSeries(const CGuid& identity, const tXmlTreeNodePtr& info);
+// The identity text of the study the file's export names (as the study's
+// record gives it), empty when it names none that parses.
+std::string ExportStudyGuid(const TRQLiteDBFile& file);
 // The patient's study that the record ReadStudy would make from the file
 // matches, found without making the record (every file of an export carries
 // the same study); null when the record has to be made.

@@ -1,6 +1,10 @@
 // The last step of the folder scan: places the listed files into the tree and
 // rebuilds every export from the export index the first of its files carries.
 
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
 #include "coretal/SafePath.h"
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
@@ -29,6 +33,14 @@ void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
     }
 }
 
+void DropPreparedSeriesPack(TRQLiteDBFile& file)
+{
+    std::string().swap(file.PreparedSeriesPacked);
+    file.PreparedStudyGuid.clear();
+    file.PreparedSeriesDate.clear();
+    file.PreparedModality = rqitUnknown;
+}
+
 class CTreeBuilder {
 public:
     // `ready` waits until a file has been read (false when the scan stops);
@@ -36,9 +48,10 @@ public:
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                  const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
-                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
+                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
+                 const std::function<void(std::string&, std::size_t)>& discardText)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard), DiscardDescription(discardDescription)
+          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText)
     {
     }
 
@@ -99,6 +112,15 @@ private:
             }
             std::string newest;
             for (const auto& study : patientNode->GetStudyNodes()) {
+                // The dates noted as the builder made the study's series
+                // (their XML is packed since), else the series' own.
+                const auto noted = NewestOfStudy.find(study.get());
+                if (noted != NewestOfStudy.end() && noted->second.Count == study->GetSeriesCount()) {
+                    if (noted->second.Date > newest) {
+                        newest = noted->second.Date;
+                    }
+                    continue;
+                }
                 for (const auto& series : study->GetSeriesNodes()) {
                     std::string date, time, kind;
                     TDateTime value{};
@@ -141,12 +163,15 @@ private:
             Placed.push_back(static_cast<std::size_t>(&file - Files.data()));
         }
         file.Prepared = false;
-        file.PreparedSeries.Reset();
+        DropPreparedSeries(file, static_cast<int>(&file - Files.data()));
         if (!xml.Get()) {
+            DropPreparedText(file);
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
         }
         if (tXmlTreeNodeList* children = xml->GetChildren()) {
             for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
+                // The blocks were put back after the text was made.
+                DropPreparedText(file);
                 if (Discard) {
                     // Freed on another thread.
                     tXmlTreeNodePtr block = std::move((*children)[pos]);
@@ -156,6 +181,16 @@ private:
             }
         }
         return xml;
+    }
+
+    void DropPreparedText(TRQLiteDBFile& file)
+    {
+        file.HasPreparedText = false;
+        if (DiscardText && file.PreparedImage.Data.capacity() > 0) {
+            // Freed by the thread that made it.
+            DiscardText(file.PreparedImage.Data, static_cast<std::size_t>(&file - Files.data()));
+        }
+        file.PreparedImage = TRQLiteImageXml();
     }
 
     // Places the file into the series; returns the image's modality and the
@@ -179,10 +214,29 @@ private:
         if (modalityStep && modality == rqitUnknown) {
             modality = series->GetModality();
             SetImageModality(copy, modality);
+            DropPreparedText(file);
         }
-        CompactChildLists(*copy);
         TRQLiteDBImage* node = nullptr;
-        series->AddImage(file.GetFileName(), file.Format, copy, node);
+        const bool preparedImage = prepared && file.HasPreparedText;
+        if (!preparedImage) {
+            DropPreparedText(file);
+            CompactChildLists(*copy);
+        }
+        // The nodes of one folder share its path. An image XML made ahead on
+        // the read thread from the same XML is copied, so that the node's
+        // copy comes from this thread's heap with the rest of the tree.
+        if (!file.Path.empty()) {
+            const bool slash = file.Path.back() == '/';
+            if (!LastFolder || LastFolder->size() != file.Path.size() + (slash ? 0 : 1) ||
+                LastFolder->compare(0, file.Path.size(), file.Path) != 0) {
+                LastFolder = std::make_shared<const std::string>(slash ? file.Path : file.Path + "/");
+            }
+        }
+        series->AddImage(file.Path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name,
+                         file.Format, copy, node, preparedImage ? &file.PreparedImage : nullptr);
+        if (preparedImage) {
+            DropPreparedText(file);
+        }
         // The node keeps the XML as text: the parsed nodes are freed on the
         // thread that read them.
         if (Discard) {
@@ -250,17 +304,73 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
-        if (file.PreparedSeries.Get()) {
+        if (file.PreparedSeriesInfo.Get() && !file.PreparedSeriesPacked.empty() &&
+            study->GetGuid() == file.PreparedStudyGuid) {
+            // Made and packed ahead on the read thread with this study: the
+            // record is made without its XML node, which the packed form
+            // stands for (its copy comes from this thread's heap).
+            series = RemakeScanSeries(file.PreparedSeriesGuid, tXmlTreeNodePtr());
+            TRQLiteDBSeries* node = nullptr;
+            const int before = study->GetSeriesCount();
+            study->FindOrAddSeries(thumbFile, true, series, node);
+            if (node && study->GetSeriesCount() > before) {
+                NoteSeriesDate(study, file.PreparedSeriesDate);
+                node->AdoptPackedInfo(std::string(file.PreparedSeriesPacked), file.PreparedModality);
+            }
+            DropPreparedSeries(file, index);
+            return node;
+        }
+        if (file.PreparedSeriesInfo.Get()) {
             // Made ahead on the read thread: only its study is written now.
-            series = std::move(file.PreparedSeries);
-            file.PreparedSeries.Reset();
+            series = RemakeScanSeries(file.PreparedSeriesGuid, file.PreparedSeriesInfo);
+            file.PreparedSeriesInfo.Reset();
+            DropPreparedSeries(file, index);
             series->SetInfoValue("study_guid", study->GetGuid());
         } else {
             ReadSeries(file, study->GetGuid(), series);
         }
         TRQLiteDBSeries* node = nullptr;
+        const int before = study->GetSeriesCount();
         study->FindOrAddSeries(thumbFile, true, series, node);
+        if (node && study->GetSeriesCount() > before) {
+            // A new series: its date is noted for the patient's newest
+            // image, and its XML packed until a record of it is asked for.
+            std::string date, time, kind;
+            TDateTime value{};
+            GetSeriesDateTime(series->GetInfo(), date, time, kind);
+            NoteSeriesDate(study, TryIsoTextToDate(date, value) ? date : std::string());
+            series.Reset();
+            tXmlTreeNodePtr info = node->PackInfo();
+            if (info.Get() && Discard) {
+                Discard(info, static_cast<std::size_t>(index));  // freed by the thread that made it
+            }
+        }
         return node;
+    }
+
+    // `date` is the new series' date when it is valid, else empty.
+    void NoteSeriesDate(const TRQLiteDBStudy* study, const std::string& date)
+    {
+        TStudyDates& noted = NewestOfStudy[study];
+        ++noted.Count;
+        if (!date.empty() && date > noted.Date) {
+            noted.Date = date;
+        }
+    }
+
+    // Frees what the read thread made of the file's series, on that thread.
+    void DropPreparedSeries(TRQLiteDBFile& file, int index)
+    {
+        if (file.PreparedSeriesInfo.Get()) {
+            if (Discard) {
+                Discard(file.PreparedSeriesInfo, static_cast<std::size_t>(index));
+            }
+            file.PreparedSeriesInfo.Reset();
+        }
+        if (DiscardText && file.PreparedSeriesPacked.capacity() > 0) {
+            DiscardText(file.PreparedSeriesPacked, static_cast<std::size_t>(index));
+        }
+        DropPreparedSeriesPack(file);
     }
 
     void PlaceSingle(int index)
@@ -636,8 +746,18 @@ private:
     std::function<void(std::size_t)> Taken;
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
     std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
+    std::function<void(std::string&, std::size_t)> DiscardText;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
+    // For each study, how many series the builder made in it and the newest
+    // valid date among them.
+    struct TStudyDates {
+        int Count = 0;
+        std::string Date;
+    };
+    std::unordered_map<const TRQLiteDBStudy*, TStudyDates> NewestOfStudy;
+    // The folder of the last image placed, shared by the nodes of its files.
+    std::shared_ptr<const std::string> LastFolder;
 };
 
 }  // namespace
@@ -661,12 +781,42 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         CSafePtr<CImageSeries> series;
         ReadSeriesWithoutStudy(file, series);
         CompactChildLists(*file.Xml);
-        file.PreparedSeries = std::move(series);
+        if (!series.Get() || !series->GetInfo().Get()) {
+            throw std::runtime_error("no series record");
+        }
+        // The XML the image node keeps, when placing takes the XML as it
+        // stands now (no export blocks to take out of it).
+        std::size_t pos = 0;
+        if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
+            file.PreparedImage = MakeLiteImageXml(file.Xml);
+            file.HasPreparedText = true;
+        }
+        // The series XML packed as placing writes the study to it, when the
+        // export names the study (placing checks that the study it finds
+        // has that identity, and else writes it itself).
+        const tXmlTreeNodePtr& info = series->GetInfo();
+        file.PreparedStudyGuid = ExportStudyGuid(file);
+        if (!file.PreparedStudyGuid.empty()) {
+            file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
+            file.PreparedModality = GetSeriesModality(info);
+            std::string date, time, kind;
+            TDateTime value{};
+            GetSeriesDateTime(info, date, time, kind);
+            if (TryIsoTextToDate(date, value)) {
+                file.PreparedSeriesDate = std::move(date);
+            }
+        }
+        file.PreparedSeriesGuid = series->GetGuid();
+        file.PreparedSeriesInfo = std::move(series->GetInfo());
+        series->GetInfo().Reset();
         file.Prepared = true;
     } catch (...) {
         // Placing does the whole work itself.
         file.Prepared = false;
-        file.PreparedSeries.Reset();
+        file.PreparedSeriesInfo.Reset();
+        DropPreparedSeriesPack(file);
+        file.HasPreparedText = false;
+        file.PreparedImage = TRQLiteImageXml();
     }
 }
 
@@ -678,7 +828,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
                                     const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
-                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription)
+                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
+                                    const std::function<void(std::string&, std::size_t)>& discardText)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -696,5 +847,5 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText).Run();
 }

@@ -72,7 +72,8 @@ std::string DumpPipelineTree(TRQLiteDBRoot& root)
                 out += "  series thumb=" + series->GetThumbFile() + "\n" + DumpPipelineXml(series->GetSeries()->GetInfo());
                 for (int i = 0; i < series->GetImageCount(); ++i) {
                     TRQLiteDBImage* image = series->GetImage(i);
-                    out += "   image " + image->GetFileName() + " format " + std::to_string(image->GetFormat()) + "\n" +
+                    out += "   image " + image->GetFileName() + " format " + std::to_string(image->GetFormat()) +
+                           (image->IsSingleFrame() ? " single" : " frames") + "\n" +
                            DumpPipelineXml(image->GetSharedXml());
                 }
             }
@@ -118,6 +119,19 @@ void WritePipelineFolder(const std::string& folder)
     }
     // Plain images in many runs after the exports.
     CExportFolderWriter writer(folder + "/c");
+    // Images without a modality of their own, alone and in exported series
+    // that name one: placing writes the series' modality into their XML.
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(100 + i);
+        writer.WritePlain("u" + n + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)), rqitUnknown,
+                          "2024-03-01");
+        ExportSeries series =
+            MakeExportSeries(rqitIntra, {MakeIntraoralImage(8, 6, static_cast<unsigned>(i + 50))}, "2024-03-02");
+        series.Modality = rqitUnknown;
+        CSafePtr<CPatient> patient = MakePatient("Una", "Known" + n, "U" + n, "1970-01-01", "other");
+        CSafePtr<CStudy> study = MakeStudy(patient, "2024-03-02", "Check");
+        writer.WriteSingle("s" + n + ".d32", series, patient, study);
+    }
     for (int i = 0; i < 120; ++i) {
         writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
                           rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
@@ -373,6 +387,25 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
          true},
         {"no patient", Replaced(a, patientBlock, ""), Replaced(b, patientBlock, ""), true},
         {"no study", Replaced(a, studyBlock, ""), b, true},
+        // The series XML is packed ahead with the study the export names:
+        // names in other forms, names that do not parse and series that name
+        // a study already.
+        {"study GUID in upper case",
+         Replaced(a, "cca205a5-66bc-43cd-a3fe-b97cafd0930d", "CCA205A5-66BC-43CD-A3FE-B97CAFD0930D"), b, true},
+        {"study GUID in braces with blanks",
+         Replaced(a, "cca205a5-66bc-43cd-a3fe-b97cafd0930d", " {cca205a5-66bc-43cd-a3fe-b97cafd0930d} "), b, true},
+        {"study GUID that does not parse", Replaced(a, "cca205a5-66bc-43cd-a3fe-b97cafd0930d", "not a guid"), b,
+         true},
+        {"series naming its study",
+         Replaced(a, "<Attribute name=\"date_of_series\">",
+                  "<Attribute name=\"study_guid\">cca205a5-66bc-43cd-a3fe-b97cafd0930d</Attribute>"
+                  "<Attribute name=\"date_of_series\">"),
+         b, true},
+        {"series naming another study",
+         Replaced(a, "<Attribute name=\"date_of_series\">",
+                  "<Attribute name=\"study_guid\">0f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b</Attribute>"
+                  "<Attribute name=\"date_of_series\">"),
+         b, true},
         {"no series block", Replaced(a, seriesBlock, ""), b, true},
         {"no own entry", Replaced(a, ownFile, ""), b, true},
         {"extra elements and attributes",

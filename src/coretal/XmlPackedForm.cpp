@@ -1,0 +1,470 @@
+// The packed form of a node: for each node its flags, name and own text, its
+// tag attributes and its children, lengths and counts as variable-length
+// numbers (seven bits a byte), the children following their parent. An own
+// text that is a GUID in lower case (8-4-4-4-12 hexadecimal digits, as the
+// records write their identities) is held as its 16 bytes, and a name of the
+// table below (the names the program's own records use most) as its number.
+
+#include "coretal/XmlTreeNode.h"
+
+#include <array>
+#include <iterator>
+
+namespace {
+
+enum : unsigned char {
+    kPackedModified = 1,
+    kPackedAttributeChild = 2,
+    kPackedCData = 4,
+    kPackedAttributeList = 8,
+    kPackedChildList = 16,
+    kPackedGuidValue = 32,
+    kPackedCommonName = 64,
+    kPackedKnownFlags = 127,
+};
+
+// At most 256 names. The packed form lives in memory only, so the table may
+// change from one build to the next.
+constexpr std::string_view kCommonNames[] = {
+    "image", "general", "modality", "date_of_image", "time_of_image", "image_guid", "temp_data", "file_format",
+    "image_series", "guid", "date_of_series", "time_of_series", "study_guid", "DICOM_uid", "closing_accepted",
+    "saved_orientation", "saved_frames", "index_in_series", "orig_index_in_series", "frame_count", "group_guid",
+    "index_in_group", "group_image_count", "image_bookmarked", "image_notes", "series_notes", "image_id",
+    "capture_id", "source_id", "source", "device_data", "vdds_info", "teeth", "tooth", "width", "height", "depth",
+    "volume_size", "slice_index", "slice_order", "slice_sum_thickness", "save_status", "received_from", "read_only",
+    "patient_orientation_vert", "patient_orientation_horz", "capture_orientation", "is_non_existing",
+    "is_unloaded_image", "frame_of_reference_uid", "dicom_instance_uid", "creator", "version", "name", "number",
+    "last_saver", "temp_images", "frame_image_xmls", "frame_image_xml", "imaging_mode", "aec_used",
+    "center_layer_distance", "irradiation_event_uid", "slice_dicom_instance_uids", "ignore_in_reconstruction",
+    "vt_study_guid", "patient_guid", "status", "date", "time", "short_description", "DICOM_instance_uid",
+    "first_name", "last_name", "patient_id", "date_of_birth", "sex", "NewestImage", "dicom_data", "dicom_item",
+};
+static_assert(std::size(kCommonNames) <= 256, "a name's number takes one byte");
+
+// The names' numbers in a small open table, looked up by a hash of the
+// length and three of the bytes (the lookup runs for every node packed).
+class CCommonNameTable {
+public:
+    CCommonNameTable()
+    {
+        Slots.fill(-1);
+        for (std::size_t i = 0; i < std::size(kCommonNames); ++i) {
+            std::size_t slot = Hash(kCommonNames[i]);
+            while (Slots[slot] >= 0) {
+                slot = (slot + 1) % kSlots;
+            }
+            Slots[slot] = static_cast<short>(i);
+        }
+    }
+    int Find(std::string_view name) const
+    {
+        if (name.empty()) {
+            return -1;
+        }
+        for (std::size_t slot = Hash(name);; slot = (slot + 1) % kSlots) {
+            const short number = Slots[slot];
+            if (number < 0) {
+                return -1;
+            }
+            if (kCommonNames[static_cast<std::size_t>(number)] == name) {
+                return number;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    static std::size_t Hash(std::string_view name)
+    {
+        const auto byte = [&name](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+        return (name.size() * 157 + byte(0) * 31 + byte(name.size() / 2) * 7 + byte(name.size() - 1)) % kSlots;
+    }
+    std::array<short, kSlots> Slots{};
+};
+
+int CommonNameNumber(const std::string& name)
+{
+    static const CCommonNameTable table;
+    return table.Find(name);
+}
+
+constexpr std::size_t kGuidTextSize = 36;
+
+constexpr std::array<signed char, 256> MakeLowerHexTable()
+{
+    std::array<signed char, 256> table{};
+    for (auto& value : table) {
+        value = -1;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    }
+    return table;
+}
+constexpr std::array<signed char, 256> kLowerHex = MakeLowerHexTable();
+
+// The 16 bytes of a text that is a GUID in lower case (8-4-4-4-12
+// hexadecimal digits); false for any other text.
+bool GuidBytes(const std::string& text, char (&bytes)[16])
+{
+    if (text.size() != kGuidTextSize || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
+        return false;
+    }
+    static constexpr unsigned char kDigitAt[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                                   12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                                   26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    int bad = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = kLowerHex[static_cast<unsigned char>(text[kDigitAt[2 * i]])];
+        const int low = kLowerHex[static_cast<unsigned char>(text[kDigitAt[2 * i + 1]])];
+        bad |= high | low;
+        bytes[i] = static_cast<char>((high << 4) | (low & 15));
+    }
+    return bad >= 0;
+}
+
+bool TakeGuid(std::string_view& in, std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    if (in.size() < 16) {
+        return false;
+    }
+    text.clear();
+    text.reserve(kGuidTextSize);
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text.push_back('-');
+        }
+        const auto byte = static_cast<unsigned char>(in[i]);
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 15]);
+    }
+    in.remove_prefix(16);
+    return true;
+}
+
+void PutCount(std::string& out, std::size_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+void PutText(std::string& out, const std::string& text)
+{
+    PutCount(out, text.size());
+    out.append(text);
+}
+
+bool TakeCount(std::string_view& in, std::size_t& value)
+{
+    value = 0;
+    for (unsigned shift = 0; shift < 8 * sizeof(std::size_t); shift += 7) {
+        if (in.empty()) {
+            return false;
+        }
+        const auto byte = static_cast<unsigned char>(in.front());
+        in.remove_prefix(1);
+        value |= static_cast<std::size_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakeText(std::string_view& in, std::string& text)
+{
+    std::size_t size = 0;
+    if (!TakeCount(in, size) || size > in.size()) {
+        return false;
+    }
+    text.assign(in.data(), size);
+    in.remove_prefix(size);
+    return true;
+}
+
+// ---- Packing as read back ----
+// ParseXml(GetXml(), false) gives the same nodes again for a tree whose texts
+// are printable ASCII (nothing converted, dropped or made an entity that
+// reads back otherwise), whose element texts have no blanks at their ends
+// (the reader trims them), whose names are plain XML names, and which holds
+// no mixed content, text nodes, CDATA or elements the reader would take for
+// attribute children. Of the flags, the reader marks modified the document
+// element and every element with text, tag attributes or children, and it
+// makes no empty lists.
+
+constexpr int kMaxPackAsReadDepth = 200;
+
+bool IsPrintableAscii(const std::string& text)
+{
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPlainXmlName(const std::string& name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int depth)
+{
+    if (depth > kMaxPackAsReadDepth || node.IsCData()) {
+        return false;
+    }
+    const std::string& name = node.GetName();
+    const std::string& value = node.GetOwnValue();
+    if (node.IsAttributeChild() ? name.empty() || !IsPrintableAscii(name)
+                                : !IsPlainXmlName(name) || name == "Attribute") {
+        return false;
+    }
+    if (!IsPrintableAscii(value) || (!value.empty() && (value.front() == ' ' || value.back() == ' '))) {
+        return false;
+    }
+    const tXmlNodeAttributes* attributes = node.GetAttributes();
+    const std::size_t attributeCount = attributes ? attributes->size() : 0;
+    for (std::size_t i = 0; i < attributeCount; ++i) {
+        const tXmlNodeAttribute& attribute = (*attributes)[i];
+        if (!IsPlainXmlName(attribute.Name) || !IsPrintableAscii(attribute.Value) ||
+            (node.IsAttributeChild() && attribute.Name == "name")) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if ((*attributes)[j].Name == attribute.Name) {
+                return false;
+            }
+        }
+    }
+    const std::size_t childCount = node.GetChildCount();
+    if (childCount > 0 && !value.empty()) {
+        return false;
+    }
+    unsigned char flags = 0;
+    flags |= root || childCount > 0 || !value.empty() || attributeCount > 0 ? kPackedModified : 0;
+    flags |= node.IsAttributeChild() ? kPackedAttributeChild : 0;
+    flags |= attributeCount > 0 ? kPackedAttributeList : 0;
+    flags |= childCount > 0 ? kPackedChildList : 0;
+    char guidBytes[16];
+    const bool guid = GuidBytes(value, guidBytes);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, name);
+    }
+    if (guid) {
+        out.append(guidBytes, 16);
+    } else {
+        PutText(out, value);
+    }
+    if (attributeCount > 0) {
+        PutCount(out, attributeCount);
+        for (const tXmlNodeAttribute& attribute : *attributes) {
+            PutText(out, attribute.Name);
+            PutText(out, attribute.Value);
+        }
+    }
+    if (childCount > 0) {
+        PutCount(out, childCount);
+        for (const tXmlTreeNodePtr& child : *node.GetChildren()) {
+            if (!PackNodeAsRead(*child, out, false, depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void CXmlTreeNode::PackInto(std::string& out) const
+{
+    PackHeaderInto(out, m_bModified, m_pChildren != nullptr);
+    if (m_pChildren) {
+        PutCount(out, m_pChildren->size());
+        for (const tXmlTreeNodePtr& child : *m_pChildren) {
+            child->PackInto(out);
+        }
+    }
+}
+
+void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childList) const
+{
+    unsigned char flags = 0;
+    flags |= modified ? kPackedModified : 0;
+    flags |= m_bAttributeChild ? kPackedAttributeChild : 0;
+    flags |= m_bCData ? kPackedCData : 0;
+    flags |= m_pAttributes ? kPackedAttributeList : 0;
+    flags |= childList ? kPackedChildList : 0;
+    char guidBytes[16];
+    const bool guid = GuidBytes(m_Value, guidBytes);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(m_Name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, m_Name);
+    }
+    if (guid) {
+        out.append(guidBytes, 16);
+    } else {
+        PutText(out, m_Value);
+    }
+    if (m_pAttributes) {
+        PutCount(out, m_pAttributes->size());
+        for (const tXmlNodeAttribute& attribute : *m_pAttributes) {
+            PutText(out, attribute.Name);
+            PutText(out, attribute.Value);
+        }
+    }
+}
+
+std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, const std::string& text) const
+{
+    std::string out;
+    out.reserve(256);
+    std::size_t pos = 0;
+    const bool found = FindChild(name, true, nullptr, 0, pos);
+    // Appending the child marks this node modified and gives it a list.
+    PackHeaderInto(out, m_bModified || !found, m_pChildren || !found);
+    const std::size_t count = GetChildCount();
+    if (m_pChildren || !found) {
+        PutCount(out, count + (found ? 0 : 1));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const CXmlTreeNode& child = *(*m_pChildren)[i];
+        if (!found || i != pos) {
+            child.PackInto(out);
+            continue;
+        }
+        // The child as SetText leaves it: its tag attributes and flags, its
+        // children dropped unless the text is already its own alone.
+        CXmlTreeNode edited(child.m_Name, true);
+        if (child.m_pAttributes) {
+            edited.m_pAttributes = std::make_unique<tXmlNodeAttributes>(*child.m_pAttributes);
+        }
+        edited.m_Value = child.m_Value;
+        edited.m_bCData = child.m_bCData;
+        edited.m_bModified = child.m_bModified;
+        if (child.m_pChildren) {
+            edited.m_pChildren = std::make_unique<tXmlTreeNodeList>();
+        }
+        edited.SetText(text);
+        edited.PackInto(out);
+    }
+    if (!found) {
+        CXmlTreeNode added(name, true);
+        added.SetText(text);
+        added.PackInto(out);
+    }
+    return out;
+}
+
+bool CXmlTreeNode::PackAsRead(std::string& out) const
+{
+    out.clear();
+    out.reserve(512);
+    if (!PackNodeAsRead(*this, out, true, 0)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string CXmlTreeNode::Pack() const
+{
+    std::string out;
+    PackInto(out);
+    out.shrink_to_fit();
+    return out;
+}
+
+bool CXmlTreeNode::UnpackFrom(std::string_view& in, int depth)
+{
+    if (in.empty() || depth > kMaxXmlDepth) {
+        return false;
+    }
+    const auto flags = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    if ((flags & ~kPackedKnownFlags) != 0) {
+        return false;
+    }
+    if ((flags & kPackedCommonName) != 0) {
+        if (in.empty() || static_cast<unsigned char>(in.front()) >= std::size(kCommonNames)) {
+            return false;
+        }
+        m_Name = kCommonNames[static_cast<unsigned char>(in.front())];
+        in.remove_prefix(1);
+    } else if (!TakeText(in, m_Name)) {
+        return false;
+    }
+    if (!((flags & kPackedGuidValue) != 0 ? TakeGuid(in, m_Value) : TakeText(in, m_Value))) {
+        return false;
+    }
+    m_bModified = (flags & kPackedModified) != 0;
+    m_bAttributeChild = (flags & kPackedAttributeChild) != 0;
+    m_bCData = (flags & kPackedCData) != 0;
+    std::size_t count = 0;
+    if ((flags & kPackedAttributeList) != 0) {
+        // Every entry takes at least two bytes: a count beyond the rest is damage.
+        if (!TakeCount(in, count) || count > in.size() / 2) {
+            return false;
+        }
+        m_pAttributes = std::make_unique<tXmlNodeAttributes>(count);
+        for (tXmlNodeAttribute& attribute : *m_pAttributes) {
+            if (!TakeText(in, attribute.Name) || !TakeText(in, attribute.Value)) {
+                return false;
+            }
+        }
+    }
+    if ((flags & kPackedChildList) != 0) {
+        // Every child takes at least three bytes.
+        if (!TakeCount(in, count) || count > in.size() / 3) {
+            return false;
+        }
+        m_pChildren = std::make_unique<tXmlTreeNodeList>();
+        m_pChildren->reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            tXmlTreeNodePtr child(new CXmlTreeNode());
+            if (!child->UnpackFrom(in, depth + 1)) {
+                return false;
+            }
+            m_pChildren->push_back(std::move(child));
+        }
+    }
+    return true;
+}
+
+tXmlTreeNodePtr CXmlTreeNode::Unpack(std::string_view packed)
+{
+    tXmlTreeNodePtr node(new CXmlTreeNode());
+    if (!node->UnpackFrom(packed, 0) || !packed.empty()) {
+        return tXmlTreeNodePtr();
+    }
+    return node;
+}

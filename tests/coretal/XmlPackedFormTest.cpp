@@ -1,0 +1,315 @@
+#include "coretal/XmlTreeNode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Everything a node holds, flags and the presence of its lists included.
+void ExpectSamePackedNode(const CXmlTreeNode& expected, const CXmlTreeNode& actual, const std::string& where)
+{
+    SCOPED_TRACE(where + "/" + expected.GetName());
+    EXPECT_EQ(expected.GetName(), actual.GetName());
+    EXPECT_EQ(expected.GetOwnValue(), actual.GetOwnValue());
+    EXPECT_EQ(expected.IsModified(), actual.IsModified());
+    EXPECT_EQ(expected.IsAttributeChild(), actual.IsAttributeChild());
+    EXPECT_EQ(expected.IsCData(), actual.IsCData());
+    ASSERT_EQ(expected.GetAttributes() == nullptr, actual.GetAttributes() == nullptr);
+    if (expected.GetAttributes()) {
+        ASSERT_EQ(expected.GetAttributes()->size(), actual.GetAttributes()->size());
+        for (std::size_t i = 0; i < expected.GetAttributes()->size(); ++i) {
+            EXPECT_EQ((*expected.GetAttributes())[i].Name, (*actual.GetAttributes())[i].Name);
+            EXPECT_EQ((*expected.GetAttributes())[i].Value, (*actual.GetAttributes())[i].Value);
+        }
+    }
+    ASSERT_EQ(expected.GetChildren() == nullptr, actual.GetChildren() == nullptr);
+    ASSERT_EQ(expected.GetChildCount(), actual.GetChildCount());
+    for (std::size_t i = 0; i < expected.GetChildCount(); ++i) {
+        ExpectSamePackedNode(*(*expected.GetChildren())[i], *(*actual.GetChildren())[i], where + "/" + std::to_string(i));
+    }
+}
+
+// A document with tag attributes, attribute children, CDATA, mixed content,
+// an empty element, non-ASCII text and a text longer than 127 bytes.
+tXmlTreeNodePtr PackSampleDocument()
+{
+    const std::string longText(300, 'x');
+    tXmlTreeNodePtr node(new CXmlTreeNode());
+    EXPECT_TRUE(node->ParseXml("<image_series kind=\"a\" other=\"\">"
+                               "<Attribute name=\"guid\">7cd531fa-c409-4cb7-8ec3-e0435f947dbd</Attribute>"
+                               "<Attribute name=\"note\">Zahn \xC3\xBC"
+                               "ber &amp; unter</Attribute>"
+                               "<text><![CDATA[<raw>]]></text>"
+                               "<mixed>before<b>bold</b>after</mixed>"
+                               "<empty/>"
+                               "<long>" + longText + "</long>"
+                               "<temp_data><Attribute name=\"closing_accepted\">1</Attribute></temp_data>"
+                               "</image_series>",
+                               true));
+    return node;
+}
+
+TEST(XmlPackedForm, UnpackGivesTheSameNodes)
+{
+    tXmlTreeNodePtr node = PackSampleDocument();
+    // Flags that differ from node to node, as edits leave them.
+    node->SetAttributeChildValue("study_guid", "040b87ca-d2fe-45aa-b3f0-ad02e6aaaf89");
+    (*node->GetChildren())[0]->SetModified(true);
+    node->GetOrAddChild("no_children").Get()->EnsureChildList();
+    node->GetOrAddChild("no_attributes").Get()->EnsureAttributeList();
+
+    const std::string packed = node->Pack();
+    const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+    ASSERT_TRUE(copy.Get());
+    ExpectSamePackedNode(*node, *copy, "");
+    EXPECT_EQ(node->GetXml(), copy->GetXml());
+    EXPECT_LT(packed.size(), node->GetXml().size());
+    // The copy is a tree of its own.
+    copy->SetAttributeChildValue("guid", "changed");
+    EXPECT_EQ(node->GetAttributeChildValue("guid"), "7cd531fa-c409-4cb7-8ec3-e0435f947dbd");
+}
+
+TEST(XmlPackedForm, UnpackedListsHaveNoSpareRoom)
+{
+    const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(PackSampleDocument()->Pack());
+    ASSERT_TRUE(copy.Get() && copy->GetChildren() && copy->GetAttributes());
+    EXPECT_EQ(copy->GetChildren()->capacity(), copy->GetChildren()->size());
+    EXPECT_EQ(copy->GetAttributes()->capacity(), copy->GetAttributes()->size());
+    // Appending still works past the exact room.
+    copy->AppendChild("more");
+    EXPECT_EQ(copy->GetChildAt(copy->GetChildCount() - 1)->GetName(), "more");
+}
+
+// Own texts that are GUIDs in lower case are held in 16 bytes; texts that
+// only look like one stay as they are.
+TEST(XmlPackedForm, GuidTextsComeBackAsTheyWere)
+{
+    const char* const texts[] = {
+        "7cd531fa-c409-4cb7-8ec3-e0435f947dbd", "00000000-0000-0000-0000-000000000000",
+        "ffffffff-ffff-ffff-ffff-ffffffffffff", "7CD531FA-C409-4CB7-8EC3-E0435F947DBD",
+        "{7cd531fa-c409-4cb7-8ec3-e0435f947dbd}", "7cd531fa-c409-4cb7-8ec3-e0435f947db",
+        "7cd531fa-c409-4cb7-8ec3-e0435f947dbdx", "7cd531fac409-4cb7-8ec3-e0435f947dbd-",
+        "7cd531fa-c409-4cb7-8ec3-e0435f947dbg", "",
+    };
+    for (const char* text : texts) {
+        CXmlTreeNode node("guid", true);
+        node.SetText(text);
+        const std::string packed = node.Pack();
+        const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+        ASSERT_TRUE(copy.Get()) << text;
+        ExpectSamePackedNode(node, *copy, text);
+    }
+    CXmlTreeNode lower("guid", true);
+    lower.SetText(texts[0]);
+    CXmlTreeNode upper("guid", true);
+    upper.SetText(texts[3]);
+    EXPECT_EQ(lower.Pack().size() + 21, upper.Pack().size());
+}
+
+// The names the records use most are held as a number.
+TEST(XmlPackedForm, CommonNamesTakeOneByte)
+{
+    const CXmlTreeNode common("modality", true);
+    const CXmlTreeNode other("modalitx", true);
+    EXPECT_EQ(common.Pack().size() + 8, other.Pack().size());
+    for (const CXmlTreeNode* node : {&common, &other}) {
+        const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(node->Pack());
+        ASSERT_TRUE(copy.Get());
+        ExpectSamePackedNode(*node, *copy, "");
+    }
+    // A name number beyond the table.
+    EXPECT_FALSE(CXmlTreeNode::Unpack(std::string("\x40\xff\x00", 3)).Get());
+}
+
+TEST(XmlPackedForm, NodeWithoutContentPacksAndUnpacks)
+{
+    const CXmlTreeNode empty;
+    const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(empty.Pack());
+    ASSERT_TRUE(copy.Get());
+    ExpectSamePackedNode(empty, *copy, "");
+}
+
+TEST(XmlPackedForm, DamagedBytesGiveNoNode)
+{
+    const std::string packed = PackSampleDocument()->Pack();
+    // Every shorter prefix lacks something.
+    for (std::size_t size = 0; size < packed.size(); ++size) {
+        EXPECT_FALSE(CXmlTreeNode::Unpack(std::string_view(packed).substr(0, size)).Get()) << size;
+    }
+    EXPECT_FALSE(CXmlTreeNode::Unpack(packed + "x").Get());
+    std::string unknownFlag = packed;
+    unknownFlag[0] = static_cast<char>(unknownFlag[0] | 0x80);
+    EXPECT_FALSE(CXmlTreeNode::Unpack(unknownFlag).Get());
+    // A child count far beyond the bytes left.
+    EXPECT_FALSE(CXmlTreeNode::Unpack(std::string("\x10\x00\x00\xff\xff\xff\xff\x0f", 8)).Get());
+}
+
+}  // namespace
+
+namespace {
+
+// What the image nodes of the folder scan keep: the packed nodes that reading
+// a node's text back gives, packed from the node itself where its shape
+// allows, else nothing (the text is kept then). Every shape either packs to
+// exactly what reading the text gives, or declines.
+struct TPackAsReadCase {
+    const char* What;
+    const char* Xml;
+    void (*Edit)(CXmlTreeNode&);
+    bool Packs;
+};
+
+void NoEdit(CXmlTreeNode&) {}
+
+const TPackAsReadCase kPackAsReadCases[] = {
+    {"record", "<image><general><Attribute name=\"modality\">intra</Attribute>"
+               "<Attribute name=\"image_guid\">3a38ba0a-8252-4886-8f03-35a1448fd01e</Attribute></general>"
+               "<temp_data/></image>", NoEdit, true},
+    {"odd GUIDs and non-GUID texts in GUID slots",
+     "<image_series><Attribute name=\"guid\">3A38BA0A-8252-4886-8F03-35A1448FD01E</Attribute>"
+     "<Attribute name=\"study_guid\">{3a38ba0a-8252-4886-8f03-35a1448fd01e}</Attribute>"
+     "<Attribute name=\"image_guid\">3a38ba0a-8252-4886-8f03-35a1448fd01</Attribute>"
+     "<Attribute name=\"group_guid\">3a38ba0a-8252-4886-8f03-35a1448fd01g</Attribute>"
+     "<Attribute name=\"vt_study_guid\">3a38ba0a+8252-4886-8f03-35a1448fd01e</Attribute>"
+     "<Attribute name=\"patient_guid\">not a guid</Attribute>"
+     "<Attribute name=\"source_id\">00000000-0000-0000-0000-000000000000</Attribute></image_series>",
+     NoEdit, true},
+    {"unknown names and tag attributes",
+     "<zz_root kind=\"a\" other=\"\"><zz-child x.y=\"1\" ns:z=\"2\">v</zz-child><Attribute name=\"zz unknown\">w"
+     "</Attribute></zz_root>", NoEdit, true},
+    {"a lone element", "<image/>", NoEdit, true},
+    {"empty values", "<image><Attribute name=\"notes\"></Attribute><Attribute name=\"id\"/><e a=\"\"/></image>",
+     NoEdit, true},
+    {"entities", "<image t=\"&lt;&amp;&quot;&apos;&gt;\"><a>&lt;b&gt; &amp; &apos;&quot; c</a>"
+                 "<Attribute name=\"x&amp;y\">]]&gt;</Attribute></image>", NoEdit, true},
+    {"inner blanks and line ends", "<image><a>one  two\nthree\r\nfour\tfive</a></image>", NoEdit, false},
+    {"tab in a tag attribute", "<image a=\"x&#9;y\"/>", NoEdit, false},
+    {"non-ASCII text", "<image><a>Zahn \xC3\xBC" "ber</a></image>", NoEdit, false},
+    {"non-ASCII tag attribute", "<image a=\"\xC3\xA9\"/>", NoEdit, false},
+    {"mixed content", "<image><a>before<b>bold</b>after</a></image>", NoEdit, false},
+    {"CDATA", "<image><a><![CDATA[<raw>]]></a></image>", NoEdit, false},
+    {"modified flags as an edit leaves them", "<image><general><Attribute name=\"modality\">intra</Attribute>"
+                                              "</general><temp_data/><empty/></image>",
+     [](CXmlTreeNode& node) {
+         node.SetModifiedDeep(false);
+         node.GetChildAt(1)->SetModified(true);
+         node.GetChildAt(0)->GetChildAt(0)->SetModified(false);
+     },
+     true},
+    {"empty lists", "<image><a/><b>t</b></image>",
+     [](CXmlTreeNode& node) {
+         node.GetChildAt(0)->EnsureChildList();
+         node.GetChildAt(1)->EnsureAttributeList();
+     },
+     true},
+    {"a text with blanks at its ends", "<image><a/></image>",
+     [](CXmlTreeNode& node) { node.GetChildAt(0)->SetText(" padded "); }, false},
+    {"a control byte", "<image><a/></image>",
+     [](CXmlTreeNode& node) { node.GetChildAt(0)->SetText(std::string("a\x01" "b")); }, false},
+    {"an element named as attribute children are", "<image/>",
+     [](CXmlTreeNode& node) { node.AppendChild("Attribute"); }, false},
+    {"an attribute child with a tag attribute \"name\"", "<image><Attribute name=\"x\" a=\"1\">v</Attribute></image>",
+     [](CXmlTreeNode& node) { (*node.GetChildAt(0)->GetAttributes())[0].Name = "name"; }, false},
+    {"a name that is no XML name", "<image/>", [](CXmlTreeNode& node) { node.AppendChild("1abc"); }, false},
+    {"a doubled tag attribute", "<image a=\"1\" b=\"2\"/>",
+     [](CXmlTreeNode& node) { (*node.GetAttributes())[1].Name = "a"; }, false},
+    {"a text node", "<image><a/></image>",
+     [](CXmlTreeNode& node) { node.GetChildAt(0)->AddChildWithValue(std::string(), "t"); }, false},
+    {"a text beside children", "<image><a><b/></a></image>",
+     [](CXmlTreeNode& node) {
+         tXmlTreeNodePtr child = node.GetChildAt(0);
+         tXmlTreeNodePtr inner = child->GetChildAt(0);
+         child->SetText("t");
+         child->AppendNode(inner);
+     },
+     false},
+};
+
+TEST(XmlPackedForm, PackedAsReadIsWhatReadingTheTextGives)
+{
+    for (const TPackAsReadCase& shape : kPackAsReadCases) {
+        for (const bool resetModified : {true, false}) {
+            SCOPED_TRACE(std::string(shape.What) + (resetModified ? " (flags reset)" : " (flags kept)"));
+            CXmlTreeNode node;
+            ASSERT_TRUE(node.ParseXml(shape.Xml, resetModified));
+            shape.Edit(node);
+            // Some shapes give a text that does not read back at all.
+            CXmlTreeNode read;
+            const bool readsBack = read.ParseXml(node.GetXml(), false);
+
+            std::string packed = "left over";
+            const bool packs = node.PackAsRead(packed);
+            EXPECT_EQ(packs, shape.Packs);
+            if (!packs || !readsBack) {
+                EXPECT_FALSE(packs);
+                EXPECT_TRUE(packed.empty());
+                continue;
+            }
+            const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+            ASSERT_TRUE(copy.Get());
+            ExpectSamePackedNode(read, *copy, "");
+            EXPECT_EQ(copy->GetXml(), read.GetXml());
+            EXPECT_EQ(packed, read.Pack());
+        }
+    }
+}
+
+// The series XML packed as the scan's write of its study leaves it: the
+// first attribute child of the name gets the text with SetText, else one is
+// appended.
+struct TPackWithTextCase {
+    const char* What;
+    const char* Xml;
+    const char* Text;
+    void (*Edit)(CXmlTreeNode&);
+};
+
+const TPackWithTextCase kPackWithTextCases[] = {
+    {"the child holds the text", "<s><Attribute name=\"study_guid\">g</Attribute><Attribute name=\"x\">1</Attribute></s>",
+     "g", NoEdit},
+    {"the child holds another text", "<s a=\"1\"><Attribute name=\"study_guid\" k=\"v\">old</Attribute></s>",
+     "3a38ba0a-8252-4886-8f03-35a1448fd01e", NoEdit},
+    {"the child has children", "<s><Attribute name=\"study_guid\"><b/></Attribute></s>", "g", NoEdit},
+    {"the child is CDATA", "<s><Attribute name=\"study_guid\"><![CDATA[g]]></Attribute></s>", "g", NoEdit},
+    {"a second child of the name", "<s><Attribute name=\"study_guid\">a</Attribute>"
+                                   "<Attribute name=\"study_guid\">b</Attribute></s>", "c", NoEdit},
+    {"an element of the name only", "<s><study_guid>a</study_guid></s>", "c", NoEdit},
+    {"no child of the name", "<s><Attribute name=\"guid\">a</Attribute></s>", "c", NoEdit},
+    {"no children at all", "<s/>", "c", NoEdit},
+    {"an empty text appended", "<s><a/></s>", "", NoEdit},
+    {"modified flags as an edit leaves them", "<s><Attribute name=\"study_guid\">a</Attribute></s>", "a",
+     [](CXmlTreeNode& node) {
+         node.SetModifiedDeep(false);
+         node.GetChildAt(0)->SetModified(true);
+     }},
+    {"an empty list", "<s/>", "c", [](CXmlTreeNode& node) { node.EnsureChildList(); }},
+};
+
+TEST(XmlPackedForm, PackWithAttributeChildTextIsThePackAfterTheWrite)
+{
+    for (const TPackWithTextCase& shape : kPackWithTextCases) {
+        for (const bool resetModified : {true, false}) {
+            SCOPED_TRACE(std::string(shape.What) + (resetModified ? " (flags reset)" : " (flags kept)"));
+            CXmlTreeNode node;
+            ASSERT_TRUE(node.ParseXml(shape.Xml, resetModified));
+            shape.Edit(node);
+            const std::string before = node.Pack();
+            const std::string packed = node.PackWithAttributeChildText("study_guid", shape.Text);
+            // The node itself is left as it was.
+            EXPECT_EQ(node.Pack(), before);
+
+            std::size_t pos = 0;
+            if (!node.FindChild("study_guid", true, nullptr, 0, pos)) {
+                pos = node.AppendChild("study_guid", true);
+            }
+            node.GetChildAt(pos)->SetText(shape.Text);
+            EXPECT_EQ(packed, node.Pack());
+            const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+            ASSERT_TRUE(copy.Get());
+            ExpectSamePackedNode(node, *copy, "");
+        }
+    }
+}
+
+}  // namespace
