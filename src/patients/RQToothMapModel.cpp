@@ -379,6 +379,27 @@ void TRQToothMapModel::ZoomBitmap(const TRQToothMapBitmap& source, TRQToothMapBi
         const std::vector<int> rowStarts = runStarts(sh, th);
         const int longestRun = longest(starts);
         static_assert(std::endian::native == std::endian::little, "a pixel's bytes are blue, green, red, alpha");
+        if (sw == 2 * tw && sh == 2 * th) {
+            // Exactly half in both directions (the chart in its usual
+            // place): every cell is two columns of two rows, four pixels,
+            // whose integer mean is their sum shifted by two, read straight
+            // from the two rows.
+            for (int t = 0; t < th; ++t) {
+                const auto* a = reinterpret_cast<const std::uint8_t*>(&source.At(0, 2 * t));
+                const auto* b = reinterpret_cast<const std::uint8_t*>(&source.At(0, 2 * t + 1));
+                auto* out = reinterpret_cast<std::uint8_t*>(&target.At(0, t));
+                for (int c = 0; c < tw; ++c) {
+                    const int i = 8 * c;
+                    for (int channel = 0; channel < 3; ++channel) {
+                        out[4 * c + channel] = static_cast<std::uint8_t>(
+                            (a[i + channel] + a[i + 4 + channel] + b[i + channel] + b[i + 4 + channel]) >> 2);
+                    }
+                    // The zoomed chart is shown opaque.
+                    out[4 * c + 3] = 0xFF;
+                }
+            }
+            return;
+        }
         if (static_cast<long long>(longestRun) * longest(rowStarts) * 255 <= 0xFFFF) {
             // No cell sums past 16 bits: a target row's source rows are
             // added byte by byte into 16-bit column sums (a loop the

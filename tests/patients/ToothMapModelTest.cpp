@@ -221,7 +221,7 @@ TEST(ToothMapModel, AveragingGivesEachCellTheIntegerMeanOfItsSourcePixels)
     const Case cases[] = {{37, 23, 36, 22},   {37, 23, 19, 11},    {37, 23, 10, 9},   {37, 23, 3, 2},
                           {37, 23, 1, 1},     {580, 240, 290, 120}, {580, 240, 200, 97}, {580, 240, 37, 23},
                           {7, 5, 3, 2},       {257, 2, 1, 1},      {16, 16, 1, 1},    {17, 16, 1, 1},
-                          {258, 3, 1, 2}};
+                          {258, 3, 1, 2},     {38, 24, 19, 12},    {2, 2, 1, 1},      {4, 2, 2, 1}};
     for (const Case& k : cases) {
         TRQToothMapBitmap source(k.sw, k.sh);
         std::uint32_t seed = 12345;
