@@ -80,6 +80,18 @@ std::string FoldersRoot()
 
 std::string FolderOf(int images) { return FoldersRoot() + "/images-" + std::to_string(images); }
 
+// Runs work on `threads` threads at once, the calling thread among them.
+template <class Work>
+void RunOnThreads(unsigned threads, const Work& work)
+{
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 // Writes the folder of `images` exported images (unless it is complete
 // already) on a few threads, each with a writer of its own.
 bool MakeFolder(int images)
@@ -108,12 +120,7 @@ bool MakeFolder(int images)
             writer.WritePatientExport(std::string("p").append(std::to_string(p)), series, {}, patient, study);
         }
     };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < 6; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    RunOnThreads(6, work);
     std::ofstream(mark) << images << "\n";
     return true;
 }
@@ -136,12 +143,7 @@ void BM_ReadEveryFile(benchmark::State& state)
                 mine += qlbench::ReadWholeFile(paths[i]).size;
             bytes += mine;
         };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& t : helpers)
-            t.join();
+        RunOnThreads(threads, work);
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["MB"] = static_cast<double>(bytes.load()) / 1e6;
     }
@@ -194,12 +196,7 @@ void BM_ReadAndParseEveryFile(benchmark::State& state)
             XML_ParserFree(parser);
             parsed += mine;
         };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& t : helpers)
-            t.join();
+        RunOnThreads(threads, work);
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["parsed"] = static_cast<double>(parsed.load());
     }
