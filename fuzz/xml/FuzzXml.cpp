@@ -1,9 +1,13 @@
 // libFuzzer harness of the XML reader. A document the reader accepts must
 // come back from its own text form: GetXml() of a parsed tree parses again.
+// And the reader must give for every document what expat alone gives: the
+// same answer and the same nodes, whether its quick scanner read the
+// document or not.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
+#include "coretal/XmlQuickScan.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/XmlChildren.h"
 
@@ -49,7 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CXmlTreeNode node;
     try {
         // With the ISO-8859-1 retry.
-        node.ParseXml(text);
+        const bool bRead = node.ParseXml(text);
+        {
+            CXmlTreeNode byExpat;
+            CXmlQuickScanOff off;
+            if (byExpat.ParseXml(text) != bRead || byExpat.Pack() != node.Pack()) {
+                std::fprintf(stderr, "the quick scanner reads the document otherwise than expat:\n%s\n", text.c_str());
+                std::abort();
+            }
+        }
         // The text form is checked for documents read as UTF-8. Read as
         // ISO-8859-1 the parser takes some characters as name characters
         // (0xB5, micro sign) that it refuses in UTF-8, so names read that way

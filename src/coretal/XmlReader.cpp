@@ -13,6 +13,7 @@
 
 #include "coretal/TextConversions.h"
 #include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlQuickScan.h"
 #include "coretal/XmlTreeNode.h"
 
 struct tSplitData
@@ -23,7 +24,11 @@ struct tSplitData
     bool bInCData = false;
     std::string PendingText;
     std::string PendingCData;
+    // Expat's parser, or null while the quick scan's events are replayed.
     XML_Parser Parser = nullptr;
+    // Set when a step ends the document early (too deep, or a block that
+    // cannot be kept flat): the document then fails as with expat.
+    bool bStopped = false;
     bool bTooDeep = false;
     // What the frequent steps set the modified flag to: false when the
     // caller resets the flags afterwards anyway, so that no walk over the
@@ -57,6 +62,14 @@ static void TrimmedRange(const std::string& text, std::size_t& first, std::size_
 class CXmlReader
 {
 public:
+    // Ends the document at this step.
+    static void Stop(tSplitData& data)
+    {
+        data.bStopped = true;
+        if (data.Parser)
+            XML_StopParser(data.Parser, XML_FALSE);
+    }
+
     static void AppendText(CXmlTreeNode& node, const std::string& text, bool bJoin = true)
     {
         node.m_bModified = true;
@@ -124,7 +137,7 @@ public:
         std::size_t depth = data.pCurrent ? data.Stack.size() + 2 + static_cast<std::size_t>(data.BlockDepth) : 1;
         if (depth > static_cast<std::size_t>(kMaxXmlDepth)) {
             data.bTooDeep = true;
-            XML_StopParser(data.Parser, XML_FALSE);
+            Stop(data);
             return;
         }
         const XML_Char* pszNodeName = pszName;
@@ -297,7 +310,7 @@ private:
             if (!block.IsEmpty()) {
                 // A second one: the document is read as nodes.
                 block.SetIrregular();
-                XML_StopParser(data.Parser, XML_FALSE);
+                Stop(data);
                 return;
             }
             // The document element gets its child list as for the node.
@@ -333,7 +346,7 @@ private:
             if (block.HasTextOrChildren(element)) {
                 // Mixed content: not kept flat.
                 block.SetIrregular();
-                XML_StopParser(data.Parser, XML_FALSE);
+                Stop(data);
             } else {
                 block.SetText(element, pending.substr(first, last - first), false, data.bMark);
             }
@@ -348,7 +361,7 @@ private:
             const int element = block.GetOpen();
             if (block.HasTextOrChildren(element)) {
                 block.SetIrregular();
-                XML_StopParser(data.Parser, XML_FALSE);
+                Stop(data);
             } else {
                 block.SetText(element, DecodeXmlText(data.PendingCData, true), true, data.bMark);
             }
@@ -509,6 +522,48 @@ private:
 }  // namespace
 
 namespace {
+// Replays the quick scanner's events through the reader's steps; false when
+// a step ended the document.
+bool ReplayQuickEvents(tSplitData& data, const CXmlQuickEvents& quick)
+{
+    for (const CXmlQuickEvents::tEvent& event : quick.Events()) {
+        switch (event.Kind) {
+        case CXmlQuickEvents::eKind::Start: {
+            const char* const* names = quick.Names(event);
+            CXmlReader::StartElement(data, names[0], const_cast<const XML_Char**>(names + 1));
+            break;
+        }
+        case CXmlQuickEvents::eKind::End:
+            CXmlReader::EndElement(data);
+            break;
+        case CXmlQuickEvents::eKind::Text:
+            CXmlReader::CharacterData(data, quick.Text(event), static_cast<int>(event.Length));
+            break;
+        }
+        if (data.bStopped)
+            return false;
+    }
+    return true;
+}
+
+// Expat over the document; false when it is not well formed, a step ended it
+// or no parser could be made.
+bool ParseWithExpat(tSplitData& data, const std::string& text, const char* pszEncoding)
+{
+    CParserLease lease(pszEncoding, text.size());
+    XML_Parser parser = lease.Get();
+    if (!parser)
+        return false;
+    data.Parser = parser;
+    XML_SetUserData(parser, &data);
+    XML_SetElementHandler(parser, OnXmlStartElement, OnXmlEndElement);
+    XML_SetCharacterDataHandler(parser, OnXmlCharacterData);
+    XML_SetCdataSectionHandler(parser, OnXmlStartCData, OnXmlEndCData);
+    const bool bOk = ParseAll(parser, text) == XML_STATUS_OK;
+    data.Parser = nullptr;
+    return bOk;
+}
+
 bool ParseXmlInto(CXmlTreeNode& node, const std::string& text, bool bResetModified, const char* pszEncoding,
                   CXmlFlatBlock* pBlock, const std::string* pBlockName)
 {
@@ -517,24 +572,20 @@ bool ParseXmlInto(CXmlTreeNode& node, const std::string& text, bool bResetModifi
     data.bMark = !bResetModified;
     data.pBlock = pBlock;
     data.pBlockName = pBlockName;
-    CParserLease lease(pszEncoding, text.size());
-    XML_Parser parser = lease.Get();
-    if (!parser) {
+    // The plain form (what the program writes) is read from the quick
+    // scanner's events, the steps expat would take for it; any other
+    // document goes to expat. Plain documents are ASCII, so the encoding does
+    // not change what they say.
+    thread_local CXmlQuickEvents quick;
+    const bool bQuick = !CXmlQuickScanOff::IsActive() && ScanQuickXml(text, quick);
+    bool bOk = bQuick ? ReplayQuickEvents(data, quick) : ParseWithExpat(data, text, pszEncoding);
+    // The thread keeps the scanner's room for the next document unless this
+    // one was large.
+    if (text.size() > (1u << 20))
+        quick.ReleaseMemory();
+    bOk = bOk && !data.bTooDeep;
+    if (!bOk)
         node.ClearContent();
-        if (bResetModified)
-            node.SetModifiedDeep(false);
-        return false;
-    }
-    data.Parser = parser;
-    XML_SetUserData(parser, &data);
-    XML_SetElementHandler(parser, OnXmlStartElement, OnXmlEndElement);
-    XML_SetCharacterDataHandler(parser, OnXmlCharacterData);
-    XML_SetCdataSectionHandler(parser, OnXmlStartCData, OnXmlEndCData);
-    bool bOk = ParseAll(parser, text) == XML_STATUS_OK && !data.bTooDeep;
-    if (!bOk) {
-        XML_GetErrorCode(parser);
-        node.ClearContent();
-    }
     if (bResetModified) {
         if (!bOk || data.bNeedsResetWalk)
             node.SetModifiedDeep(false);

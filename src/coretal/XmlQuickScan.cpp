@@ -1,0 +1,310 @@
+#include "coretal/XmlQuickScan.h"
+
+#include <cstring>
+
+namespace {
+
+thread_local int g_quickScanOff = 0;
+
+// Blanks that may stand between markup in the plain form. A carriage return
+// is not among them: expat turns line ends into line feeds, which a copy of
+// the bytes would not do.
+inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+inline bool IsNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+inline bool IsNameChar(unsigned char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Character data of the plain form: printable ASCII without "&" (a
+// reference), "<" (markup) and ">" (which could close a "]]>"), and tabs
+// and line feeds.
+struct tTextTable {
+    bool Plain[256];
+    constexpr tTextTable() : Plain()
+    {
+        for (int c = 0x20; c < 0x7F; ++c)
+            Plain[c] = c != '&' && c != '<' && c != '>';
+        Plain[static_cast<unsigned char>('\t')] = true;
+        Plain[static_cast<unsigned char>('\n')] = true;
+    }
+};
+constexpr tTextTable kText;
+
+// Attribute values of the plain form: printable ASCII without "&" and "<"
+// (expat would turn tabs and line ends into spaces).
+inline bool IsPlainValueChar(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<'; }
+
+inline std::uint64_t Span(std::size_t offset, std::size_t length)
+{
+    return (static_cast<std::uint64_t>(offset) << 32) | static_cast<std::uint64_t>(length);
+}
+
+class CScanner
+{
+public:
+    CScanner(char* p, std::size_t n) : m_p(p), m_n(n) {}
+
+    std::size_t m_i = 0;
+
+    bool AtEnd() const { return m_i >= m_n; }
+    unsigned char Peek(std::size_t ahead = 0) const
+    {
+        return m_i + ahead < m_n ? static_cast<unsigned char>(m_p[m_i + ahead]) : 0;
+    }
+    bool SkipBlanks()
+    {
+        const std::size_t start = m_i;
+        while (m_i < m_n && IsBlank(static_cast<unsigned char>(m_p[m_i])))
+            ++m_i;
+        return m_i > start;
+    }
+    bool Literal(const char* text)
+    {
+        const std::size_t length = std::strlen(text);
+        if (m_n - m_i < length || std::memcmp(m_p + m_i, text, length) != 0)
+            return false;
+        m_i += length;
+        return true;
+    }
+    // A name at the position; its length, 0 when there is none.
+    std::size_t Name()
+    {
+        if (!IsNameStart(Peek()))
+            return 0;
+        const std::size_t start = m_i++;
+        while (m_i < m_n && IsNameChar(static_cast<unsigned char>(m_p[m_i])))
+            ++m_i;
+        return m_i - start;
+    }
+    // A quoted plain value; false when the value is not of the plain form.
+    bool Value(std::size_t& offset, std::size_t& length)
+    {
+        const unsigned char quote = Peek();
+        if (quote != '"' && quote != '\'')
+            return false;
+        offset = ++m_i;
+        while (m_i < m_n && static_cast<unsigned char>(m_p[m_i]) != quote) {
+            if (!IsPlainValueChar(static_cast<unsigned char>(m_p[m_i])))
+                return false;
+            ++m_i;
+        }
+        if (m_i >= m_n)
+            return false;
+        length = m_i - offset;
+        ++m_i;
+        return true;
+    }
+    // "=" with optional blanks around it.
+    bool Equals()
+    {
+        SkipBlanks();
+        if (Peek() != '=')
+            return false;
+        ++m_i;
+        SkipBlanks();
+        return true;
+    }
+
+    // The XML declaration, when the document starts with one: version 1.0,
+    // an encoding that reads ASCII as ASCII, and a standalone mark.
+    bool Declaration()
+    {
+        if (!Literal("<?xml"))
+            return true;
+        if (!SkipBlanks() || !Literal("version") || !Equals())
+            return false;
+        std::size_t offset = 0, length = 0;
+        if (!Value(offset, length) || length != 3 || std::memcmp(m_p + offset, "1.0", 3) != 0)
+            return false;
+        bool blank = SkipBlanks();
+        if (blank && Literal("encoding")) {
+            if (!Equals() || !Value(offset, length) || !IsAsciiEncoding(std::string_view(m_p + offset, length)))
+                return false;
+            blank = SkipBlanks();
+        }
+        if (blank && Literal("standalone")) {
+            if (!Equals() || !Value(offset, length))
+                return false;
+            const std::string_view value(m_p + offset, length);
+            if (value != "yes" && value != "no")
+                return false;
+            SkipBlanks();
+        }
+        return Literal("?>");
+    }
+
+    char* Data() const { return m_p; }
+
+private:
+    static bool IsAsciiEncoding(std::string_view name)
+    {
+        for (const char* known : {"UTF-8", "ISO-8859-1", "US-ASCII"}) {
+            if (name.size() != std::strlen(known))
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size() && same; ++i) {
+                char c = name[i];
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+                same = c == known[i];
+            }
+            if (same)
+                return true;
+        }
+        return false;
+    }
+
+    char* m_p;
+    std::size_t m_n;
+};
+
+}  // namespace
+
+bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
+{
+    events.m_Events.clear();
+    events.m_Names.clear();
+    events.m_Open.clear();
+    // Offsets are kept in 32 bits.
+    if (text.size() >= 0xFFFFFFFFu)
+        return false;
+    events.m_Copy.assign(text.data(), text.size());
+    char* const p = events.m_Copy.data();
+    CScanner scan(p, text.size());
+    if (!scan.Declaration())
+        return false;
+    scan.SkipBlanks();
+    // Offsets of names in the copy, turned into pointers once the copy is
+    // complete (it does not move after the assignment above).
+    std::vector<std::uint64_t>& open = events.m_Open;
+    std::vector<std::uint64_t>& attributeNames = events.m_AttributeNames;
+    std::vector<const char*>& names = events.m_Names;
+    bool rootSeen = false;
+    while (!scan.AtEnd()) {
+        if (scan.Peek() != '<') {
+            // Character data inside the document element.
+            if (open.empty())
+                return false;
+            const std::size_t start = scan.m_i;
+            const char* next = static_cast<const char*>(std::memchr(p + start, '<', text.size() - start));
+            if (!next)
+                return false;
+            const std::size_t end = static_cast<std::size_t>(next - p);
+            for (std::size_t k = start; k < end; ++k)
+                if (!kText.Plain[static_cast<unsigned char>(p[k])])
+                    return false;
+            events.m_Events.push_back({CXmlQuickEvents::eKind::Text, static_cast<std::uint32_t>(start),
+                                       static_cast<std::uint32_t>(end - start)});
+            scan.m_i = end;
+            continue;
+        }
+        const unsigned char second = scan.Peek(1);
+        if (second == '/') {
+            // An end tag: the name of the open element, blanks, ">".
+            if (open.empty())
+                return false;
+            scan.m_i += 2;
+            const std::size_t start = scan.m_i;
+            const std::size_t length = scan.Name();
+            const std::uint64_t top = open.back();
+            if (length != (top & 0xFFFFFFFFu) || std::memcmp(p + start, p + (top >> 32), length) != 0)
+                return false;
+            scan.SkipBlanks();
+            if (scan.Peek() != '>')
+                return false;
+            ++scan.m_i;
+            open.pop_back();
+            events.m_Events.push_back({CXmlQuickEvents::eKind::End, 0, 0});
+            if (open.empty()) {
+                // Only blanks may follow the document element.
+                scan.SkipBlanks();
+                return scan.AtEnd();
+            }
+            continue;
+        }
+        if (second == '!' || second == '?' || (rootSeen && open.empty()))
+            return false;
+        // A start tag.
+        ++scan.m_i;
+        const std::size_t nameOffset = scan.m_i;
+        const std::size_t nameLength = scan.Name();
+        if (nameLength == 0)
+            return false;
+        const std::size_t first = names.size();
+        names.push_back(p + nameOffset);
+        attributeNames.clear();
+        bool empty = false;
+        for (;;) {
+            const bool blank = scan.SkipBlanks();
+            const unsigned char c = scan.Peek();
+            if (c == '>') {
+                ++scan.m_i;
+                break;
+            }
+            if (c == '/') {
+                if (scan.Peek(1) != '>')
+                    return false;
+                scan.m_i += 2;
+                empty = true;
+                break;
+            }
+            if (!blank)
+                return false;
+            const std::size_t attributeOffset = scan.m_i;
+            const std::size_t attributeLength = scan.Name();
+            if (attributeLength == 0)
+                return false;
+            for (const std::uint64_t other : attributeNames)
+                if ((other & 0xFFFFFFFFu) == attributeLength &&
+                    std::memcmp(p + (other >> 32), p + attributeOffset, attributeLength) == 0)
+                    return false;
+            attributeNames.push_back(Span(attributeOffset, attributeLength));
+            if (!scan.Equals())
+                return false;
+            std::size_t valueOffset = 0, valueLength = 0;
+            if (!scan.Value(valueOffset, valueLength))
+                return false;
+            names.push_back(p + attributeOffset);
+            names.push_back(p + valueOffset);
+            // The name ends at "=" or a blank, the value at its closing
+            // quote, both read already.
+            p[attributeOffset + attributeLength] = '\0';
+            p[valueOffset + valueLength] = '\0';
+        }
+        // The element's name ends at a blank, "/" or ">", all read by now.
+        p[nameOffset + nameLength] = '\0';
+        names.push_back(nullptr);
+        events.m_Events.push_back({CXmlQuickEvents::eKind::Start, static_cast<std::uint32_t>(first), 0});
+        rootSeen = true;
+        if (empty) {
+            events.m_Events.push_back({CXmlQuickEvents::eKind::End, 0, 0});
+            if (open.empty()) {
+                scan.SkipBlanks();
+                return scan.AtEnd();
+            }
+        } else {
+            open.push_back(Span(nameOffset, nameLength));
+        }
+    }
+    // The document ended inside an element, or had none.
+    return false;
+}
+
+void CXmlQuickEvents::ReleaseMemory()
+{
+    std::string().swap(m_Copy);
+    std::vector<const char*>().swap(m_Names);
+    std::vector<tEvent>().swap(m_Events);
+    std::vector<std::uint64_t>().swap(m_Open);
+    std::vector<std::uint64_t>().swap(m_AttributeNames);
+}
+
+CXmlQuickScanOff::CXmlQuickScanOff() { ++g_quickScanOff; }
+CXmlQuickScanOff::~CXmlQuickScanOff() { --g_quickScanOff; }
+bool CXmlQuickScanOff::IsActive() { return g_quickScanOff > 0; }

@@ -1,0 +1,65 @@
+#pragma once
+// A quick scanner for the plain form of XML that the program writes itself:
+// ASCII text without entity or character references, CDATA sections,
+// comments, processing instructions or a document type; attribute values
+// without tabs or line ends. A document of that form gives exactly the
+// element and text events that expat gives for it, in a fraction of expat's
+// time, so the reader takes those events from here and hands every other
+// document to expat. The scanner declines whatever it is not sure of, a
+// malformed document included; it never decides that a document is bad.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CXmlQuickEvents
+{
+public:
+    enum class eKind : std::uint8_t { Start, End, Text };
+    struct tEvent {
+        eKind Kind;
+        // Start: the element's name in Names(), followed by its attributes'
+        // names and values and a null (the form expat's start handler gets).
+        // Text: a run of character data in the scanned copy.
+        std::uint32_t Offset;
+        std::uint32_t Length;
+    };
+
+    const std::vector<tEvent>& Events() const { return m_Events; }
+    // The null-terminated list that a Start event points into.
+    const char* const* Names(const tEvent& start) const { return m_Names.data() + start.Offset; }
+    // A Text event's characters.
+    const char* Text(const tEvent& text) const { return m_Copy.data() + text.Offset; }
+    // Gives back the room taken by a large document.
+    void ReleaseMemory();
+
+private:
+    friend bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events);
+    // The document with a null written after every name and value, which
+    // the events point into.
+    std::string m_Copy;
+    std::vector<const char*> m_Names;
+    std::vector<tEvent> m_Events;
+    // Scanning state kept for the next document: the open elements' names
+    // (offset and length in the copy) and the current element's attribute
+    // names.
+    std::vector<std::uint64_t> m_Open;
+    std::vector<std::uint64_t> m_AttributeNames;
+};
+
+// True, with the events filled, when the document is of the plain form and
+// well formed; false when expat must read it.
+bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events);
+
+// While one exists, the reader of this thread gives every document to expat
+// (for comparing the two ways in tests).
+class CXmlQuickScanOff
+{
+public:
+    CXmlQuickScanOff();
+    ~CXmlQuickScanOff();
+    CXmlQuickScanOff(const CXmlQuickScanOff&) = delete;
+    CXmlQuickScanOff& operator=(const CXmlQuickScanOff&) = delete;
+    static bool IsActive();
+};

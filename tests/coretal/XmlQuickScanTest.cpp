@@ -1,0 +1,222 @@
+#include "coretal/XmlQuickScan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlTreeNode.h"
+
+namespace {
+
+// Documents of the plain form, which the scanner reads itself.
+std::vector<std::string> PlainDocuments()
+{
+    // An exported image's description, as the program writes it.
+    CXmlTreeNode image;
+    image.ParseXml(R"(<image><general><Attribute name="modality">intra</Attribute>
+<Attribute name="image_guid">3a38ba0a-8252-4886-8f03-35a1448fd01e</Attribute><Attribute name="empty"/></general>
+<exported_images export_type="patient"><current_series modality="intra" single_image="1">
+<file index="0">p0_1_1.d32</file><study><Attribute name="short_description">Checkup, first visit</Attribute>
+</study></current_series><series modality="intra" single_image="1"><file index="0">p0_2_1.d32</file></series>
+</exported_images></image>)");
+    std::string deepest;
+    for (int i = 0; i < kMaxXmlDepth; ++i)
+        deepest += "<d>";
+    for (int i = 0; i < kMaxXmlDepth; ++i)
+        deepest += "</d>";
+    return {
+        image.GetXml(),
+        "<a/>",
+        "<a></a>",
+        "  \n<a>text</a>\n\t ",
+        "<?xml version=\"1.0\"?><a>x</a>",
+        "<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n<a/>",
+        "<?xml version=\"1.0\" encoding = \"ISO-8859-1\" ?><a>y</a>",
+        "<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"no\"?><a/>",
+        "<a x='1' y=\"it's\" z='say \"hi\"' w=\"a>b\" v=\"\"/>",
+        "<a   x = \"1\"\n\ty=\"2\"  >v</a  >",
+        "<ns:a b.c-d_e=\"1\"><_x/><x.y-z/></ns:a>",
+        "<a>  two words \n inside  </a>",
+        "<a>one<b/>two<c>three</c>  four  </a>",
+        "<r><Attribute name=\"k\" type=\"t\">v</Attribute><Attribute>w</Attribute></r>",
+        "<Attribute name=\"root\">x</Attribute>",
+        "<a><b><c><d/></c></b><b/></a>",
+        "<a>\t\n</a>",
+        "<a>]] ]</a>",
+        deepest,
+        // One level too deep: the reader's own limit ends it, as with expat.
+        "<e>" + deepest + "</e>",
+    };
+}
+
+// Documents the scanner leaves to expat, well formed or not.
+std::vector<std::string> OtherDocuments()
+{
+    return {
+        "",
+        "   ",
+        "no element",
+        "<a>&amp;</a>",
+        "<a>&#65;</a>",
+        "<a x=\"&lt;\"/>",
+        "<a><![CDATA[raw <x>]]></a>",
+        "<a><!-- c --></a>",
+        "<!-- c --><a/>",
+        "<a><?pi data?></a>",
+        "<!DOCTYPE a><a/>",
+        "<a>line\r\nend</a>",
+        "<a>caf\xC3\xA9</a>",
+        "<a>caf\xE9</a>",
+        "\xEF\xBB\xBF<a/>",
+        "<a x=\"tab\there\"/>",
+        "<a x=\"line\nend\"/>",
+        "<a>a > b</a>",
+        "<a>]]></a>",
+        "<a>\x01</a>",
+        std::string("<a>\0</a>", 8),
+        "<a>\x7F</a>",
+        "<a x=\"1\" x=\"2\"/>",
+        "<a x=\"1\"y=\"2\"/>",
+        "<a x=1/>",
+        "<a x/>",
+        "<a / >",
+        "<a></b>",
+        "<a><b></a></b>",
+        "<a></a><b/>",
+        "<a/>text",
+        "<a>",
+        "<a>open",
+        "</a>",
+        "<1a/>",
+        "< a/>",
+        "<a></ a>",
+        "<?xml version=\"1.1\"?><a/>",
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
+        "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>",
+        "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><a/>",
+        "<?xml-stylesheet href=\"s\"?><a/>",
+        " <?xml version=\"1.0\"?><a/>",
+        "<a/><?xml version=\"1.0\"?>",
+    };
+}
+
+TEST(XmlQuickScanTest, ReadsThePlainFormAndLeavesTheRestToExpat)
+{
+    CXmlQuickEvents events;
+    for (const std::string& text : PlainDocuments())
+        EXPECT_TRUE(ScanQuickXml(text, events)) << text.substr(0, 80);
+    for (const std::string& text : OtherDocuments())
+        EXPECT_FALSE(ScanQuickXml(text, events)) << text.substr(0, 80);
+}
+
+TEST(XmlQuickScanTest, EventsAreThoseOfTheDocument)
+{
+    CXmlQuickEvents events;
+    ASSERT_TRUE(ScanQuickXml("<a x=\"1\" y='two'> t <b/>u</a>", events));
+    const auto& list = events.Events();
+    ASSERT_EQ(6u, list.size());
+    ASSERT_EQ(CXmlQuickEvents::eKind::Start, list[0].Kind);
+    const char* const* names = events.Names(list[0]);
+    EXPECT_STREQ("a", names[0]);
+    EXPECT_STREQ("x", names[1]);
+    EXPECT_STREQ("1", names[2]);
+    EXPECT_STREQ("y", names[3]);
+    EXPECT_STREQ("two", names[4]);
+    EXPECT_EQ(nullptr, names[5]);
+    ASSERT_EQ(CXmlQuickEvents::eKind::Text, list[1].Kind);
+    EXPECT_EQ(" t ", std::string(events.Text(list[1]), list[1].Length));
+    ASSERT_EQ(CXmlQuickEvents::eKind::Start, list[2].Kind);
+    EXPECT_STREQ("b", events.Names(list[2])[0]);
+    EXPECT_EQ(nullptr, events.Names(list[2])[1]);
+    EXPECT_EQ(CXmlQuickEvents::eKind::End, list[3].Kind);
+    EXPECT_EQ("u", std::string(events.Text(list[4]), list[4].Length));
+    EXPECT_EQ(CXmlQuickEvents::eKind::End, list[5].Kind);
+}
+
+struct tReadResult {
+    bool Ok = false;
+    std::string Packed;
+    // With a flat block: whether one was kept, where, and its nodes.
+    bool Kept = false;
+    std::size_t Position = 0;
+    std::string BlockPacked;
+};
+
+tReadResult Read(const std::string& text, bool resetModified, const char* encoding, const std::string* blockName)
+{
+    tReadResult result;
+    CXmlTreeNode node("before");
+    node.SetText("old");
+    node.AppendChild("old_child");
+    if (blockName) {
+        CXmlFlatBlock block;
+        result.Ok = ParseXmlKeepingBlock(node, text, resetModified, *blockName, block);
+        result.Kept = !block.IsEmpty();
+        if (result.Kept) {
+            result.Position = block.GetPosition();
+            result.BlockPacked = block.Materialize(block.GetRoot())->Pack();
+        }
+    } else {
+        result.Ok = ParseXmlWithEncoding(node, text, resetModified, encoding);
+    }
+    result.Packed = node.Pack();
+    return result;
+}
+
+// Every document, plain or not, read with the scanner and with expat alone
+// gives the same result, the same nodes with the same flags, and the same
+// flat block, however it is read.
+TEST(XmlQuickScanTest, ReaderGivesWhatExpatGives)
+{
+    std::vector<std::string> documents = PlainDocuments();
+    for (const std::string& text : OtherDocuments())
+        documents.push_back(text);
+    // Shapes of the flat block: kept, a second one (read as nodes), mixed
+    // content inside it, at the end and in the middle.
+    documents.push_back("<image><general/><exported_images t=\"p\"><s><file>f</file></s></exported_images>x</image>");
+    documents.push_back("<image><exported_images/><exported_images/></image>");
+    documents.push_back("<image><exported_images><s>text<b/></s></exported_images></image>");
+    documents.push_back("<image>a<exported_images>b</exported_images>c</image>");
+    documents.push_back("<other><exported_images/></other>");
+    const std::string blockName = "exported_images";
+    for (const std::string& text : documents) {
+        for (const bool reset : {true, false}) {
+            for (const char* encoding : {static_cast<const char*>(nullptr), "ISO-8859-1"}) {
+                for (const std::string* block : {static_cast<const std::string*>(nullptr), &blockName}) {
+                    if (block && encoding)
+                        continue;
+                    const tReadResult quick = Read(text, reset, encoding, block);
+                    tReadResult expat;
+                    {
+                        CXmlQuickScanOff off;
+                        expat = Read(text, reset, encoding, block);
+                    }
+                    const std::string what = text.substr(0, 60) + (reset ? " reset" : "") +
+                                             (encoding ? " latin-1" : "") + (block ? " block" : "");
+                    EXPECT_EQ(expat.Ok, quick.Ok) << what;
+                    EXPECT_EQ(expat.Packed, quick.Packed) << what;
+                    EXPECT_EQ(expat.Kept, quick.Kept) << what;
+                    EXPECT_EQ(expat.Position, quick.Position) << what;
+                    EXPECT_EQ(expat.BlockPacked, quick.BlockPacked) << what;
+                }
+            }
+        }
+    }
+}
+
+// A large document's room is given back; the next document reads as usual.
+TEST(XmlQuickScanTest, LargeDocumentThenSmallOne)
+{
+    const std::string large = "<big>" + std::string(3u << 20, 'x') + "</big>";
+    CXmlTreeNode node;
+    ASSERT_TRUE(node.ParseXml(large));
+    EXPECT_EQ(std::string(3u << 20, 'x'), node.GetOwnValue());
+    ASSERT_TRUE(node.ParseXml("<a b=\"c\">d</a>"));
+    EXPECT_EQ("c", node.AttributeValue("b"));
+    EXPECT_EQ("d", node.GetOwnValue());
+}
+
+}  // namespace
