@@ -13,6 +13,7 @@
 // system directly.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,11 @@ inline void KeepFreedPictureMemory()
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // A worker thread's heap is made usable whole (64 MB of address room,
+    // its pages still taken on first use) instead of a page at a time, one
+    // system call per page, and a heap whose blocks are all freed stays for
+    // the next ones instead of going back to the system.
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
     picturememory::gKept = true;
 #endif
 }
@@ -66,11 +72,18 @@ inline void PrepareThreadHeap(std::size_t bytes)
     // Blocks well below the threshold above, so that they come from the
     // heap, and small enough to be found in the room that blocks freed
     // before left.
+    // A worker thread's heap holds 64 MB at most, and the allocator adds
+    // heaps as they fill; with the settings above it keeps them all, so a
+    // tree larger than one heap is readied across several. At most 1 GB.
     constexpr std::size_t kBlock = 256u << 10;
-    constexpr std::size_t kMaxBlocks = 256;
-    void* blocks[kMaxBlocks];
+    constexpr std::size_t kMaxBlocks = 4096;
+    const std::size_t wanted = std::min(kMaxBlocks, (bytes + kBlock - 1) / kBlock);
+    void** blocks = static_cast<void**>(std::malloc(wanted * sizeof(void*)));
+    if (!blocks) {
+        return;
+    }
     std::size_t count = 0;
-    for (std::size_t total = 0; total < bytes && count < kMaxBlocks; total += kBlock) {
+    while (count < wanted) {
         void* block = std::malloc(kBlock);
         if (!block) {
             break;
@@ -88,6 +101,7 @@ inline void PrepareThreadHeap(std::size_t bytes)
     while (count > 0) {
         std::free(blocks[--count]);
     }
+    std::free(blocks);
 #else
     (void)bytes;
 #endif
