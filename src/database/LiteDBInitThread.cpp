@@ -383,7 +383,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     EnsureLiteScanFormats();
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
     std::vector<TFolderListingFailure> failures;
-    const std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive, failures);
+    std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive, failures);
     Problems.clear();
     auto withoutSlash = [](std::string path) {
         while (path.size() > 1 && path.back() == '/') {
@@ -400,26 +400,26 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         Problems.push_back({failure.Path, std::strerror(failure.Error)});
     }
     files.reserve(paths.size());
-    for (const std::string& path : paths) {
+    for (std::string& path : paths) {
         if (Terminated) {
             break;
         }
         const std::size_t slash = path.find_last_of('/');
-        TRQLiteDBFile file;
-        file.Path = path.substr(0, slash + 1);
-        file.Name = path.substr(slash + 1);
-        const std::size_t dot = file.Name.find_last_of('.');
-        if (dot == std::string::npos) {
-            file.Format = 0;
-        } else {
-            const std::string extension = file.Name.substr(dot);
+        const std::size_t dot = path.find_last_of('.');
+        signed char format = 0;
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
             // Only formats the image container can read are listed.
-            file.Format = LiteFormatOfExtension(extension);
-            if (file.Format == 0) {
+            format = LiteFormatOfExtension(path.substr(dot));
+            if (format == 0) {
                 continue;
             }
         }
-        files.push_back(std::move(file));
+        // Made in place; the folder keeps the listed path's text.
+        TRQLiteDBFile& file = files.emplace_back();
+        file.Format = format;
+        file.Name.assign(path, slash + 1, std::string::npos);
+        path.resize(slash + 1);
+        file.Path = std::move(path);
     }
     return !files.empty();
 }

@@ -47,7 +47,9 @@ struct TRQLiteDBFile {
     // is made, still without its study: its identity and XML node, of which
     // the building thread makes the record (RemakeScanSeries).
     bool Prepared = false;
-    CGuid PreparedSeriesGuid;
+    // Only read once prepared: it starts as the empty identity, so that
+    // listing a file draws no random one.
+    CGuid PreparedSeriesGuid = CGuid(1);
     tXmlTreeNodePtr PreparedSeriesInfo;
     // The series XML packed ahead as it is once the study named by the
     // export (PreparedStudyGuid) is written to it, with its modality and its

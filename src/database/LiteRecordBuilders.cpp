@@ -1,5 +1,7 @@
 #include "database/LiteRecordBuilders.h"
 
+#include <string_view>
+
 #include "coretal/SafePath.h"
 #include "database/ExportedImages.h"
 #include "database/PatientFunctions.h"
@@ -275,39 +277,141 @@ void ExpandExportBlock(TRQLiteDBFile& file)
     file.Export.Clear();
 }
 
+namespace {
+
+// The file name that TRQLiteDBFile::GetFileName gives for the folder and
+// name, as its pieces: the folder, the separator it lacks, the name.
+struct TFileNameParts {
+    std::string_view Folder;
+    bool Separator;
+    std::string_view Name;
+
+    TFileNameParts(const std::string& folder, const std::string& name)
+        : Folder(folder), Separator(!folder.empty() && folder.back() != '/'), Name(name)
+    {
+    }
+    std::size_t Size() const { return Folder.size() + (Separator ? 1 : 0) + Name.size(); }
+    // FNV-1a over the text with ASCII letters folded.
+    std::uint64_t Hash() const
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        auto add = [&hash](std::string_view text) {
+            for (char c : text) {
+                hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+            }
+        };
+        add(Folder);
+        if (Separator) {
+            add("/");
+        }
+        add(Name);
+        return hash;
+    }
+    // The character at a position of the whole text.
+    char At(std::size_t pos) const
+    {
+        if (pos < Folder.size()) {
+            return Folder[pos];
+        }
+        pos -= Folder.size();
+        if (Separator) {
+            if (pos == 0) {
+                return '/';
+            }
+            --pos;
+        }
+        return Name[pos];
+    }
+    // The same text as the other's, ASCII letters folded.
+    bool SameNoCase(const TFileNameParts& other) const
+    {
+        const std::size_t size = Size();
+        if (other.Size() != size) {
+            return false;
+        }
+        if (Separator == other.Separator && Folder.size() == other.Folder.size()) {
+            return SameNoCaseText(Folder, other.Folder) && SameNoCaseText(Name, other.Name);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (LowerAscii(At(i)) != LowerAscii(other.At(i))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    static bool SameNoCaseText(std::string_view a, std::string_view b)
+    {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::function<bool(std::size_t)> ready)
-    : Ready(std::move(ready))
+    : Next(files.size(), -1), Ready(std::move(ready))
 {
-    Index.reserve(files.size());
+    std::size_t capacity = 16;
+    while (capacity < files.size() * 2) {
+        capacity *= 2;
+    }
+    Slots.resize(capacity);
+    const std::size_t mask = capacity - 1;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        Index[LowerTextAscii(files[i].GetFileName())].push_back(static_cast<int>(i));
+        const TFileNameParts key(files[i].Path, files[i].Name);
+        const std::uint64_t hash = key.Hash();
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            TSlot& slot = Slots[at];
+            if (slot.First < 0) {
+                slot.Hash = hash;
+                slot.First = slot.Last = static_cast<int>(i);
+                break;
+            }
+            const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
+            if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name))) {
+                Next[static_cast<std::size_t>(slot.Last)] = static_cast<int>(i);
+                slot.Last = static_cast<int>(i);
+                break;
+            }
+        }
     }
 }
 
 int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string& folder,
                             const std::string& name) const
 {
-    const std::string path = SafeJoinPath(folder, name);
-    if (path.empty()) {
+    // Only a plain name beside the export's file is looked for.
+    if (!IsSafeFileName(name) || Slots.empty()) {
         return -1;
     }
-    TRQLiteDBFile probe;
-    probe.Path = folder;
-    probe.Name = name;
-    auto found = Index.find(LowerTextAscii(probe.GetFileName()));
-    if (found == Index.end()) {
-        return -1;
-    }
-    for (int index : found->second) {
-        if (Ready && !Ready(static_cast<std::size_t>(index))) {
+    const TFileNameParts key(folder, name);
+    const std::uint64_t hash = key.Hash();
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const TSlot& slot = Slots[at];
+        if (slot.First < 0) {
             return -1;
         }
-        const TRQLiteDBFile& file = files[static_cast<std::size_t>(index)];
-        if (file.Valid && !file.Used) {
-            return index;
+        const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
+        if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name))) {
+            for (int index = slot.First; index >= 0; index = Next[static_cast<std::size_t>(index)]) {
+                if (Ready && !Ready(static_cast<std::size_t>(index))) {
+                    return -1;
+                }
+                const TRQLiteDBFile& file = files[static_cast<std::size_t>(index)];
+                if (file.Valid && !file.Used) {
+                    return index;
+                }
+            }
+            return -1;
         }
     }
-    return -1;
 }
 
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)

@@ -3,6 +3,8 @@
 // series records made from the info XML of a listed file and the export
 // description it carries; and the working records of one visited export.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,17 @@ public:
     int Find(const TRQLiteDBFileVector& files, const std::string& folder, const std::string& name) const;
 
 private:
-    std::unordered_map<std::string, std::vector<int>> Index;
+    // The files of one key (the file name of the folder and name, ASCII
+    // letters folded) in list order: the first and last of them, chained
+    // through Next.
+    struct TSlot {
+        std::uint64_t Hash = 0;
+        int First = -1;
+        int Last = -1;
+    };
+    // Open addressing: a power of two of slots, at most half of them used.
+    std::vector<TSlot> Slots;
+    std::vector<int> Next;
     std::function<bool(std::size_t)> Ready;
 };
 

@@ -99,15 +99,6 @@ long long D32FileSize(int fd)
     return static_cast<long long>(st.st_size);
 }
 
-// A stream's file read at given offsets.
-struct D32StreamSource {
-    std::FILE* file;
-    bool LengthAt(std::uint64_t offset, std::uint32_t& length) const
-    {
-        return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(&length, 1, 4, file) == 4;
-    }
-};
-
 // A file descriptor read at given offsets, leaving no position behind.
 struct D32DescriptorSource {
     int fd;
@@ -173,13 +164,6 @@ D32Layout CheckLayout(D32Layout layout, bool headerRead, long long fileSize, con
         else if (!oneEnds) Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", fileName);
     }
     return layout;
-}
-
-D32Layout ReadLayout(std::FILE* file, const std::string& fileName)
-{
-    D32Layout layout;
-    const bool headerRead = std::fread(&layout.header, 1, sizeof layout.header, file) == sizeof layout.header;
-    return CheckLayout(layout, headerRead, headerRead ? StreamSize(file) : -1, D32StreamSource{file}, fileName);
 }
 
 D32Layout ReadLayout(int fd, const std::string& fileName)
@@ -788,38 +772,63 @@ CSafePtr<CImage> LoadD32ImagePixels(const char* fileName) { return LoadD32(fileN
 
 CSafePtr<CImage> LoadD32ImageWithoutInfo(const char* fileName) { return LoadD32(fileName, false, true); }
 
+namespace {
+
+// The first bytes of a file, read with one call, and the rest read at given
+// offsets straight from its descriptor. The info of a small image (header,
+// pixels and texts: a few kilobytes) comes whole from the one read.
+class D32PrefixReader
+{
+public:
+    explicit D32PrefixReader(int fd) : m_fd(fd) { m_size = D32ReadAt(fd, m_buffer, sizeof m_buffer, 0); }
+    // Up to n bytes at offset (less at the end of the file or on an error).
+    std::size_t ReadAt(void* to, std::size_t n, std::uint64_t offset) const
+    {
+        std::size_t done = 0;
+        if (offset < m_size) {
+            done = std::min<std::size_t>(n, m_size - static_cast<std::size_t>(offset));
+            std::memcpy(to, m_buffer + offset, done);
+        }
+        // Past the buffer only when it held everything up to its end.
+        if (done < n && m_size == sizeof m_buffer)
+            done += D32ReadAt(m_fd, static_cast<char*>(to) + done, n - done, offset + done);
+        return done;
+    }
+    bool LengthAt(std::uint64_t offset, std::uint32_t& length) const { return ReadAt(&length, 4, offset) == 4; }
+
+private:
+    int m_fd;
+    std::size_t m_size = 0;
+    char m_buffer[16384];
+};
+
+} // namespace
+
 std::string LoadD32Info(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
-        // Reads the header and then the text behind the pixels: a buffer of
-        // its own spares the stream allocating one (and asking the file for
-        // its block size) on every file of a folder scan.
-        char buffer[4096];
-        CStdFilePtr file;
-        if (!file.Reopen(platform::ToNativePath(name).c_str(), "rb")) ThrowAccessError(name, false);
-        std::setvbuf(file.Get(), buffer, _IOFBF, sizeof buffer);
-        const D32Layout layout = ReadLayout(file.Get(), name);
+        // Reads the header and then the text behind the pixels from the
+        // file's first bytes, taken with one read on its descriptor (a stream
+        // would add its opening, a call for its buffer and one for every seek
+        // on every file of a folder scan); a larger file is read further at
+        // the places asked for.
+        D32Descriptor file;
+        file.fd = ::open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (file.fd < 0) ThrowAccessError(name, false);
+        const D32PrefixReader reader(file.fd);
+        D32Layout layout;
+        const bool headerRead = reader.ReadAt(&layout.header, sizeof layout.header, 0) == sizeof layout.header;
+        layout = CheckLayout(layout, headerRead, headerRead ? D32FileSize(file.fd) : -1, reader, name);
         if (layout.header.magic != kD32MagicNative) return std::string();
-        const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
-        // A short way ahead (the pixels of a small image) is read over in the
-        // stream's buffer: a seek would drop the buffer and read the file again.
-        // ReadLayout reads only the header unless it checks where the texts of
-        // several frames end; then the place is asked for.
-        const bool headerRead = !(layout.header.frameCount > 1 && layout.frameBytes != 0);
-        const long here = headerRead ? static_cast<long>(sizeof(tD32Header)) : std::ftell(file.Get());
-        constexpr std::uint64_t kSkipLimit = sizeof buffer;
-        if (here >= 0 && static_cast<std::uint64_t>(here) <= textStart &&
-            textStart - static_cast<std::uint64_t>(here) <= kSkipLimit) {
-            char skipped[sizeof buffer];
-            const std::size_t gap = static_cast<std::size_t>(textStart - static_cast<std::uint64_t>(here));
-            if (std::fread(skipped, 1, gap, file.Get()) != gap)
-                return std::string();  // the file ends before its text, as past a seek
-        } else if (std::fseek(file.Get(), static_cast<long>(textStart), SEEK_SET) != 0) {
-            Throw(kErrCorrupted, "Image data seek failed. File %1% is corrupted", name);
-        }
+        // The checked layout ends the frames within the file.
+        std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
         std::string text;
-        ReadD32String(text, file.Get());
+        ReadD32Text(text, [&](void* to, std::size_t n) {
+            const std::size_t got = reader.ReadAt(to, n, next);
+            next += got;
+            return got;
+        });
         return text;
     });
 }

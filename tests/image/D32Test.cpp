@@ -430,15 +430,18 @@ TEST(D32, TopBitSampleEndsTheBitScanButNotTheRead)
     }
 }
 
-// The image XML behind the pixels is found whether the way to it is read over
-// in the stream's buffer (small images, a gap after the header) or sought
-// (pixels beyond the buffer), up to the edge between the two.
+// The image XML behind the pixels is found whether it lies within the first
+// bytes of the file that are read whole (small images, a gap after the
+// header), beyond them (larger pixels), or across the edge between the two
+// (16 KB: the text's length or its bytes cut by it).
 TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
 {
     TempFolder folder;
     struct Case {
         std::uint32_t width, height, gapBytes;
-    } cases[] = {{3, 2, 0}, {3, 2, 20}, {32, 63, 0}, {32, 64, 0}, {2048, 1, 0}, {2049, 1, 0}, {2048, 1, 2}, {60, 60, 0}};
+    } cases[] = {{3, 2, 0},    {3, 2, 20},   {32, 63, 0},  {32, 64, 0},  {2048, 1, 0}, {2049, 1, 0},
+                 {2048, 1, 2}, {60, 60, 0},  {8170, 1, 0}, {8169, 1, 0}, {8168, 1, 3}, {8160, 1, 0},
+                 {8171, 1, 0}, {100, 100, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " gap " + std::to_string(c.gapBytes));
         D32Fixture f;
@@ -498,6 +501,8 @@ TEST(D32, TextsOfAnyLengthReadLikeAStream)
             ReadD32String(expected2, file);
             std::fclose(file);
         }
+        // The info alone is the first text as the stream reads it.
+        EXPECT_EQ(LoadD32Info(path.c_str()), expected1);
         auto image = LoadD32Image(path.c_str());
         ASSERT_TRUE(image.Get());
         EXPECT_EQ(image->extraText, expected2);
