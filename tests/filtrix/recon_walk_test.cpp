@@ -104,8 +104,8 @@ class TurnedFrames : public ReconTest, public ::testing::WithParamInterface<Turn
   // detector too short for every shadow (rows miss) but wide enough that no
   // ray reaches its last column.
   void Run(const TurnedFrameCase& c, bool columnFoci, Outcome* out) {
-    const int n = c.n, W = 4 * n, H = 2 * n, P = 2;
-    const double e = 0.8137 * n, pitch = e / n;
+    const int n = c.n, W = 16 * n, H = 8 * n, P = 2;
+    const double e = 0.8137 * n, pitch = e / (4 * n);
     std::vector<float> geom, foci;
     for (int p = 0; p < P; ++p) {
       const double t = c.detectorTurn + 0.5 * p, r = 0.5 * c.detectorTurn;
