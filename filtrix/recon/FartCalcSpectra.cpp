@@ -91,6 +91,15 @@ struct SmearContext {
   const uint16_t* image = nullptr;
   bool mask = false;
   int threshold = -1;
+  // When only the third component of the voxel centres changes along z (the
+  // volume's third axis lies along z), the first two components of a voxel's
+  // offset from the source are the same for the whole row along z, and the
+  // third is the same for every row: the parts of the ray's triple products
+  // they give are worked out once (per row, per call) instead of per voxel.
+  // Per z, from the fixed source: the third component's terms of the
+  // denominator and of the column and row numerators.
+  bool zLine = false;
+  std::vector<double> zDen, zCol, zRow;
 
   void SetFocus(FocusState& s, const float* f, int run) const {
     std::memcpy(s.f, f, sizeof s.f);
@@ -228,6 +237,31 @@ struct SmearContext {
     return true;
   }
 
+  // Fills zDen, zCol and zRow for the fixed source s when the voxel centres
+  // allow it (see zLine): the bits of every term are those AlongZPlain
+  // computes for each voxel, so the sums that use them are too.
+  void PrepareZLine(const FocusState& s) {
+    auto same = [](const double* values, size_t count, size_t stride) {
+      for (size_t i = 1; i < count; ++i)
+        if (std::memcmp(&values[i * stride], &values[0], sizeof(double)) != 0) return false;
+      return true;
+    };
+    const size_t nn = static_cast<size_t>(n);
+    zLine = n > 0 && same(oz[0].data(), nn, 1) && same(oz[1].data(), nn, 1) && same(ex[2].data(), nn, 1) &&
+            same(ey.data() + 2, nn, 3);
+    if (!zLine) return;
+    zDen.resize(nn);
+    zCol.resize(nn);
+    zRow.resize(nn);
+    const double f2 = s.f[2], y2 = ey[2], x2 = ex[2][0];
+    for (size_t z = 0; z < nn; ++z) {
+      const double d2 = f2 - static_cast<double>(static_cast<float>(oz[2][z] + y2 + x2));
+      zDen[z] = d2 * uv[2];
+      zCol[z] = d2 * s.wv[2];
+      zRow[z] = d2 * s.uw[2];
+    }
+  }
+
   bool AlongZ(const FocusState& s, int x, int y, float* out, uint8_t* marked) const;
 
   // Row (y, z) in order from focus s, which follows the hits; emit(x, value,
@@ -270,8 +304,8 @@ namespace {
 
 // SmearContext::AlongZPlain four voxels at a time: the same operations in the
 // same order (no fused multiply-add), so the same bits; the samples of the
-// hits are gathered from the image. Needs every pixel index of the image to
-// fit an int.
+// hits are read one by one (four loads cost less here than a gather). Needs
+// every pixel index of the image to fit an int.
 __attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const FocusState& s, int x, int y, float* out,
                                                 uint8_t* marked) {
   const int n = c.n;
@@ -285,11 +319,9 @@ __attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const Foc
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), milli = _mm256_set1_pd(0.001);
   const __m256d wmax = _mm256_set1_pd(static_cast<double>(c.width));
   const __m256d hmax = _mm256_set1_pd(static_cast<double>(c.height));
-  const __m128i width = _mm_set1_epi32(c.width), onei = _mm_set1_epi32(1), threshold = _mm_set1_epi32(c.threshold);
+  const __m128i width = _mm_set1_epi32(c.width), threshold = _mm_set1_epi32(c.threshold);
   const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  // Gathered as 32-bit words ending at the wanted sample, so that no read
-  // passes the image's last pixel (a hit lies at index width + 1 or beyond).
-  const int* words = reinterpret_cast<const int*>(c.image);
+  const uint16_t* pixels = c.image;
   const double *oz0 = c.oz[0].data(), *oz1 = c.oz[1].data(), *oz2 = c.oz[2].data();
   int z = 0;
   for (; z + 4 <= n; z += 4) {
@@ -310,16 +342,67 @@ __attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const Foc
                       _mm256_and_pd(_mm256_cmp_pd(rf, one, _CMP_GE_OQ), _mm256_cmp_pd(rf, hmax, _CMP_LT_OQ)));
     const __m128i hit32 =
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low32));
-    __m128i sample = _mm_setzero_si128();
-    if (!_mm_testz_si128(hit32, hit32)) {
-      const __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), width), _mm256_cvttpd_epi32(cf));
-      sample = _mm_srli_epi32(
-          _mm_mask_i32gather_epi32(_mm_setzero_si128(), words, _mm_sub_epi32(index, onei), hit32, 2), 16);
-    }
+    // Misses read pixel 0 and are cleared after.
+    const __m128i index = _mm_and_si128(
+        hit32, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), width), _mm256_cvttpd_epi32(cf)));
+    const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1), i2 = _mm_extract_epi32(index, 2),
+              i3 = _mm_extract_epi32(index, 3);
+    const __m128i sample = _mm_and_si128(hit32, _mm_setr_epi32(pixels[i0], pixels[i1], pixels[i2], pixels[i3]));
     _mm_storeu_ps(out + z, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(sample), milli)));
     if (marked) {
       // Misses mark their cell, hits when the sample lies above the threshold.
       const __m128i mark = _mm_or_si128(_mm_andnot_si128(hit32, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(sample, threshold));
+      const int bits = _mm_movemask_ps(_mm_castsi128_ps(mark));
+      for (int k = 0; k < 4; ++k) marked[z + k] = static_cast<uint8_t>((bits >> k) & 1);
+    }
+  }
+  return c.AlongZPlain(s, x, y, z, n, out, marked);
+}
+
+// AlongZAvx2 where the context's zLine holds: the first two components of
+// the voxel's offset from the source are taken once for the row, the third's
+// terms from zDen, zCol and zRow, and the sums are made in AlongZPlain's
+// order, so the results keep its bits. Misses read pixel 0 and are cleared.
+__attribute__((target("avx2"))) bool AlongZLineAvx2(const SmearContext& c, const FocusState& s, int x, int y,
+                                                    float* out, uint8_t* marked) {
+  const int n = c.n;
+  const size_t yi = static_cast<size_t>(y) * 3, xi = static_cast<size_t>(x);
+  const double d0 =
+      static_cast<double>(s.f[0]) - static_cast<double>(static_cast<float>(c.oz[0][0] + c.ey[yi] + c.ex[0][xi]));
+  const double d1 =
+      static_cast<double>(s.f[1]) - static_cast<double>(static_cast<float>(c.oz[1][0] + c.ey[yi + 1] + c.ex[1][xi]));
+  const __m256d den = _mm256_set1_pd(d0 * c.uv[0] + d1 * c.uv[1]);
+  const __m256d col = _mm256_set1_pd(d0 * s.wv[0] + d1 * s.wv[1]);
+  const __m256d row = _mm256_set1_pd(d0 * s.uw[0] + d1 * s.uw[1]);
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), milli = _mm256_set1_pd(0.001);
+  const __m256d wmax = _mm256_set1_pd(static_cast<double>(c.width));
+  const __m256d hmax = _mm256_set1_pd(static_cast<double>(c.height));
+  const __m128i width = _mm_set1_epi32(c.width), threshold = _mm_set1_epi32(c.threshold);
+  const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const uint16_t* pixels = c.image;
+  const double *zDen = c.zDen.data(), *zCol = c.zCol.data(), *zRow = c.zRow.data();
+  int z = 0;
+  for (; z + 4 <= n; z += 4) {
+    const __m256d D = _mm256_add_pd(den, _mm256_loadu_pd(zDen + z));
+    if (_mm256_movemask_pd(_mm256_cmp_pd(D, zero, _CMP_EQ_OQ))) return false;
+    const __m256d inv = _mm256_div_pd(one, D);
+    const __m256d cf = _mm256_mul_pd(_mm256_add_pd(col, _mm256_loadu_pd(zCol + z)), inv);
+    const __m256d rf = _mm256_mul_pd(_mm256_add_pd(row, _mm256_loadu_pd(zRow + z)), inv);
+    const __m256d hit =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cf, one, _CMP_GE_OQ), _mm256_cmp_pd(cf, wmax, _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(rf, one, _CMP_GE_OQ), _mm256_cmp_pd(rf, hmax, _CMP_LT_OQ)));
+    const __m128i hit32 =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low32));
+    const __m128i index = _mm_and_si128(
+        hit32, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), width), _mm256_cvttpd_epi32(cf)));
+    const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1), i2 = _mm_extract_epi32(index, 2),
+              i3 = _mm_extract_epi32(index, 3);
+    const __m128i sample = _mm_and_si128(hit32, _mm_setr_epi32(pixels[i0], pixels[i1], pixels[i2], pixels[i3]));
+    _mm_storeu_ps(out + z, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(sample), milli)));
+    if (marked) {
+      // Misses mark their cell, hits when the sample lies above the threshold.
+      const __m128i mark =
+          _mm_or_si128(_mm_andnot_si128(hit32, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(sample, threshold));
       const int bits = _mm_movemask_ps(_mm_castsi128_ps(mark));
       for (int k = 0; k < 4; ++k) marked[z + k] = static_cast<uint8_t>((bits >> k) & 1);
     }
@@ -389,6 +472,8 @@ __attribute__((target("avx512f,avx512vl,avx512dq"))) bool AlongZAvx512(const Sme
 bool SmearContext::AlongZ(const FocusState& s, int x, int y, float* out, uint8_t* marked) const {
 #if defined(__x86_64__)
   if (HasAvx2() && static_cast<int64_t>(width) * height <= INT32_MAX) {
+    // The shorter sums beat eight lanes of the full ones, whatever the vector level.
+    if (zLine) return AlongZLineAvx2(*this, s, x, y, out, marked);
     if (filtrix::Vectors() == filtrix::VectorLevel::Avx512) return AlongZAvx512(*this, s, x, y, out, marked);
     return AlongZAvx2(*this, s, x, y, out, marked);
   }
@@ -480,6 +565,7 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
     };
 
     if (ctx.FixedSource(start.f)) {
+      ctx.PrepareZLine(start);
       // Every voxel is seen from the record's focus, so the order of the walk
       // does not matter: the rows along z are projected straight into the
       // volume's layout. The threads take slabs of x as wide as a black-mask

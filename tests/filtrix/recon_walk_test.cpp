@@ -86,6 +86,97 @@ INSTANTIATE_TEST_SUITE_P(Cubes, FixedSource,
                          ::testing::Values(FixedSourceCase{2, "1", "1"}, FixedSourceCase{8, "8", "1"},
                                            FixedSourceCase{16, "1", "8"}, FixedSourceCase{64, "8", "1"}));
 
+// Volume axes and detectors turned away from the coordinate axes: volume
+// axes turned about z (the third axis still along z) and a third axis tilted
+// out of z, each under a detector turned about y and about x.
+struct TurnedFrameCase {
+  int n;
+  double axesTurn;   // radians about z of the first two volume axes
+  double thirdTilt;  // radians of the second and third axes about x
+  double detectorTurn;
+  const char* threads;
+};
+
+class TurnedFrames : public ReconTest, public ::testing::WithParamInterface<TurnedFrameCase> {
+ protected:
+  // Two projections of the cube of edge n and extent 0.8137 n, seen from
+  // focus F + shift per column (no shift: the record's focus alone), on a
+  // detector too short for every shadow (rows miss) but wide enough that no
+  // ray reaches its last column.
+  void Run(const TurnedFrameCase& c, bool columnFoci, Outcome* out) {
+    const int n = c.n, W = 16 * n, H = 8 * n, P = 2;
+    const double e = 0.8137 * n, pitch = e / (4 * n);
+    std::vector<float> geom, foci;
+    for (int p = 0; p < P; ++p) {
+      const double t = c.detectorTurn + 0.5 * p, r = 0.5 * c.detectorTurn;
+      // Detector frame: u turned about y by t, v turned about x by r.
+      const Vec3 u{std::cos(t), 0.0, std::sin(t)};
+      const Vec3 v{-std::sin(t) * std::sin(r), std::cos(r), std::cos(t) * std::sin(r)};
+      const Vec3 w{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      Vec3 F, C;
+      for (int k = 0; k < 3; ++k) {
+        F[k] = 3.0 * e * w[k] + 0.37 * u[k] - 0.21 * v[k];
+        C[k] = -1.5 * e * w[k] - 0.5 * W * pitch * u[k] - 0.5 * H * pitch * v[k] + 0.137 * u[k] - 0.071 * v[k];
+      }
+      AppendRecord(geom, F, C, u, v, W, H, pitch, pitch);
+      for (int col = 0; col < W; ++col) {
+        // The last column gets a focus of its own, which no hit ever reaches.
+        const double shift = columnFoci && col == W - 1 ? 5.0 : 0.0;
+        for (double f : {F[0] + shift, F[1], F[2] - 0.6 * shift}) foci.push_back(static_cast<float>(f));
+      }
+    }
+    std::vector<uint16_t> stack(static_cast<size_t>(P) * W * H);
+    for (size_t i = 0; i < stack.size(); ++i) stack[i] = static_cast<uint16_t>(((i + 3) * 2654435761u) >> 16);
+    const float extent[3] = {float(e), float(e), float(e)};
+    const float origin[3] = {float(-e / 2 + 0.013), float(-e / 2 - 0.029), float(-e / 2)};
+    const double a = c.axesTurn, b = c.thirdTilt;
+    const float a1[3] = {float(std::cos(a)), float(std::sin(a)), 0.0f};
+    const float a2[3] = {float(-std::sin(a) * std::cos(b)), float(std::cos(a) * std::cos(b)), float(-std::sin(b))};
+    const float a3[3] = {float(-std::sin(a) * std::sin(b)), float(std::cos(a) * std::sin(b)), float(std::cos(b))};
+    setenv("FILTRIX_THREADS", c.threads, 1);
+    ASSERT_TRUE(Init());
+    const int size[3] = {W, H, P};
+    ASSERT_EQ(FartCalcSetGeometry(size, geom.data(), columnFoci ? foci.data() : nullptr, -1), 1);
+    ASSERT_EQ(FartCalcSetVolumeSize(n, extent, origin, a1, a2, a3), 1);
+    ASSERT_EQ(FartCalcCreateBlackMask(40000), 1);
+    for (int p = 0; p < P; ++p) {
+      ASSERT_EQ(FartCalcCalcATMF(p, stack.data()), 1) << ReadLastError().message;
+      char name[32];
+      std::snprintf(name, sizeof name, "ATMF%03d_%03d.raw", n, p);
+      out->files[p] = ReadFloats(name);
+    }
+    ASSERT_EQ(FartCalcCreateFrequencyMask(1.0f), 1);
+    ASSERT_EQ(FartCalcRunFART(0.7f, 2, 0.0f), 1);
+    ASSERT_EQ(FartCalcScaleVolumeData(60000.0f, 0.0f), 1);
+    ASSERT_EQ(FartCalcGetThresholdValues(&out->thresholds), 1);
+    out->words.resize(static_cast<size_t>(n) * n * n);
+    ASSERT_EQ(FartCalcGetVolumeDataWORD(out->words.data()), 1);
+    ASSERT_EQ(FartCalcFinalize(), 1);
+  }
+};
+
+TEST_P(TurnedFrames, FixedSourceGivesTheBytesOfTheWalkThatFollowsTheColumns) {
+  const auto c = GetParam();
+  Outcome fixed, follow;
+  ASSERT_NO_FATAL_FAILURE(Run(c, false, &fixed));
+  ASSERT_NO_FATAL_FAILURE(Run(c, true, &follow));
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_EQ(fixed.files[p].size(), follow.files[p].size());
+    EXPECT_EQ(0, std::memcmp(fixed.files[p].data(), follow.files[p].data(), fixed.files[p].size() * 4)) << "file " << p;
+  }
+  EXPECT_EQ(fixed.thresholds.fThreshold, follow.thresholds.fThreshold);
+  EXPECT_EQ(fixed.thresholds.fPercentBelow, follow.thresholds.fPercentBelow);
+  EXPECT_GT(fixed.thresholds.fThreshold, -3.0e38f) << "the mask must leave cells unmarked";
+  EXPECT_EQ(fixed.words, follow.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TurnedFrames,
+                         ::testing::Values(TurnedFrameCase{2, 0.41, 0.0, 0.3, "1"},
+                                           TurnedFrameCase{16, 0.41, 0.0, 0.3, "1"},
+                                           TurnedFrameCase{64, 0.41, 0.0, -0.7, "8"},
+                                           TurnedFrameCase{16, 0.0, 0.23, 0.3, "8"},
+                                           TurnedFrameCase{64, 0.41, 0.23, -0.7, "1"}));
+
 TEST_F(ReconTest, FixedSourceMatchesTheNaiveWalkVoxelByVoxel) {
   // One projection and a relaxation of 1: the solver's inverse gives back the
   // smeared volume times half the cube, voxel by voxel, in the order x, y, z.
