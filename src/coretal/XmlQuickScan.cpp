@@ -11,15 +11,24 @@ thread_local int g_quickScanOff = 0;
 // the bytes would not do.
 inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t'; }
 
-inline bool IsNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
+// ASCII name characters: 1 for those that may start a name, 2 for those
+// that may only follow.
+struct tNameTable {
+    unsigned char Kind[256];
+    constexpr tNameTable() : Kind()
+    {
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':')
+                Kind[c] = 1;
+            else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+                Kind[c] = 2;
+        }
+    }
+};
+constexpr tNameTable kName;
 
-inline bool IsNameChar(unsigned char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+inline bool IsNameStart(unsigned char c) { return kName.Kind[c] == 1; }
+inline bool IsNameChar(unsigned char c) { return kName.Kind[c] != 0; }
 
 // Character data of the plain form: printable ASCII without "&" (a
 // reference), "<" (markup) and ">" (which could close a "]]>"), and tabs
@@ -57,10 +66,10 @@ public:
     {
         return m_i + ahead < m_n ? static_cast<unsigned char>(m_p[m_i + ahead]) : 0;
     }
-    bool SkipBlanks()
+    [[gnu::always_inline]] bool SkipBlanks()
     {
         const std::size_t start = m_i;
-        while (m_i < m_n && IsBlank(static_cast<unsigned char>(m_p[m_i])))
+        while (IsBlank(static_cast<unsigned char>(m_p[m_i])))
             ++m_i;
         return m_i > start;
     }
@@ -72,30 +81,30 @@ public:
         m_i += length;
         return true;
     }
-    // A name at the position; its length, 0 when there is none.
-    std::size_t Name()
+    // A name at the position; its length, 0 when there is none. (The copy
+    // ends in a null, which no name, value or text holds: the loops stop at
+    // it.)
+    [[gnu::always_inline]] std::size_t Name()
     {
         if (!IsNameStart(Peek()))
             return 0;
         const std::size_t start = m_i++;
-        while (m_i < m_n && IsNameChar(static_cast<unsigned char>(m_p[m_i])))
+        while (IsNameChar(static_cast<unsigned char>(m_p[m_i])))
             ++m_i;
         return m_i - start;
     }
     // A quoted plain value; false when the value is not of the plain form.
-    bool Value(std::size_t& offset, std::size_t& length)
+    [[gnu::always_inline]] bool Value(std::size_t& offset, std::size_t& length)
     {
         const unsigned char quote = Peek();
         if (quote != '"' && quote != '\'')
             return false;
         offset = ++m_i;
-        while (m_i < m_n && static_cast<unsigned char>(m_p[m_i]) != quote) {
+        while (static_cast<unsigned char>(m_p[m_i]) != quote) {
             if (!IsPlainValueChar(static_cast<unsigned char>(m_p[m_i])))
                 return false;
             ++m_i;
         }
-        if (m_i >= m_n)
-            return false;
         length = m_i - offset;
         ++m_i;
         return true;
@@ -168,12 +177,12 @@ private:
 
 bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
 {
-    events.m_Events.clear();
-    events.m_Names.clear();
     events.m_Open.clear();
     // Offsets are kept in 32 bits.
     if (text.size() >= 0xFFFFFFFFu)
         return false;
+    events.m_Events.Prepare(text.size() + 1);
+    events.m_Names.Prepare(text.size() + 1);
     events.m_Copy.assign(text.data(), text.size());
     char* const p = events.m_Copy.data();
     CScanner scan(p, text.size());
@@ -184,7 +193,7 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
     // complete (it does not move after the assignment above).
     std::vector<std::uint64_t>& open = events.m_Open;
     std::vector<std::uint64_t>& attributeNames = events.m_AttributeNames;
-    std::vector<const char*>& names = events.m_Names;
+    auto& names = events.m_Names;
     bool rootSeen = false;
     while (!scan.AtEnd()) {
         if (scan.Peek() != '<') {
@@ -192,14 +201,14 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             if (open.empty())
                 return false;
             const std::size_t start = scan.m_i;
-            const char* next = static_cast<const char*>(std::memchr(p + start, '<', text.size() - start));
-            if (!next)
+            std::size_t end = start;
+            while (kText.Plain[static_cast<unsigned char>(p[end])])
+                ++end;
+            // Anything but markup ends the plain form, and so does the end of
+            // the copy.
+            if (p[end] != '<')
                 return false;
-            const std::size_t end = static_cast<std::size_t>(next - p);
-            for (std::size_t k = start; k < end; ++k)
-                if (!kText.Plain[static_cast<unsigned char>(p[k])])
-                    return false;
-            events.m_Events.push_back({CXmlQuickEvents::eKind::Text, static_cast<std::uint32_t>(start),
+            events.m_Events.Add({CXmlQuickEvents::eKind::Text, static_cast<std::uint32_t>(start),
                                        static_cast<std::uint32_t>(end - start)});
             scan.m_i = end;
             continue;
@@ -220,7 +229,7 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
                 return false;
             ++scan.m_i;
             open.pop_back();
-            events.m_Events.push_back({CXmlQuickEvents::eKind::End, 0, 0});
+            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0});
             if (open.empty()) {
                 // Only blanks may follow the document element.
                 scan.SkipBlanks();
@@ -236,8 +245,8 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
         const std::size_t nameLength = scan.Name();
         if (nameLength == 0)
             return false;
-        const std::size_t first = names.size();
-        names.push_back(p + nameOffset);
+        const std::size_t first = names.Size();
+        names.Add(p + nameOffset);
         attributeNames.clear();
         bool empty = false;
         for (;;) {
@@ -270,8 +279,8 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             std::size_t valueOffset = 0, valueLength = 0;
             if (!scan.Value(valueOffset, valueLength))
                 return false;
-            names.push_back(p + attributeOffset);
-            names.push_back(p + valueOffset);
+            names.Add(p + attributeOffset);
+            names.Add(p + valueOffset);
             // The name ends at "=" or a blank, the value at its closing
             // quote, both read already.
             p[attributeOffset + attributeLength] = '\0';
@@ -279,11 +288,11 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
         }
         // The element's name ends at a blank, "/" or ">", all read by now.
         p[nameOffset + nameLength] = '\0';
-        names.push_back(nullptr);
-        events.m_Events.push_back({CXmlQuickEvents::eKind::Start, static_cast<std::uint32_t>(first), 0});
+        names.Add(nullptr);
+        events.m_Events.Add({CXmlQuickEvents::eKind::Start, static_cast<std::uint32_t>(first), 0});
         rootSeen = true;
         if (empty) {
-            events.m_Events.push_back({CXmlQuickEvents::eKind::End, 0, 0});
+            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0});
             if (open.empty()) {
                 scan.SkipBlanks();
                 return scan.AtEnd();
@@ -299,8 +308,8 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
 void CXmlQuickEvents::ReleaseMemory()
 {
     std::string().swap(m_Copy);
-    std::vector<const char*>().swap(m_Names);
-    std::vector<tEvent>().swap(m_Events);
+    m_Names.Release();
+    m_Events.Release();
     std::vector<std::uint64_t>().swap(m_Open);
     std::vector<std::uint64_t>().swap(m_AttributeNames);
 }

@@ -8,7 +8,10 @@
 // document to expat. The scanner declines whatever it is not sure of, a
 // malformed document included; it never decides that a document is bad.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +29,9 @@ public:
         std::uint32_t Length;
     };
 
-    const std::vector<tEvent>& Events() const { return m_Events; }
+    std::span<const tEvent> Events() const { return {m_Events.Data(), m_Events.Size()}; }
     // The null-terminated list that a Start event points into.
-    const char* const* Names(const tEvent& start) const { return m_Names.data() + start.Offset; }
+    const char* const* Names(const tEvent& start) const { return m_Names.Data() + start.Offset; }
     // A Text event's characters.
     const char* Text(const tEvent& text) const { return m_Copy.data() + text.Offset; }
     // Gives back the room taken by a large document.
@@ -36,11 +39,41 @@ public:
 
 private:
     friend bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events);
+    // A list given room for a document's worst case before the scan, so
+    // that adding to it checks nothing (a document of n bytes has at most n
+    // events and n names).
+    template <class T>
+    class CRoom
+    {
+    public:
+        void Prepare(std::size_t count)
+        {
+            if (count > m_Capacity) {
+                m_Items.reset(new T[count]);
+                m_Capacity = count;
+            }
+            m_Size = 0;
+        }
+        void Add(const T& item) { m_Items[m_Size++] = item; }
+        std::size_t Size() const { return m_Size; }
+        T* Data() { return m_Items.get(); }
+        const T* Data() const { return m_Items.get(); }
+        void Release()
+        {
+            m_Items.reset();
+            m_Capacity = m_Size = 0;
+        }
+
+    private:
+        std::unique_ptr<T[]> m_Items;
+        std::size_t m_Capacity = 0;
+        std::size_t m_Size = 0;
+    };
     // The document with a null written after every name and value, which
     // the events point into.
     std::string m_Copy;
-    std::vector<const char*> m_Names;
-    std::vector<tEvent> m_Events;
+    CRoom<const char*> m_Names;
+    CRoom<tEvent> m_Events;
     // Scanning state kept for the next document: the open elements' names
     // (offset and length in the copy) and the current element's attribute
     // names.
