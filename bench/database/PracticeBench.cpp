@@ -7,7 +7,8 @@
 // them. Target: the start within 2x of the reads on every size, so that the
 // cost stays linear in the images. For information, the start beside the
 // floor of any start that reads this XML: the same listing and reads, and
-// expat run over every file's XML with empty handlers.
+// expat run over every file's XML with empty handlers; and the same with the
+// program's own scanner of the plain XML it writes in place of expat.
 //
 // And the resident memory that the start leaves per image: a fresh process
 // (this program run again with --practice-memory=N) takes its resident set
@@ -49,6 +50,7 @@
 
 #include "coretal/FolderListing.h"
 #include "coretal/PictureMemory.h"
+#include "coretal/XmlQuickScan.h"
 #include "database/RQLiteDatabase.h"
 #include "settings/MainThreadInvoker.h"
 #include "support/database/SampleData.h"
@@ -202,6 +204,33 @@ void BM_ReadAndParseEveryFile(benchmark::State& state)
     }
 }
 
+// The same floor with the program's scanner of the plain XML it writes
+// (which the start uses for these files) in place of expat: every file's XML
+// scanned into its element and text events, one event list a thread.
+void BM_ReadAndScanEveryFile(benchmark::State& state)
+{
+    const std::string folder = FolderOf(static_cast<int>(state.range(0)));
+    const unsigned threads = ScanReaders();
+    for (auto _ : state) {
+        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> scanned{0};
+        auto work = [&] {
+            CXmlQuickEvents events;
+            std::size_t mine = 0;
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+                const qlbench::FileBytes file = qlbench::ReadWholeFile(paths[i]);
+                if (ScanQuickXml(ExportedImageXml(file.data.get(), file.size), events))
+                    ++mine;
+            }
+            scanned += mine;
+        };
+        RunOnThreads(threads, work);
+        state.counters["files"] = static_cast<double>(paths.size());
+        state.counters["scanned"] = static_cast<double>(scanned.load());
+    }
+}
+
 // The program's start on the folder, up to the finished tree; the tree is
 // freed outside the timing.
 void BM_Start(benchmark::State& state)
@@ -314,6 +343,11 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        benchmark::RegisterBenchmark("ReadAndScanEveryFile", BM_ReadAndScanEveryFile)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("Start", BM_Start)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     qlbench::MedianReporter reporter;
@@ -333,6 +367,12 @@ int main(int argc, char** argv)
         rows.push_back({"start on " + Count(n) + " exported images vs reading every file and running expat over its "
                                                  "XML with empty handlers, " + many + " each",
                         reporter.Median("Start" + arg), reporter.Median("ReadAndParseEveryFile" + arg), 0});
+    }
+    for (int n : sizes) {
+        const std::string arg = "/" + std::to_string(n);
+        rows.push_back({"start on " + Count(n) + " exported images vs reading every file and scanning its XML with "
+                                                 "the program's scanner of plain XML (information), " + many + " each",
+                        reporter.Median("Start" + arg), reporter.Median("ReadAndScanEveryFile" + arg), 0});
     }
     int missed = qlbench::Summarize(rows);
     // The memory rows: KB an image against 2.5 KB.
