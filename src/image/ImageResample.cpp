@@ -476,15 +476,55 @@ bool CGrey16FitResampler::Finish(const unsigned char* lut, CImage* target) const
     const std::size_t W = TargetWidth;
     const std::size_t cols = Columns.size();
     std::size_t pos = static_cast<std::size_t>(Offset) * W;
+    // A mean divides a sum of n samples by n, for each of the target's
+    // pixels: by multiplying with 2^40 / n rounded up and shifting instead.
+    // That gives the quotient exactly for every sum of n 16-bit samples
+    // while n * n * 65535 stays below 2^40 (n below 4096); larger boxes
+    // divide.
+    unsigned mostSamples = 0, mostRows = 0;
+    for (const Column& column : Columns) mostSamples = std::max(mostSamples, column.Samples);
+    for (const TargetRow& row : Rows) mostRows = std::max(mostRows, row.SampledRows);
+    constexpr unsigned kShift = 40;
+    const std::uint64_t most = std::uint64_t{mostSamples} * mostRows;
+    std::vector<std::uint64_t> reciprocal;
+    if (most < 4096) {
+        reciprocal.assign(static_cast<std::size_t>(most) + 1, 0);
+        for (std::uint64_t n = 1; n <= most; ++n) reciprocal[n] = (std::uint64_t{1} << kShift) / n + 1;
+    }
+    const bool multiply = !reciprocal.empty();
+    // Rows whose every column samples (none skipped, none empty) and that
+    // lie wholly in the target take each column's factor for their count of
+    // sampled rows, made once for each such count.
+    bool everyColumn = cols > 0;
+    for (const Column& column : Columns) everyColumn = everyColumn && !column.Skipped && column.Samples != 0;
+    std::vector<std::uint64_t> columnFactor(cols);
+    unsigned factorRows = 0;
     unsigned value = 0;
     for (std::size_t t = 0; t < Rows.size() && pos < frameSize; ++t) {
+        const unsigned sampledRows = Rows[t].SampledRows;
+        if (Rows[t].Drawn && multiply && everyColumn && sampledRows != 0 && pos + cols <= frameSize) {
+            if (factorRows != sampledRows) {
+                for (std::size_t c = 0; c < cols; ++c) columnFactor[c] = reciprocal[Columns[c].Samples * sampledRows];
+                factorRows = sampledRows;
+            }
+            const std::uint32_t* sums = Sums.data() + t * cols;
+            const std::uint64_t* factor = columnFactor.data();
+            unsigned char* line = dst + pos;
+            for (std::size_t c = 0; c < cols; ++c) {
+                value = static_cast<unsigned>((sums[c] * factor[c]) >> kShift);
+                line[c] = lut[value];
+            }
+            pos += W;
+            continue;
+        }
         if (Rows[t].Drawn) {
             const std::uint32_t* sums = Sums.data() + t * cols;
             for (std::size_t c = 0; c < cols; ++c, ++pos) {
                 const Column& column = Columns[c];
                 if (column.Skipped) continue;
                 const std::uint32_t n = column.Samples * Rows[t].SampledRows;
-                if (n != 0) value = sums[c] / n;
+                if (n != 0)
+                    value = multiply ? static_cast<unsigned>((sums[c] * reciprocal[n]) >> kShift) : sums[c] / n;
                 if (pos + 1 > frameSize) continue;
                 dst[pos] = lut[value];
             }
