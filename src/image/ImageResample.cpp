@@ -334,25 +334,21 @@ void ResampleImageToFit(CImage* source, const unsigned char* lut, CImage* target
 
 namespace {
 
-// acc[x] = row[x] (first) or acc[x] += row[x], for x < width.
-void AddWidened(const std::uint16_t* row, std::size_t width, bool first, std::uint32_t* __restrict acc)
-{
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= width; x += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        __m128i lo = _mm_unpacklo_epi16(v, zero);
-        __m128i hi = _mm_unpackhi_epi16(v, zero);
-        if (!first) {
-            lo = _mm_add_epi32(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x)));
-            hi = _mm_add_epi32(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x + 4)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x + 4), hi);
-    }
+// acc[x] = row[x] (first) or acc[x] += row[x], for x < width: plain loops
+// the compiler puts on vectors, built for the widest vector unit the
+// processor has (chosen at load time; not under the thread sanitizer, whose
+// run-time is not ready that early): eight values a step with AVX2, where
+// SSE2 widens them in two halves.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
 #endif
-    for (; x < width; ++x) acc[x] = first ? row[x] : acc[x] + row[x];
+void AddWidened(const std::uint16_t* __restrict row, std::size_t width, bool first, std::uint32_t* __restrict acc)
+{
+    if (first) {
+        for (std::size_t x = 0; x < width; ++x) acc[x] = row[x];
+    } else {
+        for (std::size_t x = 0; x < width; ++x) acc[x] += row[x];
+    }
 }
 
 } // namespace
