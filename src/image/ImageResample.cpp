@@ -386,11 +386,15 @@ CGrey16FitResampler::CGrey16FitResampler(unsigned sourceWidth, unsigned sourceHe
         column.X1 = std::min(x1, sw);
         column.Samples = column.X1 > column.X0 ? (column.X1 - column.X0 + Stride - 1) / Stride : 0;
     }
-    // The columns each box samples, in one run.
-    ColumnEnd.reserve(cols);
-    for (const Column& column : Columns) {
-        for (unsigned x = column.X0; x < column.X1; x += Stride) SampledX.push_back(x);
-        ColumnEnd.push_back(static_cast<unsigned>(SampledX.size()));
+    // The columns each box samples, as many places for every box as the
+    // box that samples the most has; the places left over name the zero
+    // kept behind each row of column sums.
+    for (const Column& column : Columns) BoxPlaces = std::max(BoxPlaces, column.Samples);
+    SampledX.assign(static_cast<std::size_t>(cols) * BoxPlaces, sw);
+    for (unsigned c = 0; c < cols; ++c) {
+        const Column& column = Columns[c];
+        unsigned* places = SampledX.data() + static_cast<std::size_t>(c) * BoxPlaces;
+        for (unsigned x = column.X0; x < column.X1; x += Stride) *places++ = x;
     }
     // The rows the frame routine draws (it stops at the end of the target).
     const std::size_t frameSize = static_cast<std::size_t>(W) * H;
@@ -418,6 +422,22 @@ CGrey16FitResampler::CGrey16FitResampler(unsigned sourceWidth, unsigned sourceHe
     Valid = true;
 }
 
+namespace {
+
+// sums[c] = the sum of acc at the places of box c (places a box).
+template <unsigned Places>
+void SumBoxes(const std::uint32_t* acc, const unsigned* xs, std::size_t cols, unsigned places, std::uint32_t* sums)
+{
+    const unsigned n = Places != 0 ? Places : places;
+    for (std::size_t c = 0; c < cols; ++c, xs += n) {
+        std::uint32_t sum = 0;
+        for (unsigned k = 0; k < n; ++k) sum += acc[xs[k]];
+        sums[c] = sum;
+    }
+}
+
+}  // namespace
+
 void CGrey16FitResampler::AddRow(const std::uint16_t* row, unsigned y)
 {
     if (!Valid) return;
@@ -436,23 +456,26 @@ void CGrey16FitResampler::AddRow(const std::uint16_t* row, unsigned y)
         // the box's sampled columns of that sum.
         const bool first = target.Buffer < 0;
         if (first) {
+            // Each row of sums ends in a zero that is never added to.
             if (FreeBuffers.empty()) {
-                FreeBuffers.push_back(static_cast<int>(Buffers.size() / width));
-                Buffers.resize(Buffers.size() + width);
+                FreeBuffers.push_back(static_cast<int>(Buffers.size() / (width + 1)));
+                Buffers.resize(Buffers.size() + width + 1, 0u);
             }
             target.Buffer = FreeBuffers.back();
             FreeBuffers.pop_back();
         }
-        std::uint32_t* __restrict acc = Buffers.data() + static_cast<std::size_t>(target.Buffer) * width;
+        std::uint32_t* __restrict acc = Buffers.data() + static_cast<std::size_t>(target.Buffer) * (width + 1);
         AddWidened(row, width, first, acc);
         if (++target.Added < target.SampledRows) continue;
-        std::uint32_t* __restrict sums = Sums.data() + static_cast<std::size_t>(t) * cols;
+        std::uint32_t* sums = Sums.data() + static_cast<std::size_t>(t) * cols;
+        // Boxes of a fixed count of places, unrolled, for the counts the
+        // reductions make.
         const unsigned* xs = SampledX.data();
-        unsigned i = 0;
-        for (std::size_t c = 0; c < cols; ++c) {
-            std::uint32_t sum = 0;
-            for (const unsigned end = ColumnEnd[c]; i < end; ++i) sum += acc[xs[i]];
-            sums[c] = sum;
+        switch (BoxPlaces) {
+        case 2: SumBoxes<2>(acc, xs, cols, BoxPlaces, sums); break;
+        case 3: SumBoxes<3>(acc, xs, cols, BoxPlaces, sums); break;
+        case 4: SumBoxes<4>(acc, xs, cols, BoxPlaces, sums); break;
+        default: SumBoxes<0>(acc, xs, cols, BoxPlaces, sums); break;
         }
         FreeBuffers.push_back(target.Buffer);
         target.Buffer = -1;
