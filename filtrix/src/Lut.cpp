@@ -377,6 +377,42 @@ uint16_t RowMaximum16(const uint16_t* row, int32_t count, uint16_t* to)
     return largest;
 }
 
+// The bits set in any of row[0 .. count - 1] (at least its largest value,
+// and below a power of two exactly when every value is), copied to `to` on
+// the way when given: one operation a vector where the largest takes two.
+uint16_t RowBits16(const uint16_t* row, int32_t count, uint16_t* to)
+{
+    int32_t x = 0;
+    uint16_t bits = 0;
+#if defined(__SSE2__)
+    __m128i any0 = _mm_setzero_si128();
+    __m128i any1 = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16)
+    {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8));
+        if (to)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 8), v1);
+        }
+        any0 = _mm_or_si128(any0, v0);
+        any1 = _mm_or_si128(any1, v1);
+    }
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_or_si128(any0, any1));
+    for (uint16_t lane : lanes)
+        bits = static_cast<uint16_t>(bits | lane);
+#endif
+    for (; x < count; ++x)
+    {
+        if (to)
+            to[x] = row[x];
+        bits = static_cast<uint16_t>(bits | row[x]);
+    }
+    return bits;
+}
+
 }  // namespace
 
 void CLut::TakeCounts16(const uint32_t* counts, int32_t size)
@@ -448,16 +484,19 @@ void CWordFrameCounter::Count(const uint16_t* row, int32_t y, uint16_t* copy, co
         Valid = false;
         return;
     }
-    // The largest value first (a row is copied in the same pass, also one
-    // that is not counted), so that the tables hold every value of the row.
-    const uint16_t largest = RowMaximum16(row, Width, copy);
+    // The row's bits first (a row is copied in the same pass, also one that
+    // is not counted): the tables (a power of two of values) hold every
+    // value of the row when no bit lies at or above their size; else they
+    // are grown to its largest value.
+    const uint16_t bits = RowBits16(row, Width, copy);
     if (!Valid || y < 0 || y >= Height || Counted[static_cast<size_t>(y)])
     {
         Valid = false;
         return;
     }
     Counted[static_cast<size_t>(y)] = true;
-    Fit(largest);
+    if (bits >= Size)
+        Fit(RowMaximum16(row, Width, nullptr));
     // Without a row to come, the row itself (in the caches) is fetched; a
     // row that is only read is never fetched for writing.
     const char* fetchFrom = nextFrom ? nextFrom : reinterpret_cast<const char*>(row);

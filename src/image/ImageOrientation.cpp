@@ -4,6 +4,7 @@
 
 #include "image/Image.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -15,11 +16,26 @@ enum : unsigned { kMirrorH = 1, kMirrorV = 2, kSwapped = 4 };
 // Each row of the first frame goes through firstFrameRows when given, as it
 // is swapped, with the row shown after it (the middle row of an odd height
 // last).
+// Swaps the bytes of two rows that do not overlap, eight at a time (a loop
+// the compiler puts on vectors): each row read and written once, where a
+// swap through a third row reads and writes one of them twice.
+void SwapRows(unsigned char* __restrict a, unsigned char* __restrict b, std::size_t bytes)
+{
+    std::size_t k = 0;
+    for (; k + 8 <= bytes; k += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        std::memcpy(a + k, &y, 8);
+        std::memcpy(b + k, &x, 8);
+    }
+    for (; k < bytes; ++k) std::swap(a[k], b[k]);
+}
+
 void FlipFrameRows(const std::vector<unsigned char*>& frames, std::size_t row, unsigned height,
                    CImage::CRowVisitor* firstFrameRows)
 {
     if (row == 0) return;
-    std::vector<unsigned char> buffer(row);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         unsigned char* frame = frames[i];
         if (!frame) continue;
@@ -33,9 +49,7 @@ void FlipFrameRows(const std::vector<unsigned char*>& frames, std::size_t row, u
                 visitor->VisitRow(a, row, j, b);
                 visitor->VisitRow(b, row, height - 1 - j, after);
             }
-            std::memcpy(buffer.data(), a, row);
-            std::memcpy(a, b, row);
-            std::memcpy(b, buffer.data(), row);
+            SwapRows(a, b, row);
         }
         if (visitor && height % 2 == 1)
             visitor->VisitRow(frame + row * (height / 2), row, height / 2, nullptr);

@@ -334,25 +334,21 @@ void ResampleImageToFit(CImage* source, const unsigned char* lut, CImage* target
 
 namespace {
 
-// acc[x] = row[x] (first) or acc[x] += row[x], for x < width.
-void AddWidened(const std::uint16_t* row, std::size_t width, bool first, std::uint32_t* __restrict acc)
-{
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= width; x += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        __m128i lo = _mm_unpacklo_epi16(v, zero);
-        __m128i hi = _mm_unpackhi_epi16(v, zero);
-        if (!first) {
-            lo = _mm_add_epi32(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x)));
-            hi = _mm_add_epi32(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x + 4)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x + 4), hi);
-    }
+// acc[x] = row[x] (first) or acc[x] += row[x], for x < width: plain loops
+// the compiler puts on vectors, built for the widest vector unit the
+// processor has (chosen at load time; not under the thread sanitizer, whose
+// run-time is not ready that early): eight values a step with AVX2, where
+// SSE2 widens them in two halves.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
 #endif
-    for (; x < width; ++x) acc[x] = first ? row[x] : acc[x] + row[x];
+void AddWidened(const std::uint16_t* __restrict row, std::size_t width, bool first, std::uint32_t* __restrict acc)
+{
+    if (first) {
+        for (std::size_t x = 0; x < width; ++x) acc[x] = row[x];
+    } else {
+        for (std::size_t x = 0; x < width; ++x) acc[x] += row[x];
+    }
 }
 
 } // namespace
@@ -390,11 +386,15 @@ CGrey16FitResampler::CGrey16FitResampler(unsigned sourceWidth, unsigned sourceHe
         column.X1 = std::min(x1, sw);
         column.Samples = column.X1 > column.X0 ? (column.X1 - column.X0 + Stride - 1) / Stride : 0;
     }
-    // The columns each box samples, in one run.
-    ColumnEnd.reserve(cols);
-    for (const Column& column : Columns) {
-        for (unsigned x = column.X0; x < column.X1; x += Stride) SampledX.push_back(x);
-        ColumnEnd.push_back(static_cast<unsigned>(SampledX.size()));
+    // The columns each box samples, as many places for every box as the
+    // box that samples the most has; the places left over name the zero
+    // kept behind each row of column sums.
+    for (const Column& column : Columns) BoxPlaces = std::max(BoxPlaces, column.Samples);
+    SampledX.assign(static_cast<std::size_t>(cols) * BoxPlaces, sw);
+    for (unsigned c = 0; c < cols; ++c) {
+        const Column& column = Columns[c];
+        unsigned* places = SampledX.data() + static_cast<std::size_t>(c) * BoxPlaces;
+        for (unsigned x = column.X0; x < column.X1; x += Stride) *places++ = x;
     }
     // The rows the frame routine draws (it stops at the end of the target).
     const std::size_t frameSize = static_cast<std::size_t>(W) * H;
@@ -422,6 +422,22 @@ CGrey16FitResampler::CGrey16FitResampler(unsigned sourceWidth, unsigned sourceHe
     Valid = true;
 }
 
+namespace {
+
+// sums[c] = the sum of acc at the places of box c (places a box).
+template <unsigned Places>
+void SumBoxes(const std::uint32_t* acc, const unsigned* xs, std::size_t cols, unsigned places, std::uint32_t* sums)
+{
+    const unsigned n = Places != 0 ? Places : places;
+    for (std::size_t c = 0; c < cols; ++c, xs += n) {
+        std::uint32_t sum = 0;
+        for (unsigned k = 0; k < n; ++k) sum += acc[xs[k]];
+        sums[c] = sum;
+    }
+}
+
+}  // namespace
+
 void CGrey16FitResampler::AddRow(const std::uint16_t* row, unsigned y)
 {
     if (!Valid) return;
@@ -440,23 +456,26 @@ void CGrey16FitResampler::AddRow(const std::uint16_t* row, unsigned y)
         // the box's sampled columns of that sum.
         const bool first = target.Buffer < 0;
         if (first) {
+            // Each row of sums ends in a zero that is never added to.
             if (FreeBuffers.empty()) {
-                FreeBuffers.push_back(static_cast<int>(Buffers.size() / width));
-                Buffers.resize(Buffers.size() + width);
+                FreeBuffers.push_back(static_cast<int>(Buffers.size() / (width + 1)));
+                Buffers.resize(Buffers.size() + width + 1, 0u);
             }
             target.Buffer = FreeBuffers.back();
             FreeBuffers.pop_back();
         }
-        std::uint32_t* __restrict acc = Buffers.data() + static_cast<std::size_t>(target.Buffer) * width;
+        std::uint32_t* __restrict acc = Buffers.data() + static_cast<std::size_t>(target.Buffer) * (width + 1);
         AddWidened(row, width, first, acc);
         if (++target.Added < target.SampledRows) continue;
-        std::uint32_t* __restrict sums = Sums.data() + static_cast<std::size_t>(t) * cols;
+        std::uint32_t* sums = Sums.data() + static_cast<std::size_t>(t) * cols;
+        // Boxes of a fixed count of places, unrolled, for the counts the
+        // reductions make.
         const unsigned* xs = SampledX.data();
-        unsigned i = 0;
-        for (std::size_t c = 0; c < cols; ++c) {
-            std::uint32_t sum = 0;
-            for (const unsigned end = ColumnEnd[c]; i < end; ++i) sum += acc[xs[i]];
-            sums[c] = sum;
+        switch (BoxPlaces) {
+        case 2: SumBoxes<2>(acc, xs, cols, BoxPlaces, sums); break;
+        case 3: SumBoxes<3>(acc, xs, cols, BoxPlaces, sums); break;
+        case 4: SumBoxes<4>(acc, xs, cols, BoxPlaces, sums); break;
+        default: SumBoxes<0>(acc, xs, cols, BoxPlaces, sums); break;
         }
         FreeBuffers.push_back(target.Buffer);
         target.Buffer = -1;
@@ -476,15 +495,55 @@ bool CGrey16FitResampler::Finish(const unsigned char* lut, CImage* target) const
     const std::size_t W = TargetWidth;
     const std::size_t cols = Columns.size();
     std::size_t pos = static_cast<std::size_t>(Offset) * W;
+    // A mean divides a sum of n samples by n, for each of the target's
+    // pixels: by multiplying with 2^40 / n rounded up and shifting instead.
+    // That gives the quotient exactly for every sum of n 16-bit samples
+    // while n * n * 65535 stays below 2^40 (n below 4096); larger boxes
+    // divide.
+    unsigned mostSamples = 0, mostRows = 0;
+    for (const Column& column : Columns) mostSamples = std::max(mostSamples, column.Samples);
+    for (const TargetRow& row : Rows) mostRows = std::max(mostRows, row.SampledRows);
+    constexpr unsigned kShift = 40;
+    const std::uint64_t most = std::uint64_t{mostSamples} * mostRows;
+    std::vector<std::uint64_t> reciprocal;
+    if (most < 4096) {
+        reciprocal.assign(static_cast<std::size_t>(most) + 1, 0);
+        for (std::uint64_t n = 1; n <= most; ++n) reciprocal[n] = (std::uint64_t{1} << kShift) / n + 1;
+    }
+    const bool multiply = !reciprocal.empty();
+    // Rows whose every column samples (none skipped, none empty) and that
+    // lie wholly in the target take each column's factor for their count of
+    // sampled rows, made once for each such count.
+    bool everyColumn = cols > 0;
+    for (const Column& column : Columns) everyColumn = everyColumn && !column.Skipped && column.Samples != 0;
+    std::vector<std::uint64_t> columnFactor(cols);
+    unsigned factorRows = 0;
     unsigned value = 0;
     for (std::size_t t = 0; t < Rows.size() && pos < frameSize; ++t) {
+        const unsigned sampledRows = Rows[t].SampledRows;
+        if (Rows[t].Drawn && multiply && everyColumn && sampledRows != 0 && pos + cols <= frameSize) {
+            if (factorRows != sampledRows) {
+                for (std::size_t c = 0; c < cols; ++c) columnFactor[c] = reciprocal[Columns[c].Samples * sampledRows];
+                factorRows = sampledRows;
+            }
+            const std::uint32_t* sums = Sums.data() + t * cols;
+            const std::uint64_t* factor = columnFactor.data();
+            unsigned char* line = dst + pos;
+            for (std::size_t c = 0; c < cols; ++c) {
+                value = static_cast<unsigned>((sums[c] * factor[c]) >> kShift);
+                line[c] = lut[value];
+            }
+            pos += W;
+            continue;
+        }
         if (Rows[t].Drawn) {
             const std::uint32_t* sums = Sums.data() + t * cols;
             for (std::size_t c = 0; c < cols; ++c, ++pos) {
                 const Column& column = Columns[c];
                 if (column.Skipped) continue;
                 const std::uint32_t n = column.Samples * Rows[t].SampledRows;
-                if (n != 0) value = sums[c] / n;
+                if (n != 0)
+                    value = multiply ? static_cast<unsigned>((sums[c] * reciprocal[n]) >> kShift) : sums[c] / n;
                 if (pos + 1 > frameSize) continue;
                 dst[pos] = lut[value];
             }

@@ -51,9 +51,11 @@ private:
     unsigned Offset = 0;  // target rows above the drawn ones
     bool Valid = false;
     std::vector<Column> Columns;
-    // The source columns the boxes sample, box after box; the boxes' ends.
+    // The source columns the boxes sample, BoxPlaces a box (the most any
+    // box samples); a box that samples fewer names the source width for
+    // the rest, where each row of column sums holds a zero.
+    unsigned BoxPlaces = 0;
     std::vector<unsigned> SampledX;
-    std::vector<unsigned> ColumnEnd;
     std::vector<TargetRow> Rows;
     // The target rows that sample source row y: RowTargets[RowStart[y] ..
     // RowStart[y + 1]).

@@ -166,6 +166,10 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
          [](int32_t x, int32_t y) { return static_cast<uint16_t>(y == 29 && x == 40 ? 8191 : (x * 57 + y) % 4096); }},
         {"16 bits in a middle row only", 70, 30, 3,
          [](int32_t x, int32_t y) { return static_cast<uint16_t>(y == 14 && x == 3 ? 65535 : 2000 + x - y); }},
+        {"grown twice, by rows of 5000 and of 40000", 40, 16, 2,
+         [](int32_t x, int32_t y) {
+             return static_cast<uint16_t>(y == 4 && x == 9 ? 5000 : y == 11 && x == 20 ? 40000 : 4095 - x - y);
+         }},
         {"odd width, 4095 and 4096", 33, 11, 1,
          [](int32_t x, int32_t y) { return static_cast<uint16_t>(x == 32 ? 4096 : x == 31 ? 4095 : x + y); }},
     };

@@ -342,11 +342,14 @@ TEST(Orientation, FlipRowsToIsTheVerticalFlipShowingEachRowOnce)
             Next.push_back(next);
         }
     };
-    for (unsigned height : {4u, 5u, 1u}) {
+    // Rows of a few bytes, and rows long enough to be swapped eight bytes
+    // at a time with some left over.
+    for (const auto& [width, height] : {std::pair{3u, 4u}, {3u, 5u}, {3u, 1u}, {37u, 6u}, {37u, 3u}}) {
         for (unsigned from = 0; from < 8; ++from) {
             for (unsigned to = 0; to < 9; ++to) {
-                SCOPED_TRACE(std::to_string(height) + " rows, " + std::to_string(from) + "->" + std::to_string(to));
-                CSafePtr<CImage> image(new CImage(3, height, 16, 2, 2, CImage::TypeGrey));
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(from) +
+                             "->" + std::to_string(to));
+                CSafePtr<CImage> image(new CImage(width, height, 16, 2, 2, CImage::TypeGrey));
                 for (unsigned f = 0; f < 2; ++f) {
                     unsigned char* p = image->GetFrameBuffer(f);
                     for (std::size_t i = 0; i < image->frameSize; ++i)
@@ -378,7 +381,14 @@ TEST(Orientation, FlipRowsToIsTheVerticalFlipShowingEachRowOnce)
                                                          image->GetFrameBuffer(f) + image->frameSize),
                               std::vector<unsigned char>(expected->GetFrameBuffer(f),
                                                          expected->GetFrameBuffer(f) + expected->frameSize));
-                const std::size_t row = 3 * 2;
+                const std::size_t row = std::size_t{width} * 2;
+                // Row j holds what row height - 1 - j held, byte for byte.
+                for (unsigned j = 0; j < height; ++j)
+                    EXPECT_EQ(std::vector<unsigned char>(image->GetFrameBuffer(0) + row * j,
+                                                         image->GetFrameBuffer(0) + row * (j + 1)),
+                              std::vector<unsigned char>(before.begin() + row * (height - 1 - j),
+                                                         before.begin() + row * (height - j)))
+                        << "row " << j;
                 ASSERT_EQ(recorder.Rows.size(), height);
                 std::vector<bool> seen(height, false);
                 for (const auto& [index, bytes] : recorder.Rows) {

@@ -286,6 +286,39 @@ TEST(Grey16FitResampler, RowsInAnyOrderGiveTheBytesOfResampleImageToFit)
     }
 }
 
+// Means of 16-bit samples at and just below the top value, through a table
+// in which each value and the next give other bytes: a mean one off would
+// show. The boxes of every size the drawing makes, also those it enlarges
+// or leaves partly undrawn.
+TEST(Grey16FitResampler, MeansOfSamplesNearTheTopGiveTheBytesOfResampleImageToFit)
+{
+    struct Case {
+        unsigned sw, sh, tw, th;
+    };
+    const Case cases[] = {{1600, 1200, 267, 200}, {1600, 1200, 97, 61}, {641, 479, 199, 151},
+                          {5, 900, 2, 200},       {3000, 20, 7, 1},     {100, 50, 320, 160}};
+    std::vector<unsigned char> lut(65536);
+    for (unsigned i = 0; i < lut.size(); ++i) lut[i] = static_cast<unsigned char>((i * 37 + 11) & 0xFF);
+    for (const Case& c : cases) {
+        CImage source(c.sw, c.sh, 16, 2, CImage::TypeGrey);
+        auto* p = reinterpret_cast<std::uint16_t*>(source.GetFrameBuffer(0));
+        for (unsigned y = 0; y < c.sh; ++y)
+            for (unsigned x = 0; x < c.sw; ++x)
+                p[static_cast<std::size_t>(y) * c.sw + x] =
+                    static_cast<std::uint16_t>(x < c.sw / 3 ? 65535 : 65535 - (x * 7 + y * 3 + x * y) % 5);
+        CImage plain(c.tw, c.th, 8, 1, CImage::TypeGrey);
+        plain.Fill(0);
+        ResampleImageToFit(&source, lut.data(), &plain);
+        CGrey16FitResampler drawn(c.sw, c.sh, c.tw, c.th);
+        for (unsigned y = 0; y < c.sh; ++y) drawn.AddRow(p + static_cast<std::size_t>(y) * c.sw, y);
+        CImage fused(c.tw, c.th, 8, 1, CImage::TypeGrey);
+        fused.Fill(0);
+        ASSERT_TRUE(drawn.Finish(lut.data(), &fused)) << c.sw << "x" << c.sh;
+        EXPECT_EQ(0, std::memcmp(plain.GetFrameBuffer(0), fused.GetFrameBuffer(0), std::size_t{c.tw} * c.th))
+            << c.sw << "x" << c.sh << " into " << c.tw << "x" << c.th;
+    }
+}
+
 TEST(Grey16FitResampler, RowsOfAFlippedFrameDrawItAsItCame)
 {
     // The rows handed over by their index before a flip: the same bytes as
