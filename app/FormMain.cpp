@@ -347,18 +347,6 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
         Container->Components.OptionsDialog->SetStackImageViewMode(1);
         Container->Components.OptionsDialog->SetShowStackImageViewModeButton(true);
     }
-    // The DICOM data dictionary is filled once, before any scan thread reads it.
-    if (!EnsureDefaultDcmDictionaryLoaded()) {
-        TRQError error("The DICOM data dictionary could not be loaded.", 2, "TFormMain", "TFormMain", "", false);
-        ErrorOccurred(error);
-    }
-    // The scan of the image folder begins here, beside the rest of the start
-    // (the window's first show and paint); its window, progress and end come
-    // once the start asks for the scan, as without the head start.
-    if (TRQLiteDatabase* database = Container->GetDatabase()) {
-        database->StartInitAhead();
-    }
-
     ActionHandler = std::make_unique<TRQActionHandler>(Container->Components);
     ActionHandler->OnExit = [this](TRQActionHandler*) { CloseMainForm(); };
     ActionHandler->OnShowAboutBox = [this](TRQActionHandler*) { ShowAboutBox(); };
@@ -596,6 +584,17 @@ void TFormMain::InitializeComponents()
     database->SetOnBusyEnd([this](void*) { BusyEnd(); });
     database->SetOnError([this](void*, TRQError& error) { ErrorOccurred(error); });
     Container->SetDatabase(std::move(database));
+    // The DICOM data dictionary is filled once, before any scan thread reads it.
+    if (!EnsureDefaultDcmDictionaryLoaded()) {
+        TRQError error("The DICOM data dictionary could not be loaded.", 2, "TFormMain", "TFormMain", "", false);
+        ErrorOccurred(error);
+    }
+    // The scan of the image folder begins as soon as its folder, mask and
+    // depth are known, beside the rest of the start (the other components,
+    // the document area, the window's first show and paint); its window,
+    // progress and end come once the start asks for the scan, as without the
+    // head start.
+    Container->GetDatabase()->StartInitAhead();
 
     auto state = std::make_unique<TRQState>();
     state->SetStarting(true);
