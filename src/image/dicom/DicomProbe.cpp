@@ -1,5 +1,6 @@
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomChecks.h"
+#include "image/dicom/DicomFileStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,10 +124,18 @@ OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
         return separately();
     bool deflated = false;
     {
-        DcmInputFileStream stream(OFFilename(path.c_str()));
+        // The file is read through a stream of the program's own that
+        // reads what the library's file stream reads with fewer system
+        // calls (TDicomFileStream). A file it cannot open goes to the
+        // library's stream, whose status the load then fails with.
+        TDicomFileStream stream(path);
+        if (!stream.IsOpen()) {
+            DcmInputFileStream libraryStream(OFFilename(path.c_str()));
+            if (libraryStream.status().bad())
+                return libraryStream.status();
+            return separately();
+        }
         OFCondition status = stream.status();
-        // A file that cannot be opened fails the load with this status;
-        // the check has nothing to read either.
         if (status.bad())
             return status;
         if (DicomStreamNamesDeflatedDataSet(stream, deflated) && !deflated) {
