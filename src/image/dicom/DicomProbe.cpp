@@ -1,5 +1,6 @@
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomChecks.h"
+#include "image/dicom/DicomFileStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,11 +108,14 @@ bool StartsLikeBareDataset(const std::string& path)
 // The file as a Part 10 file (ERM_fileOnly), after the check of a deflated
 // data set. The file is opened once for both: the check reads the meta
 // information from the stream the library then reads the file from, which
-// is what the library's loadFile does with a stream of its own (the folder
-// scan loads every file's header, and an extra open and close of each file
-// cost it about a tenth of its time). Names the library reads in a way of
-// its own (none; the standard input) and a stream that the check cannot set
-// back take the check and loadFile as they are.
+// is what the library's loadFile does with its file stream; the stream is
+// the program's TDicomFileStream, which reads the same bytes with fewer
+// system calls (the folder scan loads every file's header: an extra open
+// and close of each file cost it about a tenth of its time, the library
+// stream's seeks and size read about a fifth). Names the library reads in a
+// way of its own (none; the standard input), files that are no regular
+// file, and a stream that the check cannot set back take the check and
+// loadFile as they are.
 OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
 {
     const auto separately = [&]() -> OFCondition {
@@ -123,10 +127,18 @@ OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
         return separately();
     bool deflated = false;
     {
-        DcmInputFileStream stream(OFFilename(path.c_str()));
+        // The file is read through a stream of the program's own that
+        // reads what the library's file stream reads with fewer system
+        // calls (TDicomFileStream). A file it cannot open goes to the
+        // library's stream, whose status the load then fails with.
+        TDicomFileStream stream(path);
+        if (!stream.IsOpen()) {
+            DcmInputFileStream libraryStream(OFFilename(path.c_str()));
+            if (libraryStream.status().bad())
+                return libraryStream.status();
+            return separately();
+        }
         OFCondition status = stream.status();
-        // A file that cannot be opened fails the load with this status;
-        // the check has nothing to read either.
         if (status.bad())
             return status;
         if (DicomStreamNamesDeflatedDataSet(stream, deflated) && !deflated) {
