@@ -587,11 +587,12 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file)
     if (!block.IsValid()) {
         return std::string();
     }
-    const std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
-    return IsParsableGuidText(guid) ? CGuid(guid).GetString() : std::string();
+    // A GUID made from text gives that text back.
+    std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    return IsParsableGuidText(guid) ? guid : std::string();
 }
 
-TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& /*patientGuid*/)
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file)
 {
     const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
     if (!block.IsValid()) {
@@ -604,7 +605,7 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
     // The lookup the patient makes for the record: identity first, then the
     // instance UID (a blank one is replaced by a new UID, which matches
     // nothing; the record starts without one).
-    const std::string identity = CGuid(guid).GetString();
+    const std::string& identity = guid;  // what CGuid(guid).GetString() gives
     TRQLiteDBStudy* node = patient.FindStudy(identity, std::string());
     if (!node) {
         const std::string uid = block.GetAttributeChildValue("DICOM_instance_uid");

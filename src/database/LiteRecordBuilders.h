@@ -135,7 +135,7 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file);
 // The patient's study that the record ReadStudy would make from the file
 // matches, found without making the record (every file of an export carries
 // the same study); null when the record has to be made.
-TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid);
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file);
 // Makes the full-mouth series record from a copy of an export's
 // "full_mouth_series" block (false without one), its slots re-pointed to the
 // series made from the files they name.

@@ -289,10 +289,10 @@ private:
 
     TRQLiteDBStudy* StudyOf(TRQLiteDBPatient* patient, int index)
     {
-        const CGuid patientGuid(patient->GetGuid());
-        if (TRQLiteDBStudy* known = FindKnownStudy(*patient, File(index), patientGuid)) {
+        if (TRQLiteDBStudy* known = FindKnownStudy(*patient, File(index))) {
             return known;
         }
+        const CGuid patientGuid(patient->GetGuid());
         CSafePtr<CStudy> study;
         ReadStudy(File(index), patientGuid, study);
         TRQLiteDBStudy* node = nullptr;
