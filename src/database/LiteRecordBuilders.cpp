@@ -275,6 +275,9 @@ void ExpandExportBlock(TRQLiteDBFile& file)
     const std::size_t pos = std::min(file.Export.GetPosition(), children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), std::move(block));
     file.Export.Clear();
+    // The XML holds an export block again: the text made ahead is not the
+    // image's (placing frees it once it finds the block).
+    file.HasPreparedText = false;
 }
 
 namespace {
@@ -498,9 +501,10 @@ void WriteScanSeriesStudy(CImageSeries& series, const std::string* studyGuid)
     }
 }
 
-bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<CImageSeries>& series)
+bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageType imageModality,
+                    CSafePtr<CImageSeries>& series)
 {
-    TRQImageType modality = GetImageModality(file.Xml);
+    TRQImageType modality = imageModality;
     if (modality == rqitUnknown) {
         modality = rqitPhoto;
     }
@@ -568,12 +572,17 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<
 
 bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
 {
-    return ReadScanSeries(file, &studyGuid, series);
+    return ReadScanSeries(file, &studyGuid, GetImageModality(file.Xml), series);
 }
 
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
 {
-    return ReadScanSeries(file, nullptr, series);
+    return ReadScanSeries(file, nullptr, GetImageModality(file.Xml), series);
+}
+
+bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, TRQImageType imageModality, CSafePtr<CImageSeries>& series)
+{
+    return ReadScanSeries(file, nullptr, imageModality, series);
 }
 
 CSafePtr<CImageSeries> RemakeScanSeries(const CGuid& identity, const tXmlTreeNodePtr& info)
@@ -594,6 +603,13 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file)
 
 TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file)
 {
+    // A prepared file has the GUID read ahead (ExportStudyGuid, from the same
+    // block: nothing changes it before the file is placed).
+    if (file.Prepared && !file.PreparedStudyGuid.empty()) {
+        if (TRQLiteDBStudy* node = patient.FindStudy(file.PreparedStudyGuid, std::string())) {
+            return node;
+        }
+    }
     const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
     if (!block.IsValid()) {
         return nullptr;

@@ -125,6 +125,8 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
 // The same record before its study is known: writing "study_guid" to it
 // afterwards gives the record ReadSeries gives.
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series);
+// The same when the image's modality (GetImageModality of the file's XML) is known.
+bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, TRQImageType imageModality, CSafePtr<CImageSeries>& series);
 // The record ReadSeriesWithoutStudy made, made again from its identity and
 // XML node (which it takes over): a record made ahead on a read thread is
 // remade by the building thread, so that the tree lies in that thread's heap.

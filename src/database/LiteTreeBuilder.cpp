@@ -146,6 +146,12 @@ private:
 
     bool Stopped() const { return Thread.IsTerminated(); }
 
+    // The modality the file's image XML names (read ahead when prepared).
+    static TRQImageType ImageModalityOf(const TRQLiteDBFile& file)
+    {
+        return file.Prepared ? file.PreparedImageModality : GetImageModality(file.Xml);
+    }
+
     TRQLiteDBFile& File(int index) { return Files[static_cast<std::size_t>(index)]; }
 
     // The file's image XML for its image node, without the "exported_images"
@@ -167,6 +173,11 @@ private:
         if (!xml.Get()) {
             DropPreparedText(file);
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        }
+        if (file.HasPreparedText) {
+            // Made ahead from this XML without export blocks, none put back
+            // since (see TRQLiteDBFile): nothing to take out.
+            return xml;
         }
         if (tXmlTreeNodeList* children = xml->GetChildren()) {
             for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
@@ -210,7 +221,7 @@ private:
             }
             PrepareImagePart(copy, file.Name);
         }
-        TRQImageType modality = GetImageModality(copy);
+        TRQImageType modality = prepared ? file.PreparedImageModality : GetImageModality(copy);
         if (modalityStep && modality == rqitUnknown) {
             modality = series->GetModality();
             SetImageModality(copy, modality);
@@ -516,7 +527,7 @@ private:
 
     void PlaceVTExport(int index)
     {
-        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+        if (ImageModalityOf(File(index)) == rqitUnknown) {
             return;
         }
         std::vector<std::string> names;
@@ -618,7 +629,7 @@ private:
 
     void PlacePatientExport(int index)
     {
-        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+        if (ImageModalityOf(File(index)) == rqitUnknown) {
             return;
         }
         std::vector<TRQLitePatientImageInfo> infos = SeriesEntries<TRQLitePatientImageInfo>(
@@ -776,10 +787,11 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // placed XML is the same. Nothing read before placing looks at these
         // values.
         PrepareImagePart(file.Xml, file.Name);
+        const TRQImageType imageModality = GetImageModality(file.Xml);
         // The series record as the builder would make it, its study written
         // when it is placed.
         CSafePtr<CImageSeries> series;
-        ReadSeriesWithoutStudy(file, series);
+        ReadSeriesWithoutStudy(file, imageModality, series);
         CompactChildLists(*file.Xml);
         if (!series.Get() || !series->GetInfo().Get()) {
             throw std::runtime_error("no series record");
@@ -788,7 +800,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // stands now (no export blocks to take out of it).
         std::size_t pos = 0;
         if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
-            file.PreparedImage = MakeLiteImageXml(file.Xml);
+            file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
             file.HasPreparedText = true;
         }
         // The series XML packed as placing writes the study to it, when the
@@ -809,6 +821,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         file.PreparedSeriesGuid = series->GetGuid();
         file.PreparedSeriesInfo = std::move(series->GetInfo());
         series->GetInfo().Reset();
+        file.PreparedImageModality = imageModality;
         file.Prepared = true;
     } catch (...) {
         // Placing does the whole work itself.

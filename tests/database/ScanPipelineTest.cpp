@@ -132,6 +132,17 @@ void WritePipelineFolder(const std::string& folder)
         CSafePtr<CStudy> study = MakeStudy(patient, "2024-03-02", "Check");
         writer.WriteSingle("s" + n + ".d32", series, patient, study);
     }
+    // A full-mouth-series export whose pictures name no modality: placing
+    // puts the export's blocks back into its first file's XML, then writes
+    // the series' modality into the XML of each picture.
+    std::vector<ExportSeries> fmsSeries;
+    for (unsigned i = 0; i < 3; ++i) {
+        fmsSeries.push_back(MakeExportSeries(rqitUnknown, {MakeIntraoralImage(8, 6, 300 + i)}, "2024-03-03"));
+    }
+    ExportFms fms;
+    fms.SlotSeries = {0, 1, 2};
+    CSafePtr<CPatient> fmsPatient = MakePatient("Ina", "Slots", "F1", "1971-02-03", "female");
+    writer.WriteFmsExport("fms_unknown", fmsSeries, fms, fmsPatient, MakeStudy(fmsPatient, "2024-03-03", "Round"));
     for (int i = 0; i < 120; ++i) {
         writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
                           rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
