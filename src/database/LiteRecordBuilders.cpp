@@ -244,8 +244,12 @@ std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, 
 
 std::string GetExportSliceScoutFile(const TRQLiteDBFile& file)
 {
+    return GetExportSliceScoutFile(GetExportElement(file, "current_series"));
+}
+
+std::string GetExportSliceScoutFile(const TRQLiteExportElement& current)
+{
     std::string result;
-    const TRQLiteExportElement current = GetExportElement(file, "current_series");
     if (!current.IsValid()) {
         return result;
     }

@@ -84,6 +84,8 @@ TRQExportType GetFileExportType(const TRQLiteDBFile& file);
 std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly);
 // The slice scout file the file's own series names (GetExportedSliceScoutFile).
 std::string GetExportSliceScoutFile(const TRQLiteDBFile& file);
+// The same from the file's "current_series" entry, already looked up.
+std::string GetExportSliceScoutFile(const TRQLiteExportElement& current);
 // Puts a description kept flat back into the file's XML as nodes, where it
 // stood, for the readers that take the XML itself.
 void ExpandExportBlock(TRQLiteDBFile& file);

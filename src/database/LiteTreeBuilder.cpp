@@ -205,13 +205,15 @@ private:
     }
 
     // Places the file into the series; returns the image's modality and the
-    // slice-scout name the export named for it.
-    TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout)
+    // slice-scout name the export named for it (from its "current_series"
+    // entry, looked up here unless the caller gives it).
+    TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout,
+                       const TRQLiteExportElement* current = nullptr)
     {
         TRQLiteDBFile& file = File(index);
         scout.clear();
         if (takeScout) {
-            scout = GetExportSliceScoutFile(file);
+            scout = current ? GetExportSliceScoutFile(*current) : GetExportSliceScoutFile(file);
         }
         const bool prepared = file.Prepared;
         tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
@@ -688,7 +690,10 @@ private:
         if (TRQLiteDBSeries* series = SeriesOf(study, fileIndex, thumb)) {
             info.SeriesGuid = series->GetGuid();
             std::string scout;
-            const TRQImageType modality = Place(series, fileIndex, true, true, scout);
+            // The entry looked up above: finding the study and the series
+            // only reads the description, or takes the series block out of it,
+            // which leaves the entry where it was.
+            const TRQImageType modality = Place(series, fileIndex, true, true, scout, &current);
             if (modality == rqitReconstruction) {
                 SliceScoutStep(series, fileIndex, scout);
             }
