@@ -59,11 +59,16 @@ struct TRQLiteDBFile {
     std::string PreparedStudyGuid;
     std::string PreparedSeriesDate;
     TRQImageType PreparedModality = rqitUnknown;
+    // The modality the image XML names once prepared (GetImageModality):
+    // placing writes it only after reading it, so the building thread reads
+    // it here instead of in the XML the read thread made.
+    TRQImageType PreparedImageModality = rqitUnknown;
     // Also made by PrepareFile when the image XML holds no export blocks: the
     // image XML as the image node keeps it (TRQLiteImageXml) and whether it
     // is single frame. Placing takes them unless it writes to the XML itself
     // (a missing modality taken from the series, export blocks expanded into
-    // it).
+    // it: ExpandExportBlock clears the mark, so that while it is set the XML
+    // holds no export block).
     bool HasPreparedText = false;
     TRQLiteImageXml PreparedImage;
 

@@ -109,7 +109,12 @@ eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std
 
 bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml)
 {
-    if (!xml.Get() || GetImageModality(xml) != rqitReconstruction) {
+    return LiteXmlIsSingleFrame(xml, xml.Get() ? GetImageModality(xml) : rqitUnknown);
+}
+
+bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml, TRQImageType modality)
+{
+    if (!xml.Get() || modality != rqitReconstruction) {
         return true;
     }
     tXmlTreeNodePtr frames = xml->GetChild("frame_image_xmls");
@@ -130,8 +135,13 @@ TRQLiteDBImage::TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePt
 
 TRQLiteImageXml MakeLiteImageXml(const tXmlTreeNodePtr& xml)
 {
+    return MakeLiteImageXml(xml, xml.Get() ? GetImageModality(xml) : rqitUnknown);
+}
+
+TRQLiteImageXml MakeLiteImageXml(const tXmlTreeNodePtr& xml, TRQImageType modality)
+{
     TRQLiteImageXml result;
-    result.SingleFrame = LiteXmlIsSingleFrame(xml);
+    result.SingleFrame = LiteXmlIsSingleFrame(xml, modality);
     if (!xml.Get()) {
         return result;
     }

@@ -56,6 +56,8 @@ struct TRQLiteImageXml {
 };
 // The data may have spare room: a node keeps a copy of it.
 TRQLiteImageXml MakeLiteImageXml(const CSafePtr<CXmlTreeNode>& xml);
+// The same when the image's modality (GetImageModality of the XML) is known.
+TRQLiteImageXml MakeLiteImageXml(const CSafePtr<CXmlTreeNode>& xml, TRQImageType modality);
 
 class TRQLiteDBImage {
 public:
@@ -122,6 +124,7 @@ private:
 // Whether the image XML stands for one frame: anything but a reconstruction
 // with two or more frame XMLs (true for a null pointer).
 bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml);
+bool LiteXmlIsSingleFrame(const tXmlTreeNodePtr& xml, TRQImageType modality);
 
 class TRQLiteDBSeries {
 public:

@@ -244,8 +244,12 @@ std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, 
 
 std::string GetExportSliceScoutFile(const TRQLiteDBFile& file)
 {
+    return GetExportSliceScoutFile(GetExportElement(file, "current_series"));
+}
+
+std::string GetExportSliceScoutFile(const TRQLiteExportElement& current)
+{
     std::string result;
-    const TRQLiteExportElement current = GetExportElement(file, "current_series");
     if (!current.IsValid()) {
         return result;
     }
@@ -275,6 +279,9 @@ void ExpandExportBlock(TRQLiteDBFile& file)
     const std::size_t pos = std::min(file.Export.GetPosition(), children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), std::move(block));
     file.Export.Clear();
+    // The XML holds an export block again: the text made ahead is not the
+    // image's (placing frees it once it finds the block).
+    file.HasPreparedText = false;
 }
 
 namespace {
@@ -498,9 +505,10 @@ void WriteScanSeriesStudy(CImageSeries& series, const std::string* studyGuid)
     }
 }
 
-bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<CImageSeries>& series)
+bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageType imageModality,
+                    CSafePtr<CImageSeries>& series)
 {
-    TRQImageType modality = GetImageModality(file.Xml);
+    TRQImageType modality = imageModality;
     if (modality == rqitUnknown) {
         modality = rqitPhoto;
     }
@@ -568,12 +576,17 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, CSafePtr<
 
 bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
 {
-    return ReadScanSeries(file, &studyGuid, series);
+    return ReadScanSeries(file, &studyGuid, GetImageModality(file.Xml), series);
 }
 
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
 {
-    return ReadScanSeries(file, nullptr, series);
+    return ReadScanSeries(file, nullptr, GetImageModality(file.Xml), series);
+}
+
+bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, TRQImageType imageModality, CSafePtr<CImageSeries>& series)
+{
+    return ReadScanSeries(file, nullptr, imageModality, series);
 }
 
 CSafePtr<CImageSeries> RemakeScanSeries(const CGuid& identity, const tXmlTreeNodePtr& info)
@@ -587,12 +600,20 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file)
     if (!block.IsValid()) {
         return std::string();
     }
-    const std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
-    return IsParsableGuidText(guid) ? CGuid(guid).GetString() : std::string();
+    // A GUID made from text gives that text back.
+    std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    return IsParsableGuidText(guid) ? guid : std::string();
 }
 
-TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& /*patientGuid*/)
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file)
 {
+    // A prepared file has the GUID read ahead (ExportStudyGuid, from the same
+    // block: nothing changes it before the file is placed).
+    if (file.Prepared && !file.PreparedStudyGuid.empty()) {
+        if (TRQLiteDBStudy* node = patient.FindStudy(file.PreparedStudyGuid, std::string())) {
+            return node;
+        }
+    }
     const TRQLiteExportElement block = GetExportElement(file, "current_series/study");
     if (!block.IsValid()) {
         return nullptr;
@@ -604,7 +625,7 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
     // The lookup the patient makes for the record: identity first, then the
     // instance UID (a blank one is replaced by a new UID, which matches
     // nothing; the record starts without one).
-    const std::string identity = CGuid(guid).GetString();
+    const std::string& identity = guid;  // what CGuid(guid).GetString() gives
     TRQLiteDBStudy* node = patient.FindStudy(identity, std::string());
     if (!node) {
         const std::string uid = block.GetAttributeChildValue("DICOM_instance_uid");

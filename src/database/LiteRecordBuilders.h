@@ -84,6 +84,8 @@ TRQExportType GetFileExportType(const TRQLiteDBFile& file);
 std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly);
 // The slice scout file the file's own series names (GetExportedSliceScoutFile).
 std::string GetExportSliceScoutFile(const TRQLiteDBFile& file);
+// The same from the file's "current_series" entry, already looked up.
+std::string GetExportSliceScoutFile(const TRQLiteExportElement& current);
 // Puts a description kept flat back into the file's XML as nodes, where it
 // stood, for the readers that take the XML itself.
 void ExpandExportBlock(TRQLiteDBFile& file);
@@ -125,6 +127,8 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
 // The same record before its study is known: writing "study_guid" to it
 // afterwards gives the record ReadSeries gives.
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series);
+// The same when the image's modality (GetImageModality of the file's XML) is known.
+bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, TRQImageType imageModality, CSafePtr<CImageSeries>& series);
 // The record ReadSeriesWithoutStudy made, made again from its identity and
 // XML node (which it takes over): a record made ahead on a read thread is
 // remade by the building thread, so that the tree lies in that thread's heap.
@@ -135,7 +139,7 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file);
 // The patient's study that the record ReadStudy would make from the file
 // matches, found without making the record (every file of an export carries
 // the same study); null when the record has to be made.
-TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file, const CGuid& patientGuid);
+TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file);
 // Makes the full-mouth series record from a copy of an export's
 // "full_mouth_series" block (false without one), its slots re-pointed to the
 // series made from the files they name.

@@ -146,6 +146,12 @@ private:
 
     bool Stopped() const { return Thread.IsTerminated(); }
 
+    // The modality the file's image XML names (read ahead when prepared).
+    static TRQImageType ImageModalityOf(const TRQLiteDBFile& file)
+    {
+        return file.Prepared ? file.PreparedImageModality : GetImageModality(file.Xml);
+    }
+
     TRQLiteDBFile& File(int index) { return Files[static_cast<std::size_t>(index)]; }
 
     // The file's image XML for its image node, without the "exported_images"
@@ -167,6 +173,11 @@ private:
         if (!xml.Get()) {
             DropPreparedText(file);
             return tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        }
+        if (file.HasPreparedText) {
+            // Made ahead from this XML without export blocks, none put back
+            // since (see TRQLiteDBFile): nothing to take out.
+            return xml;
         }
         if (tXmlTreeNodeList* children = xml->GetChildren()) {
             for (std::size_t pos = 0; xml->FindChildBySpecifier("exported_images", 0, pos);) {
@@ -194,13 +205,15 @@ private:
     }
 
     // Places the file into the series; returns the image's modality and the
-    // slice-scout name the export named for it.
-    TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout)
+    // slice-scout name the export named for it (from its "current_series"
+    // entry, looked up here unless the caller gives it).
+    TRQImageType Place(TRQLiteDBSeries* series, int index, bool takeScout, bool modalityStep, std::string& scout,
+                       const TRQLiteExportElement* current = nullptr)
     {
         TRQLiteDBFile& file = File(index);
         scout.clear();
         if (takeScout) {
-            scout = GetExportSliceScoutFile(file);
+            scout = current ? GetExportSliceScoutFile(*current) : GetExportSliceScoutFile(file);
         }
         const bool prepared = file.Prepared;
         tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
@@ -210,7 +223,7 @@ private:
             }
             PrepareImagePart(copy, file.Name);
         }
-        TRQImageType modality = GetImageModality(copy);
+        TRQImageType modality = prepared ? file.PreparedImageModality : GetImageModality(copy);
         if (modalityStep && modality == rqitUnknown) {
             modality = series->GetModality();
             SetImageModality(copy, modality);
@@ -289,10 +302,10 @@ private:
 
     TRQLiteDBStudy* StudyOf(TRQLiteDBPatient* patient, int index)
     {
-        const CGuid patientGuid(patient->GetGuid());
-        if (TRQLiteDBStudy* known = FindKnownStudy(*patient, File(index), patientGuid)) {
+        if (TRQLiteDBStudy* known = FindKnownStudy(*patient, File(index))) {
             return known;
         }
+        const CGuid patientGuid(patient->GetGuid());
         CSafePtr<CStudy> study;
         ReadStudy(File(index), patientGuid, study);
         TRQLiteDBStudy* node = nullptr;
@@ -516,7 +529,7 @@ private:
 
     void PlaceVTExport(int index)
     {
-        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+        if (ImageModalityOf(File(index)) == rqitUnknown) {
             return;
         }
         std::vector<std::string> names;
@@ -618,7 +631,7 @@ private:
 
     void PlacePatientExport(int index)
     {
-        if (GetImageModality(File(index).Xml) == rqitUnknown) {
+        if (ImageModalityOf(File(index)) == rqitUnknown) {
             return;
         }
         std::vector<TRQLitePatientImageInfo> infos = SeriesEntries<TRQLitePatientImageInfo>(
@@ -677,7 +690,10 @@ private:
         if (TRQLiteDBSeries* series = SeriesOf(study, fileIndex, thumb)) {
             info.SeriesGuid = series->GetGuid();
             std::string scout;
-            const TRQImageType modality = Place(series, fileIndex, true, true, scout);
+            // The entry looked up above: finding the study and the series
+            // only reads the description, or takes the series block out of it,
+            // which leaves the entry where it was.
+            const TRQImageType modality = Place(series, fileIndex, true, true, scout, &current);
             if (modality == rqitReconstruction) {
                 SliceScoutStep(series, fileIndex, scout);
             }
@@ -776,10 +792,11 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // placed XML is the same. Nothing read before placing looks at these
         // values.
         PrepareImagePart(file.Xml, file.Name);
+        const TRQImageType imageModality = GetImageModality(file.Xml);
         // The series record as the builder would make it, its study written
         // when it is placed.
         CSafePtr<CImageSeries> series;
-        ReadSeriesWithoutStudy(file, series);
+        ReadSeriesWithoutStudy(file, imageModality, series);
         CompactChildLists(*file.Xml);
         if (!series.Get() || !series->GetInfo().Get()) {
             throw std::runtime_error("no series record");
@@ -788,7 +805,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // stands now (no export blocks to take out of it).
         std::size_t pos = 0;
         if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
-            file.PreparedImage = MakeLiteImageXml(file.Xml);
+            file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
             file.HasPreparedText = true;
         }
         // The series XML packed as placing writes the study to it, when the
@@ -809,6 +826,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         file.PreparedSeriesGuid = series->GetGuid();
         file.PreparedSeriesInfo = std::move(series->GetInfo());
         series->GetInfo().Reset();
+        file.PreparedImageModality = imageModality;
         file.Prepared = true;
     } catch (...) {
         // Placing does the whole work itself.

@@ -1,5 +1,7 @@
 #include "database/RecordXml.h"
 
+#include <utility>
+
 #include "settings/ValueConversions.h"
 
 void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::string& text, bool cdata)
@@ -9,11 +11,12 @@ void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::str
         pos = node.AppendChild(name, true);
         node.SetModified(true);
     }
-    tXmlTreeNodePtr child = node.GetChildAt(pos);
+    // Written through the list: a pointer copy would lock and mark it shared.
+    CXmlTreeNode& child = *(*node.GetChildren())[pos];
     if (cdata) {
-        child->SetCDataText(text);
+        child.SetCDataText(text);
     } else {
-        child->SetText(text);
+        child.SetText(text);
     }
 }
 
@@ -29,6 +32,8 @@ bool IsParsableGuidText(const std::string& text)
 }
 
 std::string TrimBlanks(const std::string& text) { return TrimText(text); }
+
+std::string TrimBlanks(std::string&& text) { return TrimText(std::move(text)); }
 
 namespace {
 

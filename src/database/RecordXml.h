@@ -20,6 +20,8 @@ bool IsParsableGuidText(const std::string& text);
 
 // The text without leading and trailing characters up to and including blank.
 std::string TrimBlanks(const std::string& text);
+// The same, trimming a text the caller gives up in place.
+std::string TrimBlanks(std::string&& text);
 
 // Letter case folded to lower case (ASCII) and compared.
 bool SameTextNoCase(const std::string& a, const std::string& b);

@@ -3,8 +3,8 @@
 
 #include "dicom/DicomUid.h"
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 
 #include "coretal/EditionMarker.h"
 #include "image/Guid.h"
@@ -22,10 +22,25 @@ std::string MakeDicomUid(unsigned kind, const CGuid& guid)
     for (int i = 7; i >= 0; --i) {
         last = last << 8 | bytes.data4[i];
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%s%u.%lu.%lu.%llu", DicomUidRoot().c_str(), kind,
-                  static_cast<unsigned long>(bytes.data1), static_cast<unsigned long>(second), last);
-    return buffer;
+    // "<root><kind>.<data1>.<second>.<last>" in decimal, at most 63
+    // characters (the longest a 64-byte C text holds), written without a
+    // format parse: a start makes one of these for every series it reads.
+    std::string uid = DicomUidRoot();
+    char digits[24];
+    auto append = [&uid, &digits](auto value) {
+        uid.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+    };
+    append(kind);
+    uid += '.';
+    append(static_cast<unsigned long>(bytes.data1));
+    uid += '.';
+    append(static_cast<unsigned long>(second));
+    uid += '.';
+    append(last);
+    if (uid.size() > 63) {
+        uid.resize(63);
+    }
+    return uid;
 }
 
 namespace {

@@ -28,6 +28,6 @@ void SetAttributeChildText(const CSafePtr<CXmlTreeNode>& node, const std::string
 {
     std::size_t pos = 0;
     if (!node->FindChild(name, true, nullptr, 0, pos)) pos = node->AppendChild(name, true);
-    CSafePtr<CXmlTreeNode> child = node->GetChildAt(pos);
-    if (child.Get()) child->SetText(text);
+    // Through the list: a pointer copy would lock and mark the child shared.
+    if (CXmlTreeNode* child = (*node->GetChildren())[pos].Get()) child->SetText(text);
 }

@@ -111,7 +111,7 @@ void SetImageFileFormat(const CSafePtr<CXmlTreeNode>& xml, const std::string& ex
             RemoveChildBySpecifier(tempData, "file_format", 0);
         return;
     }
-    AddElementPath(xml, {kFlagsTempData, "file_format"})->SetText(extension);
+    AddElementNode(AddElementNode(*xml, kFlagsTempData), "file_format").SetText(extension);
 }
 
 bool GetIndexInSeries(const CSafePtr<CXmlTreeNode>& xml, int& index)

@@ -71,13 +71,13 @@ void SetPatientOrientationVert(const CSafePtr<CXmlTreeNode>& xml, TRQAnatomicalD
 void RemoveSavedOrientationAndFrames(const CSafePtr<CXmlTreeNode>& xml, bool removeOrientation,
                                      bool removeFrameCount)
 {
-    const tXmlTreeNodePtr general = Element(xml, kGeometryGeneral);
-    if (!general.Get())
+    CXmlTreeNode* general = xml.Get() ? FindElementNode(*xml, kGeometryGeneral) : nullptr;
+    if (!general)
         return;
     if (removeOrientation)
-        RemoveAttributeChild(general, "saved_orientation");
+        RemoveAttrChildNode(*general, "saved_orientation");
     if (removeFrameCount)
-        RemoveAttributeChild(general, "saved_frames");
+        RemoveAttrChildNode(*general, "saved_frames");
 }
 
 bool GetBurnedItems(const CSafePtr<CXmlTreeNode>& xml, TRQBurnedItems& items)

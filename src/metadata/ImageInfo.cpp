@@ -46,9 +46,13 @@ void EnsureImageGuid(const CSafePtr<CXmlTreeNode>& xml)
 {
     if (!xml.Get())
         return;
-    const tXmlTreeNodePtr general = AddElement(xml, kInfoGeneral);
-    if (TrimText(AttrText(general, "image_guid")).empty())
-        WriteAttr(general, "image_guid", CGuid(0).GetString());
+    CXmlTreeNode& general = AddElementNode(*xml, kInfoGeneral);
+    std::size_t pos = 0;
+    if (!general.FindChild("image_guid", true, nullptr, 0, pos))
+        pos = general.AppendChild("image_guid", true);
+    else if (!TrimText(general.GetChildren()->at(pos)->GetValue()).empty())
+        return;
+    (*general.GetChildren())[pos]->SetText(CGuid(0).GetString());
 }
 
 void EnsureImageGuid(const CSafePtr<CImage>& image)

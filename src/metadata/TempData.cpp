@@ -11,13 +11,15 @@ const char* const kTempDataElement = "temp_data";
 
 std::string FieldText(const CSafePtr<CXmlTreeNode>& xml, const char* field)
 {
-    return ElementText(ElementPath(xml, {kTempDataElement, field}));
+    const CXmlTreeNode* tempData = xml.Get() ? FindElementNode(*xml, kTempDataElement) : nullptr;
+    const CXmlTreeNode* node = tempData ? FindElementNode(*tempData, field) : nullptr;
+    return node ? node->GetValue() : std::string();
 }
 
 void WriteField(const CSafePtr<CXmlTreeNode>& xml, const char* field, const std::string& text)
 {
     if (xml.Get())
-        AddElementPath(xml, {kTempDataElement, field})->SetText(text);
+        AddElementNode(AddElementNode(*xml, kTempDataElement), field).SetText(text);
 }
 
 // Unlinks the first temp_data child of the node; empty when there is none.

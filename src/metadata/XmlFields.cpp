@@ -4,6 +4,49 @@
 
 namespace xmlfields {
 
+// The lookups below read and write through the child lists in place: a copy
+// of a child pointer costs a lock on copy and on release, and marks the child
+// as shared, so that later releases keep locking.
+
+CXmlTreeNode* FindElementNode(const CXmlTreeNode& parent, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (!parent.FindChildBySpecifier(name, 0, pos))
+        return nullptr;
+    return (*parent.GetChildren())[pos].Get();
+}
+
+CXmlTreeNode& AddElementNode(CXmlTreeNode& parent, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (!parent.FindChild(name, false, nullptr, 0, pos))
+        pos = parent.AppendChild(name, false);
+    return *(*parent.GetChildren())[pos];
+}
+
+bool RemoveAttrChildNode(CXmlTreeNode& node, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (!node.FindChild(name, true, nullptr, 0, pos))
+        return false;
+    // Unlinked as RemoveAttributeChild does (only a present child is copied).
+    const tXmlTreeNodePtr child = node.GetChildAt(pos);
+    node.RemoveNode(child);
+    return true;
+}
+
+namespace {
+
+CXmlTreeNode& FindOrAppendAttrNode(CXmlTreeNode& node, const std::string& name)
+{
+    std::size_t pos = 0;
+    if (!node.FindChild(name, true, nullptr, 0, pos))
+        pos = node.AppendChild(name, true);
+    return *(*node.GetChildren())[pos];
+}
+
+} // namespace
+
 tXmlTreeNodePtr Element(const tXmlTreeNodePtr& parent, const std::string& name)
 {
     if (!parent.Get())
@@ -57,7 +100,8 @@ std::string AttrText(const tXmlTreeNodePtr& node, const std::string& name)
 
 std::string GroupAttrText(const tXmlTreeNodePtr& xml, const char* group, const std::string& name)
 {
-    return AttrText(Element(xml, group), name);
+    const CXmlTreeNode* node = xml.Get() ? FindElementNode(*xml, group) : nullptr;
+    return node ? node->GetAttributeChildValue(name) : std::string();
 }
 
 std::string GroupAttrTrimmed(const tXmlTreeNodePtr& xml, const char* group, const std::string& name)
@@ -65,35 +109,23 @@ std::string GroupAttrTrimmed(const tXmlTreeNodePtr& xml, const char* group, cons
     return TrimText(GroupAttrText(xml, group, name));
 }
 
-namespace {
-
-tXmlTreeNodePtr FindOrAppendAttr(const tXmlTreeNodePtr& node, const std::string& name)
-{
-    std::size_t pos = 0;
-    if (!node->FindChild(name, true, nullptr, 0, pos))
-        pos = node->AppendChild(name, true);
-    return node->GetChildAt(pos);
-}
-
-} // namespace
-
 void WriteAttr(const tXmlTreeNodePtr& node, const std::string& name, const std::string& text)
 {
     if (node.Get())
-        FindOrAppendAttr(node, name)->SetText(text);
+        FindOrAppendAttrNode(*node, name).SetText(text);
 }
 
 void WriteAttrCData(const tXmlTreeNodePtr& node, const std::string& name, const std::string& text)
 {
     if (node.Get())
-        FindOrAppendAttr(node, name)->SetCDataText(text);
+        FindOrAppendAttrNode(*node, name).SetCDataText(text);
 }
 
 void WriteGroupAttr(const tXmlTreeNodePtr& xml, const char* group, const std::string& name, const std::string& text)
 {
     if (!xml.Get())
         return;
-    WriteAttr(AddElement(xml, group), name, text);
+    FindOrAppendAttrNode(AddElementNode(*xml, group), name).SetText(text);
 }
 
 void SetTagAttr(const tXmlTreeNodePtr& node, const std::string& name, const std::string& value)
@@ -131,11 +163,13 @@ void ReadDateTimeKind(const tXmlTreeNodePtr& node, const char* dateName, const c
     kind.clear();
     if (!node.Get())
         return;
-    date = AttrText(node, dateName);
+    std::size_t pos = 0;
+    if (node->FindChild(dateName, true, nullptr, 0, pos)) {
+        const CXmlTreeNode& dateNode = *(*node->GetChildren())[pos];
+        date = dateNode.GetValue();
+        kind = dateNode.AttributeValue("type");
+    }
     time = AttrText(node, timeName);
-    const tXmlTreeNodePtr dateNode = AttrChild(node, dateName);
-    if (dateNode.Get())
-        kind = dateNode->AttributeValue("type");
 }
 
 std::string ElementText(const tXmlTreeNodePtr& node)

@@ -22,6 +22,14 @@ tXmlTreeNodePtr ElementPath(const tXmlTreeNodePtr& root, std::initializer_list<c
 tXmlTreeNodePtr AddElement(const tXmlTreeNodePtr& parent, const std::string& name);
 tXmlTreeNodePtr AddElementPath(const tXmlTreeNodePtr& root, std::initializer_list<const char*> path);
 
+// The same lookups on the nodes themselves, for hot paths that only read or
+// write through the child (no pointer copy, which locks and marks the child
+// shared): Element's child or null; AddElement's child; RemoveAttributeChild's
+// unlinking, true when there was a child to unlink.
+CXmlTreeNode* FindElementNode(const CXmlTreeNode& parent, const std::string& name);
+CXmlTreeNode& AddElementNode(CXmlTreeNode& parent, const std::string& name);
+bool RemoveAttrChildNode(CXmlTreeNode& node, const std::string& name);
+
 // The attribute child NAME; empty when the node is empty or has none.
 tXmlTreeNodePtr AttrChild(const tXmlTreeNodePtr& node, const std::string& name);
 bool HasAttrChild(const tXmlTreeNodePtr& node, const std::string& name);

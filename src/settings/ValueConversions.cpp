@@ -331,6 +331,21 @@ std::string TrimText(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+std::string TrimText(std::string&& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) {
+        --end;
+    }
+    std::size_t begin = 0;
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    text.erase(end);
+    text.erase(0, begin);
+    return std::move(text);
+}
+
 std::string LowerText(const std::string& text)
 {
     std::string result = text;

@@ -49,6 +49,8 @@ std::string BoolToText(bool value);
 
 // Removes leading and trailing blanks and control characters (code <= 32).
 std::string TrimText(const std::string& text);
+// The same, trimming a text the caller gives up in place (no copy).
+std::string TrimText(std::string&& text);
 // ASCII lower-case copy.
 std::string LowerText(const std::string& text);
 // Whole-text comparison without ASCII letter case.

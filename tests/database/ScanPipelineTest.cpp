@@ -132,6 +132,26 @@ void WritePipelineFolder(const std::string& folder)
         CSafePtr<CStudy> study = MakeStudy(patient, "2024-03-02", "Check");
         writer.WriteSingle("s" + n + ".d32", series, patient, study);
     }
+    // A full-mouth-series export whose pictures name no modality: placing
+    // puts the export's blocks back into its first file's XML, then writes
+    // the series' modality into the XML of each picture.
+    std::vector<ExportSeries> fmsSeries;
+    for (unsigned i = 0; i < 3; ++i) {
+        fmsSeries.push_back(MakeExportSeries(rqitUnknown, {MakeIntraoralImage(8, 6, 300 + i)}, "2024-03-03"));
+    }
+    ExportFms fms;
+    fms.SlotSeries = {0, 1, 2};
+    CSafePtr<CPatient> fmsPatient = MakePatient("Ina", "Slots", "F1", "1971-02-03", "female");
+    writer.WriteFmsExport("fms_unknown", fmsSeries, fms, fmsPatient, MakeStudy(fmsPatient, "2024-03-03", "Round"));
+    // A whole-patient export of a reconstruction that names its slice-scout
+    // picture (a plain picture beside it): placing gives the series the scout.
+    writer.WritePlain("scout_r.d32", MakeIntraoralImage(8, 6, 400), rqitIntra, "2024-03-04");
+    std::vector<ExportSeries> reconstruction;
+    reconstruction.push_back(MakeExportSeries(rqitReconstruction, {MakeVolume(8, 8, 3, 401)}, "2024-03-04"));
+    reconstruction.back().SliceScoutFile = "scout_r.d32";
+    CSafePtr<CPatient> volumePatient = MakePatient("Rei", "Volume", "R1", "1980-04-05", "male");
+    writer.WritePatientExport("reco", reconstruction, {}, volumePatient,
+                              MakeStudy(volumePatient, "2024-03-04", "Scan"));
     for (int i = 0; i < 120; ++i) {
         writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
                           rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
@@ -177,6 +197,7 @@ TEST(FolderScanPipeline, BuildingWhileReadingGivesTheTreeOfReadingFirst)
     const std::string expected = ScanThenBuild(dir.Path());
     ASSERT_NE(expected.find("fms"), std::string::npos);
     ASSERT_NE(expected.find("vt "), std::string::npos);
+    ASSERT_NE(expected.find("scout_image_guid"), std::string::npos);
     for (unsigned threads : {1u, 2u, 4u, 7u}) {
         SCOPED_TRACE(threads);
         std::size_t problems = 0;

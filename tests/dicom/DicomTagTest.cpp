@@ -166,6 +166,15 @@ TEST_F(DicomUidTest, LargestGuidStaysWithinUidLength)
     EXPECT_LE(uid.size(), 62u);
 }
 
+TEST_F(DicomUidTest, FieldsAreWrittenInDecimalAndTheUidCutAt63Characters)
+{
+    SetBrand(false);
+    EXPECT_EQ(MakeDicomUid(1001, CGuid(1)), "1.2.999.604871.1001.0.0.0");
+    // Longer than a UID may be only through the kind: cut as a 64-byte text
+    // buffer cuts it.
+    EXPECT_EQ(MakeDicomUid(4294967295u, CGuid(2)), "1.2.999.604871.4294967295.4294967295.4294967295.184467440737095");
+}
+
 TEST_F(DicomUidTest, SameGuidSameUidFreshGuidsDiffer)
 {
     SetBrand(false);

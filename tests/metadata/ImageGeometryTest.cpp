@@ -59,6 +59,30 @@ TEST(ImageGeometry, SavedOrientationAndFrames)
     EXPECT_EQ(empty->GetChildCount(), 0u);
 }
 
+TEST(ImageGeometry, RemovingTheSavedValuesUnlinksThemAsRemoveNodeDoes)
+{
+    // The group's only children removed: its child list goes and it is
+    // marked, the rest of the XML untouched; without the values, nothing is.
+    auto xml = NewXml();
+    PutAttr(xml, {"general"}, "saved_orientation", "3");
+    PutAttr(xml, {"general"}, "saved_frames", "4");
+    ClearModified(xml);
+    RemoveSavedOrientationAndFrames(xml, true, true);
+    const tXmlTreeNodePtr general = xml->GetChild("general");
+    ASSERT_TRUE(general.Get());
+    EXPECT_EQ(general->GetChildren(), nullptr);
+    EXPECT_TRUE(general->IsModified());
+    EXPECT_FALSE(xml->IsModified());
+    EXPECT_EQ(xml->GetXml(), "<image>\n  <general/>\n</image>");
+
+    auto other = NewXml();
+    PutAttr(other, {"general"}, "modality", "photo");
+    ClearModified(other);
+    RemoveSavedOrientationAndFrames(other, true, true);
+    EXPECT_FALSE(other->GetChild("general")->IsModified());
+    EXPECT_EQ(other->GetChild("general")->GetAttributeChildValue("modality"), "photo");
+}
+
 TEST(ImageGeometry, BurnedItems)
 {
     auto xml = NewXml();

@@ -36,6 +36,25 @@ struct PlainCase {
     const char* text;
 };
 
+TEST(ValueConversions, TrimTextTable)
+{
+    // Every character up to the blank (32) is trimmed from both ends, the same
+    // whether the text is copied or given up.
+    struct Case {
+        const char* text;
+        const char* trimmed;
+    };
+    const Case cases[] = {{"", ""},           {" ", ""},          {"\t\n \r", ""},  {"a", "a"},
+                          {" a", "a"},        {"a ", "a"},        {"  ab c  ", "ab c"}, {"\x01x\x1f", "x"},
+                          {"x\x7f", "x\x7f"}, {" \xc3\xa9 ", "\xc3\xa9"}, {"a\t b", "a\t b"}};
+    for (const Case& c : cases) {
+        const std::string text(c.text);
+        EXPECT_EQ(TrimText(text), c.trimmed) << '"' << c.text << '"';
+        std::string given(c.text);
+        EXPECT_EQ(TrimText(std::move(given)), c.trimmed) << '"' << c.text << '"';
+    }
+}
+
 TEST(ValueConversions, FloatToPlainTextTable)
 {
     const PlainCase cases[] = {
