@@ -130,8 +130,7 @@ bool TRQImageSlotList::SetImage(int& slotIndex, const CSafePtr<CImage>& image)
         for (std::size_t i = 0; i < Slots.size(); ++i) {
             if (Slots[i]->IsEmpty()) {
                 slotIndex = static_cast<int>(i);
-                Slots[i]->SetImage(image);
-                LayoutPanel();
+                PlacePicture(Slots[i], image);
                 return true;
             }
         }
@@ -145,9 +144,22 @@ bool TRQImageSlotList::SetImage(int& slotIndex, const CSafePtr<CImage>& image)
     CSafePtr<CImage> shown = image;
     if (image.Get() && image->frameCount > 1)
         shown = GetImageThumbnailFrame(image);
-    Slots[static_cast<std::size_t>(slotIndex)]->SetImage(shown);
-    LayoutPanel();
+    PlacePicture(Slots[static_cast<std::size_t>(slotIndex)], shown);
     return true;
+}
+
+void TRQImageSlotList::PlacePicture(TRQImageSlot* slot, const CSafePtr<CImage>& image)
+{
+    // A picture that leaves its slot as wide as it stands moves no slot of a
+    // strip laid out already: the strip keeps its places. Laying the whole
+    // strip out for every picture of a long row cost the row's length each.
+    const int height = slot->height();
+    const int before = slot->WidthForHeight(height);
+    slot->SetImage(image);
+    const bool placed = UpdateLock == 0 && !BusyLayout && !RepaintPending && slot->width() == before &&
+                        slot->Layout().SlotWidth == before && slot->WidthForHeight(height) == before;
+    if (!placed)
+        LayoutPanel();
 }
 
 bool TRQImageSlotList::GetSelected(int slotIndex)

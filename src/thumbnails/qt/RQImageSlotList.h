@@ -112,6 +112,9 @@ private:
 
     std::vector<TRQImageSlot*> Slots;
     TRQSlotGroups SlotGroups;
+    // Hands a picture to a slot and lays the strip out again where the slot's
+    // width changed.
+    void PlacePicture(TRQImageSlot* slot, const CSafePtr<CImage>& image);
     bool BusyLayout = false;
     int UpdateLock = 0;
     bool RepaintPending = true;
