@@ -325,7 +325,7 @@ void TThumbUpdateThread::Execute()
             // until the worker comes to them (no more than the window holds).
             int type = -1;
             const TEntry* next = nullptr;
-            if (Early.size() < static_cast<std::size_t>(kMaxOutstanding + 1)) {
+            if (Early.size() < static_cast<std::size_t>(kMaxEarly)) {
                 for (int t = 0; t < rqttCount && !next; ++t) {
                     for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
                         if (!e.Delivered && !IsEarly(t, e.Address())) {

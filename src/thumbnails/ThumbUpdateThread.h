@@ -24,7 +24,7 @@
 //
 // A thread created suspended rests until its first Continue, unless it was
 // told to MakeEarly: its worker then makes the first records' pictures
-// meanwhile (as many as the window holds) and keeps them, so that they are
+// meanwhile (up to kMaxEarly) and keeps them, so that they are
 // handed over as soon as the dialog lets it (the dialog is still being built
 // and shown while they are made). Such a record is not marked either, and its
 // picture is not made again.
@@ -134,6 +134,9 @@ private:
         int Outstanding = 0;
     };
     static constexpr int kMaxOutstanding = 4;
+    // Pictures made before the first Continue: about a first row of
+    // thumbnails (each a small 8-bit picture).
+    static constexpr int kMaxEarly = 16;
 
     IRQThumbnailReceiver* Dialog;
     IRQMainThreadInvoker* Invoker;
