@@ -1,6 +1,5 @@
 #include "thumbnails/ThumbUpdateThread.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "database/FMSeries.h"
@@ -23,8 +22,7 @@ TThumbUpdateThread::TThumbUpdateThread(bool createSuspended, IRQThumbnailReceive
                                        const TSeriesList& cephalo, const TSeriesList& intra, const TSeriesList& photo,
                                        const TSeriesList& vt, const TFMSList& fms, const TSeriesList& cbct,
                                        IRQMainThreadInvoker* invoker)
-    : Dialog(dialog), Invoker(invoker ? invoker : &GetMainThreadInvoker()), Paused(createSuspended),
-      Started(!createSuspended)
+    : Dialog(dialog), Invoker(invoker ? invoker : &GetMainThreadInvoker()), Paused(createSuspended)
 {
     (void)kArgumentOrder;
     Assign(rqttPanorama, panorama);
@@ -161,18 +159,6 @@ void TThumbUpdateThread::AssignFMS(const TFMSList& list)
     Lists[rqttSeriesMount] = std::move(entries);
 }
 
-void TThumbUpdateThread::MakeEarly()
-{
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        if (Started || EarlyAllowed)
-            return;
-        EarlyAllowed = true;
-        EarlyWanted = true;
-    }
-    Wake.notify_all();
-}
-
 void TThumbUpdateThread::Pause()
 {
     std::lock_guard<std::mutex> lock(Mutex);
@@ -186,30 +172,8 @@ void TThumbUpdateThread::Continue()
         if (!Paused)
             return;
         Paused = false;
-        Started = true;
     }
     Wake.notify_all();
-}
-
-bool TThumbUpdateThread::IsEarly(int type, const void* address) const
-{
-    for (const TEarly& e : Early) {
-        if (e.Type == type && e.Record.Address() == address)
-            return true;
-    }
-    return false;
-}
-
-bool TThumbUpdateThread::TakeEarly(int type, const void* address, CSafePtr<CImage>& picture)
-{
-    for (auto it = Early.begin(); it != Early.end(); ++it) {
-        if (it->Type == type && it->Record.Address() == address) {
-            picture = it->Picture;
-            Early.erase(it);
-            return true;
-        }
-    }
-    return false;
 }
 
 void TThumbUpdateThread::Stop()
@@ -280,11 +244,6 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
     keep(rqttVTStudy, series(vt));
     keep(rqttSeriesMount, std::move(fmsEntries));
     keep(rqttCBCTVolume, series(cbct));
-    if (EarlyAllowed && !Started) {
-        // New records may want their pictures made early.
-        EarlyWanted = true;
-        Wake.notify_all();
-    }
 }
 
 bool TThumbUpdateThread::IsTerminated() const
@@ -320,40 +279,12 @@ void TThumbUpdateThread::Execute()
 {
     std::unique_lock<std::mutex> lock(Mutex);
     while (!Terminated) {
-        if (Paused && !Started && EarlyWanted && !Reload) {
-            // Before the first Continue: the next records' pictures, kept
-            // until the worker comes to them (no more than the window holds).
-            int type = -1;
-            const TEntry* next = nullptr;
-            if (Early.size() < static_cast<std::size_t>(kMaxEarly)) {
-                for (int t = 0; t < rqttCount && !next; ++t) {
-                    for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
-                        if (!e.Delivered && !IsEarly(t, e.Address())) {
-                            next = &e;
-                            type = t;
-                            break;
-                        }
-                    }
-                }
-            }
-            if (next) {
-                TEarly early;
-                early.Type = type;
-                early.Record = *next;
-                lock.unlock();
-                early.Picture = MakePicture(early.Record);
-                lock.lock();
-                Early.push_back(std::move(early));
-                continue;
-            }
-            EarlyWanted = false;
-        }
         if (Paused) {
             // The flag is tested under the lock that Continue, Reload and Stop
             // take to clear it: no wake-up is lost.
             Resting = true;
             Invoker->Notify();
-            Wake.wait(lock, [this] { return !Paused || Terminated || (EarlyWanted && !Started); });
+            Wake.wait(lock, [this] { return !Paused || Terminated; });
             Resting = false;
             continue;
         }
@@ -364,11 +295,8 @@ void TThumbUpdateThread::Execute()
                 e.Delivered = false;
                 fms.push_back(e.FMS);
             }
-            // Templates made early or ahead date from before the reload.
-            Early.erase(std::remove_if(Early.begin(), Early.end(),
-                                       [](const TEarly& e) { return e.Type == rqttSeriesMount; }),
-                        Early.end());
             lock.unlock();
+            // A template made ahead dates from before the reload.
             DropAhead();
             for (auto& f : fms) {
                 if (f.Get())
@@ -402,7 +330,7 @@ void TThumbUpdateThread::Execute()
         int found = 0;
         for (int t = type; t < rqttCount && found < 2; ++t) {
             for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
-                if (!e.Delivered && !IsEarly(t, e.Address())) {
+                if (!e.Delivered) {
                     following[found] = e;
                     followingType[found] = t;
                     if (++found == 2)
@@ -410,17 +338,14 @@ void TThumbUpdateThread::Execute()
                 }
             }
         }
-        CSafePtr<CImage> image;
-        const bool madeEarly = TakeEarly(type, record.Address(), image);
         lock.unlock();
         // The heavy part, outside the lock: reading and reducing the picture,
         // taken from the helper when it made this one ahead. The helper makes
         // the next one meanwhile while both fit in the window beside the
         // pictures waiting for the main thread.
-        const bool madeAhead = madeEarly || TakeAhead(type, record.Address(), image);
-        // A picture made early leaves the worker free for the next one made
-        // early: the helper makes the first record that has none.
-        const int ahead = madeAhead && !madeEarly ? 1 : 0;
+        CSafePtr<CImage> image;
+        const bool madeAhead = TakeAhead(type, record.Address(), image);
+        const int ahead = madeAhead ? 1 : 0;
         if (followingType[ahead] >= 0) {
             bool room = false;
             {

@@ -22,13 +22,6 @@
 // and the four waiting included), and each record is asked for its picture
 // once.
 //
-// A thread created suspended rests until its first Continue, unless it was
-// told to MakeEarly: its worker then makes the first records' pictures
-// meanwhile (up to kMaxEarly) and keeps them, so that they are
-// handed over as soon as the dialog lets it (the dialog is still being built
-// and shown while they are made). Such a record is not marked either, and its
-// picture is not made again.
-//
 // Every record carries its own delivery: the dialog is told which record the
 // picture belongs to, so a picture lands in that record's slot even when the
 // dialog's lists changed while it was loading. SetLists keeps the records whose
@@ -68,9 +61,6 @@ public:
     TThumbUpdateThread(const TThumbUpdateThread&) = delete;
     TThumbUpdateThread& operator=(const TThumbUpdateThread&) = delete;
 
-    // Before the first Continue, lets the worker make the first pictures
-    // (see above); no effect once it was continued.
-    void MakeEarly();
     void Pause();
     void Continue();
     void Stop();
@@ -118,10 +108,6 @@ private:
     bool TakeAhead(int type, const void* address, CSafePtr<CImage>& picture);
     // Forgets what the helper holds, waiting until it is idle.
     void DropAhead();
-    // The picture made before the first Continue for the record; false when
-    // there is none.
-    bool TakeEarly(int type, const void* address, CSafePtr<CImage>& picture);
-    bool IsEarly(int type, const void* address) const;
     void Assign(int index, const TSeriesList& list);
     void AssignFMS(const TFMSList& list);
 
@@ -134,9 +120,6 @@ private:
         int Outstanding = 0;
     };
     static constexpr int kMaxOutstanding = 4;
-    // Pictures made before the first Continue: about a first row of
-    // thumbnails (each a small 8-bit picture).
-    static constexpr int kMaxEarly = 16;
 
     IRQThumbnailReceiver* Dialog;
     IRQMainThreadInvoker* Invoker;
@@ -149,19 +132,6 @@ private:
     bool Resting = false;
     bool Finished = false;
     std::array<TEntryList, rqttCount> Lists;
-    // Until the first Continue the worker makes pictures ahead of it (under
-    // Mutex).
-    bool Started = false;
-    bool EarlyAllowed = false;
-    // Whether a record may still want its picture made early (cleared when
-    // the worker found none, set again when the lists change).
-    bool EarlyWanted = false;
-    struct TEarly {
-        int Type = -1;
-        TEntry Record;
-        CSafePtr<CImage> Picture;
-    };
-    std::vector<TEarly> Early;
     TAhead Ahead;
     std::thread Helper;
     std::thread Worker;
