@@ -265,9 +265,8 @@ constexpr int kD32ScanMaxDepth = 64;
 // their places in reverse order (one piece per row) took a pass of its own
 // after the read, 0.1-0.2 ms on a 9 MB frame, which the exchange spares.
 //
-// Once they are not combined (or no longer), a batch is as many rows as one
-// scattered read takes, each row read into its place: each call costs
-// microseconds, more than the copy of its bytes saves by being split.
+// Once they are not combined (or no longer), the remaining rows are read with
+// one call as the file holds them and (bottom up) exchanged pairwise in place.
 bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned width, unsigned height,
                    bool topDown, std::uint64_t* sampleBits)
 {
@@ -301,35 +300,20 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
     }
     if (r == height) return true;
     // Once a sample with the top bit has been seen, the count is 16 whatever
-    // the other samples hold: the rest are not combined.
-    constexpr unsigned kBatch = IOV_MAX;
-    std::vector<iovec> iov(std::min(height - r, kBatch));
-    while (r < height) {
-        const unsigned n = std::min(kBatch, height - r);
-        for (unsigned k = 0; k < n; ++k) {
-            const unsigned fileRow = r + k;
-            const unsigned target = topDown ? fileRow : height - 1 - fileRow;
-            iov[k].iov_base = frame + static_cast<std::size_t>(target) * row;
-            iov[k].iov_len = row;
-        }
-        const std::size_t wanted = row * n;
-        std::size_t done = 0;
-        while (done < wanted) {
-            // Continue a partial read where it stopped.
-            const unsigned first = static_cast<unsigned>(done / row);
-            const std::size_t within = done % row;
-            const iovec saved = iov[first];
-            iov[first].iov_base = static_cast<unsigned char*>(iov[first].iov_base) + within;
-            iov[first].iov_len -= within;
-            const ssize_t got = ::preadv(fd, iov.data() + first, static_cast<int>(n - first),
-                                         static_cast<off_t>(offset + done));
-            iov[first] = saved;
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::size_t>(got);
-        }
-        offset += wanted;
-        r += n;
+    // the other samples hold: the rest are not combined. They are read with
+    // one call into the part of the frame they fill, as the file holds them,
+    // and rows stored bottom up are then exchanged pairwise from both ends.
+    // A read scattered row by row into their places in reverse order cost
+    // several times the copy of one run (a piece per row, written backwards),
+    // more than the exchange of rows in the cache.
+    const unsigned n = height - r;
+    const std::size_t bytes = row * n;
+    unsigned char* rest = frame + static_cast<std::size_t>(topDown ? r : 0) * row;
+    if (D32ReadAt(fd, rest, bytes, offset) != bytes) return false;
+    if (!topDown) {
+        for (unsigned i = 0, j = n - 1; i < j; ++i, --j)
+            std::swap_ranges(rest + static_cast<std::size_t>(i) * row, rest + static_cast<std::size_t>(i + 1) * row,
+                             rest + static_cast<std::size_t>(j) * row);
     }
     return true;
 }

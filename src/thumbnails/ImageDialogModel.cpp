@@ -220,6 +220,8 @@ void TRQImageDialogModel::Initialize(IRQMainThreadInvoker* invoker)
     ThumbUpdateThread =
         std::make_unique<TThumbUpdateThread>(true, this, copy(rqttPanorama), copy(rqttCephalo), copy(rqttIntra),
                                              copy(rqttPhoto), copy(rqttVTStudy), fms, copy(rqttCBCTVolume), invoker);
+    // The first pictures are made while the form is built and shown.
+    ThumbUpdateThread->MakeEarly();
     UpdateButtons();
     PreselectTeeth();
     FDeletedVTPanoramas.clear();

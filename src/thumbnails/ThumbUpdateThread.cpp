@@ -1,5 +1,6 @@
 #include "thumbnails/ThumbUpdateThread.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "database/FMSeries.h"
@@ -22,7 +23,8 @@ TThumbUpdateThread::TThumbUpdateThread(bool createSuspended, IRQThumbnailReceive
                                        const TSeriesList& cephalo, const TSeriesList& intra, const TSeriesList& photo,
                                        const TSeriesList& vt, const TFMSList& fms, const TSeriesList& cbct,
                                        IRQMainThreadInvoker* invoker)
-    : Dialog(dialog), Invoker(invoker ? invoker : &GetMainThreadInvoker()), Paused(createSuspended)
+    : Dialog(dialog), Invoker(invoker ? invoker : &GetMainThreadInvoker()), Paused(createSuspended),
+      Started(!createSuspended)
 {
     (void)kArgumentOrder;
     Assign(rqttPanorama, panorama);
@@ -95,7 +97,75 @@ void TThumbUpdateThread::RunAhead()
         Ahead.Picture = std::move(picture);
         Ahead.Busy = false;
         Ahead.Changed.notify_all();
+        // A worker resting before the first Continue keeps the picture and
+        // gives the next record (Mutex is never held while waiting for the
+        // helper, so it is taken here with the helper's own lock released).
+        lock.unlock();
+        {
+            std::lock_guard<std::mutex> main(Mutex);
+            AheadFinished = true;
+        }
+        Wake.notify_all();
+        lock.lock();
     }
+}
+
+bool TThumbUpdateThread::IsEarly(int type, const void* address) const
+{
+    for (const TEarly& e : Early) {
+        if (e.Type == type && e.Record.Address() == address)
+            return true;
+    }
+    return false;
+}
+
+bool TThumbUpdateThread::TakeEarly(int type, const void* address, CSafePtr<CImage>& picture)
+{
+    for (auto it = Early.begin(); it != Early.end(); ++it) {
+        if (it->Type == type && it->Record.Address() == address) {
+            picture = it->Picture;
+            Early.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TThumbUpdateThread::StepEarly()
+{
+    AheadFinished = false;
+    std::lock_guard<std::mutex> ahead(Ahead.Mutex);
+    if (Ahead.Busy)
+        return;
+    if (Ahead.Held) {
+        Early.push_back(TEarly{Ahead.Type, Ahead.Record, Ahead.Picture});
+        Ahead.Picture.Reset();
+        Ahead.Record = TEntry();
+        Ahead.Held = false;
+    }
+    const TEntry* next = nullptr;
+    int type = -1;
+    if (Early.size() < static_cast<std::size_t>(kMaxEarly)) {
+        for (int t = 0; t < rqttCount && !next; ++t) {
+            for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
+                if (!e.Delivered && !IsEarly(t, e.Address())) {
+                    next = &e;
+                    type = t;
+                    break;
+                }
+            }
+        }
+    }
+    if (!next) {
+        EarlyWanted = false;
+        return;
+    }
+    Ahead.Record = *next;
+    Ahead.Type = type;
+    Ahead.Picture.Reset();
+    Ahead.Held = true;
+    Ahead.Busy = true;
+    Ahead.Changed.notify_all();
 }
 
 void TThumbUpdateThread::StartAhead(int type, const TEntry& record)
@@ -172,6 +242,20 @@ void TThumbUpdateThread::Continue()
         if (!Paused)
             return;
         Paused = false;
+        Started = true;
+    }
+    Wake.notify_all();
+}
+
+void TThumbUpdateThread::MakeEarly()
+{
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (Started || EarlyAllowed)
+            return;
+        EarlyAllowed = true;
+        EarlyWanted = true;
+        AheadFinished = true;
     }
     Wake.notify_all();
 }
@@ -244,6 +328,10 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
     keep(rqttVTStudy, series(vt));
     keep(rqttSeriesMount, std::move(fmsEntries));
     keep(rqttCBCTVolume, series(cbct));
+    if (EarlyAllowed && !Started) {
+        EarlyWanted = true;
+        Wake.notify_all();
+    }
 }
 
 bool TThumbUpdateThread::IsTerminated() const
@@ -279,12 +367,16 @@ void TThumbUpdateThread::Execute()
 {
     std::unique_lock<std::mutex> lock(Mutex);
     while (!Terminated) {
+        if (Paused && !Started && EarlyWanted && AheadFinished && !Reload)
+            StepEarly();
         if (Paused) {
             // The flag is tested under the lock that Continue, Reload and Stop
             // take to clear it: no wake-up is lost.
             Resting = true;
             Invoker->Notify();
-            Wake.wait(lock, [this] { return !Paused || Terminated; });
+            Wake.wait(lock, [this] {
+                return !Paused || Terminated || (!Started && EarlyWanted && AheadFinished && !Reload);
+            });
             Resting = false;
             continue;
         }
@@ -295,8 +387,11 @@ void TThumbUpdateThread::Execute()
                 e.Delivered = false;
                 fms.push_back(e.FMS);
             }
+            // Templates made early or ahead date from before the reload.
+            Early.erase(std::remove_if(Early.begin(), Early.end(),
+                                       [](const TEarly& e) { return e.Type == rqttSeriesMount; }),
+                        Early.end());
             lock.unlock();
-            // A template made ahead dates from before the reload.
             DropAhead();
             for (auto& f : fms) {
                 if (f.Get())
@@ -330,7 +425,7 @@ void TThumbUpdateThread::Execute()
         int found = 0;
         for (int t = type; t < rqttCount && found < 2; ++t) {
             for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
-                if (!e.Delivered) {
+                if (!e.Delivered && !IsEarly(t, e.Address())) {
                     following[found] = e;
                     followingType[found] = t;
                     if (++found == 2)
@@ -338,14 +433,17 @@ void TThumbUpdateThread::Execute()
                 }
             }
         }
+        CSafePtr<CImage> image;
+        const bool madeEarly = TakeEarly(type, record.Address(), image);
         lock.unlock();
         // The heavy part, outside the lock: reading and reducing the picture,
         // taken from the helper when it made this one ahead. The helper makes
         // the next one meanwhile while both fit in the window beside the
         // pictures waiting for the main thread.
-        CSafePtr<CImage> image;
-        const bool madeAhead = TakeAhead(type, record.Address(), image);
-        const int ahead = madeAhead ? 1 : 0;
+        const bool madeAhead = madeEarly || TakeAhead(type, record.Address(), image);
+        // A picture made early leaves the worker free for the next one: the
+        // helper makes the first record that has none.
+        const int ahead = madeAhead && !madeEarly ? 1 : 0;
         if (followingType[ahead] >= 0) {
             bool room = false;
             {

@@ -22,6 +22,14 @@
 // and the four waiting included), and each record is asked for its picture
 // once.
 //
+// A thread created suspended rests until its first Continue, unless it was
+// told to MakeEarly: the helper then makes the first records' pictures one
+// after the other meanwhile (up to kMaxEarly), which the worker keeps for
+// their records, so that they are handed over as soon as the dialog lets it
+// (the dialog is still being built and shown while they are made). Such a
+// record is not marked either, and its picture is not made again; the worker
+// never waits for a picture made early except when it comes to its record.
+//
 // Every record carries its own delivery: the dialog is told which record the
 // picture belongs to, so a picture lands in that record's slot even when the
 // dialog's lists changed while it was loading. SetLists keeps the records whose
@@ -61,6 +69,9 @@ public:
     TThumbUpdateThread(const TThumbUpdateThread&) = delete;
     TThumbUpdateThread& operator=(const TThumbUpdateThread&) = delete;
 
+    // Before the first Continue, lets the helper make the first pictures
+    // (see above); no effect once the thread was continued.
+    void MakeEarly();
     void Pause();
     void Continue();
     void Stop();
@@ -108,6 +119,12 @@ private:
     bool TakeAhead(int type, const void* address, CSafePtr<CImage>& picture);
     // Forgets what the helper holds, waiting until it is idle.
     void DropAhead();
+    // The picture made early for the record (under Mutex); false when none.
+    bool TakeEarly(int type, const void* address, CSafePtr<CImage>& picture);
+    bool IsEarly(int type, const void* address) const;
+    // Before the first Continue: keeps what the helper made and gives it the
+    // next record (under Mutex, never waiting for the helper).
+    void StepEarly();
     void Assign(int index, const TSeriesList& list);
     void AssignFMS(const TFMSList& list);
 
@@ -120,6 +137,9 @@ private:
         int Outstanding = 0;
     };
     static constexpr int kMaxOutstanding = 4;
+    // Pictures made before the first Continue: about a first row of
+    // thumbnails (each a small 8-bit picture).
+    static constexpr int kMaxEarly = 16;
 
     IRQThumbnailReceiver* Dialog;
     IRQMainThreadInvoker* Invoker;
@@ -132,6 +152,21 @@ private:
     bool Resting = false;
     bool Finished = false;
     std::array<TEntryList, rqttCount> Lists;
+    // Until the first Continue (under Mutex).
+    bool Started = false;
+    bool EarlyAllowed = false;
+    // Whether a record may still want its picture made early (cleared when
+    // none did, set again when the lists change).
+    bool EarlyWanted = false;
+    // Set by the helper when it made a picture, for the worker resting
+    // before the first Continue.
+    bool AheadFinished = false;
+    struct TEarly {
+        int Type = -1;
+        TEntry Record;
+        CSafePtr<CImage> Picture;
+    };
+    std::vector<TEarly> Early;
     TAhead Ahead;
     std::thread Helper;
     std::thread Worker;

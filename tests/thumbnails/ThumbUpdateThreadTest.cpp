@@ -350,4 +350,93 @@ TEST_F(ThreadTest, AFullQueueHoldsTheWorkerUntilTheMainThreadPlacesPictures)
         EXPECT_EQ(receiver.Records[i], intra[i].Get());
 }
 
+bool RecordsAre(const Receiver& receiver, const TSeriesList& expected)
+{
+    if (receiver.Records.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (receiver.Records[i] != expected[i].Get())
+            return false;
+    }
+    return true;
+}
+
+// Told to make pictures early, a thread created suspended makes the first
+// records' pictures (a bounded number) but hands none over before Continue;
+// once continued it hands every record over in list order, the early ones
+// without making them again.
+TEST_F(ThreadTest, PicturesMadeEarlyWaitForContinueAndAreNotMadeAgain)
+{
+    TSeriesList intra;
+    for (int i = 1; i <= 40; ++i)
+        intra.push_back(Series(i));
+    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    thread.MakeEarly();
+    ASSERT_TRUE(PumpUntil([&] { return thread.IsResting() && shared.Built > 0; }));
+    PumpIdle(thread);
+    const int early = shared.Built;
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, static_cast<int>(intra.size()));
+    EXPECT_TRUE(receiver.Types.empty());
+    EXPECT_EQ(thread.PendingCount(), static_cast<int>(intra.size()));
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == intra.size(); }));
+    EXPECT_TRUE(RecordsAre(receiver, intra));
+    EXPECT_EQ(shared.Built, static_cast<int>(intra.size()));
+    EXPECT_EQ(shared.BuiltOnMain, 0);
+}
+
+// Stopped before it was ever continued, a thread that made pictures early
+// hands none over.
+TEST_F(ThreadTest, StopBeforeContinueDropsThePicturesMadeEarly)
+{
+    TSeriesList intra = {Series(1), Series(2)};
+    {
+        TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+        thread.MakeEarly();
+        ASSERT_TRUE(PumpUntil([&] { return shared.Built == 2; }));
+        PumpIdle(thread);
+        thread.Stop();
+    }
+    EXPECT_TRUE(receiver.Types.empty());
+}
+
+// Lists changed before Continue: a record that left them is never handed
+// over (its early picture is dropped), the records that stay keep theirs.
+TEST_F(ThreadTest, SetListsBeforeContinueKeepsTheEarlyPicturesOfTheRecordsThatStay)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3)};
+    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    thread.MakeEarly();
+    ASSERT_TRUE(PumpUntil([&] { return shared.Built == 3; }));
+    PumpIdle(thread);
+    const TSeriesList changed = {intra[1], intra[2]};
+    thread.SetLists({}, {}, changed, {}, {}, {}, {});
+    PumpIdle(thread);
+    EXPECT_TRUE(receiver.Types.empty());
+    thread.Continue();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == changed.size(); }));
+    PumpIdle(thread);
+    EXPECT_TRUE(RecordsAre(receiver, changed));
+    EXPECT_EQ(shared.Built, 3);
+}
+
+// A record whose picture takes long while it is made early holds back only
+// itself: the records before it arrive once the thread is continued.
+TEST_F(ThreadTest, ASlowPictureMadeEarlyHoldsBackOnlyItsOwnRecord)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3)};
+    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    shared.gate.Close();
+    thread.MakeEarly();
+    // The first record waits at the gate while it is made early; the gate
+    // opens for it once the thread is continued.
+    ASSERT_TRUE(PumpUntil([&] { return shared.gate.HasWaiter(); }));
+    thread.Continue();
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == intra.size(); }));
+    EXPECT_TRUE(RecordsAre(receiver, intra));
+    EXPECT_EQ(shared.Built, 3);
+}
+
 }  // namespace

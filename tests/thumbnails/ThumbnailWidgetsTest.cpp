@@ -512,3 +512,117 @@ TEST(ImageSlotList, SlotsOutOfViewSetTheirDisplayUpWhenTheyComeIntoView)
     EXPECT_TRUE(qttest::SameColor(qttest::ColorAt(emptied, {emptied.width() / 2, emptied.height() / 2}),
                                   QColor(0, 255, 0)));
 }
+
+namespace {
+
+// Two strips of the same slots and texts: one given its pictures one by one
+// while shown, the other given them inside one update (laid out once at
+// the end).
+struct TwinStrips {
+    QWidget Parent;
+    TRQImageSlotList ByPicture{&Parent};
+    TRQImageSlotList AtOnce{&Parent};
+    TwinStrips()
+    {
+        Parent.resize(1400, 400);
+        for (TRQImageSlotList* strip : {&ByPicture, &AtOnce}) {
+            strip->SetInfoLocation(rqilRight);
+            strip->resize(1400, 120);
+            for (int i = 0; i < 6; ++i) {
+                strip->AddSlot(640, 480);
+                strip->SetInfoText(i, i % 2 ? "28/12\n2024\n23:59" : "1/1\n2025");
+            }
+        }
+        AtOnce.move(0, 200);
+        Parent.show();
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+// Pictures that keep their slot's width (same aspect) and pictures that
+// change it (other aspects, an emptied slot) leave every slot where a strip
+// laid out once puts it, and the strip paints the same pixels.
+TEST(ImageSlotList, PicturesOneByOneLeaveTheStripAsOneLayoutDoes)
+{
+    qttest::EnsureQtApplication();
+    TwinStrips twins;
+    struct Picture {
+        int Slot;
+        unsigned Width, Height, Value;
+    };
+    const Picture pictures[] = {{0, 200, 150, 40}, {1, 200, 150, 90},  {2, 150, 200, 140}, {3, 200, 60, 190},
+                                {4, 200, 150, 230}, {5, 100, 100, 20}, {2, 200, 150, 70}};
+    twins.AtOnce.BeginUpdate();
+    for (const Picture& p : pictures) {
+        int slot = p.Slot;
+        twins.ByPicture.SetImage(slot, GreyImage(p.Width, p.Height, p.Value));
+        QApplication::processEvents();
+        slot = p.Slot;
+        twins.AtOnce.SetImage(slot, GreyImage(p.Width, p.Height, p.Value));
+    }
+    // An emptied slot takes the empty slot's place as well.
+    int emptied = 4;
+    twins.ByPicture.SetImage(emptied, CSafePtr<CImage>());
+    emptied = 4;
+    twins.AtOnce.SetImage(emptied, CSafePtr<CImage>());
+    twins.AtOnce.EndUpdate();
+    QApplication::processEvents();
+    ASSERT_EQ(twins.ByPicture.GetSlotCount(), twins.AtOnce.GetSlotCount());
+    for (int i = 0; i < twins.ByPicture.GetSlotCount(); ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        EXPECT_EQ(twins.ByPicture.Slot(i)->geometry(), twins.AtOnce.Slot(i)->geometry());
+    }
+    EXPECT_EQ(twins.ByPicture.ContentWidth(), twins.AtOnce.ContentWidth());
+    const QImage a = qttest::GrabImage(&twins.ByPicture);
+    const QImage b = qttest::GrabImage(&twins.AtOnce);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
+
+// The width a slot gives for a height follows every input it comes from,
+// asked again after each change (the slot keeps its last answer): it is
+// always the width of a fresh slot set up the same way.
+TEST(ImageSlot, WidthForAHeightFollowsEveryChangeOfItsInputs)
+{
+    qttest::EnsureQtApplication();
+    QWidget parent;
+    TRQImageSlot slot(&parent, rqscmGrayscale);
+    slot.SetInfoLocation(rqilRight);
+    slot.SetInfoText("1/1");
+    auto fresh = [&](int height) {
+        TRQImageSlot other(&parent, rqscmGrayscale);
+        other.SetImageWidth(slot.GetImageWidth());
+        other.SetImageHeight(slot.GetImageHeight());
+        other.SetBorderWidth(slot.GetBorderWidth());
+        other.SetMaxWHRatio(slot.GetMaxWHRatio());
+        other.SetTextMaxSize(slot.GetTextMaxSize());
+        other.SetTextMinSize(slot.GetTextMinSize());
+        other.SetInfoLocation(slot.GetInfoLocation());
+        other.SetInfoText(slot.GetInfoText());
+        return other.WidthForHeight(height);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"longer text", [&] { slot.SetInfoText("28/12\n2024\na much longer line"); }},
+        {"image aspect", [&] { slot.SetImageWidth(300); }},
+        {"image height", [&] { slot.SetImageHeight(90); }},
+        {"border", [&] { slot.SetBorderWidth(6); }},
+        {"ratio", [&] { slot.SetMaxWHRatio(2.5); }},
+        {"larger text", [&] { slot.SetTextMaxSize(30); }},
+        {"smallest text", [&] { slot.SetTextMinSize(12); }},
+        {"text on top", [&] { slot.SetInfoLocation(rqilOnTop); }},
+        {"text on the right again", [&] { slot.SetInfoLocation(rqilRight); }},
+        {"picture", [&] { slot.SetImage(GreyImage(40, 200, 10)); }},
+        {"shorter text", [&] { slot.SetInfoText("x"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        for (int h : {60, 120}) {
+            (void)slot.WidthForHeight(h);
+        }
+        change();
+        for (int h : {60, 120, 60})
+            EXPECT_EQ(slot.WidthForHeight(h), fresh(h)) << "height " << h;
+    }
+}

@@ -271,11 +271,23 @@ int TRQImageSlot::InfoMinWidth(int height) const
     return InfoWidthCache;
 }
 
+TRQImageSlot::TWidthKey TRQImageSlot::WidthKey(int height) const
+{
+    return TWidthKey{height,      BorderWidth, ImageWidth,   ImageHeight,           TextMinSize,
+                     TextMaxSize, MaxWHRatio,  InfoLocation, parentWidget() != nullptr, TextGeneration};
+}
+
 int TRQImageSlot::WidthForHeight(int height) const
 {
-    return ComputeSlotLayout(height, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio, InfoLocation,
-                             InfoMinWidth(height))
-        .SlotWidth;
+    const TWidthKey key = WidthKey(height);
+    if (WidthCached && CachedWidthKey == key)
+        return CachedWidth;
+    CachedWidth = ComputeSlotLayout(height, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio, InfoLocation,
+                                    InfoMinWidth(height))
+                      .SlotWidth;
+    CachedWidthKey = key;
+    WidthCached = true;
+    return CachedWidth;
 }
 
 bool TRQImageSlot::PlaceSlot(int left, int top, int h)
@@ -438,6 +450,7 @@ void TRQImageSlot::SetInfoText(const std::string& text)
 {
     Overlay->Overlay().SetTopLeftText(text);
     InfoWidthCache = -1;
+    ++TextGeneration;
     LayoutSlot();
 }
 

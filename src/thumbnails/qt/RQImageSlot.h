@@ -147,6 +147,23 @@ private:
     // The text column's width for the font height it was measured with.
     mutable int InfoWidthCache = -1;
     mutable int InfoWidthFontHeight = 0;
+    // The last width WidthForHeight gave, with everything it was worked out
+    // from: a strip asks every slot for its width whenever one slot changes,
+    // and the text measures behind it are the costly part.
+    struct TWidthKey {
+        int Height, BorderWidth, ImageWidth, ImageHeight, TextMinSize, TextMaxSize;
+        double MaxWHRatio;
+        TRQInfoLocation InfoLocation;
+        bool HasParent;
+        unsigned TextGeneration;
+        bool operator==(const TWidthKey&) const = default;
+    };
+    TWidthKey WidthKey(int height) const;
+    mutable bool WidthCached = false;
+    mutable TWidthKey CachedWidthKey{};
+    mutable int CachedWidth = 0;
+    // Counts the changes of the info text (the overlay's only text input).
+    unsigned TextGeneration = 0;
     bool InLayout = false;
 
     std::unique_ptr<TRQSlotFrameLayer> Frame;

@@ -1,6 +1,10 @@
 #include "thumbnails/qt/RQImageSlotList.h"
 
+#include <QEvent>
 #include <QPainter>
+
+#include <string>
+#include <unordered_map>
 
 #include "controls/qt/RQErrorDialog.h"
 #include "database/SeriesThumbnails.h"
@@ -59,7 +63,47 @@ int TRQImageSlotList::IndexOf(TRQImageSlot* slot) const
     return -1;
 }
 
-int TRQImageSlotList::TitleLineHeight() const { return QFontMetrics(font()).height(); }
+int TRQImageSlotList::TitleLineHeight() const
+{
+    MeasureTitle();
+    return TitleHeightCache;
+}
+
+void TRQImageSlotList::MeasureTitle() const
+{
+    if (TitleMeasured)
+        return;
+    // Every row's panel measures the same few titles in the same font: the
+    // measures are kept per font and title (building the font's metrics
+    // looks the font up each time).
+    struct TMeasure {
+        int Width, Height;
+    };
+    thread_local std::unordered_map<std::string, TMeasure> measures;
+    const QFont& f = font();
+    std::string key = f.key().toStdString();
+    key += '\n';
+    key += Title;
+    auto found = measures.find(key);
+    if (found == measures.end()) {
+        const QFontMetrics metrics(f);
+        if (measures.size() >= 256)
+            measures.clear();
+        found = measures.emplace(std::move(key), TMeasure{metrics.horizontalAdvance(QString::fromStdString(Title)),
+                                                          metrics.height()})
+                    .first;
+    }
+    TitleWidthCache = found->second.Width;
+    TitleHeightCache = found->second.Height;
+    TitleMeasured = true;
+}
+
+void TRQImageSlotList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        TitleMeasured = false;
+    QWidget::changeEvent(event);
+}
 
 int TRQImageSlotList::AddSlot(int imageWidth, int imageHeight)
 {
@@ -130,8 +174,7 @@ bool TRQImageSlotList::SetImage(int& slotIndex, const CSafePtr<CImage>& image)
         for (std::size_t i = 0; i < Slots.size(); ++i) {
             if (Slots[i]->IsEmpty()) {
                 slotIndex = static_cast<int>(i);
-                Slots[i]->SetImage(image);
-                LayoutPanel();
+                PlacePicture(Slots[i], image);
                 return true;
             }
         }
@@ -145,9 +188,22 @@ bool TRQImageSlotList::SetImage(int& slotIndex, const CSafePtr<CImage>& image)
     CSafePtr<CImage> shown = image;
     if (image.Get() && image->frameCount > 1)
         shown = GetImageThumbnailFrame(image);
-    Slots[static_cast<std::size_t>(slotIndex)]->SetImage(shown);
-    LayoutPanel();
+    PlacePicture(Slots[static_cast<std::size_t>(slotIndex)], shown);
     return true;
+}
+
+void TRQImageSlotList::PlacePicture(TRQImageSlot* slot, const CSafePtr<CImage>& image)
+{
+    // A picture that leaves its slot as wide as it stands moves no slot of a
+    // strip laid out already: the strip keeps its places. Laying the whole
+    // strip out for every picture of a long row cost the row's length each.
+    const int height = slot->height();
+    const int before = slot->WidthForHeight(height);
+    slot->SetImage(image);
+    const bool placed = UpdateLock == 0 && !BusyLayout && !RepaintPending && slot->width() == before &&
+                        slot->Layout().SlotWidth == before && slot->WidthForHeight(height) == before;
+    if (!placed)
+        LayoutPanel();
 }
 
 bool TRQImageSlotList::GetSelected(int slotIndex)
@@ -246,7 +302,8 @@ void TRQImageSlotList::LayoutPanel()
     BusyLayout = true;
     try {
         std::vector<TRQSlotPlace> places;
-        const int title = QFontMetrics(font()).horizontalAdvance(QString::fromStdString(Title));
+        MeasureTitle();
+        const int title = TitleWidthCache;
         LastContentWidth = LayoutSlotStrip(
             GetSlotCount(), SlotGroups, true, ShowTitle, TitleLineHeight(), height(), SlotSpacing,
             parentWidget() != nullptr, title, TitlePosition,
@@ -373,6 +430,7 @@ void TRQImageSlotList::SetTitle(const std::string& value)
     if (value == Title)
         return;
     Title = value;
+    TitleMeasured = false;
     RepaintPending = true;
     LayoutPanel();
 }

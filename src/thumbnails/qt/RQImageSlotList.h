@@ -102,6 +102,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool CheckIndex(int slotIndex, const char* function, const char* detailsName);
@@ -109,9 +110,18 @@ private:
                 bool silent);
     int IndexOf(TRQImageSlot* slot) const;
     int TitleLineHeight() const;
+    // The title's width and line height in the panel's font, measured again
+    // only when the title or the font changed.
+    void MeasureTitle() const;
+    mutable bool TitleMeasured = false;
+    mutable int TitleWidthCache = 0;
+    mutable int TitleHeightCache = 0;
 
     std::vector<TRQImageSlot*> Slots;
     TRQSlotGroups SlotGroups;
+    // Hands a picture to a slot and lays the strip out again where the slot's
+    // width changed.
+    void PlacePicture(TRQImageSlot* slot, const CSafePtr<CImage>& image);
     bool BusyLayout = false;
     int UpdateLock = 0;
     bool RepaintPending = true;
