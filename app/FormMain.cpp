@@ -256,6 +256,11 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     if (Options.FillCreators) {
         Options.FillCreators(Container->Creators);
     }
+    // The image folder is known from the command line alone: its scan starts
+    // ahead of the menus, toolbars and components, which take the rest of
+    // the start.
+    ParseCommandLine(Options.Parameters);
+    CreateDatabase();
     // The shared actions as QActions, and the menus and toolbars built from
     // the built-in documents (unless the build brings its own toolbar container).
     QActions = new TRQQtActionList(Container->GetActionContainer(), this);
@@ -308,7 +313,6 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 
     BusyStart();  // the hourglass stays until the end of the first show
     LoadCustomCursors();
-    ParseCommandLine(Options.Parameters);
     InitializeComponents();
     DocumentArea = std::make_unique<TRQQtDocumentArea>(MDIParent);
     FrameMetrics = std::make_unique<TRQQtFrameMetrics>(*SystemMetrics);
@@ -571,7 +575,7 @@ void TFormMain::BindDocumentAreaEvents()
     StatusAndDrop = std::make_unique<TRQStatusAndDropBinding>(Container.get(), StatusBar, MDIParent, QActions, this);
 }
 
-void TFormMain::InitializeComponents()
+void TFormMain::CreateDatabase()
 {
     auto database = std::make_unique<TRQLiteDatabase>();
     database->SetDatabaseFolder(CommandLine.ImageFolder);
@@ -590,12 +594,15 @@ void TFormMain::InitializeComponents()
         ErrorOccurred(error);
     }
     // The scan of the image folder begins as soon as its folder, mask and
-    // depth are known, beside the rest of the start (the other components,
-    // the document area, the window's first show and paint); its window,
-    // progress and end come once the start asks for the scan, as without the
-    // head start.
+    // depth are known, beside the rest of the start (the menus and toolbars,
+    // the other components, the document area, the window's first show and
+    // paint); its window, progress and end come once the start asks for the
+    // scan, as without the head start.
     Container->GetDatabase()->StartInitAhead();
+}
 
+void TFormMain::InitializeComponents()
+{
     auto state = std::make_unique<TRQState>();
     state->SetStarting(true);
     state->OnChange = [this](TRQState*) { UpdateState(); };

@@ -118,6 +118,8 @@ private:
     // edge lies outside (a restored window placed by its client area).
     void KeepTitleBarOnScreen();
     bool ParseCommandLine(const std::vector<std::string>& parameters);
+    // The folder database of the command line's folder, its scan started ahead.
+    void CreateDatabase();
     void InitializeComponents();
     // The document area's and the status bar's events go to the container.
     void BindDocumentAreaEvents();
