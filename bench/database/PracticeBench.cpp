@@ -82,18 +82,6 @@ std::string FoldersRoot()
 
 std::string FolderOf(int images) { return FoldersRoot() + "/images-" + std::to_string(images); }
 
-// Runs work on `threads` threads at once, the calling thread among them.
-template <class Work>
-void RunOnThreads(unsigned threads, const Work& work)
-{
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-}
-
 // Writes the folder of `images` exported images (unless it is complete
 // already) on a few threads, each with a writer of its own.
 bool MakeFolder(int images)
@@ -122,7 +110,7 @@ bool MakeFolder(int images)
             writer.WritePatientExport(std::string("p").append(std::to_string(p)), series, {}, patient, study);
         }
     };
-    RunOnThreads(6, work);
+    qlbench::RunOnThreads(6, work);
     std::ofstream(mark) << images << "\n";
     return true;
 }
@@ -145,7 +133,7 @@ void BM_ReadEveryFile(benchmark::State& state)
                 mine += qlbench::ReadWholeFile(paths[i]).size;
             bytes += mine;
         };
-        RunOnThreads(threads, work);
+        qlbench::RunOnThreads(threads, work);
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["MB"] = static_cast<double>(bytes.load()) / 1e6;
     }
@@ -198,7 +186,7 @@ void BM_ReadAndParseEveryFile(benchmark::State& state)
             XML_ParserFree(parser);
             parsed += mine;
         };
-        RunOnThreads(threads, work);
+        qlbench::RunOnThreads(threads, work);
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["parsed"] = static_cast<double>(parsed.load());
     }
@@ -225,7 +213,7 @@ void BM_ReadAndScanEveryFile(benchmark::State& state)
             }
             scanned += mine;
         };
-        RunOnThreads(threads, work);
+        qlbench::RunOnThreads(threads, work);
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["scanned"] = static_cast<double>(scanned.load());
     }

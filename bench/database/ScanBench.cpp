@@ -106,12 +106,7 @@ void BM_ExpatBaseline(benchmark::State& state)
             for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
                 parsed += ParseEmbeddedXml(paths[i]) ? 1 : 0;
         };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& t : helpers)
-            t.join();
+        qlbench::RunOnThreads(threads, work);
         state.counters["files"] = parsed.load();
     }
 }

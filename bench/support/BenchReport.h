@@ -39,6 +39,18 @@ namespace qlbench {
 // interleaved in random order unless the command line says otherwise, so
 // that a change in the machine's load during the run weighs on every side
 // alike.
+// Runs work on `threads` threads at once, the calling thread among them.
+template <class Work>
+void RunOnThreads(unsigned threads, const Work& work)
+{
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 inline void Initialize(int* argc, char** argv, int repetitions = 5)
 {
     // Both sides run under the allocator settings of the program's process.

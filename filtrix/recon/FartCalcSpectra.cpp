@@ -302,6 +302,35 @@ struct SmearContext {
 #if defined(__x86_64__)
 namespace {
 
+// The step both AVX2 walks end with, for four voxels whose detector column
+// and row are cf and rf: the hits' samples (misses read pixel 0 and are
+// cleared) scaled into out, and, with marked, the misses and the samples
+// above the threshold marked.
+__attribute__((target("avx2"), always_inline)) inline void SampleFourAvx2(const SmearContext& c, __m256d cf,
+                                                                          __m256d rf, float* out, uint8_t* marked) {
+  const __m256d one = _mm256_set1_pd(1.0), milli = _mm256_set1_pd(0.001);
+  const __m256d wmax = _mm256_set1_pd(static_cast<double>(c.width));
+  const __m256d hmax = _mm256_set1_pd(static_cast<double>(c.height));
+  const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256d hit =
+      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cf, one, _CMP_GE_OQ), _mm256_cmp_pd(cf, wmax, _CMP_LT_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(rf, one, _CMP_GE_OQ), _mm256_cmp_pd(rf, hmax, _CMP_LT_OQ)));
+  const __m128i hit32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low32));
+  const __m128i index = _mm_and_si128(
+      hit32, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), _mm_set1_epi32(c.width)), _mm256_cvttpd_epi32(cf)));
+  const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1), i2 = _mm_extract_epi32(index, 2),
+            i3 = _mm_extract_epi32(index, 3);
+  const uint16_t* pixels = c.image;
+  const __m128i sample = _mm_and_si128(hit32, _mm_setr_epi32(pixels[i0], pixels[i1], pixels[i2], pixels[i3]));
+  _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(sample), milli)));
+  if (marked) {
+    const __m128i mark =
+        _mm_or_si128(_mm_andnot_si128(hit32, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(sample, _mm_set1_epi32(c.threshold)));
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(mark));
+    for (int k = 0; k < 4; ++k) marked[k] = static_cast<uint8_t>((bits >> k) & 1);
+  }
+}
+
 // SmearContext::AlongZPlain four voxels at a time: the same operations in the
 // same order (no fused multiply-add), so the same bits; the samples of the
 // hits are read one by one (four loads cost less here than a gather). Needs
@@ -316,12 +345,7 @@ __attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const Foc
   const __m256d uv0 = _mm256_set1_pd(c.uv[0]), uv1 = _mm256_set1_pd(c.uv[1]), uv2 = _mm256_set1_pd(c.uv[2]);
   const __m256d wv0 = _mm256_set1_pd(s.wv[0]), wv1 = _mm256_set1_pd(s.wv[1]), wv2 = _mm256_set1_pd(s.wv[2]);
   const __m256d uw0 = _mm256_set1_pd(s.uw[0]), uw1 = _mm256_set1_pd(s.uw[1]), uw2 = _mm256_set1_pd(s.uw[2]);
-  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), milli = _mm256_set1_pd(0.001);
-  const __m256d wmax = _mm256_set1_pd(static_cast<double>(c.width));
-  const __m256d hmax = _mm256_set1_pd(static_cast<double>(c.height));
-  const __m128i width = _mm_set1_epi32(c.width), threshold = _mm_set1_epi32(c.threshold);
-  const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  const uint16_t* pixels = c.image;
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
   const double *oz0 = c.oz[0].data(), *oz1 = c.oz[1].data(), *oz2 = c.oz[2].data();
   int z = 0;
   for (; z + 4 <= n; z += 4) {
@@ -337,24 +361,7 @@ __attribute__((target("avx2"))) bool AlongZAvx2(const SmearContext& c, const Foc
         _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, wv0), _mm256_mul_pd(d1, wv1)), _mm256_mul_pd(d2, wv2)), inv);
     const __m256d rf = _mm256_mul_pd(
         _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, uw0), _mm256_mul_pd(d1, uw1)), _mm256_mul_pd(d2, uw2)), inv);
-    const __m256d hit =
-        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cf, one, _CMP_GE_OQ), _mm256_cmp_pd(cf, wmax, _CMP_LT_OQ)),
-                      _mm256_and_pd(_mm256_cmp_pd(rf, one, _CMP_GE_OQ), _mm256_cmp_pd(rf, hmax, _CMP_LT_OQ)));
-    const __m128i hit32 =
-        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low32));
-    // Misses read pixel 0 and are cleared after.
-    const __m128i index = _mm_and_si128(
-        hit32, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), width), _mm256_cvttpd_epi32(cf)));
-    const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1), i2 = _mm_extract_epi32(index, 2),
-              i3 = _mm_extract_epi32(index, 3);
-    const __m128i sample = _mm_and_si128(hit32, _mm_setr_epi32(pixels[i0], pixels[i1], pixels[i2], pixels[i3]));
-    _mm_storeu_ps(out + z, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(sample), milli)));
-    if (marked) {
-      // Misses mark their cell, hits when the sample lies above the threshold.
-      const __m128i mark = _mm_or_si128(_mm_andnot_si128(hit32, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(sample, threshold));
-      const int bits = _mm_movemask_ps(_mm_castsi128_ps(mark));
-      for (int k = 0; k < 4; ++k) marked[z + k] = static_cast<uint8_t>((bits >> k) & 1);
-    }
+    SampleFourAvx2(c, cf, rf, out + z, marked ? marked + z : nullptr);
   }
   return c.AlongZPlain(s, x, y, z, n, out, marked);
 }
@@ -374,12 +381,7 @@ __attribute__((target("avx2"))) bool AlongZLineAvx2(const SmearContext& c, const
   const __m256d den = _mm256_set1_pd(d0 * c.uv[0] + d1 * c.uv[1]);
   const __m256d col = _mm256_set1_pd(d0 * s.wv[0] + d1 * s.wv[1]);
   const __m256d row = _mm256_set1_pd(d0 * s.uw[0] + d1 * s.uw[1]);
-  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), milli = _mm256_set1_pd(0.001);
-  const __m256d wmax = _mm256_set1_pd(static_cast<double>(c.width));
-  const __m256d hmax = _mm256_set1_pd(static_cast<double>(c.height));
-  const __m128i width = _mm_set1_epi32(c.width), threshold = _mm_set1_epi32(c.threshold);
-  const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  const uint16_t* pixels = c.image;
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
   const double *zDen = c.zDen.data(), *zCol = c.zCol.data(), *zRow = c.zRow.data();
   int z = 0;
   for (; z + 4 <= n; z += 4) {
@@ -388,24 +390,7 @@ __attribute__((target("avx2"))) bool AlongZLineAvx2(const SmearContext& c, const
     const __m256d inv = _mm256_div_pd(one, D);
     const __m256d cf = _mm256_mul_pd(_mm256_add_pd(col, _mm256_loadu_pd(zCol + z)), inv);
     const __m256d rf = _mm256_mul_pd(_mm256_add_pd(row, _mm256_loadu_pd(zRow + z)), inv);
-    const __m256d hit =
-        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cf, one, _CMP_GE_OQ), _mm256_cmp_pd(cf, wmax, _CMP_LT_OQ)),
-                      _mm256_and_pd(_mm256_cmp_pd(rf, one, _CMP_GE_OQ), _mm256_cmp_pd(rf, hmax, _CMP_LT_OQ)));
-    const __m128i hit32 =
-        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low32));
-    const __m128i index = _mm_and_si128(
-        hit32, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(rf), width), _mm256_cvttpd_epi32(cf)));
-    const int i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1), i2 = _mm_extract_epi32(index, 2),
-              i3 = _mm_extract_epi32(index, 3);
-    const __m128i sample = _mm_and_si128(hit32, _mm_setr_epi32(pixels[i0], pixels[i1], pixels[i2], pixels[i3]));
-    _mm_storeu_ps(out + z, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(sample), milli)));
-    if (marked) {
-      // Misses mark their cell, hits when the sample lies above the threshold.
-      const __m128i mark =
-          _mm_or_si128(_mm_andnot_si128(hit32, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(sample, threshold));
-      const int bits = _mm_movemask_ps(_mm_castsi128_ps(mark));
-      for (int k = 0; k < 4; ++k) marked[z + k] = static_cast<uint8_t>((bits >> k) & 1);
-    }
+    SampleFourAvx2(c, cf, rf, out + z, marked ? marked + z : nullptr);
   }
   return c.AlongZPlain(s, x, y, z, n, out, marked);
 }
