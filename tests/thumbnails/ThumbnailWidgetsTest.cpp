@@ -772,6 +772,10 @@ TEST(ImageListView, RowsMakingTheirSlotsLatePaintAsAViewBuiltWhole)
     twins.Both([](TRQImageListView& view) { view.resize(900, 420); });
     QApplication::processEvents();
     twins.ExpectSamePixels("resized");
+    // A splitter dragged up makes the last row taller still.
+    twins.Both([](TRQImageListView& view) { view.MoveSplitter(0, 60); });
+    QApplication::processEvents();
+    twins.ExpectSamePixels("splitter dragged");
 }
 
 // Calls on a slot whose widget is not made yet act as on a made one:

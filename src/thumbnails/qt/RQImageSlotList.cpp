@@ -244,6 +244,12 @@ void TRQImageSlotList::MakeSlotsInView()
 {
     if (!View || BusyLayout || UpdateLock > 0)
         return;
+    if (!View->isAncestorOf(this)) {
+        // Moved out of the view: nothing tells where the strip is seen.
+        for (std::size_t i = 0; i < Slots.size(); ++i)
+            MakeSlot(i);
+        return;
+    }
     // The view's span in the strip's coordinates, widened by half a view on
     // each side: slots scrolled a little are there before they show.
     const int margin = std::max(View->width() / 2, 200);
