@@ -121,11 +121,14 @@ public:
     std::atomic<double> Total{0};
 };
 
+// Slots holding their picture. Asked of the row, not of the slot widgets: a
+// row makes the widgets of slots far from the view only when they are asked
+// for (Slot(i)) or scrolled to, and the count must not make them.
 int FilledSlots(TRQImageSlotList* row, int limit)
 {
     int n = 0;
     for (int i = 0; i < std::min(limit, row->GetSlotCount()); ++i)
-        n += row->Slot(i)->IsEmpty() ? 0 : 1;
+        n += row->IsSlotEmpty(i) ? 0 : 1;
     return n;
 }
 
@@ -134,7 +137,7 @@ int VisibleSlots(TRQImageListView* view, TRQImageSlotList* row)
 {
     const int width = view->ScrollArea()->viewport()->width();
     int n = 0;
-    while (n < row->GetSlotCount() && row->Slot(n)->x() < width)
+    while (n < row->GetSlotCount() && row->SlotRect(n).x() < width)
         ++n;
     return n;
 }

@@ -626,3 +626,209 @@ TEST(ImageSlot, WidthForAHeightFollowsEveryChangeOfItsInputs)
             EXPECT_EQ(slot.WidthForHeight(h), fresh(h)) << "height " << h;
     }
 }
+
+namespace {
+
+// Two list views set up as the image dialog sets its view up and given the
+// same calls: one as the dialog builds it (each row makes its slots as they
+// come near the viewport), the other built whole (every slot made when it is
+// added).
+struct TwinViews {
+    TRQImageListView Lazy;
+    TRQImageListView Whole;
+    static constexpr int kSlots = 90;
+
+    TwinViews()
+    {
+        for (TRQImageListView* view : {&Lazy, &Whole}) {
+            view->resize(640, 330);
+            view->SetListCount(2);
+            view->SetInfoLocation(rqilRight);
+            view->SetSlotBackgroundColor(0x00E0E0E0);
+            view->SetSlotSpacing(4);
+            view->SetTextMaxSize(14);
+            view->SetTextMinSize(8);
+            view->SetUnselectedColor(0x00E0E0E0);
+        }
+        for (int r = 0; r < Whole.GetListCount(); ++r)
+            Whole.Row(r)->SetView(nullptr);
+    }
+
+    template <class F>
+    void Both(F&& call)
+    {
+        call(Lazy);
+        call(Whole);
+    }
+
+    // Rows of slots of two shapes with dates, hints, marks, messages and
+    // groups, filled inside one update as the dialog fills its rows.
+    void Fill()
+    {
+        Both([](TRQImageListView& view) {
+            view.BeginUpdate();
+            for (int r = 0; r < view.GetListCount(); ++r) {
+                for (int i = 0; i < kSlots; ++i) {
+                    if (i % 20 == 5)
+                        view.BeginSlotGroup(r);
+                    const bool tall = (i + r) % 3 == 0;
+                    ASSERT_EQ(view.AddSlot(r, tall ? 480 : 640, tall ? 640 : 480), i);
+                    view.SetInfoText(r, i,
+                                     std::to_string(1 + i % 28) + "/" + std::to_string(1 + i % 12) + "\n2024" +
+                                         (i % 4 ? "\n23:5" + std::to_string(i % 10) : std::string()));
+                    view.SetHintText(r, i, "Image " + std::to_string(i) + "|long");
+                    view.SetMarked(r, i, i % 7 == 0);
+                    view.SetMessageExt(r, i, i % 11 == 0 ? "VTP" : "");
+                    view.SetMessage(r, i, i % 2 ? "Loading" : "");
+                    if (i % 20 == 7)
+                        view.EndSlotGroup(r);
+                }
+            }
+            view.EndUpdate();
+        });
+    }
+
+    // The same picture into the same slot of both views.
+    void Picture(int row, int slot, unsigned w, unsigned h, unsigned value)
+    {
+        Both([&](TRQImageListView& view) {
+            int index = slot;
+            ASSERT_TRUE(view.SetImage(row, index, GreyImage(w, h, value)));
+            view.SetMessage(row, slot, "");
+        });
+    }
+
+    void ScrollTo(int value)
+    {
+        Both([&](TRQImageListView& view) { view.ScrollArea()->horizontalScrollBar()->setValue(value); });
+        QApplication::processEvents();
+    }
+
+    void ExpectSamePixels(const std::string& where)
+    {
+        SCOPED_TRACE(where);
+        for (int r = 0; r < Whole.GetListCount(); ++r) {
+            ASSERT_EQ(Lazy.GetSlotCount(r), Whole.GetSlotCount(r));
+            for (int i = 0; i < Whole.GetSlotCount(r); ++i)
+                ASSERT_EQ(Lazy.Row(r)->SlotRect(i), Whole.Row(r)->SlotRect(i)) << "row " << r << " slot " << i;
+        }
+        EXPECT_EQ(Lazy.InnerPanel()->size(), Whole.InnerPanel()->size());
+        const QImage a = qttest::GrabImage(&Lazy);
+        const QImage b = qttest::GrabImage(&Whole);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b);
+    }
+};
+
+}  // namespace
+
+// A view whose rows make their slots as they come near the viewport paints
+// what a view built whole paints, at the start and scrolled to far slots:
+// the slots made late take every text, mark, message, selection, group,
+// deletion, colour change and picture given before they were made, and lie
+// where the whole view places its slots.
+TEST(ImageListView, RowsMakingTheirSlotsLatePaintAsAViewBuiltWhole)
+{
+    qttest::EnsureQtApplication();
+    TwinViews twins;
+    twins.Fill();
+    // Selections, a deletion and pictures (of other shapes: the slots widen
+    // or narrow) near and far, before the views are shown.
+    for (int i : {0, 3, 40, 77, 88})
+        twins.Both([&](TRQImageListView& view) { view.SetSelected(0, i, true); });
+    twins.Both([](TRQImageListView& view) { view.DeleteSlot(1, 60); });
+    twins.Picture(0, 1, 200, 150, 90);
+    twins.Picture(0, 70, 150, 200, 200);
+    twins.Picture(1, 80, 200, 60, 40);
+    twins.Both([](TRQImageListView& view) { view.SetSelectedColor(0x0000A000); });
+    twins.Both([](TRQImageListView& view) { view.show(); });
+    QApplication::processEvents();
+    // The far slots of the row are not made before they come near the view.
+    EXPECT_TRUE(twins.Lazy.Row(0)->IsSlotMade(0));
+    EXPECT_FALSE(twins.Lazy.Row(0)->IsSlotMade(TwinViews::kSlots - 1));
+    EXPECT_FALSE(twins.Lazy.Row(0)->IsSlotMade(70));
+    EXPECT_TRUE(twins.Whole.Row(0)->IsSlotMade(TwinViews::kSlots - 1));
+    twins.ExpectSamePixels("start");
+
+    // Pictures while shown, into slots in view and slots not made yet.
+    twins.Picture(0, 2, 200, 150, 120);
+    twins.Picture(0, 85, 200, 150, 160);
+    twins.Picture(1, 50, 100, 100, 60);
+    twins.Both([](TRQImageListView& view) { view.SetMarked(1, 75, true); });
+    twins.ExpectSamePixels("pictures while shown");
+    const int end = twins.Whole.ScrollArea()->horizontalScrollBar()->maximum();
+    ASSERT_GT(end, 2000);
+    const int firstRowEnd = twins.Whole.Row(0)->width() - twins.Whole.ScrollArea()->viewport()->width();
+    ASSERT_LT(firstRowEnd, end / 3);
+    for (int value : {firstRowEnd, end / 3, (2 * end) / 3, end, end / 2}) {
+        twins.ScrollTo(value);
+        twins.ExpectSamePixels("scrolled to " + std::to_string(value));
+    }
+    // The last row fills the view's height: its slots are the widest, and
+    // the end of the first row was passed on the way.
+    EXPECT_TRUE(twins.Lazy.Row(1)->IsSlotMade(TwinViews::kSlots - 2));
+    EXPECT_TRUE(twins.Lazy.Row(0)->IsSlotMade(TwinViews::kSlots - 1));
+    // A taller view (a splitter drag, a bigger dialog) widens every slot.
+    twins.Both([](TRQImageListView& view) { view.resize(900, 420); });
+    QApplication::processEvents();
+    twins.ExpectSamePixels("resized");
+    // A splitter dragged up makes the last row taller still.
+    twins.Both([](TRQImageListView& view) { view.MoveSplitter(0, 60); });
+    QApplication::processEvents();
+    twins.ExpectSamePixels("splitter dragged");
+}
+
+// Calls on a slot whose widget is not made yet act as on a made one:
+// selecting it (and reading the selection back), giving it a picture,
+// finding it as the first empty slot, scrolling to it and clicking it.
+TEST(ImageListView, ASlotNotMadeYetIsSelectedFilledScrolledToAndClicked)
+{
+    qttest::EnsureQtApplication();
+    TwinViews twins;
+    twins.Fill();
+    twins.Both([](TRQImageListView& view) { view.show(); });
+    QApplication::processEvents();
+    constexpr int kFar = 84;
+    TRQImageSlotList* row = twins.Lazy.Row(0);
+    ASSERT_FALSE(row->IsSlotMade(kFar));
+
+    twins.Both([](TRQImageListView& view) { view.SetSelected(0, kFar, true); });
+    EXPECT_TRUE(twins.Lazy.GetSelected(0, kFar));
+    EXPECT_EQ(twins.Lazy.GetMarked(0, kFar), kFar % 7 == 0);
+    EXPECT_TRUE(row->IsSlotEmpty(kFar));
+    twins.Picture(0, kFar, 150, 200, 210);
+    EXPECT_FALSE(row->IsSlotEmpty(kFar));
+    // Every slot but the far one is given a picture: the first empty slot
+    // left is one not made.
+    for (int i = 0; i < TwinViews::kSlots; ++i) {
+        if (i != kFar && i != 30)
+            twins.Picture(0, i, 200, 150, 50 + i);
+    }
+    EXPECT_FALSE(row->IsSlotMade(30));
+    int first = -1;
+    ASSERT_TRUE(twins.Lazy.SetImage(0, first, GreyImage(200, 150, 15)));
+    EXPECT_EQ(first, 30);
+    first = -1;
+    ASSERT_TRUE(twins.Whole.SetImage(0, first, GreyImage(200, 150, 15)));
+    EXPECT_FALSE(row->IsSlotMade(kFar));
+
+    // Scrolled to, the slot is made with its selection and picture.
+    twins.Both([&](TRQImageListView& view) { view.ScrollArea()->ensureWidgetVisible(view.Row(0)->Slot(kFar)); });
+    QApplication::processEvents();
+    ASSERT_TRUE(row->IsSlotMade(kFar));
+    EXPECT_EQ(row->Slot(kFar)->GetBorderColor(), row->GetSelectedBorderColor());
+    EXPECT_FALSE(row->Slot(kFar)->IsEmpty());
+    EXPECT_FALSE(row->Slot(kFar)->visibleRegion().isEmpty());
+    EXPECT_EQ(qttest::GrabImage(row->Slot(kFar)), qttest::GrabImage(twins.Whole.Row(0)->Slot(kFar)));
+    twins.ExpectSamePixels("scrolled to the far slot");
+
+    // A click on it reports the coming state and unselects it.
+    std::vector<std::pair<int, bool>> clicks;
+    twins.Lazy.OnSlotClick = [&](TRQImageListView*, int list, int slot, bool selected) {
+        EXPECT_EQ(list, 0);
+        clicks.emplace_back(slot, selected);
+    };
+    row->SlotClick(row->Slot(kFar));
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, bool>>{{kFar, false}}));
+    EXPECT_FALSE(twins.Lazy.GetSelected(0, kFar));
+}

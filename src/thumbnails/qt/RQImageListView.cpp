@@ -77,6 +77,7 @@ TRQImageListView::TRQImageListView(QWidget* parent) : QWidget(parent)
     Inner = new QWidget();
     Scroll->setWidget(Inner);
     Scroll->setGeometry(0, 0, width(), height());
+    connect(Scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { MakeSlotsInView(); });
     setMinimumSize(50, ListViewMinimumHeight(kVerticalEdge, ListCount));
     RebuildRows();
 }
@@ -158,6 +159,8 @@ void TRQImageListView::ConfigureRow(TRQImageSlotList* row)
         if (!Busy)
             LayoutView();
     };
+    // A row makes its slots as they come near the viewport.
+    row->SetView(Scroll->viewport());
 }
 
 void TRQImageListView::RebuildRows()
@@ -266,6 +269,13 @@ void TRQImageListView::LayoutView()
         Titles[i]->raise();
     }
     Busy = wasBusy;
+    MakeSlotsInView();
+}
+
+void TRQImageListView::MakeSlotsInView()
+{
+    for (TRQImageSlotList* row : Rows)
+        row->MakeSlotsInView();
 }
 
 void TRQImageListView::ScrollBoxResized()

@@ -92,6 +92,9 @@ public:
 
     // Lays the inner panel, rows and titles out.
     void LayoutView();
+    // Has every row make the slots in or near the viewport (the rows make
+    // the others as they are scrolled to).
+    void MakeSlotsInView();
     // The slot handlers of the rows (public for other senders).
     void RowSlotClick(TRQImageSlotList* row, int slotIndex);
     void RowSlotDblClick(TRQImageSlotList* row, int slotIndex);

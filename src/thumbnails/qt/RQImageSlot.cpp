@@ -242,20 +242,43 @@ void TRQImageSlot::paintEvent(QPaintEvent* event)
     TRQControlHostWidget::paintEvent(event);
 }
 
-TRQFont TRQImageSlot::InfoFontForHeight(int height) const
+TRQImageSlot::TSizeInputs TRQImageSlot::SizeInputs() const
 {
-    const TRQImageInfoOverlay& info = Overlay->Overlay();
+    return TSizeInputs{BorderWidth, ImageWidth, ImageHeight,  TextMinSize,
+                       TextMaxSize, MaxWHRatio, InfoLocation, parentWidget() != nullptr};
+}
+
+TRQFont TRQImageSlot::InfoFontFor(int height, const TSizeInputs& in, const TRQImageInfoOverlay& info)
+{
     TRQFont font = info.GetCornerInfoFont();
-    font.Height = -TextMaxSize;
-    font.Color = InfoLocation == rqilRight ? clBlack : clWhite;
-    if (parentWidget()) {
+    font.Height = -in.TextMaxSize;
+    font.Color = in.InfoLocation == rqilRight ? clBlack : clWhite;
+    if (in.HasParent) {
         // The info area is as high as the slot inside its border.
-        const int infoHeight = ComputeSlotLayout(height, BorderWidth, ImageWidth, ImageHeight, MaxWHRatio,
-                                                 InfoLocation, 0)
-                                   .InfoHeight;
-        font.Height = info.VisibleFontHeight(infoHeight, InfoLocation == rqilRight ? 0 : 1, font.Height, TextMinSize);
+        const int infoHeight =
+            ComputeSlotLayout(height, in.BorderWidth, in.ImageWidth, in.ImageHeight, in.MaxWHRatio, in.InfoLocation, 0)
+                .InfoHeight;
+        font.Height =
+            info.VisibleFontHeight(infoHeight, in.InfoLocation == rqilRight ? 0 : 1, font.Height, in.TextMinSize);
     }
     return font;
+}
+
+int TRQImageSlot::WidthFor(int height, const TSizeInputs& in, const TRQImageInfoOverlay& info)
+{
+    int infoWidth = 0;
+    if (in.InfoLocation == rqilRight) {
+        TRQQtTextMeasurer measurer;
+        infoWidth = info.GetMinWidth(measurer, InfoFontFor(height, in, info), 0);
+    }
+    return ComputeSlotLayout(height, in.BorderWidth, in.ImageWidth, in.ImageHeight, in.MaxWHRatio, in.InfoLocation,
+                             infoWidth)
+        .SlotWidth;
+}
+
+TRQFont TRQImageSlot::InfoFontForHeight(int height) const
+{
+    return InfoFontFor(height, SizeInputs(), Overlay->Overlay());
 }
 
 int TRQImageSlot::InfoMinWidth(int height) const

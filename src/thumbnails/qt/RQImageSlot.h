@@ -81,6 +81,17 @@ public:
     bool PlaceSlot(int left, int top, int height);
     // The width the slot takes for a height.
     int WidthForHeight(int height) const;
+    // What the width of a slot comes from besides its height and info text.
+    struct TSizeInputs {
+        int BorderWidth, ImageWidth, ImageHeight, TextMinSize, TextMaxSize;
+        double MaxWHRatio;
+        TRQInfoLocation InfoLocation;
+        bool HasParent;
+    };
+    // The width a slot of these inputs whose overlay holds info's texts takes
+    // for a height (WidthForHeight without a slot: a strip places the slots
+    // it has not made yet by it).
+    static int WidthFor(int height, const TSizeInputs& inputs, const TRQImageInfoOverlay& info);
     // Lays the parts out for the current height (and sets the own width).
     void LayoutSlot();
     const TRQSlotLayout& Layout() const { return CurrentLayout; }
@@ -113,6 +124,8 @@ private:
     // as wide as its text is drawn).
     TRQFont InfoFontForHeight(int height) const;
     int InfoMinWidth(int height) const;
+    TSizeInputs SizeInputs() const;
+    static TRQFont InfoFontFor(int height, const TSizeInputs& inputs, const TRQImageInfoOverlay& info);
     // Hands the picture to the display of the colour mode.
     void SetUpDisplay();
     // The display of the colour mode, made (hidden) when there is none.

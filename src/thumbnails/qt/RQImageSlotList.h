@@ -4,7 +4,13 @@
 // and marks (the cross), frames groups of neighbouring slots, hands images
 // into slots and reports misuse through OnError. Used as a row of the image
 // list view and on its own by other browsers.
+//
+// A strip shown through a view (SetView: the viewport of a scroll area it
+// lies in) makes the widgets of its slots only as they come near the view:
+// until then a slot is a record of what was set on it, placed by the widths
+// it will have. Slot(i) makes the widget of a slot that has none.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +18,7 @@
 #include <QWidget>
 
 #include "settings/ControlTypes.h"
+#include "view/ImageInfoOverlay.h"
 #include "coretal/SafePtr.h"
 #include "settings/RQError.h"
 #include "thumbnails/SlotGeometry.h"
@@ -27,6 +34,17 @@ public:
     ~TRQImageSlotList() override;
 
     int GetSlotCount() const { return static_cast<int>(Slots.size()); }
+    // The view through which the strip is seen; slots are made as they come
+    // within half a view's width of it. Without a view (the default) every
+    // slot is made when it is added.
+    void SetView(QWidget* view);
+    // Makes the slots that lie in or near the view (after a scroll or a
+    // change of the view's size).
+    void MakeSlotsInView();
+    // Whether the slot's widget is made.
+    bool IsSlotMade(int slotIndex) const;
+    // The slot's place in the strip (made or not).
+    QRect SlotRect(int slotIndex) const;
     int AddSlot(int imageWidth, int imageHeight);
     bool DeleteSlot(int slotIndex);
     bool Clear();
@@ -45,6 +63,10 @@ public:
     void ClearSlotFlags();
     TRQImageSlot* Slot(int slotIndex) const;
     const TRQSlotGroups& Groups() const { return SlotGroups; }
+
+    // Whether the slot holds no picture (made or not; an index out of range
+    // counts as empty).
+    bool IsSlotEmpty(int slotIndex) const;
 
     // Properties.
     int GetSlotSpacing() const { return SlotSpacing; }
@@ -117,11 +139,43 @@ private:
     mutable int TitleWidthCache = 0;
     mutable int TitleHeightCache = 0;
 
-    std::vector<TRQImageSlot*> Slots;
+    // A slot of the strip: its widget, or until that is made what was set
+    // on it and its place.
+    struct TEntry {
+        TRQImageSlot* Widget = nullptr;
+        int ImageWidth = 50, ImageHeight = 50;
+        TColor BorderColor = 0;
+        bool ShowMarker = false;
+        TRQSlotColorMode ColorMode = rqscmColor;
+        bool HasInfoText = false;
+        std::string InfoText, Message, MessageExt, HintText;
+        CSafePtr<CImage> Image;
+        int Left = 0, Top = 0, Height = 0;
+        // Counts the changes of the info text (the width's only text input).
+        unsigned TextGeneration = 0;
+        // The last width worked out, with what it came from.
+        mutable bool WidthCached = false;
+        mutable int CachedWidth = 0, CachedHeight = 0;
+        mutable unsigned CachedGeneration = 0;
+        mutable double CachedRatio = 0;
+        mutable std::array<int, 6> CachedInputs{};
+    };
+    std::vector<TEntry> Slots;
     TRQSlotGroups SlotGroups;
+    QWidget* View = nullptr;
+    // The overlay a slot not made yet is measured with.
+    mutable TRQImageInfoOverlay Measure;
+    // Makes the widget of slot i (with everything set on it so far).
+    TRQImageSlot* MakeSlot(std::size_t i);
+    // The widgets made so far (a slot not made takes the strip's settings
+    // when it is made).
+    std::vector<TRQImageSlot*> MadeSlots() const;
+    // The widget with the strip's settings (a new slot's part of AddSlot).
+    TRQImageSlot* NewSlotWidget(TRQSlotColorMode mode, int imageWidth, int imageHeight);
+    int EntryWidth(std::size_t i, int height) const;
     // Hands a picture to a slot and lays the strip out again where the slot's
     // width changed.
-    void PlacePicture(TRQImageSlot* slot, const CSafePtr<CImage>& image);
+    void PlacePicture(std::size_t i, const CSafePtr<CImage>& image);
     bool BusyLayout = false;
     int UpdateLock = 0;
     bool RepaintPending = true;
