@@ -662,10 +662,13 @@ bool ScanSavedGeometry(std::string_view t, D32SavedGeometry& geometry)
 
 // Applies what the file's image XML says of the geometry, as SetInfoXmlText
 // would, leaving the image an information XML of nothing else.
-void ApplyTextGeometry(CImage& image, const std::string& text)
+// `scanned`: the text's scan, when it was scanned already.
+void ApplyTextGeometry(CImage& image, const std::string& text, const D32SavedGeometry* scanned = nullptr)
 {
     D32SavedGeometry geometry;
-    if (!ScanSavedGeometry(text, geometry)) {
+    if (scanned) {
+        geometry = *scanned;
+    } else if (!ScanSavedGeometry(text, geometry)) {
         image.SetInfoXmlText(text);
         return;
     }
@@ -706,11 +709,11 @@ namespace {
 // The orientation SetInfo gives an image of orientation 7 for the file's
 // image XML as ApplyTextGeometry applies it: false where only the parser can
 // tell.
-bool PredictTextOrientation(const std::string& text, unsigned& orientation)
+// `geometry` receives the scan of the text.
+bool PredictTextOrientation(const std::string& text, unsigned& orientation, D32SavedGeometry& geometry)
 {
     orientation = 7;
     if (text.empty()) return true;
-    D32SavedGeometry geometry;
     if (!ScanSavedGeometry(text, geometry)) return false;
     if (geometry.hasGeneral && geometry.hasOrientation) {
         // As CXmlTreeNode::GetAttributeChildInt reads the value.
@@ -769,6 +772,8 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
         bool textsRead = false;
         bool copyFlipped = false;
         unsigned predicted = 7;
+        D32SavedGeometry geometry;
+        bool scannedText = false;
         const std::size_t rowBytes = std::size_t{h.width} * 2;
         // The visitor is asked for once the image's size is known.
         if (flip && flip->rowsFor && *flip->rowsFor) flip->rows = (*flip->rowsFor)(*image);
@@ -781,7 +786,8 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
                 textsRead = true;
             }
             // Bit 2 of an orientation: the rows flipped.
-            copyFlipped = PredictTextOrientation(text, predicted) && (predicted ^ flip->target) == 2u;
+            scannedText = PredictTextOrientation(text, predicted, geometry);
+            copyFlipped = scannedText && (predicted ^ flip->target) == 2u;
         }
         // The bits the samples use are gathered while the rows are read.
         std::uint64_t sampleBits = 0;
@@ -807,7 +813,7 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
         }
         image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;
         if (native && textsRead) {
-            if (!text.empty()) ApplyTextGeometry(*image, text);
+            if (!text.empty()) ApplyTextGeometry(*image, text, scannedText ? &geometry : nullptr);
             if (withSecondText) image->extraText = std::move(secondText);
         } else if (native) {
             const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
