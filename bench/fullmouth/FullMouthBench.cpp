@@ -19,13 +19,16 @@
 // baseline's threads.
 //
 // The floor of the whole window: the pixel work done the fastest honest way
-// with the window's own pieces (the turn, the count of every pixel and the
+// with the program's own pieces (the turn, the count of every pixel and the
 // thumbnail's means in one pass over the rows, made by the load's copy of
-// the rows, which turns them; the thumbnail's table applied to the means; the zoom; a paint table
-// over the range of values the frame uses, not one of 65536 entries), checked
+// the rows, which turns them, as TRQUberImage::TTurnedRows prepares a slot;
+// the thumbnail's table applied to the means; the zoom; a paint table over
+// the range of values the frame uses, not one of 65536 entries), checked
 // to give the window's histogram and thumbnail bytes, plus the bare window's
 // widget cost. Targets: that floor within 1.5x of the baseline, the window
-// within 1.15x of that floor.
+// within 1.15x of that floor. (The window's read-ahead still reads its files
+// with the plain load, and its preparation flips and counts the rows in a
+// pass of their own after it: a pass over every frame the floor has not.)
 //
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
@@ -321,8 +324,8 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
 // picture) made the fastest honest way. Each file read, its rows turned as
 // the grey display shows them by the copy from the file, each counted (both
 // histograms) and drawn into the thumbnail's means just after it is copied,
-// while it is in the caches; the
-// thumbnail's table applied to the means; the zoom to the slot's size with
+// while it is in the caches; the thumbnail's table applied to the means; the
+// zoom to the slot's size with
 // the display's smoothing, painted through a table over the values the
 // frame holds (what a 12-bit slot uses, not 65536 entries).
 struct TFloorSlot {
