@@ -413,7 +413,13 @@ bool CopyMappedRows(D32MapGuard& guard, const unsigned char* rows, unsigned char
         // mapping: a fault jumps back from the copy, never from the visitor.)
         if (visitor) {
             const unsigned index = flipped ? height - 1 - place : place;
-            visitor->VisitRow(to, row, index, r + 1 < height ? from + row : nullptr);
+            try {
+                visitor->VisitRow(to, row, index, r + 1 < height ? from + row : nullptr);
+            } catch (...) {
+                // What the visitor throws ends the load, the guard first.
+                t_mapGuard = nullptr;
+                throw;
+            }
         }
     }
     t_mapGuard = nullptr;
@@ -435,13 +441,18 @@ D32MapResult MapFrameRows(int fd, const std::string& fileName, std::uint64_t off
     const auto length = static_cast<std::size_t>(offset + bytes - start);
     void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
     if (map == MAP_FAILED) return D32MapResult::Unavailable;
+    // Unmapped however the copy ends (a row visitor may throw).
+    struct Unmap {
+        void* map;
+        std::size_t length;
+        ~Unmap() { ::munmap(map, length); }
+    } unmap{map, length};
     if (void (*hook)(const char*) = g_mappedHook.load()) hook(fileName.c_str());
     D32MapGuard guard;
     guard.begin = static_cast<const unsigned char*>(map);
     guard.end = guard.begin + length;
     const bool copied = CopyMappedRows(guard, guard.begin + (offset - start), frame, row, height, topDown, sampleBits,
                                        flipped, visitor);
-    ::munmap(map, length);
     return copied ? D32MapResult::Copied : D32MapResult::Faulted;
 }
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <sys/resource.h>
 
 using namespace imagetest;
@@ -1083,6 +1084,45 @@ TEST(D32, LoadFlippedToWithoutRowsIsThePlainLoad)
     }
     EXPECT_TRUE(threw);
     EXPECT_TRUE(rows.Rows.empty());
+}
+
+// A visitor that throws part way through the rows ends the load as any
+// unexpected failure of it does (copied from a mapping or read), and the
+// loads after it go on as before.
+TEST(D32, LoadFlippedToEndsWhereTheRowsVisitorThrows)
+{
+    struct TThrowing : CImage::CRowVisitor {
+        unsigned Seen = 0;
+        void VisitRow(const unsigned char*, std::size_t, unsigned, const unsigned char*) override
+        {
+            if (++Seen == 3)
+                throw std::runtime_error("visitor");
+        }
+    };
+    TempFolder folder;
+    D32Fixture mapped = MappedFixture();
+    mapped.text1 = "<image><general><Attribute name=\"saved_orientation\">5</Attribute></general></image>";
+    D32Fixture read = Fixture3x2();
+    read.height = 4;
+    read.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    read.text1 = mapped.text1;
+    for (const D32Fixture* f : {&mapped, &read}) {
+        const std::string path = WriteInto(folder, f == &mapped ? "mapped.d32" : "read.d32", f->Build());
+        TThrowing rows;
+        bool flipped = false;
+        std::string message;
+        try {
+            LoadD32ImagePixelsFlippedTo(
+                path.c_str(), 7, [&](const CImage&) -> CImage::CRowVisitor* { return &rows; }, flipped);
+        } catch (const eD32FileExcpt& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_NE(message.find("Unexpected error"), std::string::npos) << message;
+        EXPECT_EQ(rows.Seen, 3u);
+        const auto again = LoadD32ImagePixels(path.c_str());
+        ASSERT_TRUE(again.Get());
+        EXPECT_EQ(again->orientation, 5u);
+    }
 }
 
 } // namespace
