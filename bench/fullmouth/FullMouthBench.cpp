@@ -19,13 +19,16 @@
 // baseline's threads.
 //
 // The floor of the whole window: the pixel work done the fastest honest way
-// with the window's own pieces (the turn, the count of every pixel and the
-// thumbnail's means in one pass over the rows, as the window's preparation
-// does; the thumbnail's table applied to the means; the zoom; a paint table
-// over the range of values the frame uses, not one of 65536 entries), checked
+// with the program's own pieces (the turn, the count of every pixel and the
+// thumbnail's means in one pass over the rows, made by the load's copy of
+// the rows, which turns them, as TRQUberImage::TTurnedRows prepares a slot;
+// the thumbnail's table applied to the means; the zoom; a paint table over
+// the range of values the frame uses, not one of 65536 entries), checked
 // to give the window's histogram and thumbnail bytes, plus the bare window's
 // widget cost. Targets: that floor within 1.5x of the baseline, the window
-// within 1.15x of that floor.
+// within 1.15x of that floor. (The window's read-ahead still reads its files
+// with the plain load, and its preparation flips and counts the rows in a
+// pass of their own after it: a pass over every frame the floor has not.)
 //
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many
@@ -318,10 +321,11 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
 
 // The floor of the per-slot pixel work, on the baseline's threads: the same
 // output as the window's (the display's histogram, the thumbnail, the slot's
-// picture) made the fastest honest way. Each file read; its rows turned as
-// the grey display shows them, counted (both histograms) and drawn into the
-// thumbnail's means in one pass while each row is in the caches; the
-// thumbnail's table applied to the means; the zoom to the slot's size with
+// picture) made the fastest honest way. Each file read, its rows turned as
+// the grey display shows them by the copy from the file, each counted (both
+// histograms) and drawn into the thumbnail's means just after it is copied,
+// while it is in the caches; the thumbnail's table applied to the means; the
+// zoom to the slot's size with
 // the display's smoothing, painted through a table over the values the
 // frame holds (what a 12-bit slot uses, not 65536 entries).
 struct TFloorSlot {
@@ -353,22 +357,33 @@ private:
 bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>& copy,
                std::vector<std::uint32_t>& table, TFloorSlot* kept)
 {
-    CSafePtr<CImage> image = LoadD32ImagePixels(file.c_str());
-    if (!image.Get() || image->bytesPerPixel != 2 || image->frameCount == 0)
-        return false;
-    const double s = std::min(200.0 / image->height, 320.0 / image->width);
-    const auto tw = std::max(1u, static_cast<unsigned>(std::round(image->width * s)));
-    const auto th = std::max(1u, static_cast<unsigned>(std::round(image->height * s)));
-    CWordFrameCounter counter(static_cast<std::int32_t>(image->width), static_cast<std::int32_t>(image->height), 3);
-    CGrey16FitResampler drawn(image->width, image->height, tw, th);
-    TFloorRows rows(counter, drawn, std::size_t{image->width} * 2);
-    if (!image->FlipRowsTo(TRQImage::kSingleImageOrientation, rows))
+    // The counter and the thumbnail's means made once the file's size is
+    // known, fed by the load's copy of the rows, which turns them.
+    std::unique_ptr<CWordFrameCounter> counter;
+    std::unique_ptr<CGrey16FitResampler> drawn;
+    std::unique_ptr<TFloorRows> rows;
+    const auto rowsFor = [&](const CImage& loaded) -> CImage::CRowVisitor* {
+        if (loaded.bytesPerPixel != 2 || loaded.width == 0 || loaded.height == 0)
+            return nullptr;
+        const double s = std::min(200.0 / loaded.height, 320.0 / loaded.width);
+        const auto tw = std::max(1u, static_cast<unsigned>(std::round(loaded.width * s)));
+        const auto th = std::max(1u, static_cast<unsigned>(std::round(loaded.height * s)));
+        counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(loaded.width),
+                                                      static_cast<std::int32_t>(loaded.height), 3);
+        drawn = std::make_unique<CGrey16FitResampler>(loaded.width, loaded.height, tw, th);
+        rows = std::make_unique<TFloorRows>(*counter, *drawn, std::size_t{loaded.width} * 2);
+        return rows.get();
+    };
+    bool flipped = false;
+    CSafePtr<CImage> image =
+        LoadD32ImagePixelsFlippedTo(file.c_str(), TRQImage::kSingleImageOrientation, rowsFor, flipped);
+    if (!image.Get() || image->bytesPerPixel != 2 || image->frameCount == 0 || !flipped || !counter)
         return false;
     CSafePtr<CLut> histogram(new CLut());
     CLut inner;
-    if (!counter.Finish(*histogram, inner))
+    if (!counter->Finish(*histogram, inner))
         return false;
-    TImagePtr thumbnail = TRQUberImage::MakeOriginalThumbnail(image, histogram.Get(), &inner, true, &drawn);
+    TImagePtr thumbnail = TRQUberImage::MakeOriginalThumbnail(image, histogram.Get(), &inner, true, drawn.get());
     if (!thumbnail.Get())
         return false;
     const int method = TRQCustomImage::GetAntiAliasingMethod();

@@ -319,6 +319,23 @@ void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __r
         {
             // A whole line: a loop of known length, unrolled.
             const uint16_t* line = row + x;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // Four values a load, taken apart in registers: a load less for
+            // three values of four, where every count is already a load and
+            // a store.
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+            for (int32_t k = 0; k < kLine; k += 4)
+            {
+                uint64_t four;
+                std::memcpy(&four, line + k, sizeof four);
+                ++even[four & 0xFFFFu];
+                ++odd[(four >> 16) & 0xFFFFu];
+                ++even[(four >> 32) & 0xFFFFu];
+                ++odd[four >> 48];
+            }
+#else
 #if defined(__GNUC__)
 #pragma GCC unroll 16
 #endif
@@ -327,6 +344,7 @@ void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __r
                 ++even[line[k]];
                 ++odd[line[k + 1]];
             }
+#endif
             continue;
         }
         int32_t k = x;

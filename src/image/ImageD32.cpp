@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -383,8 +384,14 @@ bool InstallBusHandler()
 // Copies the frame's rows from the mapping (bottom row first unless topDown),
 // combining the bits the samples use into sampleBits (when given) until a
 // sample uses the top bit. False when the mapping faulted.
+//
+// With `flipped` each row goes to the place of the other order (the frame
+// comes out flipped vertically), and each row copied goes through visitor
+// (when given) while it is in the nearest cache, with the index it would
+// have had unflipped.
 bool CopyMappedRows(D32MapGuard& guard, const unsigned char* rows, unsigned char* frame, std::size_t row,
-                    unsigned height, bool topDown, std::uint64_t* sampleBits)
+                    unsigned height, bool topDown, std::uint64_t* sampleBits, bool flipped = false,
+                    CImage::CRowVisitor* visitor = nullptr)
 {
     // Nothing that changes after sigsetjmp is read after the jump back.
     if (sigsetjmp(guard.jump, 1) != 0) {
@@ -393,11 +400,27 @@ bool CopyMappedRows(D32MapGuard& guard, const unsigned char* rows, unsigned char
     }
     t_mapGuard = &guard;
     std::uint64_t bits = sampleBits ? *sampleBits : kTopSampleBit;
+    const bool down = topDown != flipped;
     for (unsigned r = 0; r < height; ++r) {
-        unsigned char* to = frame + static_cast<std::size_t>(topDown ? r : height - 1 - r) * row;
-        std::memcpy(to, rows + static_cast<std::size_t>(r) * row, row);
+        const unsigned place = down ? r : height - 1 - r;
+        unsigned char* to = frame + static_cast<std::size_t>(place) * row;
+        const unsigned char* from = rows + static_cast<std::size_t>(r) * row;
+        std::memcpy(to, from, row);
         // The row is combined while it is still in the nearest cache.
         if (bits < kTopSampleBit) bits |= CombineSampleBits(to, row, 2);
+        // Visited there too; what it looks at next is the next row of the
+        // mapping, which the copy reads next. (Only the copy reads the
+        // mapping: a fault jumps back from the copy, never from the visitor.)
+        if (visitor) {
+            const unsigned index = flipped ? height - 1 - place : place;
+            try {
+                visitor->VisitRow(to, row, index, r + 1 < height ? from + row : nullptr);
+            } catch (...) {
+                // What the visitor throws ends the load, the guard first.
+                t_mapGuard = nullptr;
+                throw;
+            }
+        }
     }
     t_mapGuard = nullptr;
     if (sampleBits) *sampleBits = bits;
@@ -407,7 +430,8 @@ bool CopyMappedRows(D32MapGuard& guard, const unsigned char* rows, unsigned char
 enum class D32MapResult { Copied, Faulted, Unavailable };
 
 D32MapResult MapFrameRows(int fd, const std::string& fileName, std::uint64_t offset, unsigned char* frame,
-                          unsigned width, unsigned height, bool topDown, std::uint64_t* sampleBits)
+                          unsigned width, unsigned height, bool topDown, std::uint64_t* sampleBits,
+                          bool flipped = false, CImage::CRowVisitor* visitor = nullptr)
 {
     const std::size_t row = static_cast<std::size_t>(width) * 2;
     const std::size_t bytes = row * height;
@@ -417,12 +441,18 @@ D32MapResult MapFrameRows(int fd, const std::string& fileName, std::uint64_t off
     const auto length = static_cast<std::size_t>(offset + bytes - start);
     void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
     if (map == MAP_FAILED) return D32MapResult::Unavailable;
+    // Unmapped however the copy ends (a row visitor may throw).
+    struct Unmap {
+        void* map;
+        std::size_t length;
+        ~Unmap() { ::munmap(map, length); }
+    } unmap{map, length};
     if (void (*hook)(const char*) = g_mappedHook.load()) hook(fileName.c_str());
     D32MapGuard guard;
     guard.begin = static_cast<const unsigned char*>(map);
     guard.end = guard.begin + length;
-    const bool copied = CopyMappedRows(guard, guard.begin + (offset - start), frame, row, height, topDown, sampleBits);
-    ::munmap(map, length);
+    const bool copied = CopyMappedRows(guard, guard.begin + (offset - start), frame, row, height, topDown, sampleBits,
+                                       flipped, visitor);
     return copied ? D32MapResult::Copied : D32MapResult::Faulted;
 }
 
@@ -643,10 +673,13 @@ bool ScanSavedGeometry(std::string_view t, D32SavedGeometry& geometry)
 
 // Applies what the file's image XML says of the geometry, as SetInfoXmlText
 // would, leaving the image an information XML of nothing else.
-void ApplyTextGeometry(CImage& image, const std::string& text)
+// `scanned`: the text's scan, when it was scanned already.
+void ApplyTextGeometry(CImage& image, const std::string& text, const D32SavedGeometry* scanned = nullptr)
 {
     D32SavedGeometry geometry;
-    if (!ScanSavedGeometry(text, geometry)) {
+    if (scanned) {
+        geometry = *scanned;
+    } else if (!ScanSavedGeometry(text, geometry)) {
         image.SetInfoXmlText(text);
         return;
     }
@@ -684,9 +717,36 @@ bool WriteD32String(const std::string& text, std::FILE* file)
 
 namespace {
 
+// The orientation SetInfo gives an image of orientation 7 for the file's
+// image XML as ApplyTextGeometry applies it: false where only the parser can
+// tell.
+// `geometry` receives the scan of the text.
+bool PredictTextOrientation(const std::string& text, unsigned& orientation, D32SavedGeometry& geometry)
+{
+    orientation = 7;
+    if (text.empty()) return true;
+    if (!ScanSavedGeometry(text, geometry)) return false;
+    if (geometry.hasGeneral && geometry.hasOrientation) {
+        // As CXmlTreeNode::GetAttributeChildInt reads the value.
+        const long saved = std::strtol(geometry.orientation.c_str(), nullptr, 10);
+        if (saved >= 0 && saved <= 7) orientation = static_cast<unsigned>(saved);
+    }
+    return true;
+}
+
+// A flip of the rows of every frame asked of the load (LoadD32ImagePixelsFlippedTo).
+struct D32Flip {
+    unsigned target = 0;
+    const std::function<CImage::CRowVisitor*(const CImage&)>* rowsFor = nullptr;
+    CImage::CRowVisitor* rows = nullptr;
+    bool flipped = false;
+};
+
 // The file's image; its texts (the image XML and the second text) are read
-// only withTexts.
-CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondText = false)
+// only withTexts. With flip, the rows are flipped to flip->target as
+// FlipRowsTo(flip->target, *flip->rows) does after the load, by the copy of
+// the rows where it can.
+CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondText = false, D32Flip* flip = nullptr)
 {
     const std::string name = fileName ? fileName : "";
     return Guard(name, false, [&] {
@@ -713,6 +773,33 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
         }
         CSafePtr<CImage> image(new CImage(h.width, h.height, bits, 2, layout.frames, CImage::TypeGrey));
         image->orientation = 7;
+        // A flip asked of the load is made by the copy of the rows where
+        // the orientation the texts give the image is known before: the
+        // texts (behind the pixels) are then read first, and applied after
+        // the pixels as always.
+        const bool native = h.magic == kD32MagicNative;
+        std::string text;
+        std::string secondText;
+        bool textsRead = false;
+        bool copyFlipped = false;
+        unsigned predicted = 7;
+        D32SavedGeometry geometry;
+        bool scannedText = false;
+        const std::size_t rowBytes = std::size_t{h.width} * 2;
+        // The visitor is asked for once the image's size is known.
+        if (flip && flip->rowsFor && *flip->rowsFor) flip->rows = (*flip->rowsFor)(*image);
+        if (flip && !withTexts && flip->rows && flip->target <= 7 && !image->IsFramePagingOn() && rowBytes != 0 &&
+            h.height != 0 && rowBytes * h.height <= image->frameSize) {
+            if (native) {
+                D32TailReader tail(file.fd, layout.dataStart + layout.frameBytes * layout.frames, layout.fileSize);
+                ReadD32Text(text, tail);
+                if (withSecondText) ReadD32Text(secondText, tail);
+                textsRead = true;
+            }
+            // Bit 2 of an orientation: the rows flipped.
+            scannedText = PredictTextOrientation(text, predicted, geometry);
+            copyFlipped = scannedText && (predicted ^ flip->target) == 2u;
+        }
         // The bits the samples use are gathered while the rows are read.
         std::uint64_t sampleBits = 0;
         for (unsigned f = 0; f < layout.frames && layout.frameBytes; ++f) {
@@ -720,19 +807,28 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
             const std::uint64_t offset = layout.dataStart + layout.frameBytes * f;
             const bool topDown = h.magic == kD32MagicD120;
             std::uint64_t* bitsTarget = recompute ? &sampleBits : nullptr;
+            CImage::CRowVisitor* visitor = copyFlipped && f == 0 ? flip->rows : nullptr;
             const D32MapResult mapped = frame ? MapFrameRows(file.fd, name, offset, frame, h.width, h.height, topDown,
-                                                             bitsTarget)
+                                                             bitsTarget, copyFlipped, visitor)
                                               : D32MapResult::Faulted;
             if (mapped == D32MapResult::Faulted ||
                 (mapped == D32MapResult::Unavailable &&
-                 !ReadFrameRows(file.fd, offset, frame, h.width, h.height, topDown, bitsTarget)))
+                 !ReadFrameRows(file.fd, offset, frame, h.width, h.height, topDown != copyFlipped, bitsTarget)))
                 Throw(kErrCorrupted, "Image data read failed. File %1% is corrupted", name);
+            // Rows read rather than copied are visited after the read.
+            if (mapped == D32MapResult::Unavailable && visitor) {
+                for (unsigned y = 0; y < h.height; ++y)
+                    visitor->VisitRow(frame + rowBytes * y, rowBytes, h.height - 1 - y,
+                                      y + 1 < h.height ? frame + rowBytes * (y + 1) : nullptr);
+            }
         }
         image->fileTag = (image->fileTag & 0xFFFFFFFF00000000ull) | h.tag;
-        if (h.magic == kD32MagicNative) {
+        if (native && textsRead) {
+            if (!text.empty()) ApplyTextGeometry(*image, text, scannedText ? &geometry : nullptr);
+            if (withSecondText) image->extraText = std::move(secondText);
+        } else if (native) {
             const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
             D32TailReader tail(file.fd, textStart, layout.fileSize);
-            std::string text;
             ReadD32Text(text, tail);
             if (withTexts) {
                 if (!text.empty()) image->SetInfoXmlText(text);
@@ -744,6 +840,24 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
         }
         if (recompute) image->bits = BitLength(sampleBits);
         image->SetModified(false);
+        if (flip && flip->rows) {
+            if (copyFlipped && image->orientation == predicted) {
+                // As FlipRowsTo leaves it.
+                image->orientation = flip->target;
+                image->SetModified(true);
+                flip->flipped = true;
+            } else {
+                if (copyFlipped) {
+                    // The texts said otherwise after all: the rows back as
+                    // the file holds them, and turned as asked.
+                    const unsigned orientation = image->orientation;
+                    image->FlipVertical();
+                    image->orientation = orientation;
+                    image->SetModified(false);
+                }
+                flip->flipped = image->FlipRowsTo(flip->target, *flip->rows);
+            }
+        }
         return image;
     });
 }
@@ -755,6 +869,19 @@ CSafePtr<CImage> LoadD32Image(const char* fileName) { return LoadD32(fileName, t
 CSafePtr<CImage> LoadD32ImagePixels(const char* fileName) { return LoadD32(fileName, false); }
 
 CSafePtr<CImage> LoadD32ImageWithoutInfo(const char* fileName) { return LoadD32(fileName, false, true); }
+
+CSafePtr<CImage> LoadD32ImagePixelsFlippedTo(const char* fileName, unsigned target,
+                                             const std::function<CImage::CRowVisitor*(const CImage&)>& rowsFor,
+                                             bool& flipped, bool withSecondText)
+{
+    D32Flip flip;
+    flip.target = target;
+    flip.rowsFor = &rowsFor;
+    flipped = false;
+    CSafePtr<CImage> image = LoadD32(fileName, false, withSecondText, &flip);
+    flipped = flip.flipped;
+    return image;
+}
 
 namespace {
 

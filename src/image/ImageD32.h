@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "coretal/SafePtr.h"
-
-class CImage;
+#include "image/Image.h"
 
 // The file header: eleven little-endian 32-bit words.
 struct tD32Header {
@@ -56,6 +56,20 @@ CSafePtr<CImage> LoadD32ImagePixels(const char* fileName);
 // LoadD32ImagePixels with the second text read too: everything of the file
 // that a caller who replaces the image's information XML keeps.
 CSafePtr<CImage> LoadD32ImageWithoutInfo(const char* fileName);
+// LoadD32ImagePixels (with withSecondText LoadD32ImageWithoutInfo) and then
+// FlipRowsTo(target, *rows) on the image, where rows is what rowsFor gives
+// for the image once its size is known, before any row is read (null: the
+// plain load). The same image, the same rows of the first frame through rows
+// (each once, with its index before the turn, in some order), `flipped` what
+// FlipRowsTo returned. Where the rows are copied from a mapping of the file,
+// the copy itself puts them in their flipped places and each is visited just
+// after it is copied, while it is in the nearest cache: the frame is gone
+// over once instead of twice. (Should the file's image XML give the image
+// another orientation than its plain reading said, the rows go through rows
+// twice, so that the counters it feeds refuse their results.)
+CSafePtr<CImage> LoadD32ImagePixelsFlippedTo(const char* fileName, unsigned target,
+                                             const std::function<CImage::CRowVisitor*(const CImage&)>& rowsFor,
+                                             bool& flipped, bool withSecondText = false);
 std::string LoadD32Info(const char* fileName);
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);

@@ -172,6 +172,16 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
          }},
         {"odd width, 4095 and 4096", 33, 11, 1,
          [](int32_t x, int32_t y) { return static_cast<uint16_t>(x == 32 ? 4096 : x == 31 ? 4095 : x + y); }},
+        // Whole lines of the box taken four values a load, from an odd
+        // column on: a different value at every place of a line, up to 16
+        // bits, repeated runs between.
+        {"every place of two lines, 16 bits", 3 + 64 + 3 + 5, 6, 3,
+         [](int32_t x, int32_t y) {
+             return static_cast<uint16_t>(y % 2 == 0 ? x * 863 + y : 40000 + (x / 4) * 4);
+         }},
+        {"one row", 100, 1, 3, [](int32_t x, int32_t) { return static_cast<uint16_t>((x * 37) % 4096); }},
+        {"one row of lines and a tail, past 12 bits at the end", 3 + 96 + 3 + 7, 1, 3,
+         [](int32_t x, int32_t) { return static_cast<uint16_t>(x == 108 ? 9000 : 4000 + x % 5); }},
     };
     for (const Case& c : cases)
     {

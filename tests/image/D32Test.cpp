@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <sys/resource.h>
 
 using namespace imagetest;
@@ -941,6 +942,186 @@ TEST(D32, PixelsOnlyLoadRefusesWhatTheFullLoadRefuses)
         EXPECT_NE(full, "no failure");
         EXPECT_EQ(failure([&] { LoadD32ImagePixels(path.c_str()); }), full);
         EXPECT_EQ(failure([&] { LoadD32ImageWithoutInfo(path.c_str()); }), full);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Records the rows a load or a flip shows: the index and the bytes of each.
+struct TD32RowRecorder : CImage::CRowVisitor {
+    std::vector<std::pair<unsigned, std::vector<unsigned char>>> Rows;
+    std::size_t NullNext = 0;
+    void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index, const unsigned char* next) override
+    {
+        Rows.emplace_back(index, std::vector<unsigned char>(row, row + bytes));
+        NullNext += next ? 0 : 1;
+    }
+};
+
+// The cases of the pixels-only load, and frames large enough to be copied
+// from a mapping of the file: no texts, an orientation saved, rows stored
+// top row first, two frames, an odd height.
+std::vector<PixelsOnlyCase> D32FlipCases()
+{
+    std::vector<PixelsOnlyCase> cases = PixelsOnlyCases();
+    D32Fixture mapped = MappedFixture();
+    cases.push_back({"mapped, no image XML", mapped, 7});
+    mapped.text1 = "<image><general><Attribute name=\"saved_orientation\">5</Attribute></general></image>";
+    cases.push_back({"mapped, orientation saved", mapped, 5});
+    D32Fixture odd = mapped;
+    odd.height += 1;
+    odd.samples.resize(std::size_t{odd.width} * odd.height, 4097);
+    cases.push_back({"mapped, odd height, values past 12 bits", odd, 5});
+    D32Fixture d120 = MappedFixture();
+    d120.magic = "D120";
+    d120.withTexts = false;
+    cases.push_back({"mapped D120, top row first", d120, 7});
+    D32Fixture frames = mapped;
+    frames.frameCount = 2;
+    frames.samples.insert(frames.samples.end(), mapped.samples.rbegin(), mapped.samples.rend());
+    cases.push_back({"mapped, two frames", frames, 5});
+    D32Fixture parsed = mapped;
+    parsed.text1 = "<image><!-- x --><general><Attribute name=\"saved_orientation\">5</Attribute></general></image>";
+    cases.push_back({"mapped, image XML left to the parser", parsed, 5});
+    return cases;
+}
+
+// The load that flips the rows while it copies them gives what the load and
+// FlipRowsTo after it give: the same image (pixels of every frame, geometry,
+// orientation, state, texts) and the same rows of the first frame shown
+// once each; for every target, flips or not, in both read paths.
+TEST(D32, LoadFlippedToEqualsTheLoadAndTheFlipAfterIt)
+{
+    TempFolder folder;
+    int n = 0;
+    for (const PixelsOnlyCase& c : D32FlipCases()) {
+        const std::string path = WriteInto(folder, "f" + std::to_string(n++) + ".d32", c.fixture.Build());
+        for (const bool secondText : {false, true}) {
+            for (unsigned target = 0; target <= 8; ++target) {
+                SCOPED_TRACE(std::string(c.name) + (secondText ? ", second text" : "") + ", to " +
+                             std::to_string(target));
+                const auto plain = secondText ? LoadD32ImageWithoutInfo(path.c_str()) : LoadD32ImagePixels(path.c_str());
+                ASSERT_TRUE(plain.Get());
+                if (c.orientation >= 0) {
+                    EXPECT_EQ(static_cast<int>(plain->orientation), c.orientation);
+                }
+                TD32RowRecorder expectedRows;
+                const bool expectedFlip = plain->FlipRowsTo(target, expectedRows);
+                TD32RowRecorder rows;
+                unsigned askedWidth = 0, askedHeight = 0;
+                bool flipped = !expectedFlip;
+                const auto image = LoadD32ImagePixelsFlippedTo(
+                    path.c_str(), target,
+                    [&](const CImage& loaded) -> CImage::CRowVisitor* {
+                        askedWidth = loaded.width;
+                        askedHeight = loaded.height;
+                        return &rows;
+                    },
+                    flipped, secondText);
+                ASSERT_TRUE(image.Get());
+                EXPECT_EQ(askedWidth, c.fixture.width);
+                EXPECT_EQ(askedHeight, c.fixture.height);
+                EXPECT_EQ(flipped, expectedFlip);
+                EXPECT_EQ(image->width, plain->width);
+                EXPECT_EQ(image->height, plain->height);
+                EXPECT_EQ(image->bits, plain->bits);
+                EXPECT_EQ(image->orientation, plain->orientation);
+                EXPECT_EQ(image->IsModified(), plain->IsModified());
+                EXPECT_EQ(image->fileTag, plain->fileTag);
+                EXPECT_EQ(image->extraText, plain->extraText);
+                EXPECT_EQ(image->info.Get() ? image->info->GetXml() : std::string(),
+                          plain->info.Get() ? plain->info->GetXml() : std::string());
+                ASSERT_EQ(image->frameCount, plain->frameCount);
+                ASSERT_EQ(image->frameSize, plain->frameSize);
+                for (unsigned f = 0; f < plain->frameCount; ++f)
+                    EXPECT_EQ(std::memcmp(image->GetFrameBuffer(f), plain->GetFrameBuffer(f), plain->frameSize), 0)
+                        << "frame " << f;
+                // The same rows, each once, in whatever order.
+                auto sorted = [](std::vector<std::pair<unsigned, std::vector<unsigned char>>> list) {
+                    std::sort(list.begin(), list.end());
+                    return list;
+                };
+                EXPECT_EQ(sorted(rows.Rows), sorted(expectedRows.Rows));
+                EXPECT_EQ(rows.Rows.size(), expectedFlip ? std::size_t{c.fixture.height} : 0u);
+                if (expectedFlip) {
+                    EXPECT_EQ(rows.NullNext, 1u);  // only after the last row
+                }
+            }
+        }
+    }
+}
+
+// Without a visitor for the image the load is the plain one; a file the
+// load refuses is refused alike, before any row is shown.
+TEST(D32, LoadFlippedToWithoutRowsIsThePlainLoad)
+{
+    TempFolder folder;
+    const D32Fixture mapped = MappedFixture();
+    const std::string path = WriteInto(folder, "plain.d32", mapped.Build());
+    bool flipped = true;
+    const auto image = LoadD32ImagePixelsFlippedTo(
+        path.c_str(), 5, [](const CImage&) -> CImage::CRowVisitor* { return nullptr; }, flipped);
+    const auto plain = LoadD32ImagePixels(path.c_str());
+    ASSERT_TRUE(image.Get() && plain.Get());
+    EXPECT_FALSE(flipped);
+    EXPECT_EQ(image->orientation, plain->orientation);
+    EXPECT_FALSE(image->IsModified());
+    EXPECT_EQ(std::memcmp(image->GetFrameBuffer(0), plain->GetFrameBuffer(0), plain->frameSize), 0);
+
+    D32Fixture cut = mapped;
+    cut.samples.resize(cut.samples.size() / 2);
+    cut.withTexts = false;
+    const std::string cutPath = WriteInto(folder, "cut.d32", cut.Build());
+    TD32RowRecorder rows;
+    bool threw = false;
+    try {
+        LoadD32ImagePixelsFlippedTo(
+            cutPath.c_str(), 5, [&](const CImage&) -> CImage::CRowVisitor* { return &rows; }, flipped);
+    } catch (const eD32FileExcpt&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(rows.Rows.empty());
+}
+
+// A visitor that throws part way through the rows ends the load as any
+// unexpected failure of it does (copied from a mapping or read), and the
+// loads after it go on as before.
+TEST(D32, LoadFlippedToEndsWhereTheRowsVisitorThrows)
+{
+    struct TThrowing : CImage::CRowVisitor {
+        unsigned Seen = 0;
+        void VisitRow(const unsigned char*, std::size_t, unsigned, const unsigned char*) override
+        {
+            if (++Seen == 3)
+                throw std::runtime_error("visitor");
+        }
+    };
+    TempFolder folder;
+    D32Fixture mapped = MappedFixture();
+    mapped.text1 = "<image><general><Attribute name=\"saved_orientation\">5</Attribute></general></image>";
+    D32Fixture read = Fixture3x2();
+    read.height = 4;
+    read.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    read.text1 = mapped.text1;
+    for (const D32Fixture* f : {&mapped, &read}) {
+        const std::string path = WriteInto(folder, f == &mapped ? "mapped.d32" : "read.d32", f->Build());
+        TThrowing rows;
+        bool flipped = false;
+        std::string message;
+        try {
+            LoadD32ImagePixelsFlippedTo(
+                path.c_str(), 7, [&](const CImage&) -> CImage::CRowVisitor* { return &rows; }, flipped);
+        } catch (const eD32FileExcpt& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_NE(message.find("Unexpected error"), std::string::npos) << message;
+        EXPECT_EQ(rows.Seen, 3u);
+        const auto again = LoadD32ImagePixels(path.c_str());
+        ASSERT_TRUE(again.Get());
+        EXPECT_EQ(again->orientation, 5u);
     }
 }
 

@@ -4,15 +4,19 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ViewTestPixels.h"
 #include "coretal/Clock.h"
 #include "coretal/UndoTimeStamp.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
+#include "image/ImageD32.h"
 #include "image/ImageSeries.h"
 #include "support/qt/QtTestSupport.h"
 #include "view/RQImageToolz.h"
@@ -756,6 +760,102 @@ TEST(UberThumbnailDrawnWhileCounted, PreparationThatFlipsTheRowsGivesThePlainThu
         EXPECT_EQ(prepared.Histogram->Last, whole.Last);
         EXPECT_TRUE(std::equal(whole.Table, whole.Table + (whole.Last - whole.First + 1), prepared.Histogram->Table));
     }
+}
+
+// The load that flips a native file's rows as it reads them and counts them
+// meanwhile (TTurnedRows) leaves the preparation what the plain load and the
+// preparation's own flip give: the same image, histogram and thumbnail, over
+// sizes and value ranges, orientations that flip the rows and ones that do
+// not, with and without a thumbnail.
+TEST(UberTurnedRows, PreparationOfTheFlippingLoadEqualsThePlainOne)
+{
+    const auto bytesOf = [](const TImagePtr& image) {
+        const unsigned char* p = image->GetFrameBuffer(0);
+        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height *
+                                                     image->bytesPerPixel);
+    };
+    struct TCase {
+        const char* Name;
+        unsigned Width;
+        unsigned Height;
+        std::function<unsigned(unsigned, unsigned)> Value;
+    };
+    // Frames of at least a megabyte are copied from a mapping of the file,
+    // smaller ones read.
+    const TCase cases[] = {
+        {"device-sized, 12 bits", 1600, 1200, [](unsigned x, unsigned y) { return (x * 25 + y * 3 + x * y) % 4096; }},
+        {"mapped, above 12 bits in the last rows", 700, 800,
+         [](unsigned x, unsigned y) { return y >= 797 && x == 40 ? 60000u : (x * 17 + y) % 3000; }},
+        {"read, odd sizes", 91, 61, [](unsigned x, unsigned y) { return (x * 53 + y * 29) % 4000; }},
+        {"too narrow for a border", 6, 40, [](unsigned x, unsigned y) { return x * 700 + y; }},
+        {"one row", 90, 1, [](unsigned x, unsigned) { return x * 11; }},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("uber-turned-rows-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const unsigned shown = TRQImage::kSingleImageOrientation;
+    int n = 0;
+    for (const TCase& c : cases) {
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(c.Width) * c.Height);
+        for (unsigned y = 0; y < c.Height; ++y)
+            for (unsigned x = 0; x < c.Width; ++x)
+                pixels[static_cast<std::size_t>(y) * c.Width + x] = static_cast<std::uint16_t>(c.Value(x, y));
+        for (const unsigned saved : {shown ^ 2u, shown, 1u}) {
+            TImagePtr source(new CImage(c.Width, c.Height, 16, 2, 1));
+            source->WriteFramePixels(0, pixels.data(), static_cast<unsigned>(pixels.size()), 0);
+            source->orientation = saved;
+            const std::string file = (folder / ("f" + std::to_string(n++) + ".d32")).string();
+            SaveD32Image(file.c_str(), source.Get(), "");
+            for (const bool thumbnail : {true, false}) {
+                for (const bool secondText : {false, true}) {
+                    SCOPED_TRACE(std::string(c.Name) + ", saved in " + std::to_string(saved) +
+                                 (thumbnail ? ", thumbnail" : "") + (secondText ? ", second text" : ""));
+                    const TImagePtr plain =
+                        secondText ? LoadD32ImageWithoutInfo(file.c_str()) : LoadD32ImagePixels(file.c_str());
+                    ASSERT_TRUE(plain.Get());
+                    const TRQUberImage::TPrepared expected = TRQUberImage::PrepareImage(plain, false, thumbnail, true);
+                    TRQUberImage::TTurnedRows rows(thumbnail);
+                    const TImagePtr image = rows.LoadD32(file, secondText);
+                    ASSERT_TRUE(image.Get());
+                    const TRQUberImage::TPrepared prepared =
+                        TRQUberImage::PrepareImage(image, false, thumbnail, true, &rows);
+                    EXPECT_EQ(image->orientation, plain->orientation);
+                    EXPECT_EQ(image->IsModified(), plain->IsModified());
+                    EXPECT_EQ(image->extraText, plain->extraText);
+                    EXPECT_EQ(bytesOf(image), bytesOf(plain));
+                    ASSERT_TRUE(prepared.Histogram.Get() && expected.Histogram.Get());
+                    EXPECT_EQ(prepared.Histogram->First, expected.Histogram->First);
+                    EXPECT_EQ(prepared.Histogram->Last, expected.Histogram->Last);
+                    EXPECT_EQ(prepared.Histogram->MaxValue, expected.Histogram->MaxValue);
+                    EXPECT_TRUE(std::equal(expected.Histogram->Table,
+                                           expected.Histogram->Table +
+                                               (expected.Histogram->Last - expected.Histogram->First + 1),
+                                           prepared.Histogram->Table));
+                    ASSERT_EQ(prepared.Thumbnail.Get() != nullptr, thumbnail);
+                    ASSERT_EQ(expected.Thumbnail.Get() != nullptr, thumbnail);
+                    if (thumbnail) {
+                        EXPECT_EQ(prepared.Thumbnail->width, expected.Thumbnail->width);
+                        EXPECT_EQ(prepared.Thumbnail->height, expected.Thumbnail->height);
+                        EXPECT_EQ(prepared.Thumbnail->orientation, expected.Thumbnail->orientation);
+                        EXPECT_EQ(bytesOf(prepared.Thumbnail), bytesOf(expected.Thumbnail));
+                    }
+                    // Counts of another image's load are not taken.
+                    TRQUberImage::TTurnedRows other(thumbnail);
+                    const TImagePtr another = other.LoadD32(file, secondText);
+                    const TImagePtr again =
+                        secondText ? LoadD32ImageWithoutInfo(file.c_str()) : LoadD32ImagePixels(file.c_str());
+                    const TRQUberImage::TPrepared alone = TRQUberImage::PrepareImage(again, false, thumbnail, true, &other);
+                    EXPECT_EQ(bytesOf(again), bytesOf(plain));
+                    ASSERT_TRUE(alone.Histogram.Get());
+                    EXPECT_EQ(alone.Histogram->MaxValue, expected.Histogram->MaxValue);
+                    if (thumbnail) {
+                        EXPECT_EQ(bytesOf(alone.Thumbnail), bytesOf(expected.Thumbnail));
+                    }
+                }
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Work prepared ahead (on another thread) shows the image as the view would

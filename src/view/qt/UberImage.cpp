@@ -14,6 +14,7 @@
 #include "graphics/Graphic.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/Image.h"
+#include "image/ImageD32.h"
 #include "image/ImageSeries.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageProcessing.h"
@@ -1504,10 +1505,94 @@ void ThumbnailSize(const CImage& source, unsigned& w, unsigned& h)
     h = std::max(1u, static_cast<unsigned>(RoundHalfAwayFromZero(source.height * s)));
 }
 
+// Hands the rows of a turn to the counter: copied rows (the working
+// copy) or rows swapped in place (the image itself). Rows of another
+// width than the counter's are only copied, and leave the counter
+// incomplete: the frame is then counted apart.
+// Rows visited in place may also be drawn into the thumbnail's means
+// (Drawn) while they are in the caches.
+struct TRowCounter : CImage::CRowCopier, CImage::CRowVisitor {
+    CWordFrameCounter& Counter;
+    const std::size_t RowBytes;
+    CGrey16FitResampler* Drawn = nullptr;
+    TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes, CGrey16FitResampler* drawn = nullptr)
+        : Counter(counter), RowBytes(rowBytes), Drawn(drawn)
+    {
+    }
+    void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
+                 const unsigned char* nextFrom, unsigned char* nextTo) override
+    {
+        if (bytes != RowBytes) {
+            std::memcpy(to, from, bytes);
+            return;
+        }
+        Counter.CopyAndAddRow(reinterpret_cast<const std::uint16_t*>(from), reinterpret_cast<std::uint16_t*>(to),
+                              static_cast<std::int32_t>(row), nextFrom, nextTo);
+    }
+    void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
+                  const unsigned char* next) override
+    {
+        if (bytes != RowBytes)
+            return;
+        const auto* values = reinterpret_cast<const std::uint16_t*>(row);
+        Counter.AddRow(values, static_cast<std::int32_t>(index), next);
+        if (Drawn)
+            Drawn->AddRow(values, index);
+    }
+};
+
 }  // namespace
 
+struct TRQUberImage::TTurnedRows::TState {
+    bool CreateThumbnail = false;
+    const CImage* Image = nullptr;  // what the load gave
+    bool Flipped = false;           // its rows flipped to the display's orientation
+    std::unique_ptr<CWordFrameCounter> Counter;
+    std::unique_ptr<CGrey16FitResampler> Drawn;
+    std::unique_ptr<CImage::CRowVisitor> Visitor;
+};
+
+TRQUberImage::TTurnedRows::TTurnedRows(bool createThumbnail) : State(std::make_unique<TState>())
+{
+    State->CreateThumbnail = createThumbnail;
+}
+
+TRQUberImage::TTurnedRows::~TTurnedRows() = default;
+
+TImagePtr TRQUberImage::TTurnedRows::LoadD32(const std::string& fileName, bool withSecondText)
+{
+    TState& state = *State;
+    state.Image = nullptr;
+    state.Flipped = false;
+    state.Counter.reset();
+    state.Drawn.reset();
+    state.Visitor.reset();
+    // The counter and the means as PrepareImage makes them where it flips
+    // the rows itself: for a 16-bit grey frame.
+    const auto rowsFor = [&state](const CImage& image) -> CImage::CRowVisitor* {
+        if (image.type == CImage::TypeColour || image.bytesPerPixel != 2 || image.frameCount == 0 ||
+            image.width == 0 || image.height == 0)
+            return nullptr;
+        state.Counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image.width),
+                                                            static_cast<std::int32_t>(image.height), 3);
+        if (state.CreateThumbnail) {
+            unsigned tw = 0, th = 0;
+            ThumbnailSize(image, tw, th);
+            state.Drawn = std::make_unique<CGrey16FitResampler>(image.width, image.height, tw, th);
+        }
+        state.Visitor = std::make_unique<TRowCounter>(*state.Counter, std::size_t{image.width} * 2, state.Drawn.get());
+        return state.Visitor.get();
+    };
+    bool flipped = false;
+    TImagePtr image = LoadD32ImagePixelsFlippedTo(fileName.c_str(), TRQImage::kSingleImageOrientation, rowsFor,
+                                                  flipped, withSecondText);
+    state.Image = image.Get();
+    state.Flipped = flipped && image.Get();
+    return image;
+}
+
 TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
-                                                   bool turnForGreyDisplay)
+                                                   bool turnForGreyDisplay, TTurnedRows* turnedRows)
 {
     TPrepared prepared;
     if (!image.Get())
@@ -1519,41 +1604,6 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // else in a pass of its own.
     const bool words = image->type != CImage::TypeColour && image->bytesPerPixel == 2 && image->frameCount > 0;
     std::unique_ptr<CWordFrameCounter> counter;
-    // Hands the rows of a turn to the counter: copied rows (the working
-    // copy) or rows swapped in place (the image itself). Rows of another
-    // width than the counter's are only copied, and leave the counter
-    // incomplete: the frame is then counted apart.
-    // Rows visited in place may also be drawn into the thumbnail's means
-    // (Drawn) while they are in the caches.
-    struct TRowCounter : CImage::CRowCopier, CImage::CRowVisitor {
-        CWordFrameCounter& Counter;
-        const std::size_t RowBytes;
-        CGrey16FitResampler* Drawn = nullptr;
-        TRowCounter(CWordFrameCounter& counter, std::size_t rowBytes, CGrey16FitResampler* drawn = nullptr)
-            : Counter(counter), RowBytes(rowBytes), Drawn(drawn)
-        {
-        }
-        void CopyRow(const unsigned char* from, unsigned char* to, std::size_t bytes, unsigned row,
-                     const unsigned char* nextFrom, unsigned char* nextTo) override
-        {
-            if (bytes != RowBytes) {
-                std::memcpy(to, from, bytes);
-                return;
-            }
-            Counter.CopyAndAddRow(reinterpret_cast<const std::uint16_t*>(from), reinterpret_cast<std::uint16_t*>(to),
-                                  static_cast<std::int32_t>(row), nextFrom, nextTo);
-        }
-        void VisitRow(const unsigned char* row, std::size_t bytes, unsigned index,
-                      const unsigned char* next) override
-        {
-            if (bytes != RowBytes)
-                return;
-            const auto* values = reinterpret_cast<const std::uint16_t*>(row);
-            Counter.AddRow(values, static_cast<std::int32_t>(index), next);
-            if (Drawn)
-                Drawn->AddRow(values, index);
-        }
-    };
     // The display shows a single image in one orientation; it is turned to
     // it only where its sides stay (bit 4 of an orientation: the axes
     // swapped), since the view tells its size before the display turns it.
@@ -1588,8 +1638,19 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // counted: the thumbnail needs no pass of its own over the frame.
     bool rowsReversed = false;
     std::unique_ptr<CGrey16FitResampler> drawn;
+    // Rows a load flipped to the display's orientation as it read them,
+    // counted and drawn meanwhile: what the flip below would have done (the
+    // orientation they came in differed from it in the rows' direction
+    // alone). Counts that did not come out whole are made apart.
+    const bool loadTurned = turnedRows && turnedRows->State->Flipped && turnedRows->State->Image == image.Get() &&
+                            !keepOriginal && turnForGreyDisplay && words;
     try {
-        if (!keepOriginal && turn && words && (image->orientation ^ shown) == 2u) {
+        if (loadTurned) {
+            counter = std::move(turnedRows->State->Counter);
+            if (createThumbnail)
+                drawn = std::move(turnedRows->State->Drawn);
+            rowsReversed = true;
+        } else if (!keepOriginal && turn && words && (image->orientation ^ shown) == 2u) {
             counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
                                                           static_cast<std::int32_t>(image->height), 3);
             if (createThumbnail && image->width > 0 && image->height > 0) {

@@ -84,8 +84,33 @@ public:
         TImagePtr Thumbnail;              // set when made with createThumbnail
         CSafePtr<CLut> Histogram;         // of frame 0, every pixel counted
     };
+    // What PrepareImage counts and draws into the thumbnail's means while it
+    // flips the rows of an image for the grey display, gathered instead by
+    // the load of a native file that flips the rows as it reads them (each
+    // counted while it is in the caches). PrepareImage(image, false,
+    // createThumbnail, true, &rows) on the image Load gave then makes no pass
+    // of its own over the pixels, and gives what it gives the image of the
+    // plain load (LoadD32ImagePixels, or LoadD32ImageWithoutInfo with the
+    // second text).
+    class TTurnedRows {
+    public:
+        explicit TTurnedRows(bool createThumbnail);
+        ~TTurnedRows();
+        TTurnedRows(const TTurnedRows&) = delete;
+        TTurnedRows& operator=(const TTurnedRows&) = delete;
+        // The file's image, its rows flipped where PrepareImage would flip
+        // them; throws as the plain load does.
+        TImagePtr LoadD32(const std::string& fileName, bool withSecondText);
+
+    private:
+        friend class TRQUberImage;
+        struct TState;
+        std::unique_ptr<TState> State;
+    };
+    // turnedRows: what the load of this image (TTurnedRows::LoadD32) made;
+    // ignored for another image.
     static TPrepared PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
-                                  bool turnForGreyDisplay = false);
+                                  bool turnForGreyDisplay = false, TTurnedRows* turnedRows = nullptr);
     // The thumbnail of an image (within 320 x 200). With the histograms of
     // a 16-bit frame counted already (the whole frame's and that of its
     // region inside the 3-pixel border), the
