@@ -7,6 +7,15 @@
 // so there the baseline does the same: the rectangle scaled once, then drawn
 // unscaled on every repaint; zoomed in, both scale on every repaint. Both
 // paint the window's black margins around the picture.
+//
+// A fit-zoom repaint moves about 14 MB (the scaled picture read and written,
+// the margins filled) in 0.3 ms, so its time follows the memory traffic of
+// whatever else runs on the machine: samples of the same side come out at
+// 0.28 one second and 0.35 ms the next. Each side is therefore measured in
+// fifteen samples of at least 0.3 s (a thousand repaints at the fitting
+// zoom), interleaved at random with the other side's, so that the medians
+// compare the two over the same spread of machine states instead of over
+// five.
 
 #include "options/qt/FullScreenViewer.h"
 
@@ -110,10 +119,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QImage picture = MakePicture();
     g_picture = &picture;
-    qlbench::Initialize(&argc, argv);
+    qlbench::Initialize(&argc, argv, 15);
     for (int zoomed : {0, 1}) {
-        benchmark::RegisterBenchmark("ViewerRepaint", BM_ViewerRepaint)->Arg(zoomed)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("PlainDrawImage", BM_PlainDrawImage)->Arg(zoomed)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ViewerRepaint", BM_ViewerRepaint)
+            ->Arg(zoomed)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
+        benchmark::RegisterBenchmark("PlainDrawImage", BM_PlainDrawImage)
+            ->Arg(zoomed)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
     }
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
