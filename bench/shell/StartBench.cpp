@@ -7,7 +7,7 @@
 //
 // Each run is a single start of some 110 ms, and the first start of the
 // process also loads what a process loads once (the DICOM dictionary, the
-// first window's fonts and style: 30-40 ms more). With five runs that first
+// first window's fonts and style: 30-60 ms more). With five runs that first
 // start plus two runs slowed by the machine's load made the median (one run
 // in nine came out at 1.24 while the others lay within 0.97-1.12); with
 // fifteen the medians of both sides lie on their ordinary runs.
