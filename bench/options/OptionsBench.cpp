@@ -7,6 +7,18 @@
 // so there the baseline does the same: the rectangle scaled once, then drawn
 // unscaled on every repaint; zoomed in, both scale on every repaint. Both
 // paint the window's black margins around the picture.
+//
+// A fit-zoom repaint moves about 14 MB (the scaled picture read, the window
+// written, the margins filled) in 0.3 ms, so its time follows the memory
+// traffic of whatever else runs on the machine: back to back, the two sides
+// take the same time within 1%, but both run at 0.28 ms for a while and then
+// at 0.35 ms, in spells of a tenth of a second to several seconds. Medians of
+// five samples of half a second each, each side's taken in different spells,
+// came out 0.88 to 1.21 apart; samples of two seconds hardly help, as the
+// spells are as long. Each side is therefore measured in thirty short
+// samples (0.15 s, some 500 repaints at the fitting zoom), interleaved at
+// random with the other side's, so that both medians are taken over the same
+// mixture of spells.
 
 #include "options/qt/FullScreenViewer.h"
 
@@ -110,10 +122,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QImage picture = MakePicture();
     g_picture = &picture;
-    qlbench::Initialize(&argc, argv);
+    qlbench::Initialize(&argc, argv, 30);
     for (int zoomed : {0, 1}) {
-        benchmark::RegisterBenchmark("ViewerRepaint", BM_ViewerRepaint)->Arg(zoomed)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("PlainDrawImage", BM_PlainDrawImage)->Arg(zoomed)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ViewerRepaint", BM_ViewerRepaint)
+            ->Arg(zoomed)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.15);
+        benchmark::RegisterBenchmark("PlainDrawImage", BM_PlainDrawImage)
+            ->Arg(zoomed)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.15);
     }
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,9 +1,16 @@
 // Time of the program's start on 10,000 exported images, from the main
 // window's construction until the scanning flag clears (offscreen), beside
 // the bare folder-database scan of the same folder served by the same event
-// loop. Five runs of each, interleaved in random order so that a change in
-// the machine's load weighs on both alike; the summary gives the medians and
-// their ratio (target: the start within 1.15x of the bare scan).
+// loop. Fifteen runs of each, interleaved in random order so that a change
+// in the machine's load weighs on both alike; the summary gives the medians
+// and their ratio (target: the start within 1.15x of the bare scan).
+//
+// Each run is a single start of some 110 ms, and the first start of the
+// process also loads what a process loads once (the DICOM dictionary, the
+// first window's fonts and style: 30-60 ms more). With five runs that first
+// start plus two runs slowed by the machine's load made the median (one run
+// in nine came out at 1.24 while the others lay within 0.97-1.12); with
+// fifteen the medians of both sides lie on their ordinary runs.
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +117,7 @@ int main(int argc, char** argv)
     SetMainThreadInvoker(MakeQtMainThreadInvoker(&application));
     RegisterAllImageFormats();
     MakeFolders();
-    qlbench::Initialize(&argc, argv);
+    qlbench::Initialize(&argc, argv, 15);
     benchmark::RegisterBenchmark("BareScan", BM_BareScan)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

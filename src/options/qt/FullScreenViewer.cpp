@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <optional>
+
 namespace {
 
 QRect ToQRect(const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
@@ -81,6 +83,17 @@ void TFormFullScreenViewer::Open(const QRect& screen)
     spZoomOut->move(screen.width() - 64, 0);
     spZoomIn->move(screen.width() - 96, 0);
     View.ZoomButtonDown = spZoomIn->isChecked() ? vzbZoomIn : spZoomOut->isChecked() ? vzbZoomOut : vzbNone;
+    // The view opens at the fitting zoom: the picture it shows there is
+    // scaled now, so that the repaints only show it.
+    if (Image && !Image->isNull()) {
+        const TRQFullScreenView::TPaint paint = View.Layout();
+        const bool reduced = paint.FromReduced && Reduced;
+        const QImage& picture = reduced ? *Reduced : *Image;
+        const QRect source = ToQRect(reduced ? paint.ReducedSource : paint.Source);
+        const QRect destination = ToQRect(paint.Destination);
+        if (KeepsFitted(picture, source, destination, devicePixelRatioF()))
+            MakeFitted(picture, destination, std::nullopt);
+    }
 }
 
 void TFormFullScreenViewer::paintEvent(QPaintEvent*)
@@ -114,32 +127,49 @@ void TFormFullScreenViewer::paintEvent(QPaintEvent*)
     }
 }
 
+bool TFormFullScreenViewer::KeepsFitted(const QImage& picture, const QRect& source, const QRect& destination,
+                                        qreal pixelRatio)
+{
+    // While the whole picture is on screen (at the fitting zoom, or any
+    // zoom at which it fits) it does not move: each repaint shows the same
+    // scaled picture. A part of the picture moves with every drag step and
+    // is scaled each time, as are pictures with transparency, empty sizes
+    // and screens of more pixels than their coordinates.
+    return source == picture.rect() && !picture.hasAlphaChannel() && !destination.isEmpty() && pixelRatio == 1.0;
+}
+
+void TFormFullScreenViewer::MakeFitted(const QImage& picture, const QRect& destination,
+                                       std::optional<QPainter::RenderHints> hints)
+{
+    // The same scaled draw into a picture of its own placed where the
+    // picture goes: the same pixels come out.
+    FittedPicture = QImage(destination.size(), QImage::Format_RGB32);
+    FittedPicture.fill(Qt::black);
+    QPainter own(&FittedPicture);
+    // Without given hints, those of the repaint's painter: a new painter's
+    // with smoothing off.
+    own.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (hints)
+        own.setRenderHints(*hints);
+    FittedHints = hints ? *hints : own.renderHints();
+    own.translate(-destination.topLeft());
+    own.drawImage(destination, picture, picture.rect(), Qt::ColorOnly | Qt::ThresholdDither);
+    own.end();
+    FittedSourceKey = picture.cacheKey();
+}
+
 void TFormFullScreenViewer::DrawPicture(QPainter& painter, const QImage& picture, const QRect& source,
                                         const QRect& destination)
 {
-    // While the whole picture is on screen (at the fitting zoom, or any
-    // zoom at which it fits) it does not move: each repaint shows what the
-    // first one scaled. A part of the picture moves with every drag step
-    // and is scaled each time, as are pictures with transparency, empty
-    // sizes and screens of more pixels than their coordinates.
     const QPaintDevice* device = painter.device();
-    if (source != picture.rect() || picture.hasAlphaChannel() || destination.isEmpty() || !device ||
-        device->devicePixelRatioF() != 1.0) {
+    if (!device || !KeepsFitted(picture, source, destination, device->devicePixelRatioF())) {
         painter.drawImage(destination, picture, source, Qt::ColorOnly | Qt::ThresholdDither);
         return;
     }
-    if (FittedPicture.size() != destination.size() || FittedSourceKey != picture.cacheKey()) {
-        // The same scaled draw into a picture of its own placed where the
-        // picture goes: the same pixels come out.
-        FittedPicture = QImage(destination.size(), QImage::Format_RGB32);
-        FittedPicture.fill(Qt::black);
-        QPainter own(&FittedPicture);
-        own.setRenderHints(painter.renderHints());
-        own.translate(-destination.topLeft());
-        own.drawImage(destination, picture, source, Qt::ColorOnly | Qt::ThresholdDither);
-        own.end();
-        FittedSourceKey = picture.cacheKey();
-    }
+    // Scaled when the window opened, or by an earlier repaint.
+    if (FittedPicture.size() != destination.size() || FittedSourceKey != picture.cacheKey() ||
+        FittedHints != painter.renderHints())
+        MakeFitted(picture, destination, painter.renderHints());
     painter.drawImage(destination.topLeft(), FittedPicture);
 }
 

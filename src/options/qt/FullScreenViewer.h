@@ -7,10 +7,11 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPainter>
 
 #include <memory>
+#include <optional>
 
-class QPainter;
 class QToolButton;
 
 class TFormFullScreenViewer : public QDialog {
@@ -40,6 +41,12 @@ private:
     void DrawScout(QPainter& painter, const QImage& whole, const QRect& scout);
     // The picture's source rectangle scaled into destination, unsmoothed.
     void DrawPicture(QPainter& painter, const QImage& picture, const QRect& source, const QRect& destination);
+    // Whether the source rectangle of the picture is kept scaled for its
+    // destination on a device of that pixel ratio (the whole picture, opaque).
+    static bool KeepsFitted(const QImage& picture, const QRect& source, const QRect& destination, qreal pixelRatio);
+    // Scales the whole picture into FittedPicture for destination, drawn
+    // with the given render hints (none: those a repaint's painter has).
+    void MakeFitted(const QImage& picture, const QRect& destination, std::optional<QPainter::RenderHints> hints);
     const QImage* Image;
     const QImage* Reduced;
     TRQFullScreenView& View;
@@ -47,6 +54,7 @@ private:
     qint64 ScoutSourceKey = 0;
     QImage FittedPicture;
     qint64 FittedSourceKey = 0;
+    QPainter::RenderHints FittedHints;
 };
 
 class TRQFullScreenViewer {

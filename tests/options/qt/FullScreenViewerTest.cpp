@@ -222,3 +222,89 @@ TEST(FullScreenViewer, FittedPictureIsTheDirectDrawOnEveryRepaint)
         EXPECT_TRUE(ran);
     }
 }
+
+namespace {
+
+QImage StripedPicture(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = qRgb((x * 5 + y) % 256, (x % 3) * 100, (y * 3) % 256);
+    }
+    return picture;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return differing;
+}
+
+}  // namespace
+
+// A window opened at a given size (as on a screen of that size) shows at
+// the fitting zoom, from its first repaint on, the black margins and the
+// picture (or its reduced copy where that covers the window) as a direct
+// scaled draw of it on black shows them, pixel for pixel: a reduced copy
+// that covers the window, one that does not (the full picture is drawn), no
+// reduced copy, and a picture smaller than the window (black on all sides).
+TEST(FullScreenViewer, OpenedWindowShowsTheFittedPictureOnBlackFromTheFirstRepaint)
+{
+    qttest::EnsureQtApplication();
+    struct TCase {
+        QSize Picture;
+        QSize Window;
+    };
+    for (const TCase& c : {TCase{{3001, 2399}, {800, 600}}, TCase{{4000, 3000}, {1920, 1080}},
+                           TCase{{2001, 1100}, {1280, 1024}}, TCase{{900, 500}, {1280, 1024}}}) {
+        SCOPED_TRACE(testing::Message() << c.Picture.width() << " x " << c.Picture.height() << " in "
+                                        << c.Window.width() << " x " << c.Window.height());
+        const QImage picture = StripedPicture(c.Picture);
+        TRQFullScreenViewer component;
+        component.SetImage(&picture);
+        const QImage* reduced = component.GetKludgeImage();
+        TRQFullScreenView view;
+        TFormFullScreenViewer form(component.GetImage(), reduced, view);
+        form.Open(QRect(QPoint(0, 0), c.Window));
+
+        TRQFullScreenView layout;
+        layout.Open(c.Picture.width(), c.Picture.height(), reduced ? reduced->width() : 0, c.Window.width(),
+                    c.Window.height());
+        const TRQFullScreenView::TPaint paint = layout.Layout();
+        const auto toRect = [](const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); };
+        QImage expected(c.Window, QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            if (paint.FromReduced)
+                painter.drawImage(toRect(paint.Destination), *reduced, toRect(paint.ReducedSource));
+            else
+                painter.drawImage(toRect(paint.Destination), picture, toRect(paint.Source));
+        }
+        // Some of the window is margin, except where the picture's shape
+        // is the window's.
+        EXPECT_TRUE(toRect(paint.Destination).width() < c.Window.width() ||
+                    toRect(paint.Destination).height() < c.Window.height());
+        for (int repaint = 0; repaint < 3; ++repaint) {
+            SCOPED_TRACE(repaint);
+            if (repaint == 2) {
+                // In and out again: the fitting zoom once more.
+                view.MouseDown(vmbLeft, c.Window.width() / 2, c.Window.height() / 2);
+                view.MouseDown(vmbRight, c.Window.width() / 2, c.Window.height() / 2);
+            }
+            // Filled white first: every pixel comes from the repaint.
+            QImage shot(c.Window, QImage::Format_RGB32);
+            shot.fill(Qt::white);
+            form.render(&shot);
+            EXPECT_EQ(DifferingPixels(shot, expected), 0);
+        }
+    }
+}
