@@ -264,7 +264,7 @@ void TRQFMSImageDataList::SwapSlots(TRQTemplateSlot* source, TRQTemplateSlot* ta
 
 // ---- control ----
 
-TRQFullMouthSeries::TRQFullMouthSeries(QWidget* parent) : QWidget(parent)
+TRQFullMouthSeries::TRQFullMouthSeries(QWidget* parent) : QWidget(parent), WindowSizeWhenMade(window()->size())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -364,15 +364,18 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         }
     }
     TemplateControl->SetXml(text);
-    // Where the window was given its size (or is shown), the slots are laid
-    // out now, at the size they are drawn at, so that each view can zoom its
-    // image for its slot before the first paint: on a single thread as soon
-    // as the image is prepared, while it is still in the caches; beside
-    // workers while the GUI thread waits for a preparation. The first paint
-    // zooms what is left (over the workers). A window sized later only zooms
-    // again, as a resize does.
+    // A window whose size is known before its slots load (shown, or a
+    // hidden window sized by its owner since this control was made; one
+    // placed only after its load still has the size its constructor gave
+    // it) has its slots laid out now, at the size they are drawn at, so that
+    // each view zooms its image for its slot before the first paint: on a
+    // single thread as soon as the image is prepared, while it is still in
+    // the caches; beside workers while the GUI thread waits for a
+    // preparation. The first paint zooms what is left (over the workers). A
+    // window resized later zooms again, as any resize does.
     QWidget* top = window();
-    const bool sized = top->isVisible() || top->testAttribute(Qt::WA_Resized);
+    const bool sized = isVisible() || (!top->isVisible() && top->testAttribute(Qt::WA_Resized) &&
+                                       top->size() != WindowSizeWhenMade);
     if (sized && !top->isVisible())
         SettleHiddenLayout(top);
     const bool prepareHere = FmsPrepareThreadLimit() <= 1;
