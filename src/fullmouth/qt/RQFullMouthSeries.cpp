@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -65,6 +66,25 @@ void SendPendingResizeEvents(QWidget* widget)
     for (QObject* child : children) {
         if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
             SendPendingResizeEvents(inner);
+    }
+}
+
+// Lays out a hidden window as showing or drawing it would: each widget's
+// layout placed, then the resize events it holds delivered, before those of
+// its children. Nothing changes that the first paint would not do itself.
+void SettleHiddenLayout(QWidget* widget)
+{
+    if (QLayout* layout = widget->layout())
+        layout->activate();
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent event(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    const QObjectList children = widget->children();
+    for (QObject* child : children) {
+        if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
+            SettleHiddenLayout(inner);
     }
 }
 
@@ -244,7 +264,7 @@ void TRQFMSImageDataList::SwapSlots(TRQTemplateSlot* source, TRQTemplateSlot* ta
 
 // ---- control ----
 
-TRQFullMouthSeries::TRQFullMouthSeries(QWidget* parent) : QWidget(parent)
+TRQFullMouthSeries::TRQFullMouthSeries(QWidget* parent) : QWidget(parent), WindowSizeWhenMade(window()->size())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -344,6 +364,29 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         }
     }
     TemplateControl->SetXml(text);
+    // A window whose size is known before its slots load (shown, or a
+    // hidden window sized by its owner since this control was made; one
+    // placed only after its load still has the size its constructor gave
+    // it) has its slots laid out now, at the size they are drawn at, so that
+    // each view zooms its image for its slot before the first paint: on a
+    // single thread as soon as the image is prepared, while it is still in
+    // the caches; beside workers while the GUI thread waits for a
+    // preparation. The first paint zooms what is left (over the workers). A
+    // window resized later zooms again, as any resize does.
+    QWidget* top = window();
+    const bool sized = isVisible() || (!top->isVisible() && top->testAttribute(Qt::WA_Resized) &&
+                                       top->size() != WindowSizeWhenMade);
+    if (sized && !top->isVisible())
+        SettleHiddenLayout(top);
+    const bool prepareHere = FmsPrepareThreadLimit() <= 1;
+    std::deque<QPointer<TRQUberImage>> unzoomed;
+    const auto zoom = [](TRQUberImage* view) {
+        SendPendingResizeEvents(view);
+        if (auto* display = dynamic_cast<TRQCustomImage*>(&view->ShownDisplay())) {
+            display->FollowControlSize();
+            display->MakePendingCopy();
+        }
+    };
     // The slots' series are loaded in order; each image's preparation starts
     // on a worker as soon as its series is there, and the views are made in
     // slot order as their preparation is done.
@@ -370,6 +413,10 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 }
                 Images.Add(view, slot, i);
                 slot->AttachControl(view);
+                if (sized && prepareHere)
+                    zoom(view);
+                else if (sized)
+                    unzoomed.emplace_back(view);
                 if (OnImageAddedToSlot) {
                     OnImageAddedToSlot(this, view);
                 }
@@ -397,9 +444,20 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     const auto showReady = [&](bool wait) {
         while (shown < loaded.size()) {
             TLoadedSlot& next = loaded[shown];
-            if (!wait && next.Prepared.valid() &&
-                next.Prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return;
+            if (next.Prepared.valid()) {
+                const auto ready = [&next] {
+                    return next.Prepared.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                };
+                if (!wait && !ready())
+                    return;
+                // Views already made are zoomed while their followers'
+                // preparations run.
+                while (wait && !unzoomed.empty() && !ready()) {
+                    if (TRQUberImage* view = unzoomed.front())
+                        zoom(view);
+                    unzoomed.pop_front();
+                }
+            }
             finish(next);
             ++shown;
         }

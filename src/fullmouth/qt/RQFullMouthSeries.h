@@ -183,4 +183,8 @@ private:
     bool CalcBrightnessFromContrast = false;
     bool RightButton = false;
     QPoint RightButtonPoint;
+    // The size of the window when this control was made: a window sized
+    // since is taken to be drawn at its size (its slots are laid out and
+    // zoomed as they load).
+    QSize WindowSizeWhenMade;
 };

@@ -179,6 +179,35 @@ TEST_F(FMSForm, AsksForTheSlotFilesBeforeBuildingTheSlots)
     EXPECT_EQ(form.SeriesView()->GetImageCount(), 2);
 }
 
+// A window sized by its owner before the series loads lays its slots out
+// and zooms them as they load; one placed at that size only after the load
+// (as the program places its windows) zooms them as it paints. Both ask for
+// the slot files once, in slot order, and paint alike.
+TEST_F(FMSForm, PaintsAlikeWhetherSizedBeforeOrAfterTheLoad)
+{
+    std::vector<QImage> painted;
+    for (bool sizedFirst : {true, false}) {
+        SCOPED_TRACE(sizedFirst ? "sized before the load" : "sized after it");
+        TRQFMSForm form;
+        Bind(form);
+        std::vector<std::vector<std::string>> asked;
+        form.OnReadAheadSeries = [&](TRQImageDocument*, const std::vector<std::string>& seriesGuids) {
+            asked.push_back(seriesGuids);
+        };
+        if (sizedFirst)
+            form.resize(900, 400);
+        ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+        if (!sizedFirst)
+            form.resize(900, 400);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], (std::vector<std::string>{guids[0], "missing", guids[1]}));
+        EXPECT_EQ(form.SeriesView()->GetImageCount(), 2);
+        painted.push_back(form.grab().toImage());
+    }
+    EXPECT_FALSE(painted[0].isNull());
+    EXPECT_EQ(painted[0], painted[1]);
+}
+
 TEST_F(FMSForm, ReadOnlySeriesSaysSoAndNeverOffersSave)
 {
     TRQFMSForm form;

@@ -441,4 +441,77 @@ TEST_F(FullMouthSeries, SlotCopiesMadeTogetherPaintAsThoseEachSlotMakes)
         unsetenv("FILTRIX_THREADS");
 }
 
+// A control given its size before its series is loaded lays its slots out
+// then and zooms each slot's picture before the first paint (on one thread
+// as each image is prepared, with workers while it waits for them); one
+// sized only afterwards zooms them as it paints, one resized after the load
+// zooms them again, and one opened twice drops the first views. All look
+// alike at the same size, on one thread or several, hidden (grabbed) or
+// shown.
+TEST_F(FullMouthSeries, SlotsZoomedAheadPaintAsThoseZoomedWhenPainted)
+{
+    std::vector<std::string> guids;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        CSafePtr<CImageSeries> s = MakeFullMouthSeries(seed, seed % 2 ? 7 : 5, 640, 480);
+        SetSeriesSaveStatus(s->GetInfo(), seed == 3 ? rqsvUnsaved : rqsvSaved);
+        known[s->GetGuid().GetString()] = s;
+        guids.push_back(s->GetGuid().GetString());
+    }
+    guids.insert(guids.begin() + 2, "");          // an empty slot
+    guids.insert(guids.begin() + 3, "missing");   // a slot whose series cannot be had
+    guids.push_back(guids[0]);                    // one image in two slots
+    const char* before = std::getenv("FILTRIX_THREADS");
+    const std::string kept = before ? before : "";
+    enum TSizing { SizedBeforeLoad, SizedAfterLoad, ResizedAfterLoad, ReloadedSized };
+    const QSize size(1000, 240);
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        std::vector<QImage> painted;
+        for (const char* threads : {"1", "4"}) {
+            for (TSizing sizing : {SizedBeforeLoad, SizedAfterLoad, ResizedAfterLoad, ReloadedSized}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, sizing " << sizing);
+                setenv("FILTRIX_THREADS", threads, 1);
+                TRQFullMouthSeries control;
+                if (sizing == SizedBeforeLoad || sizing == ReloadedSized)
+                    control.resize(size);
+                else if (sizing == ResizedAfterLoad)
+                    control.resize(700, 300);
+                Bind(control);
+                messages.clear();
+                control.SetFullMouthSeries(MakeFms(guids));
+                if (sizing == ReloadedSized) {
+                    // Opened again over the views of the first opening.
+                    messages.clear();
+                    control.SetFullMouthSeries(MakeFms(guids));
+                }
+                ASSERT_EQ(control.GetImageCount(), 5);
+                EXPECT_EQ(messages, std::vector<std::string>{"Some images could not be opened."});
+                if (sizing == SizedAfterLoad || sizing == ResizedAfterLoad)
+                    control.resize(size);
+                if (shown) {
+                    control.show();
+                    QApplication::processEvents();
+                }
+                painted.push_back(control.grab().toImage());
+                for (int k = 0; k < control.GetImageCount(); ++k) {
+                    TRQUberImage* view = control.GetImage(k);
+                    EXPECT_TRUE(view->GrayDisplay().HasCopy());
+                    EXPECT_LE(view->GrayDisplay().GetCopyWidth(), view->width());
+                    EXPECT_LE(view->GrayDisplay().GetCopyHeight(), view->height());
+                    EXPECT_GE(view->GrayDisplay().GetCopyWidth(), view->width() - 2);
+                }
+            }
+        }
+        ASSERT_EQ(painted.size(), 8u);
+        EXPECT_FALSE(painted[0].isNull());
+        EXPECT_EQ(painted[0].size(), size);
+        for (std::size_t k = 1; k < painted.size(); ++k)
+            EXPECT_EQ(painted[k], painted[0]) << k;
+    }
+    if (before)
+        setenv("FILTRIX_THREADS", kept.c_str(), 1);
+    else
+        unsetenv("FILTRIX_THREADS");
+}
+
 }  // namespace
