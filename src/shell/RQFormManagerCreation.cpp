@@ -312,6 +312,10 @@ IRQDocumentForm* TRQFormManager::CreateOpenedFMSForm(const CSafePtr<CFMSeries>& 
     }
     form->SetTemplateSettingsPath(TemplateSettingsPath);
     form->SetTemplateList(templates);
+    // A full-mouth window's place is the whole area whatever it holds: set
+    // before the load, the slots are laid out and their pictures zoomed once,
+    // at that size, while each is fresh from its file.
+    PlaceForm(form, false);
     if (!form->LoadFullMouthSeries(!locked, series, study, patient)) {
         if (IRQDocumentForm* made = guarded.Get()) {
             made->CloseFormWithoutQuery();
@@ -321,7 +325,6 @@ IRQDocumentForm* TRQFormManager::CreateOpenedFMSForm(const CSafePtr<CFMSeries>& 
         }
         return nullptr;
     }
-    PlaceForm(form, false);
     if (Factory) {
         Factory->ShowForm(form);
     }

@@ -338,6 +338,9 @@ TEST(FormCreation, AStoredFullMouthSeriesOpensWithItsStudyAndLock)
     EXPECT_TRUE(Contains(f.factory.Last()->Log, "template-path:Settings\\TemplateSelectDialog\\"));
     EXPECT_FALSE(Contains(f.factory.Last()->Log, "SetActiveTool(6)"));  // full-mouth series get no tool
     EXPECT_EQ(f.factory.Last()->Bounds, (CFakeForm::Rect{0, 0, 1000, 700}));
+    // Placed before its series is loaded, so that the slots are laid out
+    // and zoomed once, at the window's own size.
+    EXPECT_EQ(f.factory.Last()->BoundsAtLoad, (CFakeForm::Rect{0, 0, 1000, 700}));
 
     // An unknown study is passed on empty; a refused lock opens read-only.
     fms->SetValue("study_guid", "{S2}");

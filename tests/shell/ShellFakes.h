@@ -261,6 +261,7 @@ public:
     {
         Log.push_back(std::string("load-fms:") + (readOnly ? "read-only" : "writable") +
                       (study.Get() ? ":study" : ":no-study"));
+        BoundsAtLoad = Bounds;
         return LoadResult;
     }
     void SetTemplateSettingsPath(const std::string& path) override { Log.push_back("template-path:" + path); }
@@ -372,6 +373,7 @@ public:
         int Left = 0, Top = 0, Width = 0, Height = 0;
         bool operator==(const Rect&) const = default;
     } Bounds;
+    Rect BoundsAtLoad;  // where the form stood when its full-mouth series was loaded
     std::map<std::string, bool> Properties;
     std::vector<int> Wheel;
     int Repaints = 0;
