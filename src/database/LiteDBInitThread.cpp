@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -400,6 +401,12 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         Problems.push_back({failure.Path, std::strerror(failure.Error)});
     }
     files.reserve(paths.size());
+    // The files of a folder mostly share one extension: the format of the
+    // last extension looked up is kept (the lookup goes through the format
+    // table with a few texts made every time).
+    std::string lastExtension;
+    signed char lastFormat = 0;
+    bool looked = false;
     for (std::string& path : paths) {
         if (Terminated) {
             break;
@@ -409,7 +416,13 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         signed char format = 0;
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
             // Only formats the image container can read are listed.
-            format = LiteFormatOfExtension(path.substr(dot));
+            const std::string_view extension = std::string_view(path).substr(dot);
+            if (!looked || extension != lastExtension) {
+                lastExtension.assign(extension);
+                lastFormat = LiteFormatOfExtension(lastExtension);
+                looked = true;
+            }
+            format = lastFormat;
             if (format == 0) {
                 continue;
             }

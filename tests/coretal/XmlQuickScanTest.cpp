@@ -136,6 +136,32 @@ TEST(XmlQuickScanTest, EventsAreThoseOfTheDocument)
     EXPECT_EQ(CXmlQuickEvents::eKind::End, list[5].Kind);
 }
 
+// A text run is marked blank exactly when it holds nothing but the blanks of
+// the plain form.
+TEST(XmlQuickScanTest, BlankRunsAreMarked)
+{
+    const struct {
+        const char* Text;
+        bool Blank;
+    } cases[] = {
+        {"<a>\n  <b/></a>", true},    {"<a> \t\n<b/></a>", true}, {"<a>  x <b/></a>", false},
+        {"<a>x<b/></a>", false},       {"<a>\n  .\n<b/></a>", false}, {"<a> x</a>", false},
+    };
+    CXmlQuickEvents events;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ScanQuickXml(c.Text, events)) << c.Text;
+        const auto& list = events.Events();
+        ASSERT_GE(list.size(), 3u) << c.Text;
+        ASSERT_EQ(CXmlQuickEvents::eKind::Text, list[1].Kind) << c.Text;
+        EXPECT_EQ(c.Blank, list[1].Blank) << c.Text;
+        for (const auto& event : list) {
+            if (event.Kind != CXmlQuickEvents::eKind::Text) {
+                EXPECT_FALSE(event.Blank) << c.Text;
+            }
+        }
+    }
+}
+
 struct tReadResult {
     bool Ok = false;
     std::string Packed;
