@@ -55,6 +55,28 @@ inline void ReleaseFreedHeapMemory()
 #endif
 }
 
+// Makes the pages of a block just allocated present at once, with one system
+// call, instead of one fault per page on first use (a list of hundreds of
+// thousands of entries spans thousands of pages). Does nothing for a block
+// of less than a few pages or where the system cannot do it.
+inline void MakePagesPresent(void* block, std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    if (!block || bytes < 16 * kPage) {
+        return;
+    }
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 // Readies the calling thread's heap for about `bytes` of small blocks that
 // the thread is about to allocate (a large tree of records), under the
 // settings above; does nothing without them. A worker thread's heap is

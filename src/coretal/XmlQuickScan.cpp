@@ -223,11 +223,16 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             if (open.empty())
                 return false;
             scan.m_i += 2;
+            // Compared with the open element's name at once instead of read
+            // as a name first: the name must hold those characters and end
+            // there (the copy ends in a null, which no name holds).
             const std::size_t start = scan.m_i;
-            const std::size_t length = scan.Name();
             const std::uint64_t top = open.back();
-            if (length != (top & 0xFFFFFFFFu) || std::memcmp(p + start, p + (top >> 32), length) != 0)
+            const std::size_t length = top & 0xFFFFFFFFu;
+            if (text.size() - start < length || std::memcmp(p + start, p + (top >> 32), length) != 0 ||
+                IsNameChar(static_cast<unsigned char>(p[start + length])))
                 return false;
+            scan.m_i = start + length;
             scan.SkipBlanks();
             if (scan.Peek() != '>')
                 return false;

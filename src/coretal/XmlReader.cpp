@@ -155,9 +155,10 @@ public:
         const XML_Char* pszNodeName = pszName;
         bool bAttributeChild = false;
         const XML_Char* pszNameAttribute = nullptr;
-        if (std::strcmp(pszName, "Attribute") == 0) {
+        // (The first letters are looked at before the whole names.)
+        if (pszName[0] == 'A' && std::strcmp(pszName, "Attribute") == 0) {
             for (const XML_Char** p = ppAttributes; *p; p += 2) {
-                if (std::strcmp(p[0], "name") == 0) {
+                if (p[0][0] == 'n' && std::strcmp(p[0], "name") == 0) {
                     pszNameAttribute = p[0];
                     pszNodeName = p[1];
                     bAttributeChild = true;

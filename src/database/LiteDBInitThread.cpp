@@ -401,6 +401,9 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         Problems.push_back({failure.Path, std::strerror(failure.Error)});
     }
     files.reserve(paths.size());
+    // The entries are written one after another right below: their pages
+    // are taken in one go.
+    MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile));
     // The files of a folder mostly share one extension: the format of the
     // last extension looked up is kept (the lookup goes through the format
     // table with a few texts made every time).
