@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -609,6 +610,37 @@ public:
 
     bool HasHelpers() const { return !Helpers.empty(); }
 
+    // Once every run has been read and placed: each reader hands the files
+    // of the runs it read to `release` (the calling thread those it read
+    // itself) and the call returns when all are done. What a reader made
+    // for a file is so freed on that reader's own heap, the readers side by
+    // side, instead of by the calling thread one file after another when
+    // the list goes (a block freed on another thread than the one that
+    // allocated it locks that thread's allocator arena). Does nothing when
+    // the scan stopped before every run was read.
+    void Finish(const std::function<void(TRQLiteDBFile&)>& release)
+    {
+        if (Terminated || Stopping || Failed) {
+            return;
+        }
+        for (std::size_t r = 0; r < RunCount; ++r) {
+            if (!Done[r].load()) {
+                return;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            Release = &release;
+        }
+        Moved.notify_all();
+        ReleaseRuns(0);
+        std::unique_lock<std::mutex> guard(Lock);
+        // With a time-out, so that a helper that has left is not waited for
+        // forever (its runs are then freed with the list).
+        Arrived.wait_for(guard, std::chrono::seconds(10), [&] { return Released == Helpers.size() || Failed; });
+        Release = nullptr;
+    }
+
     // Takes a node of the file's XML that nothing reads any more. It is
     // freed by the thread that read the file, between its runs (the calling
     // thread frees what it read at once): a node freed on another thread than
@@ -697,6 +729,20 @@ private:
         Arrived.notify_all();
     }
 
+    // Hands the files of the runs the reader read to the release call.
+    void ReleaseRuns(unsigned reader)
+    {
+        for (std::size_t run = 0; run < RunCount; ++run) {
+            if (RunReader[run] != reader) {
+                continue;
+            }
+            const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
+            for (std::size_t i = run * kRun; i < end; ++i) {
+                (*Release)(Files[i]);
+            }
+        }
+    }
+
     // Frees the nodes the reader read and the placing thread discarded.
     void FreeDiscarded(std::size_t reader)
     {
@@ -715,9 +761,22 @@ private:
 
     void Help(unsigned reader)
     {
+        bool released = false;
         try {
             for (;;) {
                 FreeDiscarded(reader);
+                if (!released && Release) {
+                    // Every run is read (Finish is called after the last
+                    // one was placed): the reader's part of the files goes.
+                    ReleaseRuns(reader);
+                    released = true;
+                    {
+                        std::lock_guard<std::mutex> guard(Lock);
+                        ++Released;
+                    }
+                    Arrived.notify_all();
+                    continue;
+                }
                 std::size_t run = 0;
                 if (Claim(run)) {
                     ReadRun(run, reader);
@@ -730,7 +789,8 @@ private:
                 if (NextRun.load() >= RunCount) {
                     // Every run is read: the helper frees what the placing
                     // leaves until the scan thread is done.
-                    Moved.wait_for(guard, std::chrono::milliseconds(2), [&] { return Stopping || Terminated; });
+                    Moved.wait_for(guard, std::chrono::milliseconds(2),
+                                   [&] { return Stopping || Terminated || (Release && !released); });
                     continue;
                 }
                 Moved.wait_for(guard, std::chrono::milliseconds(50), [&] {
@@ -759,6 +819,10 @@ private:
     std::atomic<std::size_t> Needed{0};
     std::atomic<bool> Stopping{false};
     std::atomic<bool> Failed{false};
+    // Set by Finish while the readers release their part of the files, and
+    // how many helpers are done with it.
+    std::atomic<const std::function<void(TRQLiteDBFile&)>*> Release{nullptr};
+    std::size_t Released = 0;
     std::mutex Lock;
     std::condition_variable Arrived;
     std::condition_variable Moved;
@@ -778,6 +842,26 @@ private:
     };
     std::vector<TBin> Bins;
 };
+
+}  // namespace
+
+namespace {
+
+// Frees what reading and preparing a file made that placing it leaves
+// behind (the file's name, format, flags and problem stay).
+void ReleaseReadParts(TRQLiteDBFile& file)
+{
+    file.Xml.Reset();
+    file.Export.Clear();
+    file.PreparedSeriesInfo.Reset();
+    std::string().swap(file.PreparedSeriesPacked);
+    std::string().swap(file.PreparedStudyGuid);
+    std::string().swap(file.PreparedSeriesDate);
+    std::string().swap(file.PreparedImage.Data);
+    // Assigning would keep the room of the identity's text.
+    std::destroy_at(&file.PreparedSeriesGuid);
+    std::construct_at(&file.PreparedSeriesGuid, static_cast<unsigned char>(1));
+}
 
 }  // namespace
 
@@ -869,6 +953,9 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
             files, [&reader](std::size_t index) { return reader.Await(index); },
             [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
             discardText);
+        // What the readers made for the placed files and the tree does not
+        // hold: only the files' names and problems are read after this.
+        reader.Finish([](TRQLiteDBFile& file) { ReleaseReadParts(file); });
     }
     CollectFileProblems(files);
 }
