@@ -451,12 +451,19 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     file.Export.Clear();
     std::string text;
     try {
+        // The file's whole name (GetFileName), made in room the thread keeps.
+        thread_local std::string fileName;
+        fileName.assign(file.Path);
+        if (!file.Path.empty() && file.Path.back() != '/') {
+            fileName += '/';
+        }
+        fileName += file.Name;
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
             CImageFormatContainer container;
-            text = container.LoadInfo(file.GetFileName().c_str(), false);
+            text = container.LoadInfo(fileName.c_str(), false);
         } else {
             sDicomFileContent content;
-            text = LoadDicomInfo(file.GetFileName().c_str(), content);
+            text = LoadDicomInfo(fileName.c_str(), content);
             file.Format = kLiteFormatDicom;
             // Only DICOM files with pixel data are images: reports, plans,
             // waveforms, presentation states, key object notes and DICOMDIRs
