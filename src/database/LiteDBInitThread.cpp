@@ -403,8 +403,8 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     }
     files.reserve(paths.size());
     // The entries are written one after another right below: their pages
-    // are taken in one go.
-    MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile));
+    // are taken in one go, on as many threads as will read the files.
+    MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile), GetReadThreadCount(paths.size()));
     // The files of a folder mostly share one extension: the format of the
     // last extension looked up is kept (the lookup goes through the format
     // table with a few texts made every time).
