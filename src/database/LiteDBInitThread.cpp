@@ -640,11 +640,11 @@ public:
             Release = &release;
         }
         Moved.notify_all();
-        ReleaseRuns(0);
+        ReleaseRuns(0, release);
+        // Every helper either releases its part or leaves (cancelled): its
+        // part then goes with the list.
         std::unique_lock<std::mutex> guard(Lock);
-        // With a time-out, so that a helper that has left is not waited for
-        // forever (its runs are then freed with the list).
-        Arrived.wait_for(guard, std::chrono::seconds(10), [&] { return Released == Helpers.size() || Failed; });
+        Arrived.wait(guard, [&] { return Released + Left >= Helpers.size(); });
         Release = nullptr;
     }
 
@@ -737,7 +737,7 @@ private:
     }
 
     // Hands the files of the runs the reader read to the release call.
-    void ReleaseRuns(unsigned reader)
+    void ReleaseRuns(unsigned reader, const std::function<void(TRQLiteDBFile&)>& release)
     {
         for (std::size_t run = 0; run < RunCount; ++run) {
             if (RunReader[run] != reader) {
@@ -745,7 +745,7 @@ private:
             }
             const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
             for (std::size_t i = run * kRun; i < end; ++i) {
-                (*Release)(Files[i]);
+                release(Files[i]);
             }
         }
     }
@@ -769,16 +769,29 @@ private:
     void Help(unsigned reader)
     {
         bool released = false;
+        HelpUntilStopped(reader, released);
+        if (!released) {
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                ++Left;
+            }
+            Arrived.notify_all();
+        }
+    }
+
+    // `released` is set once the helper has released its part of the files.
+    void HelpUntilStopped(unsigned reader, bool& released)
+    {
         try {
             for (;;) {
                 FreeDiscarded(reader);
-                if (!released && Release) {
+                if (const auto* release = Release.load(); !released && release) {
                     // Every run is read (Finish is called after the last
                     // one was placed): the reader's part of the files goes.
-                    ReleaseRuns(reader);
-                    released = true;
+                    ReleaseRuns(reader, *release);
                     {
                         std::lock_guard<std::mutex> guard(Lock);
+                        released = true;
                         ++Released;
                     }
                     Arrived.notify_all();
@@ -830,6 +843,8 @@ private:
     // how many helpers are done with it.
     std::atomic<const std::function<void(TRQLiteDBFile&)>*> Release{nullptr};
     std::size_t Released = 0;
+    // Helpers that have left without releasing their part (under Lock).
+    std::size_t Left = 0;
     std::mutex Lock;
     std::condition_variable Arrived;
     std::condition_variable Moved;
