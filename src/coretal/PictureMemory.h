@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -52,6 +54,58 @@ inline void ReleaseFreedHeapMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+// Makes the pages of a block just allocated present at once, with one system
+// call per thread, instead of one fault per page on first use (a list of
+// hundreds of thousands of entries spans thousands of pages); up to
+// `threads` threads (the calling one among them) take a part each, as the
+// system clears the pages one by one. Does nothing for a block of less than
+// a few pages or where the system cannot do it; a part whose thread cannot be
+// started is made present by the calling thread.
+inline void MakePagesPresent(void* block, std::size_t bytes, unsigned threads = 1)
+{
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    if (!block || bytes < 16 * kPage) {
+        return;
+    }
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    if (end <= begin) {
+        return;
+    }
+    auto populate = [](std::uintptr_t from, std::uintptr_t to) {
+        if (to > from) {
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        }
+    };
+    // Parts of at least 1 MB, in whole pages.
+    const std::uintptr_t pages = (end - begin) / kPage;
+    const std::uintptr_t parts = std::max<std::uintptr_t>(
+        1, std::min<std::uintptr_t>(threads, pages / (std::uintptr_t(1 << 20) / kPage)));
+    const std::uintptr_t part = (pages + parts - 1) / parts * kPage;
+    std::vector<std::thread> helpers;
+    std::uintptr_t mine = begin + part;
+    for (std::uintptr_t from = begin + part; from < end; from += part) {
+        const std::uintptr_t to = std::min(end, from + part);
+        try {
+            helpers.emplace_back([=] { populate(from, to); });
+        } catch (...) {
+            break;
+        }
+        mine = to;
+    }
+    populate(begin, std::min(end, begin + part));
+    populate(mine, end);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+#else
+    (void)block;
+    (void)bytes;
+    (void)threads;
 #endif
 }
 

@@ -160,7 +160,7 @@ int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
     return index;
 }
 
-void CXmlFlatBlock::AddAttribute(int element, std::string_view name, const std::string& value)
+void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std::string_view value)
 {
     tAttribute a;
     a.NameLength = static_cast<std::uint32_t>(name.size());
@@ -171,7 +171,7 @@ void CXmlFlatBlock::AddAttribute(int element, std::string_view name, const std::
     ++m_Elements[static_cast<std::size_t>(element)].AttributeCount;
 }
 
-void CXmlFlatBlock::SetText(int element, const std::string& text, bool cdata, bool modified)
+void CXmlFlatBlock::SetText(int element, std::string_view text, bool cdata, bool modified)
 {
     tElement& e = m_Elements[static_cast<std::size_t>(element)];
     e.ValueLength = static_cast<std::uint32_t>(text.size());

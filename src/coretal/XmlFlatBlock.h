@@ -65,8 +65,8 @@ public:
     // Starts an element below the open one (the first one is the block's own
     // element); returns its index.
     int Open(std::string_view name, bool attributeChild);
-    void AddAttribute(int element, std::string_view name, const std::string& value);
-    void SetText(int element, const std::string& text, bool cdata, bool modified);
+    void AddAttribute(int element, std::string_view name, std::string_view value);
+    void SetText(int element, std::string_view text, bool cdata, bool modified);
     void SetModified(int element, bool modified);
     bool HasTextOrChildren(int element) const;
     // Closes the open element; returns its parent (kNone after the block's own).

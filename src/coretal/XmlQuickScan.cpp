@@ -202,6 +202,10 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
                 return false;
             const std::size_t start = scan.m_i;
             std::size_t end = start;
+            // The blanks first: a run of them alone is marked.
+            while (IsBlank(static_cast<unsigned char>(p[end])))
+                ++end;
+            const bool blank = p[end] == '<';
             while (kText.Plain[static_cast<unsigned char>(p[end])])
                 ++end;
             // Anything but markup ends the plain form, and so does the end of
@@ -209,7 +213,7 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             if (p[end] != '<')
                 return false;
             events.m_Events.Add({CXmlQuickEvents::eKind::Text, static_cast<std::uint32_t>(start),
-                                       static_cast<std::uint32_t>(end - start)});
+                                 static_cast<std::uint32_t>(end - start), blank});
             scan.m_i = end;
             continue;
         }
@@ -219,17 +223,22 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             if (open.empty())
                 return false;
             scan.m_i += 2;
+            // Compared with the open element's name at once instead of read
+            // as a name first: the name must hold those characters and end
+            // there (the copy ends in a null, which no name holds).
             const std::size_t start = scan.m_i;
-            const std::size_t length = scan.Name();
             const std::uint64_t top = open.back();
-            if (length != (top & 0xFFFFFFFFu) || std::memcmp(p + start, p + (top >> 32), length) != 0)
+            const std::size_t length = top & 0xFFFFFFFFu;
+            if (text.size() - start < length || std::memcmp(p + start, p + (top >> 32), length) != 0 ||
+                IsNameChar(static_cast<unsigned char>(p[start + length])))
                 return false;
+            scan.m_i = start + length;
             scan.SkipBlanks();
             if (scan.Peek() != '>')
                 return false;
             ++scan.m_i;
             open.pop_back();
-            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0});
+            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0, false});
             if (open.empty()) {
                 // Only blanks may follow the document element.
                 scan.SkipBlanks();
@@ -289,10 +298,10 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
         // The element's name ends at a blank, "/" or ">", all read by now.
         p[nameOffset + nameLength] = '\0';
         names.Add(nullptr);
-        events.m_Events.Add({CXmlQuickEvents::eKind::Start, static_cast<std::uint32_t>(first), 0});
+        events.m_Events.Add({CXmlQuickEvents::eKind::Start, static_cast<std::uint32_t>(first), 0, false});
         rootSeen = true;
         if (empty) {
-            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0});
+            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0, false});
             if (open.empty()) {
                 scan.SkipBlanks();
                 return scan.AtEnd();

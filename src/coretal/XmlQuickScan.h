@@ -27,6 +27,9 @@ public:
         // Text: a run of character data in the scanned copy.
         std::uint32_t Offset;
         std::uint32_t Length;
+        // Text: the run holds nothing but blanks (the indentation between
+        // elements, which gives no text).
+        bool Blank = false;
     };
 
     std::span<const tEvent> Events() const { return {m_Events.Data(), m_Events.Size()}; }

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <random>
+#include <span>
+#include <string_view>
 
 #include "coretal/TextConversions.h"
 #include "coretal/XmlFlatBlock.h"
@@ -22,6 +24,10 @@ struct tSplitData
     tXmlTreeNodePList Stack;
     CXmlTreeNode* pCurrent = nullptr;
     bool bInCData = false;
+    // Set while the quick scanner's events are replayed: the document is
+    // ASCII, which reads the same in every encoding the reader takes, so its
+    // texts are taken as they are.
+    bool bPlain = false;
     std::string PendingText;
     std::string PendingCData;
     // Expat's parser, or null while the quick scan's events are replayed.
@@ -49,7 +55,7 @@ struct tSplitData
 
 // The part of a gathered text run without the blanks and control bytes
 // around it: first .. last - 1 (first == last when nothing is left).
-static void TrimmedRange(const std::string& text, std::size_t& first, std::size_t& last)
+static void TrimmedRange(std::string_view text, std::size_t& first, std::size_t& last)
 {
     first = 0;
     while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20)
@@ -108,27 +114,33 @@ public:
     {
         if (data.PendingText.empty())
             return;
+        FlushRun(data, data.PendingText);
+        data.PendingText.clear();
+    }
+
+    // A whole run of text (between two tags or section boundaries) given to
+    // the open element.
+    static void FlushRun(tSplitData& data, std::string_view pending)
+    {
         if (data.BlockDepth > 0) {
-            FlushBlockText(data);
+            FlushBlockText(data, pending);
             return;
         }
-        const std::string& pending = data.PendingText;
         std::size_t first = 0, last = 0;
         TrimmedRange(pending, first, last);
         if (first < last && data.pCurrent) {
             CXmlTreeNode& node = *data.pCurrent;
             if (node.m_Value.empty() && !node.m_pChildren) {
                 // The common case: the element's own text, set in place.
-                node.m_Value.assign(pending, first, last - first);
+                node.m_Value.assign(pending.substr(first, last - first));
                 node.m_bCData = false;
                 node.m_bModified = data.bMark;
             } else {
                 const bool bJoin = JoinsText(data, node);
-                AppendText(node, DecodeXmlText(pending.substr(first, last - first), false), bJoin);
+                AppendText(node, DecodeXmlText(std::string(pending.substr(first, last - first)), false), bJoin);
                 data.bNeedsResetWalk = true;
             }
         }
-        data.PendingText.clear();
     }
 
     static void StartElement(tSplitData& data, const XML_Char* pszName, const XML_Char** ppAttributes)
@@ -143,9 +155,10 @@ public:
         const XML_Char* pszNodeName = pszName;
         bool bAttributeChild = false;
         const XML_Char* pszNameAttribute = nullptr;
-        if (std::strcmp(pszName, "Attribute") == 0) {
+        // (The first letters are looked at before the whole names.)
+        if (pszName[0] == 'A' && std::strcmp(pszName, "Attribute") == 0) {
             for (const XML_Char** p = ppAttributes; *p; p += 2) {
-                if (std::strcmp(p[0], "name") == 0) {
+                if (p[0][0] == 'n' && std::strcmp(p[0], "name") == 0) {
                     pszNameAttribute = p[0];
                     pszNodeName = p[1];
                     bAttributeChild = true;
@@ -201,7 +214,8 @@ public:
         for (const XML_Char** p = ppAttributes; *p; p += 2) {
             if (p[0] == pszNameAttribute)
                 continue;
-            data.pCurrent->m_pAttributes->push_back(tXmlNodeAttribute{p[0], Utf8ToAnsi(p[1])});
+            data.pCurrent->m_pAttributes->push_back(
+                tXmlNodeAttribute{p[0], data.bPlain ? std::string(p[1]) : Utf8ToAnsi(p[1])});
             data.pCurrent->m_bModified = data.bMark;
         }
     }
@@ -330,14 +344,16 @@ private:
         for (const XML_Char** p = ppAttributes; *p; p += 2) {
             if (p[0] == pszNameAttribute)
                 continue;
-            block.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
+            if (data.bPlain)
+                block.AddAttribute(element, p[0], std::string_view(p[1]));
+            else
+                block.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
             block.SetModified(element, data.bMark);
         }
     }
 
-    static void FlushBlockText(tSplitData& data)
+    static void FlushBlockText(tSplitData& data, std::string_view pending)
     {
-        const std::string& pending = data.PendingText;
         std::size_t first = 0, last = 0;
         TrimmedRange(pending, first, last);
         if (first < last) {
@@ -351,7 +367,6 @@ private:
                 block.SetText(element, pending.substr(first, last - first), false, data.bMark);
             }
         }
-        data.PendingText.clear();
     }
 
     static void EndBlockCData(tSplitData& data)
@@ -526,7 +541,10 @@ namespace {
 // a step ended the document.
 bool ReplayQuickEvents(tSplitData& data, const CXmlQuickEvents& quick)
 {
-    for (const CXmlQuickEvents::tEvent& event : quick.Events()) {
+    data.bPlain = true;
+    const std::span<const CXmlQuickEvents::tEvent> events = quick.Events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const CXmlQuickEvents::tEvent& event = events[i];
         switch (event.Kind) {
         case CXmlQuickEvents::eKind::Start: {
             const char* const* names = quick.Names(event);
@@ -537,7 +555,17 @@ bool ReplayQuickEvents(tSplitData& data, const CXmlQuickEvents& quick)
             CXmlReader::EndElement(data);
             break;
         case CXmlQuickEvents::eKind::Text:
-            CXmlReader::CharacterData(data, quick.Text(event), static_cast<int>(event.Length));
+            // Blanks alone give no text, wherever they stand (the reader
+            // trims every run), and join no other run: the scanner gives
+            // each run between two tags whole.
+            if (event.Blank)
+                break;
+            // A run that no other text joins is given to its element at
+            // once, without gathering it first (as a tag after it would).
+            if (data.PendingText.empty() && (i + 1 == events.size() || events[i + 1].Kind != CXmlQuickEvents::eKind::Text))
+                CXmlReader::FlushRun(data, std::string_view(quick.Text(event), event.Length));
+            else
+                CXmlReader::CharacterData(data, quick.Text(event), static_cast<int>(event.Length));
             break;
         }
         if (data.bStopped)
@@ -579,6 +607,7 @@ bool ParseXmlInto(CXmlTreeNode& node, const std::string& text, bool bResetModifi
     thread_local CXmlQuickEvents quick;
     const bool bQuick = !CXmlQuickScanOff::IsActive() && ScanQuickXml(text, quick);
     bool bOk = bQuick ? ReplayQuickEvents(data, quick) : ParseWithExpat(data, text, pszEncoding);
+    data.bPlain = false;
     // The thread keeps the scanner's room for the next document unless this
     // one was large.
     if (text.size() > (1u << 20))

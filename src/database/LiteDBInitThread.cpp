@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -400,6 +402,15 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         Problems.push_back({failure.Path, std::strerror(failure.Error)});
     }
     files.reserve(paths.size());
+    // The entries are written one after another right below: their pages
+    // are taken in one go, on as many threads as will read the files.
+    MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile), GetReadThreadCount(paths.size()));
+    // The files of a folder mostly share one extension: the format of the
+    // last extension looked up is kept (the lookup goes through the format
+    // table with a few texts made every time).
+    std::string lastExtension;
+    signed char lastFormat = 0;
+    bool looked = false;
     for (std::string& path : paths) {
         if (Terminated) {
             break;
@@ -409,7 +420,13 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         signed char format = 0;
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
             // Only formats the image container can read are listed.
-            format = LiteFormatOfExtension(path.substr(dot));
+            const std::string_view extension = std::string_view(path).substr(dot);
+            if (!looked || extension != lastExtension) {
+                lastExtension.assign(extension);
+                lastFormat = LiteFormatOfExtension(lastExtension);
+                looked = true;
+            }
+            format = lastFormat;
             if (format == 0) {
                 continue;
             }
@@ -434,12 +451,19 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     file.Export.Clear();
     std::string text;
     try {
+        // The file's whole name (GetFileName), made in room the thread keeps.
+        thread_local std::string fileName;
+        fileName.assign(file.Path);
+        if (!file.Path.empty() && file.Path.back() != '/') {
+            fileName += '/';
+        }
+        fileName += file.Name;
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
             CImageFormatContainer container;
-            text = container.LoadInfo(file.GetFileName().c_str(), false);
+            text = container.LoadInfo(fileName.c_str(), false);
         } else {
             sDicomFileContent content;
-            text = LoadDicomInfo(file.GetFileName().c_str(), content);
+            text = LoadDicomInfo(fileName.c_str(), content);
             file.Format = kLiteFormatDicom;
             // Only DICOM files with pixel data are images: reports, plans,
             // waveforms, presentation states, key object notes and DICOMDIRs
@@ -593,6 +617,37 @@ public:
 
     bool HasHelpers() const { return !Helpers.empty(); }
 
+    // Once every run has been read and placed: each reader hands the files
+    // of the runs it read to `release` (the calling thread those it read
+    // itself) and the call returns when all are done. What a reader made
+    // for a file is so freed on that reader's own heap, the readers side by
+    // side, instead of by the calling thread one file after another when
+    // the list goes (a block freed on another thread than the one that
+    // allocated it locks that thread's allocator arena). Does nothing when
+    // the scan stopped before every run was read.
+    void Finish(const std::function<void(TRQLiteDBFile&)>& release)
+    {
+        if (Terminated || Stopping || Failed) {
+            return;
+        }
+        for (std::size_t r = 0; r < RunCount; ++r) {
+            if (!Done[r].load()) {
+                return;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            Release = &release;
+        }
+        Moved.notify_all();
+        ReleaseRuns(0, release);
+        // Every helper either releases its part or leaves (cancelled): its
+        // part then goes with the list.
+        std::unique_lock<std::mutex> guard(Lock);
+        Arrived.wait(guard, [&] { return Released + Left >= Helpers.size(); });
+        Release = nullptr;
+    }
+
     // Takes a node of the file's XML that nothing reads any more. It is
     // freed by the thread that read the file, between its runs (the calling
     // thread frees what it read at once): a node freed on another thread than
@@ -681,6 +736,20 @@ private:
         Arrived.notify_all();
     }
 
+    // Hands the files of the runs the reader read to the release call.
+    void ReleaseRuns(unsigned reader, const std::function<void(TRQLiteDBFile&)>& release)
+    {
+        for (std::size_t run = 0; run < RunCount; ++run) {
+            if (RunReader[run] != reader) {
+                continue;
+            }
+            const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
+            for (std::size_t i = run * kRun; i < end; ++i) {
+                release(Files[i]);
+            }
+        }
+    }
+
     // Frees the nodes the reader read and the placing thread discarded.
     void FreeDiscarded(std::size_t reader)
     {
@@ -699,9 +768,35 @@ private:
 
     void Help(unsigned reader)
     {
+        bool released = false;
+        HelpUntilStopped(reader, released);
+        if (!released) {
+            {
+                std::lock_guard<std::mutex> guard(Lock);
+                ++Left;
+            }
+            Arrived.notify_all();
+        }
+    }
+
+    // `released` is set once the helper has released its part of the files.
+    void HelpUntilStopped(unsigned reader, bool& released)
+    {
         try {
             for (;;) {
                 FreeDiscarded(reader);
+                if (const auto* release = Release.load(); !released && release) {
+                    // Every run is read (Finish is called after the last
+                    // one was placed): the reader's part of the files goes.
+                    ReleaseRuns(reader, *release);
+                    {
+                        std::lock_guard<std::mutex> guard(Lock);
+                        released = true;
+                        ++Released;
+                    }
+                    Arrived.notify_all();
+                    continue;
+                }
                 std::size_t run = 0;
                 if (Claim(run)) {
                     ReadRun(run, reader);
@@ -714,7 +809,8 @@ private:
                 if (NextRun.load() >= RunCount) {
                     // Every run is read: the helper frees what the placing
                     // leaves until the scan thread is done.
-                    Moved.wait_for(guard, std::chrono::milliseconds(2), [&] { return Stopping || Terminated; });
+                    Moved.wait_for(guard, std::chrono::milliseconds(2),
+                                   [&] { return Stopping || Terminated || (Release && !released); });
                     continue;
                 }
                 Moved.wait_for(guard, std::chrono::milliseconds(50), [&] {
@@ -743,6 +839,12 @@ private:
     std::atomic<std::size_t> Needed{0};
     std::atomic<bool> Stopping{false};
     std::atomic<bool> Failed{false};
+    // Set by Finish while the readers release their part of the files, and
+    // how many helpers are done with it.
+    std::atomic<const std::function<void(TRQLiteDBFile&)>*> Release{nullptr};
+    std::size_t Released = 0;
+    // Helpers that have left without releasing their part (under Lock).
+    std::size_t Left = 0;
     std::mutex Lock;
     std::condition_variable Arrived;
     std::condition_variable Moved;
@@ -762,6 +864,26 @@ private:
     };
     std::vector<TBin> Bins;
 };
+
+}  // namespace
+
+namespace {
+
+// Frees what reading and preparing a file made that placing it leaves
+// behind (the file's name, format, flags and problem stay).
+void ReleaseReadParts(TRQLiteDBFile& file)
+{
+    file.Xml.Reset();
+    file.Export.Clear();
+    file.PreparedSeriesInfo.Reset();
+    std::string().swap(file.PreparedSeriesPacked);
+    std::string().swap(file.PreparedStudyGuid);
+    std::string().swap(file.PreparedSeriesDate);
+    std::string().swap(file.PreparedImage.Data);
+    // Assigning would keep the room of the identity's text.
+    std::destroy_at(&file.PreparedSeriesGuid);
+    std::construct_at(&file.PreparedSeriesGuid, static_cast<unsigned char>(1));
+}
 
 }  // namespace
 
@@ -853,6 +975,9 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
             files, [&reader](std::size_t index) { return reader.Await(index); },
             [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
             discardText);
+        // What the readers made for the placed files and the tree does not
+        // hold: only the files' names and problems are read after this.
+        reader.Finish([](TRQLiteDBFile& file) { ReleaseReadParts(file); });
     }
     CollectFileProblems(files);
 }

@@ -90,4 +90,40 @@ TEST(PictureMemory, ReadiedThreadHeapTakesSmallBlocksWithoutFreshPages)
     EXPECT_LT(readiedFaults * 8, freshFaults);
 }
 
+// A block made present on one or several threads is written afterwards
+// without faults and keeps what it held; every page of it counts as
+// resident, the first and last ones of an unaligned block aside.
+TEST(PictureMemory, BlockMadePresentTakesItsPagesAtOnce)
+{
+    if (!CanPopulatePages()) {
+        GTEST_SKIP() << "pages cannot be made present on request here";
+    }
+    constexpr std::size_t kPage = 4096;
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        constexpr std::size_t kBytes = 24u << 20;
+        void* mapping = mmap(nullptr, kBytes + kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        // Not page aligned, as a heap block: it starts in its first page
+        // and its first byte holds a value already.
+        unsigned char* block = static_cast<unsigned char*>(mapping) + 100;
+        block[0] = 0x77;
+        MakePagesPresent(block, kBytes, threads);
+        std::vector<unsigned char> resident((kBytes + kPage) / kPage + 1);
+        ASSERT_EQ(mincore(mapping, kBytes + kPage, resident.data()), 0);
+        std::size_t present = 0;
+        for (std::size_t i = 1; i + 1 < kBytes / kPage; ++i) {
+            present += resident[i] & 1;
+        }
+        EXPECT_EQ(present, kBytes / kPage - 2);
+        const long start = ThreadPageFaults();
+        for (std::size_t i = kPage; i + kPage < kBytes; i += kPage) {
+            block[i] = 1;
+        }
+        EXPECT_LT(ThreadPageFaults() - start, 16);
+        EXPECT_EQ(block[0], 0x77);
+        munmap(mapping, kBytes + kPage);
+    }
+}
+
 }  // namespace

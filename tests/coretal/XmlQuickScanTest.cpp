@@ -43,6 +43,8 @@ std::vector<std::string> PlainDocuments()
         "<r><Attribute name=\"k\" type=\"t\">v</Attribute><Attribute>w</Attribute></r>",
         "<Attribute name=\"root\">x</Attribute>",
         "<a><b><c><d/></c></b><b/></a>",
+        "<ab><a>x</a><abc/></ab>",
+        "<a-b><a></a\n></a-b \t>",
         "<a>\t\n</a>",
         "<a>]] ]</a>",
         deepest,
@@ -92,6 +94,14 @@ std::vector<std::string> OtherDocuments()
         "<1a/>",
         "< a/>",
         "<a></ a>",
+        // End tags that hold the open element's name and more, or less.
+        "<ab></a>",
+        "<a></ab>",
+        "<a></a.b>",
+        "<a.b></a>",
+        "<abc></ab",
+        "<a></a",
+        "<a><bc></b></a>",
         "<?xml version=\"1.1\"?><a/>",
         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>",
         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
@@ -134,6 +144,32 @@ TEST(XmlQuickScanTest, EventsAreThoseOfTheDocument)
     EXPECT_EQ(CXmlQuickEvents::eKind::End, list[3].Kind);
     EXPECT_EQ("u", std::string(events.Text(list[4]), list[4].Length));
     EXPECT_EQ(CXmlQuickEvents::eKind::End, list[5].Kind);
+}
+
+// A text run is marked blank exactly when it holds nothing but the blanks of
+// the plain form.
+TEST(XmlQuickScanTest, BlankRunsAreMarked)
+{
+    const struct {
+        const char* Text;
+        bool Blank;
+    } cases[] = {
+        {"<a>\n  <b/></a>", true},    {"<a> \t\n<b/></a>", true}, {"<a>  x <b/></a>", false},
+        {"<a>x<b/></a>", false},       {"<a>\n  .\n<b/></a>", false}, {"<a> x</a>", false},
+    };
+    CXmlQuickEvents events;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ScanQuickXml(c.Text, events)) << c.Text;
+        const auto& list = events.Events();
+        ASSERT_GE(list.size(), 3u) << c.Text;
+        ASSERT_EQ(CXmlQuickEvents::eKind::Text, list[1].Kind) << c.Text;
+        EXPECT_EQ(c.Blank, list[1].Blank) << c.Text;
+        for (const auto& event : list) {
+            if (event.Kind != CXmlQuickEvents::eKind::Text) {
+                EXPECT_FALSE(event.Blank) << c.Text;
+            }
+        }
+    }
 }
 
 struct tReadResult {

@@ -206,6 +206,41 @@ TEST(FolderScanPipeline, BuildingWhileReadingGivesTheTreeOfReadingFirst)
     }
 }
 
+// Once the tree is built, what the readers made for each file is freed (by
+// the reader that made it); the files keep their names and problems, and the
+// tree is the one of reading first.
+TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    const std::string expected = ScanThenBuild(dir.Path());
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = threads;
+        thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+        TRQLiteDBFileVector files;
+        ASSERT_TRUE(thread.ListFiles(files));
+        thread.ReadAndBuild(files);
+        GetMainThreadInvoker().ProcessPending();
+        EXPECT_EQ(DumpPipelineTree(*thread.GetRoot()), expected);
+        EXPECT_EQ(thread.GetProblems().size(), 3u);
+        for (const TRQLiteDBFile& file : files) {
+            SCOPED_TRACE(file.GetFileName());
+            EXPECT_FALSE(file.Name.empty());
+            EXPECT_EQ(file.Xml.Get(), nullptr);
+            EXPECT_EQ(file.PreparedSeriesInfo.Get(), nullptr);
+            EXPECT_TRUE(file.Export.IsEmpty());
+            EXPECT_TRUE(file.PreparedSeriesPacked.empty());
+            EXPECT_TRUE(file.PreparedStudyGuid.empty());
+            EXPECT_TRUE(file.PreparedImage.Data.empty());
+            EXPECT_EQ(file.PreparedSeriesGuid, CGuid(1));
+        }
+    }
+}
+
 // The series record made ahead without its study, with the study written
 // afterwards, equals the record made with its study: same values in the same
 // order, same modified marks, whether the carried block names the same
