@@ -120,7 +120,9 @@ TEST(PictureMemory, BlockMadePresentTakesItsPagesAtOnce)
         for (std::size_t i = kPage; i + kPage < kBytes; i += kPage) {
             block[i] = 1;
         }
-        EXPECT_LT(ThreadPageFaults() - start, 16);
+        // (A sanitizer's shadow memory takes faults of its own on these writes.)
+        if (!testsupport::kUnderAddressSanitizer && !testsupport::kUnderThreadSanitizer)
+            EXPECT_LT(ThreadPageFaults() - start, 16);
         EXPECT_EQ(block[0], 0x77);
         munmap(mapping, kBytes + kPage);
     }
