@@ -13,6 +13,7 @@
 
 #include "graphics/Graphic.h"
 #include "coretal/XmlTreeNode.h"
+#include "database/LiteDatabaseTypes.h"
 #include "image/Image.h"
 #include "image/ImageD32.h"
 #include "image/ImageSeries.h"
@@ -1589,6 +1590,37 @@ TImagePtr TRQUberImage::TTurnedRows::LoadD32(const std::string& fileName, bool w
     state.Image = image.Get();
     state.Flipped = flipped && image.Get();
     return image;
+}
+
+namespace {
+
+// A load's rows as a read ahead of the folder database hands them on.
+struct TLiteTurnedRows : TRQLiteTurnedState {
+    TRQUberImage::TTurnedRows Rows{true};
+};
+
+}  // namespace
+
+void TRQUberImage::TTurnedRows::UseForDatabaseReadAhead()
+{
+    SetLiteTurnedReadAhead([](const std::string& fileName) {
+        auto held = std::make_shared<TLiteTurnedRows>();
+        TRQLiteTurnedRead read;
+        read.Image = held->Rows.LoadD32(fileName, true);
+        read.Flipped = held->Rows.State->Flipped;
+        read.State = std::move(held);
+        return read;
+    });
+}
+
+std::shared_ptr<TRQUberImage::TTurnedRows> TRQUberImage::TTurnedRows::OfClaim(const TRQLiteTurnedClaim& claim,
+                                                                               const TImagePtr& image)
+{
+    const std::shared_ptr<TRQLiteTurnedState>& state = claim.GetState();
+    auto* held = dynamic_cast<TLiteTurnedRows*>(state.get());
+    if (!held || !image.Get() || claim.GetImage() != image.Get() || held->Rows.State->Image != image.Get())
+        return nullptr;
+    return std::shared_ptr<TTurnedRows>(state, &held->Rows);
 }
 
 TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,

@@ -37,6 +37,7 @@ using TSeriesPtr = CSafePtr<CImageSeries>;
 
 class TRQUberImage;
 class CGrey16FitResampler;
+class TRQLiteTurnedClaim;
 
 // What a view hands to a drag: the view itself, as a guarded pointer, and
 // the control the drag comes from (the view, unless a control that hosts
@@ -101,6 +102,15 @@ public:
         // The file's image, its rows flipped where PrepareImage would flip
         // them; throws as the plain load does.
         TImagePtr LoadD32(const std::string& fileName, bool withSecondText);
+        // Has the folder database read native files ahead with this load
+        // (LoadD32 with the second text, the thumbnail's means drawn): the
+        // reads ahead of the full-mouth window's slots, whose preparation
+        // then takes the counts. Images no claim keeps are given back as the
+        // plain load gives them (SetLiteTurnedReadAhead).
+        static void UseForDatabaseReadAhead();
+        // What the load of the image a claim took from such a read ahead
+        // made (null: none, or made for another image).
+        static std::shared_ptr<TTurnedRows> OfClaim(const TRQLiteTurnedClaim& claim, const TImagePtr& image);
 
     private:
         friend class TRQUberImage;
