@@ -147,9 +147,19 @@ TTurnedAheadResult LoadTurnedAheadSlot(const TTurnedAheadCase& c, bool turned, T
                 if (rows)
                     claim->Keep();
             }
+            if (use == kWindowCopies) {
+                // A view that keeps the original: the preparation makes its
+                // working copy, turned as the grey display shows it.
+                std::shared_ptr<TRQUberImage::TTurnedRows> rows = TRQUberImage::TTurnedRows::OfClaim(*claim, loaded);
+                result.TookRows = rows != nullptr;
+                const TRQUberImage::TPrepared prepared = TRQUberImage::PrepareImage(loaded, true, false, true, rows.get());
+                result.Prepared = TurnedAheadPrepared(prepared);
+                result.Prepared += "\nworking " + (prepared.WorkingTurned ? std::string("turned ") : std::string()) +
+                                   (prepared.Working.Get() ? TurnedAheadState(*prepared.Working) : std::string());
+                if (rows)
+                    claim->Keep();
+            }
             claim.reset();
-            if (use == kWindowCopies)
-                result.Prepared = TurnedAheadPrepared(TRQUberImage::PrepareImage(loaded, true, false, true));
             result.Image = TurnedAheadState(*loaded);
         } catch (...) {
             result.Threw = true;
@@ -265,7 +275,7 @@ TEST(UberTurnedReadAhead, SlotImagesAreThoseOfThePlainLoad)
                 const TTurnedAheadResult plain = LoadTurnedAheadSlot(c, false, use, xmlFirst);
                 const TTurnedAheadResult flipping = LoadTurnedAheadSlot(c, true, use, xmlFirst);
                 EXPECT_FALSE(plain.TookRows);
-                EXPECT_EQ(flipping.TookRows, c.Flips && use == kWindowKeeps);
+                EXPECT_EQ(flipping.TookRows, c.Flips && use != kOtherUser);
                 ASSERT_EQ(flipping.Threw, plain.Threw);
                 EXPECT_EQ(plain.Threw, c.File == damaged);
                 EXPECT_EQ(flipping.Image, plain.Image);

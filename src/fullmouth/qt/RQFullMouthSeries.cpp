@@ -425,8 +425,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         }
         try {
             // A read ahead's image with its rows flipped and counted is
-            // taken so where the view works on the image itself in grey;
-            // the claim gives any other back as the plain load gives it.
+            // taken so for a view in grey (the preparation gives a view
+            // that keeps the original the flipped rows as its copy); the
+            // claim gives any other back as the plain load gives it.
             TRQLiteTurnedClaim claim;
             // An image in a second slot is not prepared again: its view is
             // made after the first one's, whose preparation it waits for.
@@ -439,7 +440,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 const bool keeps = FmsSlotKeepsOriginal(entry.Series);
                 const bool grey = FmsSlotShowsGrey(entry.Series);
                 const std::shared_ptr<TRQUberImage::TTurnedRows> rows =
-                    keeps || !grey ? nullptr : TRQUberImage::TTurnedRows::OfClaim(claim, image);
+                    grey ? TRQUberImage::TTurnedRows::OfClaim(claim, image) : nullptr;
                 if (FmsPrepareThreadLimit() > 1) {
                     // The worker also counts the histogram and makes the
                     // working copy of a view that keeps the original, turned

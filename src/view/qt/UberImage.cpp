@@ -1640,9 +1640,47 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // it only where its sides stay (bit 4 of an orientation: the axes
     // swapped), since the view tells its size before the display turns it.
     const unsigned shown = TRQImage::kSingleImageOrientation;
+    // A load that flipped the rows to the shown orientation as it read them
+    // left the pixels the working copy shows: the copy flipped back, counted
+    // as it is copied, gives the image the pixels the plain load gave it,
+    // and the copy takes the flipped ones (one pass, as for the plain load).
+    if (keepOriginal && turnedRows && turnedRows->State->Flipped && turnedRows->State->Image == image.Get() &&
+        turnForGreyDisplay && words && image->orientation == shown && !image->IsFramePagingOn()) {
+        turnedRows->State->Flipped = false;
+        TImagePtr back;
+        try {
+            counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
+                                                          static_cast<std::int32_t>(image->height), 3);
+            TRowCounter copier(*counter, std::size_t{image->width} * 2);
+            back = image->CloneTurned(shown ^ 2u, &copier);
+        } catch (...) {
+            back.Reset();
+        }
+        if (back.Get() && back->frames.size() == image->frames.size() && back->frameSize == image->frameSize) {
+            std::swap(back->frames, image->frames);
+            back->orientation = shown;
+            image->orientation = shown ^ 2u;
+            image->modified = false;
+            try {
+                back->info->ParseXml(image->info->GetXml(), true);
+                prepared.Working = back;
+                prepared.WorkingTurned = true;
+            } catch (...) {
+                prepared.Working.Reset();
+            }
+        } else {
+            // As the plain load gave it, and prepared as that.
+            counter.reset();
+            image->FlipVertical();
+            image->orientation = shown ^ 2u;
+            image->modified = false;
+        }
+    }
     const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
     try {
-        if (keepOriginal) {
+        if (keepOriginal && prepared.Working.Get()) {
+            // Made above from the flipped rows.
+        } else if (keepOriginal) {
             if (turn && words) {
                 // The rows of the copy are those of the frame, flipped: the
                 // border region is the same, so are both histograms.

@@ -92,7 +92,10 @@ public:
     // createThumbnail, true, &rows) on the image Load gave then makes no pass
     // of its own over the pixels, and gives what it gives the image of the
     // plain load (LoadD32ImagePixels, or LoadD32ImageWithoutInfo with the
-    // second text).
+    // second text). PrepareImage(image, true, createThumbnail, true, &rows)
+    // gives the flipped rows to the working copy and the image the plain
+    // load's rows again (a copy of them, counted as it is made): the same
+    // work and result as for the plain load.
     class TTurnedRows {
     public:
         explicit TTurnedRows(bool createThumbnail);
