@@ -1641,18 +1641,18 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // swapped), since the view tells its size before the display turns it.
     const unsigned shown = TRQImage::kSingleImageOrientation;
     // A load that flipped the rows to the shown orientation as it read them
-    // left the pixels the working copy shows: the copy flipped back, counted
-    // as it is copied, gives the image the pixels the plain load gave it,
-    // and the copy takes the flipped ones (one pass, as for the plain load).
+    // left the pixels the working copy shows, and counted them: the copy
+    // flipped back gives the image the pixels the plain load gave it, and
+    // the copy takes the flipped ones (one pass, as for the plain load).
     if (keepOriginal && turnedRows && turnedRows->State->Flipped && turnedRows->State->Image == image.Get() &&
         turnForGreyDisplay && words && image->orientation == shown && !image->IsFramePagingOn()) {
         turnedRows->State->Flipped = false;
         TImagePtr back;
         try {
-            counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
-                                                          static_cast<std::int32_t>(image->height), 3);
-            TRowCounter copier(*counter, std::size_t{image->width} * 2);
-            back = image->CloneTurned(shown ^ 2u, &copier);
+            // The rows were counted as the load flipped them (the same rows,
+            // the same border region).
+            counter = std::move(turnedRows->State->Counter);
+            back = image->CloneTurned(shown ^ 2u);
         } catch (...) {
             back.Reset();
         }

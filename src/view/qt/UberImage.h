@@ -94,8 +94,8 @@ public:
     // plain load (LoadD32ImagePixels, or LoadD32ImageWithoutInfo with the
     // second text). PrepareImage(image, true, createThumbnail, true, &rows)
     // gives the flipped rows to the working copy and the image the plain
-    // load's rows again (a copy of them, counted as it is made): the same
-    // work and result as for the plain load.
+    // load's rows again (a copy of them): the same result as for the plain
+    // load, with the counts taken too.
     class TTurnedRows {
     public:
         explicit TTurnedRows(bool createThumbnail);
