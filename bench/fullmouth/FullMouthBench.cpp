@@ -26,9 +26,8 @@
 // the range of values the frame uses, not one of 65536 entries), checked
 // to give the window's histogram and thumbnail bytes, plus the bare window's
 // widget cost. Targets: that floor within 1.5x of the baseline, the window
-// within 1.15x of that floor. (The window's read-ahead still reads its files
-// with the plain load, and its preparation flips and counts the rows in a
-// pass of their own after it: a pass over every frame the floor has not.)
+// within 1.15x of that floor. (The window's read-ahead reads its files with
+// that load too, and its preparation takes the counts it made.)
 //
 // Equal threads: the window runs its GUI thread beside its workers, the
 // baseline only its pool, so each run keeps the whole process on as many

@@ -69,7 +69,13 @@ CSafePtr<CImage> CRQLiteDBSeries::GetImage(unsigned index)
         if (entry.XmlLoaded) {
             // The XML read before the picture (a form asks for it first)
             // becomes the image's; a damage note of the read stays.
-            SetImageInfoKeepingDamageNote(*entry.Image, entry.Xml);
+            // An image a claim took with its rows flipped gets it as the
+            // plain load would.
+            TRQLiteTurnedClaim* claim = TRQLiteTurnedClaim::Current();
+            if (claim && claim->GetImage() == entry.Image.Get())
+                claim->ApplyXml(entry.Xml);
+            else
+                SetImageInfoKeepingDamageNote(*entry.Image, entry.Xml);
         } else {
             entry.Xml = entry.Image->info;
             entry.XmlLoaded = true;

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 #include "coretal/Exceptions.h"
@@ -197,10 +199,216 @@ tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
 
 tXmlTreeNodePtr TRQLiteDBImage::GetSharedXml() const { return HasXml ? GetXml() : tXmlTreeNodePtr(); }
 
+namespace {
+
+// The loader reads ahead of native files go through (SetLiteTurnedReadAhead).
+std::mutex& TurnedLoaderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const TRQLiteTurnedLoader>& TurnedLoaderSlot()
+{
+    static std::shared_ptr<const TRQLiteTurnedLoader> loader;
+    return loader;
+}
+
+std::shared_ptr<const TRQLiteTurnedLoader> TurnedLoader()
+{
+    std::lock_guard<std::mutex> lock(TurnedLoaderLock());
+    return TurnedLoaderSlot();
+}
+
+// The images a read ahead gave with their rows flipped, until a load takes
+// them: the orientation the plain load gives each and what its load made.
+// An image is entered when its read ends (any entry of its address then is
+// of an image gone), and looked up only for an image taken from a read
+// ahead; one dropped untaken leaves with its read.
+struct TTurnedEntry {
+    unsigned FileOrientation = 0;
+    std::shared_ptr<TRQLiteTurnedState> State;
+};
+
+std::mutex& TurnedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_map<const CImage*, TTurnedEntry>& TurnedImages()
+{
+    static std::unordered_map<const CImage*, TTurnedEntry> images;
+    return images;
+}
+
+void ForgetTurned(const CImage* image)
+{
+    std::lock_guard<std::mutex> lock(TurnedLock());
+    if (!TurnedImages().empty())
+        TurnedImages().erase(image);
+}
+
+bool TakeTurned(const CImage* image, TTurnedEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(TurnedLock());
+    auto it = TurnedImages().find(image);
+    if (it == TurnedImages().end())
+        return false;
+    entry = std::move(it->second);
+    TurnedImages().erase(it);
+    return true;
+}
+
+// Forgets the image of a read that was not taken.
+void ForgetTurnedRead(const std::shared_future<CSafePtr<CImage>>& read)
+{
+    if (!read.valid() || read.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    try {
+        if (const CImage* image = read.get().Get())
+            ForgetTurned(image);
+    } catch (...) {
+        // A read given up holds no image.
+    }
+}
+
+// The rows flipped back: what the plain load gave (its modified flag clear,
+// the information's flags as the load left them).
+void UnflipTurned(CImage& image, unsigned fileOrientation)
+{
+    image.FlipVertical();
+    image.orientation = fileOrientation;
+    image.modified = false;
+}
+
+// Whether CImage::SetInfo leaves the pixels of an image of that orientation
+// as they are for this XML (its saved orientation none, or that one).
+bool XmlKeepsOrientation(const tXmlTreeNodePtr& xml, unsigned orientation)
+{
+    const CSafePtr<CXmlTreeNode> general = xml.Get() ? xml->GetChild("general", 0) : CSafePtr<CXmlTreeNode>();
+    if (!general.Get())
+        return true;
+    const int saved = general->GetAttributeChildInt("saved_orientation", static_cast<int>(orientation));
+    return saved < 0 || saved > 7 || static_cast<unsigned>(saved) == orientation;
+}
+
+// The XML applied to an image whose rows were flipped from fileOrientation
+// as to the plain load (which XmlKeepsOrientation allows): SetInfo compares
+// the saved orientation with the file's.
+void ApplyXmlToTurned(CImage& image, unsigned fileOrientation, const tXmlTreeNodePtr& xml)
+{
+    const unsigned flipped = image.orientation;
+    image.orientation = fileOrientation;
+    try {
+        SetImageInfoKeepingDamageNote(image, xml);
+    } catch (...) {
+        image.orientation = flipped;
+        throw;
+    }
+    image.orientation = flipped;
+}
+
+bool IsNativeFileName(const std::string& fileName)
+{
+    const CImageFormatContainer container;
+    const CImageFormatContainer::tFmtEntry* entry = container.FindLoadFormatByExt(fileName.c_str());
+    return entry && entry->load == &LoadD32Image;
+}
+
+thread_local TRQLiteTurnedClaim* t_turnedClaim = nullptr;
+
+}  // namespace
+
+void SetLiteTurnedReadAhead(TRQLiteTurnedLoader loader)
+{
+    std::shared_ptr<const TRQLiteTurnedLoader> made =
+        loader ? std::make_shared<const TRQLiteTurnedLoader>(std::move(loader)) : nullptr;
+    std::lock_guard<std::mutex> lock(TurnedLoaderLock());
+    TurnedLoaderSlot() = std::move(made);
+}
+
+TRQLiteTurnedClaim::TRQLiteTurnedClaim() : Outer(t_turnedClaim) { t_turnedClaim = this; }
+
+TRQLiteTurnedClaim::~TRQLiteTurnedClaim()
+{
+    try {
+        GiveBack();
+    } catch (...) {
+        // Flipping rows back throws nothing.
+    }
+    t_turnedClaim = Outer;
+}
+
+TRQLiteTurnedClaim* TRQLiteTurnedClaim::Current() { return t_turnedClaim; }
+
+void TRQLiteTurnedClaim::Keep()
+{
+    Image.Reset();
+    State.reset();
+}
+
+void TRQLiteTurnedClaim::GiveBack()
+{
+    if (Image.Get())
+        UnflipTurned(*Image, FileOrientation);
+    Image.Reset();
+    State.reset();
+}
+
+bool TRQLiteTurnedClaim::Take(const CSafePtr<CImage>& image, unsigned fileOrientation,
+                              std::shared_ptr<TRQLiteTurnedState> state, const tXmlTreeNodePtr& xml)
+{
+    if (Image.Get() || !image.Get() || !XmlKeepsOrientation(xml, fileOrientation))
+        return false;
+    ApplyXmlToTurned(*image, fileOrientation, xml);
+    Image = image;
+    FileOrientation = fileOrientation;
+    State = std::move(state);
+    return true;
+}
+
+void TRQLiteTurnedClaim::ApplyXml(const tXmlTreeNodePtr& xml)
+{
+    const CSafePtr<CImage> image = Image;
+    if (!image.Get())
+        return;
+    if (XmlKeepsOrientation(xml, FileOrientation)) {
+        ApplyXmlToTurned(*image, FileOrientation, xml);
+    } else {
+        GiveBack();
+        SetImageInfoKeepingDamageNote(*image, xml);
+    }
+}
+
 CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
 {
-    std::string reason;
-    return ReadFile(reason);
+    CSafePtr<CImage> image;
+    const std::string fileName = GetFileName();
+    if (!fileName.empty() && Format != kLiteFormatDicom) {
+        const std::shared_ptr<const TRQLiteTurnedLoader> loader = TurnedLoader();
+        if (loader && *loader && IsNativeFileName(fileName)) {
+            try {
+                TRQLiteTurnedRead read = (*loader)(fileName);
+                if (read.Image.Get() && read.Flipped && read.Image->orientation <= 7) {
+                    std::lock_guard<std::mutex> lock(TurnedLock());
+                    // Flipped to the orientation's vertical flip.
+                    TurnedImages()[read.Image.Get()] = {read.Image->orientation ^ 2u, std::move(read.State)};
+                    return read.Image;
+                }
+                image = read.Image;
+            } catch (...) {
+                image.Reset();  // read the plain way, which gives the reason
+            }
+        }
+    }
+    if (!image.Get()) {
+        std::string reason;
+        image = ReadFile(reason);
+    }
+    if (image.Get())
+        ForgetTurned(image.Get());
+    return image;
 }
 
 CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
@@ -260,14 +468,24 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
 
 void TRQLiteDBImage::SetReadAhead(std::shared_future<CSafePtr<CImage>> pending)
 {
-    std::lock_guard<std::mutex> lock(AheadLockOf(this));
-    Ahead = std::move(pending);
+    std::shared_future<CSafePtr<CImage>> former;
+    {
+        std::lock_guard<std::mutex> lock(AheadLockOf(this));
+        former = std::move(Ahead);
+        Ahead = std::move(pending);
+    }
+    ForgetTurnedRead(former);
 }
 
 void TRQLiteDBImage::DropReadAhead()
 {
-    std::lock_guard<std::mutex> lock(AheadLockOf(this));
-    Ahead = std::shared_future<CSafePtr<CImage>>();
+    std::shared_future<CSafePtr<CImage>> former;
+    {
+        std::lock_guard<std::mutex> lock(AheadLockOf(this));
+        former = std::move(Ahead);
+        Ahead = std::shared_future<CSafePtr<CImage>>();
+    }
+    ForgetTurnedRead(former);
 }
 
 CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
@@ -307,6 +525,15 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
         throw MakeImageLoadError(GetFileName(), reason);
     }
     const tXmlTreeNodePtr info = GetXml();
+    // A read ahead that flipped the rows: kept so for a claim that takes
+    // them, else flipped back to the plain load's image.
+    TTurnedEntry turned;
+    if (read && TakeTurned(image.Get(), turned)) {
+        TRQLiteTurnedClaim* claim = TRQLiteTurnedClaim::Current();
+        if (claim && claim->Take(image, turned.FileOrientation, std::move(turned.State), info))
+            return image;
+        UnflipTurned(*image, turned.FileOrientation);
+    }
     // The node's XML replaces the file's, but a picture read only in part
     // still says so.
     SetImageInfoKeepingDamageNote(*image, info);

@@ -9,6 +9,7 @@
 // of files and patients.
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <list>
 #include <memory>
@@ -59,6 +60,72 @@ TRQLiteImageXml MakeLiteImageXml(const CSafePtr<CXmlTreeNode>& xml);
 // The same when the image's modality (GetImageModality of the XML) is known.
 TRQLiteImageXml MakeLiteImageXml(const CSafePtr<CXmlTreeNode>& xml, TRQImageType modality);
 
+// A read ahead of a native file that leaves its rows flipped where a display
+// flips them as soon as it has the image (each row put into its flipped place
+// as it is copied from the file), handed in by a layer that may make one (the
+// view's, for the full-mouth window: SetLiteTurnedReadAhead). What it gathers
+// on the way (the rows' counts) goes with the image to whoever takes it.
+struct TRQLiteTurnedState {
+    virtual ~TRQLiteTurnedState() = default;
+};
+struct TRQLiteTurnedRead {
+    // What LoadD32ImageWithoutInfo gives, except that with Flipped the rows
+    // lie flipped and the orientation is theirs (the vertical flip of the
+    // orientation the plain load gives).
+    CSafePtr<CImage> Image;
+    bool Flipped = false;
+    std::shared_ptr<TRQLiteTurnedState> State;
+};
+using TRQLiteTurnedLoader = std::function<TRQLiteTurnedRead(const std::string& fileName)>;
+// Reads ahead of native files (TRQLiteDBImage::ReadFile()) go through the
+// loader from now on (null: the plain load). Any image they flip is given
+// back as the plain load gives it (its rows flipped back) by LoadImage,
+// unless a TRQLiteTurnedClaim on the loading thread takes it as it is.
+void SetLiteTurnedReadAhead(TRQLiteTurnedLoader loader);
+
+// While one lives on a thread, the first image LoadImage there gives of a
+// read ahead that flipped its rows keeps them flipped: the node's XML is
+// applied to it as to the plain load (where its saved orientation is the
+// file's own; otherwise the rows are flipped back first), and the image
+// ends as the plain load with that XML and then FlipRowsTo(the flipped
+// orientation) would leave it. The claim takes the load's state. Unless
+// Keep() was called, the image is given back as the plain load with the XML
+// leaves it when the claim ends.
+class TRQLiteTurnedClaim {
+public:
+    TRQLiteTurnedClaim();
+    ~TRQLiteTurnedClaim();
+    TRQLiteTurnedClaim(const TRQLiteTurnedClaim&) = delete;
+    TRQLiteTurnedClaim& operator=(const TRQLiteTurnedClaim&) = delete;
+    // The image taken flipped (null: none) and what its load gathered.
+    CImage* GetImage() const { return Image.Get(); }
+    const std::shared_ptr<TRQLiteTurnedState>& GetState() const { return State; }
+    // The image stays flipped: its user turns it no further.
+    void Keep();
+    // The image as the plain load with the XML applied would be (its rows
+    // flipped back, its orientation and modified flag as they were); the
+    // claim lets it go.
+    void GiveBack();
+    // For the database: the claim of this thread (null: none).
+    static TRQLiteTurnedClaim* Current();
+    // For the database: takes the image (flipped from fileOrientation) with
+    // the XML applied to it; false (nothing taken, the image as it was)
+    // where the claim holds one already or the XML's saved orientation is
+    // another than the file's.
+    bool Take(const CSafePtr<CImage>& image, unsigned fileOrientation, std::shared_ptr<TRQLiteTurnedState> state,
+              const tXmlTreeNodePtr& xml);
+    // For the database: the XML (read before the picture) applied to the
+    // image taken, as to the plain load; where its saved orientation is
+    // another than the file's, the image is given back first.
+    void ApplyXml(const tXmlTreeNodePtr& xml);
+
+private:
+    TRQLiteTurnedClaim* Outer = nullptr;
+    CSafePtr<CImage> Image;
+    unsigned FileOrientation = 0;
+    std::shared_ptr<TRQLiteTurnedState> State;
+};
+
 class TRQLiteDBImage {
 public:
     TRQLiteDBImage(const std::string& fileName, const tXmlTreeNodePtr& xml, signed char format);
@@ -82,8 +149,12 @@ public:
     // that a native file's own texts are not read (the node's XML takes
     // their place either way). Fails as LoadImage does.
     CSafePtr<CImage> LoadThumbnailSource() const;
-    // The file's pixels alone, without this node's XML; empty when the file
-    // cannot be read or the node is a placeholder. Any thread.
+    // The file's pixels alone, without this node's XML, as a read ahead
+    // reads them: empty when the file cannot be read or the node is a
+    // placeholder. A native file goes through the turned loader where one
+    // is set (SetLiteTurnedReadAhead): the image may then have its rows
+    // flipped, which the LoadImage that takes it as a read ahead undoes or
+    // hands to a claim. Any thread.
     CSafePtr<CImage> ReadFile() const;
     // The same, and why nothing came of it: the system's reason when the
     // file cannot be opened, else the reader's message.

@@ -21,6 +21,7 @@
 
 #include "controls/qt/BitmapHelpers.h"
 #include "coretal/WorkerPool.h"
+#include "database/LiteDatabaseTypes.h"
 #include "documents/DocumentMessages.h"
 #include "fullmouth/TemplateRecord.h"
 #include "image/Image.h"
@@ -124,11 +125,12 @@ unsigned FmsPrepareThreadLimit()
 // slots' files ahead: a preparation goes before the reads still waiting, so
 // that each slot is ready while later files are read.
 std::future<TRQUberImage::TPrepared> SubmitFmsSlotPreparation(const TImagePtr& image, bool keepOriginal,
-                                                              bool createThumbnail, bool turnForGreyDisplay)
+                                                              bool createThumbnail, bool turnForGreyDisplay,
+                                                              std::shared_ptr<TRQUberImage::TTurnedRows> rows)
 {
     auto job = std::make_shared<std::packaged_task<TRQUberImage::TPrepared()>>(
-        [image, keepOriginal, createThumbnail, turnForGreyDisplay] {
-            return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay);
+        [image, keepOriginal, createThumbnail, turnForGreyDisplay, rows] {
+            return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay, rows.get());
         });
     std::future<TRQUberImage::TPrepared> result = job->get_future();
     TWorkerPool::Shared().Submit([job] { (*job)(); }, true);
@@ -350,6 +352,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // widgets, so that the reads run while it does; the template makes one
     // slot for each slot it reads.
     const int count = static_cast<int>(ReadTemplateXml(text).Slots.size());
+    // Read ahead, the slots' rows are flipped for the grey display as they
+    // are copied from the files, and counted meanwhile (taken below).
+    TRQUberImage::TTurnedRows::UseForDatabaseReadAhead();
     if (OnSlotSeriesAhead) {
         std::vector<std::string> guids;
         for (int i = 1; i <= count; ++i) {
@@ -477,6 +482,11 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             OnLoadSlotSeries(this, guid, entry.Series, entry.Success);
         }
         try {
+            // A read ahead's image with its rows flipped and counted is
+            // taken so for a view in grey (the preparation gives a view
+            // that keeps the original the flipped rows as its copy); the
+            // claim gives any other back as the plain load gives it.
+            TRQLiteTurnedClaim claim;
             // An image in a second slot is not prepared again: its view is
             // made after the first one's, whose preparation it waits for.
             TImagePtr image = entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0
@@ -486,21 +496,26 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 // A view that keeps the original makes its thumbnail when it
                 // is asked for (the image stays as it is): none is made here.
                 const bool keeps = FmsSlotKeepsOriginal(entry.Series);
+                const bool grey = FmsSlotShowsGrey(entry.Series);
+                const std::shared_ptr<TRQUberImage::TTurnedRows> rows =
+                    grey ? TRQUberImage::TTurnedRows::OfClaim(claim, image) : nullptr;
                 if (FmsPrepareThreadLimit() > 1) {
                     // The worker also counts the histogram and makes the
                     // working copy of a view that keeps the original, turned
                     // as the grey display shows it: each of them was a pass
                     // over the pixels on the GUI thread.
-                    entry.Prepared = SubmitFmsSlotPreparation(image, keeps, !keeps, FmsSlotShowsGrey(entry.Series));
+                    entry.Prepared = SubmitFmsSlotPreparation(image, keeps, !keeps, grey, rows);
                 } else {
                     // With a single worker nothing would run beside the GUI
                     // thread: it prepares the image itself, while it is fresh
                     // from its file, so that the histogram is counted once for
                     // the thumbnail and the display.
                     std::promise<TRQUberImage::TPrepared> here;
-                    here.set_value(TRQUberImage::PrepareImage(image, keeps, !keeps, FmsSlotShowsGrey(entry.Series)));
+                    here.set_value(TRQUberImage::PrepareImage(image, keeps, !keeps, grey, rows.get()));
                     entry.Prepared = here.get_future();
                 }
+                if (rows)
+                    claim.Keep();
             }
         } catch (...) {
             // Shown without preparation.

@@ -13,6 +13,7 @@
 
 #include "graphics/Graphic.h"
 #include "coretal/XmlTreeNode.h"
+#include "database/LiteDatabaseTypes.h"
 #include "image/Image.h"
 #include "image/ImageD32.h"
 #include "image/ImageSeries.h"
@@ -1591,6 +1592,37 @@ TImagePtr TRQUberImage::TTurnedRows::LoadD32(const std::string& fileName, bool w
     return image;
 }
 
+namespace {
+
+// A load's rows as a read ahead of the folder database hands them on.
+struct TLiteTurnedRows : TRQLiteTurnedState {
+    TRQUberImage::TTurnedRows Rows{true};
+};
+
+}  // namespace
+
+void TRQUberImage::TTurnedRows::UseForDatabaseReadAhead()
+{
+    SetLiteTurnedReadAhead([](const std::string& fileName) {
+        auto held = std::make_shared<TLiteTurnedRows>();
+        TRQLiteTurnedRead read;
+        read.Image = held->Rows.LoadD32(fileName, true);
+        read.Flipped = held->Rows.State->Flipped;
+        read.State = std::move(held);
+        return read;
+    });
+}
+
+std::shared_ptr<TRQUberImage::TTurnedRows> TRQUberImage::TTurnedRows::OfClaim(const TRQLiteTurnedClaim& claim,
+                                                                               const TImagePtr& image)
+{
+    const std::shared_ptr<TRQLiteTurnedState>& state = claim.GetState();
+    auto* held = dynamic_cast<TLiteTurnedRows*>(state.get());
+    if (!held || !image.Get() || claim.GetImage() != image.Get() || held->Rows.State->Image != image.Get())
+        return nullptr;
+    return std::shared_ptr<TTurnedRows>(state, &held->Rows);
+}
+
 TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool keepOriginal, bool createThumbnail,
                                                    bool turnForGreyDisplay, TTurnedRows* turnedRows)
 {
@@ -1608,9 +1640,47 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // it only where its sides stay (bit 4 of an orientation: the axes
     // swapped), since the view tells its size before the display turns it.
     const unsigned shown = TRQImage::kSingleImageOrientation;
+    // A load that flipped the rows to the shown orientation as it read them
+    // left the pixels the working copy shows, and counted them: the copy
+    // flipped back gives the image the pixels the plain load gave it, and
+    // the copy takes the flipped ones (one pass, as for the plain load).
+    if (keepOriginal && turnedRows && turnedRows->State->Flipped && turnedRows->State->Image == image.Get() &&
+        turnForGreyDisplay && words && image->orientation == shown && !image->IsFramePagingOn()) {
+        turnedRows->State->Flipped = false;
+        TImagePtr back;
+        try {
+            // The rows were counted as the load flipped them (the same rows,
+            // the same border region).
+            counter = std::move(turnedRows->State->Counter);
+            back = image->CloneTurned(shown ^ 2u);
+        } catch (...) {
+            back.Reset();
+        }
+        if (back.Get() && back->frames.size() == image->frames.size() && back->frameSize == image->frameSize) {
+            std::swap(back->frames, image->frames);
+            back->orientation = shown;
+            image->orientation = shown ^ 2u;
+            image->modified = false;
+            try {
+                back->info->ParseXml(image->info->GetXml(), true);
+                prepared.Working = back;
+                prepared.WorkingTurned = true;
+            } catch (...) {
+                prepared.Working.Reset();
+            }
+        } else {
+            // As the plain load gave it, and prepared as that.
+            counter.reset();
+            image->FlipVertical();
+            image->orientation = shown ^ 2u;
+            image->modified = false;
+        }
+    }
     const bool turn = turnForGreyDisplay && image->orientation <= 7 && ((image->orientation ^ shown) & 4u) == 0;
     try {
-        if (keepOriginal) {
+        if (keepOriginal && prepared.Working.Get()) {
+            // Made above from the flipped rows.
+        } else if (keepOriginal) {
             if (turn && words) {
                 // The rows of the copy are those of the frame, flipped: the
                 // border region is the same, so are both histograms.

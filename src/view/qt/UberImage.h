@@ -37,6 +37,7 @@ using TSeriesPtr = CSafePtr<CImageSeries>;
 
 class TRQUberImage;
 class CGrey16FitResampler;
+class TRQLiteTurnedClaim;
 
 // What a view hands to a drag: the view itself, as a guarded pointer, and
 // the control the drag comes from (the view, unless a control that hosts
@@ -91,7 +92,10 @@ public:
     // createThumbnail, true, &rows) on the image Load gave then makes no pass
     // of its own over the pixels, and gives what it gives the image of the
     // plain load (LoadD32ImagePixels, or LoadD32ImageWithoutInfo with the
-    // second text).
+    // second text). PrepareImage(image, true, createThumbnail, true, &rows)
+    // gives the flipped rows to the working copy and the image the plain
+    // load's rows again (a copy of them): the same result as for the plain
+    // load, with the counts taken too.
     class TTurnedRows {
     public:
         explicit TTurnedRows(bool createThumbnail);
@@ -101,6 +105,15 @@ public:
         // The file's image, its rows flipped where PrepareImage would flip
         // them; throws as the plain load does.
         TImagePtr LoadD32(const std::string& fileName, bool withSecondText);
+        // Has the folder database read native files ahead with this load
+        // (LoadD32 with the second text, the thumbnail's means drawn): the
+        // reads ahead of the full-mouth window's slots, whose preparation
+        // then takes the counts. Images no claim keeps are given back as the
+        // plain load gives them (SetLiteTurnedReadAhead).
+        static void UseForDatabaseReadAhead();
+        // What the load of the image a claim took from such a read ahead
+        // made (null: none, or made for another image).
+        static std::shared_ptr<TTurnedRows> OfClaim(const TRQLiteTurnedClaim& claim, const TImagePtr& image);
 
     private:
         friend class TRQUberImage;
