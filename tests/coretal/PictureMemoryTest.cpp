@@ -121,8 +121,9 @@ TEST(PictureMemory, BlockMadePresentTakesItsPagesAtOnce)
             block[i] = 1;
         }
         // (A sanitizer's shadow memory takes faults of its own on these writes.)
-        if (!testsupport::kUnderAddressSanitizer && !testsupport::kUnderThreadSanitizer)
+        if (!testsupport::kUnderAddressSanitizer && !testsupport::kUnderThreadSanitizer) {
             EXPECT_LT(ThreadPageFaults() - start, 16);
+        }
         EXPECT_EQ(block[0], 0x77);
         munmap(mapping, kBytes + kPage);
     }
