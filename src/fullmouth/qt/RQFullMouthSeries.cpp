@@ -55,27 +55,12 @@ QSize DrawnImageSize(TRQUberImage* view)
 
 // Delivers the resize events that a hidden widget and those inside it hold
 // until they are drawn, each widget's before those of its children (whose
-// sizes its own event may set).
-void SendPendingResizeEvents(QWidget* widget)
+// sizes its own event may set). With placeLayouts each widget's layout is
+// placed first, as showing or drawing the window would: nothing changes that
+// the first paint would not do itself.
+void SendPendingResizeEvents(QWidget* widget, bool placeLayouts = false)
 {
-    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
-        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
-        QResizeEvent event(widget->size(), QSize());
-        QCoreApplication::sendEvent(widget, &event);
-    }
-    const QObjectList children = widget->children();
-    for (QObject* child : children) {
-        if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
-            SendPendingResizeEvents(inner);
-    }
-}
-
-// Lays out a hidden window as showing or drawing it would: each widget's
-// layout placed, then the resize events it holds delivered, before those of
-// its children. Nothing changes that the first paint would not do itself.
-void SettleHiddenLayout(QWidget* widget)
-{
-    if (QLayout* layout = widget->layout())
+    if (QLayout* layout = placeLayouts ? widget->layout() : nullptr)
         layout->activate();
     if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
         widget->setAttribute(Qt::WA_PendingResizeEvent, false);
@@ -85,9 +70,12 @@ void SettleHiddenLayout(QWidget* widget)
     const QObjectList children = widget->children();
     for (QObject* child : children) {
         if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
-            SettleHiddenLayout(inner);
+            SendPendingResizeEvents(inner, placeLayouts);
     }
 }
+
+// Lays out a hidden window as showing or drawing it would.
+void SettleHiddenLayout(QWidget* widget) { SendPendingResizeEvents(widget, true); }
 
 // Whether a slot's view works on a copy of its image (an unsaved series).
 bool FmsSlotKeepsOriginal(const CSafePtr<CImageSeries>& series)
