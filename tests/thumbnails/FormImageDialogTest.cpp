@@ -316,7 +316,7 @@ TEST_F(FormTest, AMaximisedDialogKeepsItsRowHeightsAndTheLastRowFillsTheRest)
 
 TEST_F(FormTest, ComponentExecutesModallyThroughThePortEvents)
 {
-    TRQImageDialogComponent component("ImageDialog");
+    TRQImageDialogComponent component(thumbtest::ComponentSettingsPath());
     component.SetVisibleRows({"Panorama", "intra", "nonsense"});
     EXPECT_EQ(component.Dialog().VisibleRows, ThumbnailTypeBit(rqttPanorama) | ThumbnailTypeBit(rqttIntra));
     std::vector<std::string> events;
@@ -349,7 +349,7 @@ TEST_F(FormTest, ComponentExecutesModallyThroughThePortEvents)
 
 TEST_F(FormTest, ComponentTakesTheOptionsThroughTheContainersPorts)
 {
-    TRQImageDialogComponent component("ImageDialog");
+    TRQImageDialogComponent component(thumbtest::ComponentSettingsPath());
     IRQImageDialog* port = &component;
     auto* numbering = dynamic_cast<IRQToothNumbering*>(port);
     auto* stack = dynamic_cast<IRQStackViewOptions*>(port);
@@ -371,7 +371,7 @@ TEST_F(FormTest, ComponentTakesTheOptionsThroughTheContainersPorts)
 
 TEST_F(FormTest, ComponentOpensOnOneStudyOfThePatient)
 {
-    TRQImageDialogComponent component("ImageDialog");
+    TRQImageDialogComponent component(thumbtest::ComponentSettingsPath());
     auto* studyDialog = dynamic_cast<IRQStudyImageDialog*>(static_cast<IRQImageDialog*>(&component));
     ASSERT_NE(studyDialog, nullptr);
     TPatientPtr patient(new CPatient());

@@ -9,10 +9,11 @@
 #include "image/ImageSeries.h"
 #include "shell/ExportPorts.h"
 #include "thumbnails/qt/RQImageDialogComponent.h"
+#include "thumbnails/ThumbnailFixtures.h"
 
 TEST(ImageDialogExportPort, TheDialogsExportEventsReachThePort)
 {
-    TRQImageDialogComponent component("ImageDialog");
+    TRQImageDialogComponent component(thumbtest::ComponentSettingsPath());
     auto* exports = dynamic_cast<IRQImageDialogExports*>(static_cast<IRQImageDialog*>(&component));
     ASSERT_NE(exports, nullptr);
     std::vector<std::string> log;
@@ -52,7 +53,7 @@ TEST(ImageDialogExportPort, TheDialogsExportEventsReachThePort)
 
 TEST(ImageDialogExportPort, UnboundPortLeavesTheDialogsEventsUnset)
 {
-    TRQImageDialogComponent component("ImageDialog");
+    TRQImageDialogComponent component(thumbtest::ComponentSettingsPath());
     component.BindPortEvents();
     EXPECT_FALSE(component.Dialog().OnExport);
     EXPECT_FALSE(component.Dialog().OnGetExportParameters);

@@ -2,6 +2,8 @@
 // Small in-memory series, full-mouth series and a plain stand-in for the rows
 // of the image list view, for the image dialog's tests.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,15 @@
 #include "thumbnails/ThumbnailTypes.h"
 
 namespace thumbtest {
+
+// Where a dialog component made by a test keeps its settings (the dialog's
+// place): a file of the test's own in the temporary folder, never the
+// folder the tests run in.
+inline std::string ComponentSettingsPath()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "ImageDialog-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "");
+}
 
 // "00000000-0000-0000-0000-0000000000NN" (n below 1000).
 std::string GuidText(int n);
