@@ -71,6 +71,9 @@ CSafePtr<CImage> LoadD32ImagePixelsFlippedTo(const char* fileName, unsigned targ
                                              const std::function<CImage::CRowVisitor*(const CImage&)>& rowsFor,
                                              bool& flipped, bool withSecondText = false);
 std::string LoadD32Info(const char* fileName);
+// The same text written into `text` (cleared first, also when the load
+// fails): a caller that reads many files keeps one text and its room.
+void LoadD32InfoInto(const char* fileName, std::string& text);
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);
 bool CanSaveD32Image(CImage* image);

@@ -66,6 +66,16 @@ private:
     sighandler_t oldHandler_;
 };
 
+// The info read through one text kept from call to call (as a scan's
+// reading thread keeps it), which starts each call holding other bytes.
+std::string D32InfoThroughKeptText(const std::string& path)
+{
+    static std::string kept = "<left over from an earlier file/>";
+    kept += "more bytes of that file";
+    LoadD32InfoInto(path.c_str(), kept);
+    return kept;
+}
+
 } // namespace
 
 TEST(D32, LoadsBottomRowFirst)
@@ -102,6 +112,7 @@ TEST(D32, VariantsByMagic)
     EXPECT_EQ(a->bits, 16u);
     EXPECT_EQ(Sample16(*a, 0), 400);
     EXPECT_EQ(LoadD32Info(argdPath.c_str()), "");
+    EXPECT_EQ(D32InfoThroughKeptText(argdPath), "");
 
     D32Fixture d120 = argd;
     d120.magic = "D120";
@@ -455,11 +466,13 @@ TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
         f.text2 = "extra";
         const std::string path = WriteInto(folder, "s.d32", f.Build());
         EXPECT_EQ(LoadD32Info(path.c_str()), f.text1);
+        EXPECT_EQ(D32InfoThroughKeptText(path), f.text1);
         // A file that ends right behind its pixels gives no text.
         Bytes cut = f.Build();
         cut.resize(44 + c.gapBytes + 2 * c.width * c.height);
         const std::string cutPath = WriteInto(folder, "cut.d32", cut);
         EXPECT_EQ(LoadD32Info(cutPath.c_str()), "");
+        EXPECT_EQ(D32InfoThroughKeptText(cutPath), "");
     }
 }
 
@@ -502,8 +515,10 @@ TEST(D32, TextsOfAnyLengthReadLikeAStream)
             ReadD32String(expected2, file);
             std::fclose(file);
         }
-        // The info alone is the first text as the stream reads it.
+        // The info alone is the first text as the stream reads it, also when
+        // read into a kept text (larger or smaller than this one).
         EXPECT_EQ(LoadD32Info(path.c_str()), expected1);
+        EXPECT_EQ(D32InfoThroughKeptText(path), expected1);
         auto image = LoadD32Image(path.c_str());
         ASSERT_TRUE(image.Get());
         EXPECT_EQ(image->extraText, expected2);
@@ -1123,6 +1138,38 @@ TEST(D32, LoadFlippedToEndsWhereTheRowsVisitorThrows)
         ASSERT_TRUE(again.Get());
         EXPECT_EQ(again->orientation, 5u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A file that cannot be read fails alike through both forms of the info
+// read; the kept text then holds nothing of an earlier file. A name with
+// backslashes is read as its native form.
+TEST(D32, InfoIntoAKeptTextFailsAsTheInfoDoesAndTakesNativeNames)
+{
+    TempFolder folder;
+    const std::string missing = folder.File("missing.d32");
+    const std::string notD32 = WriteInto(folder, "other.d32", Bytes(64, '\x11'));
+    for (const std::string& path : {missing, notD32}) {
+        SCOPED_TRACE(path);
+        std::string plainMessage, intoMessage;
+        const auto plain = ErrorOf<eExcptAnyWithMDesc>([&] { LoadD32Info(path.c_str()); }, &plainMessage);
+        std::string kept = "bytes of an earlier file";
+        const auto into = ErrorOf<eExcptAnyWithMDesc>([&] { LoadD32InfoInto(path.c_str(), kept); }, &intoMessage);
+        EXPECT_NE(plain, 0u);
+        EXPECT_EQ(into, plain);
+        EXPECT_EQ(intoMessage, plainMessage);
+        EXPECT_EQ(kept, "");
+    }
+    D32Fixture f = Fixture3x2();
+    f.text1 = "<image><general/></image>";
+    const std::string path = WriteInto(folder, "native.d32", f.Build());
+    std::string backslashed = path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    EXPECT_EQ(LoadD32Info(backslashed.c_str()), f.text1);
+    EXPECT_EQ(D32InfoThroughKeptText(backslashed), f.text1);
 }
 
 } // namespace
