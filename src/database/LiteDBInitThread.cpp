@@ -476,8 +476,10 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         }
         fileName += file.Name;
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
+            // The file comes from the folder's listing, which lists regular
+            // files only.
             CImageFormatContainer container;
-            container.LoadInfo(fileName.c_str(), false, text);
+            container.LoadInfo(fileName.c_str(), false, text, true);
         } else {
             sDicomFileContent content;
             text = LoadDicomInfo(fileName.c_str(), content);

@@ -891,7 +891,20 @@ namespace {
 class D32PrefixReader
 {
 public:
-    explicit D32PrefixReader(int fd) : m_fd(fd) { m_size = D32ReadAt(fd, m_buffer, sizeof m_buffer, 0); }
+    explicit D32PrefixReader(int fd) : m_fd(fd)
+    {
+        // As D32ReadAt, noting whether a read gave the end of the file.
+        while (m_size < sizeof m_buffer) {
+            const ssize_t got = ::pread(fd, m_buffer + m_size, sizeof m_buffer - m_size, static_cast<off_t>(m_size));
+            if (got < 0 && errno == EINTR) continue;
+            if (got == 0) m_atEnd = true;
+            if (got <= 0) break;
+            m_size += static_cast<std::size_t>(got);
+        }
+    }
+    // The file ended within the first bytes: of a regular file, its size.
+    bool AtEnd() const { return m_atEnd; }
+    std::size_t Size() const { return m_size; }
     // Up to n bytes at offset (less at the end of the file or on an error).
     std::size_t ReadAt(void* to, std::size_t n, std::uint64_t offset) const
     {
@@ -910,12 +923,13 @@ public:
 private:
     int m_fd;
     std::size_t m_size = 0;
+    bool m_atEnd = false;
     char m_buffer[16384];
 };
 
 } // namespace
 
-void LoadD32InfoInto(const char* fileName, std::string& text)
+void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular)
 {
     text.clear();
     const std::string name = fileName ? fileName : "";
@@ -934,7 +948,12 @@ void LoadD32InfoInto(const char* fileName, std::string& text)
         const D32PrefixReader reader(file.fd);
         D32Layout layout;
         const bool headerRead = reader.ReadAt(&layout.header, sizeof layout.header, 0) == sizeof layout.header;
-        layout = CheckLayout(layout, headerRead, headerRead ? D32FileSize(file.fd) : -1, reader, name);
+        // A file listed as regular that ended within the first read has the
+        // size read: its status is not asked for.
+        const long long size = !headerRead                          ? -1
+                               : listedRegular && reader.AtEnd() ? static_cast<long long>(reader.Size())
+                                                                 : D32FileSize(file.fd);
+        layout = CheckLayout(layout, headerRead, size, reader, name);
         if (layout.header.magic != kD32MagicNative) return;
         // The checked layout ends the frames within the file.
         std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
@@ -949,7 +968,7 @@ void LoadD32InfoInto(const char* fileName, std::string& text)
 std::string LoadD32Info(const char* fileName)
 {
     std::string text;
-    LoadD32InfoInto(fileName, text);
+    LoadD32InfoInto(fileName, text, false);
     return text;
 }
 

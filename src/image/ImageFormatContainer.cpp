@@ -176,7 +176,7 @@ std::string CImageFormatContainer::LoadInfo(const char* fileName, bool allowProb
     return entry->loadInfo(fileName);
 }
 
-void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std::string& text)
+void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular)
 {
     if (!fileName) {
         text.clear();
@@ -185,7 +185,7 @@ void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std:
     const tFmtEntry* entry = FindLoadFormatByExt(fileName);
     if (!entry && allowProbe) entry = FindLoadFormatByProbe(fileName);
     if (!entry || !entry->loadInfo) ThrowContainer(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
-    if (entry->loadInfoInto) entry->loadInfoInto(fileName, text);
+    if (entry->loadInfoInto) entry->loadInfoInto(fileName, text, listedRegular);
     else text = entry->loadInfo(fileName);
 }
 

@@ -20,8 +20,9 @@ using tImageLoadFunc = CSafePtr<CImage> (*)(const char* fileName);
 using tImageCanSaveFunc = bool (*)(CImage* image);
 using tImageProbeFunc = bool (*)(const char* fileName);
 using tImageLoadInfoFunc = std::string (*)(const char* fileName);
-// The same text written into the caller's text (which keeps its room).
-using tImageLoadInfoIntoFunc = void (*)(const char* fileName, std::string& text);
+// The same text written into the caller's text (which keeps its room);
+// listedRegular: the caller listed the name as a regular file.
+using tImageLoadInfoIntoFunc = void (*)(const char* fileName, std::string& text, bool listedRegular);
 
 class CImageFormatContainer {
 public:
@@ -57,8 +58,10 @@ public:
     // The image XML text that the file carries, without the pixels.
     std::string LoadInfo(const char* fileName, bool allowProbe);
     // The same text written into `text`, reusing its room where the format
-    // can read into it (for callers that read the texts of many files).
-    void LoadInfo(const char* fileName, bool allowProbe, std::string& text);
+    // can read into it (for callers that read the texts of many files);
+    // listedRegular: the caller listed the name as a regular file, which
+    // spares the format asking for its status where it can.
+    void LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular = false);
     // Saves an image with the format at index, or (index -1) the format of the
     // name's extension, or for a name without extension the first format that
     // can store the image (its extension is appended).

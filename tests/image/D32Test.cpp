@@ -67,12 +67,13 @@ private:
 };
 
 // The info read through one text kept from call to call (as a scan's
-// reading thread keeps it), which starts each call holding other bytes.
-std::string D32InfoThroughKeptText(const std::string& path)
+// reading thread keeps it), which starts each call holding other bytes;
+// listedRegular as a folder scan gives it.
+std::string D32InfoThroughKeptText(const std::string& path, bool listedRegular = false)
 {
     static std::string kept = "<left over from an earlier file/>";
     kept += "more bytes of that file";
-    LoadD32InfoInto(path.c_str(), kept);
+    LoadD32InfoInto(path.c_str(), kept, listedRegular);
     return kept;
 }
 
@@ -467,12 +468,14 @@ TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
         const std::string path = WriteInto(folder, "s.d32", f.Build());
         EXPECT_EQ(LoadD32Info(path.c_str()), f.text1);
         EXPECT_EQ(D32InfoThroughKeptText(path), f.text1);
+        EXPECT_EQ(D32InfoThroughKeptText(path, true), f.text1);
         // A file that ends right behind its pixels gives no text.
         Bytes cut = f.Build();
         cut.resize(44 + c.gapBytes + 2 * c.width * c.height);
         const std::string cutPath = WriteInto(folder, "cut.d32", cut);
         EXPECT_EQ(LoadD32Info(cutPath.c_str()), "");
         EXPECT_EQ(D32InfoThroughKeptText(cutPath), "");
+        EXPECT_EQ(D32InfoThroughKeptText(cutPath, true), "");
     }
 }
 
@@ -519,6 +522,7 @@ TEST(D32, TextsOfAnyLengthReadLikeAStream)
         // read into a kept text (larger or smaller than this one).
         EXPECT_EQ(LoadD32Info(path.c_str()), expected1);
         EXPECT_EQ(D32InfoThroughKeptText(path), expected1);
+        EXPECT_EQ(D32InfoThroughKeptText(path, true), expected1);
         auto image = LoadD32Image(path.c_str());
         ASSERT_TRUE(image.Get());
         EXPECT_EQ(image->extraText, expected2);
@@ -1170,6 +1174,77 @@ TEST(D32, InfoIntoAKeptTextFailsAsTheInfoDoesAndTakesNativeNames)
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     EXPECT_EQ(LoadD32Info(backslashed.c_str()), f.text1);
     EXPECT_EQ(D32InfoThroughKeptText(backslashed), f.text1);
+}
+
+} // namespace
+
+namespace {
+
+// What an info read gives: the text, or the error and its message.
+struct D32InfoOutcome {
+    std::string text;
+    std::uint64_t error = 0;
+    std::string message;
+    bool operator==(const D32InfoOutcome&) const = default;
+};
+
+template <class Read>
+D32InfoOutcome D32InfoOutcomeOf(Read read)
+{
+    D32InfoOutcome outcome;
+    outcome.error = ErrorOf<eExcptAnyWithMDesc>([&] { outcome.text = read(); }, &outcome.message);
+    return outcome;
+}
+
+// A file the caller listed as regular, of any layout, small or large, whole
+// or cut, gives the same text or the same error as the plain info read
+// (which asks for the file's status).
+TEST(D32, InfoOfAListedRegularFileIsThePlainInfo)
+{
+    TempFolder folder;
+    std::vector<std::pair<std::string, Bytes>> files;
+    auto add = [&](const std::string& name, const D32Fixture& f) { files.emplace_back(name, f.Build()); };
+    D32Fixture plain = Fixture3x2();
+    plain.text1 = "<image><general><Attribute name=\"k\">v</Attribute></general></image>";
+    add("plain.d32", plain);
+    D32Fixture noTexts = plain;
+    noTexts.withTexts = false;
+    add("notexts.d32", noTexts);
+    D32Fixture shortPixels = noTexts;
+    shortPixels.samples.pop_back();
+    add("shortpixels.d32", shortPixels);
+    D32Fixture far = plain;
+    far.dataOffset = 0x7FFFFFFF;
+    add("far.d32", far);
+    D32Fixture frames = plain;
+    frames.frameCount = 3;
+    add("firstframe.d32", frames);
+    for (int i = 0; i < 12; ++i) frames.samples.push_back(static_cast<std::uint16_t>(i));
+    add("allframes.d32", frames);
+    D32Fixture argd = plain;
+    argd.magic = std::string("\x41\x52\x47\x44", 4);
+    add("argd.d32", argd);
+    D32Fixture large = plain;
+    large.width = 100;
+    large.height = 100;
+    large.samples.assign(100 * 100, 7);
+    add("large.d32", large);
+    D32Fixture edge = plain;
+    edge.width = 8170;
+    edge.height = 1;
+    edge.samples.assign(8170, 3);
+    add("edge.d32", edge);
+    const Bytes whole = plain.Build();
+    files.emplace_back("header.d32", whole.substr(0, 20));
+    files.emplace_back("cuttext.d32", whole.substr(0, whole.size() - 10));
+    files.emplace_back("empty.d32", Bytes());
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = WriteInto(folder, name, bytes);
+        const D32InfoOutcome expected = D32InfoOutcomeOf([&] { return LoadD32Info(path.c_str()); });
+        EXPECT_EQ(D32InfoOutcomeOf([&] { return D32InfoThroughKeptText(path, true); }), expected);
+        EXPECT_EQ(D32InfoOutcomeOf([&] { return D32InfoThroughKeptText(path, false); }), expected);
+    }
 }
 
 } // namespace

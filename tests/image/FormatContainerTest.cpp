@@ -267,6 +267,10 @@ TEST(FormatContainer, InfoIntoATextIsThePlainInfo)
         EXPECT_FALSE(plain.empty());
         container.LoadInfo(c.path.c_str(), c.allowProbe, kept);
         EXPECT_EQ(kept, plain);
+        // Listed as a regular file by the caller: the same text.
+        kept = "text of an earlier file";
+        container.LoadInfo(c.path.c_str(), c.allowProbe, kept, true);
+        EXPECT_EQ(kept, plain);
     }
     EXPECT_NE(kept.find("x.tinfo"), std::string::npos);
     EXPECT_EQ(ErrorOf<eImageFormatContainerExcpt>([&] { container.LoadInfo(bak.c_str(), false, kept); }),
