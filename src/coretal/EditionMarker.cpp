@@ -1,5 +1,6 @@
 #include "coretal/EditionMarker.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -13,6 +14,10 @@
 namespace {
 std::mutex g_mutex;
 std::map<int, std::optional<std::string>> g_overrides;
+// Whether any override is set: the markers are read for every UID made (a
+// start makes one for each series it reads, on several threads), and
+// without overrides they are read without taking the lock.
+std::atomic<bool> g_anyOverride{false};
 
 std::string Load(int id)
 {
@@ -27,7 +32,7 @@ std::string Load(int id)
 namespace platform {
 std::string LoadStringResource(int id)
 {
-    {
+    if (g_anyOverride.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> guard(g_mutex);
         auto it = g_overrides.find(id);
         if (it != g_overrides.end())
@@ -44,12 +49,14 @@ void OverrideStringResource(int id, std::optional<std::string> text)
 {
     std::lock_guard<std::mutex> guard(g_mutex);
     g_overrides[id] = std::move(text);
+    g_anyOverride.store(true, std::memory_order_release);
 }
 
 void ClearStringResourceOverrides()
 {
     std::lock_guard<std::mutex> guard(g_mutex);
     g_overrides.clear();
+    g_anyOverride.store(false, std::memory_order_release);
 }
 }  // namespace platform
 

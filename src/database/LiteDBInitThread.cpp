@@ -59,6 +59,10 @@ std::string TRQLiteGuidMapper::GetMappedGuid(char kind, const std::string& guid)
 
 namespace {
 
+// The room a reading thread keeps for the next file's description (the
+// descriptions of exported images take a few kilobytes).
+constexpr std::size_t kKeptDescriptionRoom = 64 * 1024;
+
 void HashInto(std::size_t& seed, std::size_t value)
 {
     seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
@@ -449,7 +453,20 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
 void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport)
 {
     file.Export.Clear();
-    std::string text;
+    // The file's description, read into room the thread keeps from file to
+    // file (the parse copies what it keeps); room beyond a large
+    // description's is given back once it is parsed.
+    thread_local std::string text;
+    struct TKeptRoom {
+        std::string& Text;
+        ~TKeptRoom()
+        {
+            if (Text.capacity() > kKeptDescriptionRoom) {
+                std::string().swap(Text);
+            }
+        }
+    } keptRoom{text};
+    text.clear();
     try {
         // The file's whole name (GetFileName), made in room the thread keeps.
         thread_local std::string fileName;
@@ -459,8 +476,10 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         }
         fileName += file.Name;
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
+            // The file comes from the folder's listing, which lists regular
+            // files only.
             CImageFormatContainer container;
-            text = container.LoadInfo(fileName.c_str(), false);
+            container.LoadInfo(fileName.c_str(), false, text, true);
         } else {
             sDicomFileContent content;
             text = LoadDicomInfo(fileName.c_str(), content);

@@ -891,7 +891,20 @@ namespace {
 class D32PrefixReader
 {
 public:
-    explicit D32PrefixReader(int fd) : m_fd(fd) { m_size = D32ReadAt(fd, m_buffer, sizeof m_buffer, 0); }
+    explicit D32PrefixReader(int fd) : m_fd(fd)
+    {
+        // As D32ReadAt, noting whether a read gave the end of the file.
+        while (m_size < sizeof m_buffer) {
+            const ssize_t got = ::pread(fd, m_buffer + m_size, sizeof m_buffer - m_size, static_cast<off_t>(m_size));
+            if (got < 0 && errno == EINTR) continue;
+            if (got == 0) m_atEnd = true;
+            if (got <= 0) break;
+            m_size += static_cast<std::size_t>(got);
+        }
+    }
+    // The file ended within the first bytes: of a regular file, its size.
+    bool AtEnd() const { return m_atEnd; }
+    std::size_t Size() const { return m_size; }
     // Up to n bytes at offset (less at the end of the file or on an error).
     std::size_t ReadAt(void* to, std::size_t n, std::uint64_t offset) const
     {
@@ -910,38 +923,53 @@ public:
 private:
     int m_fd;
     std::size_t m_size = 0;
+    bool m_atEnd = false;
     char m_buffer[16384];
 };
 
 } // namespace
 
-std::string LoadD32Info(const char* fileName)
+void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular)
 {
+    text.clear();
     const std::string name = fileName ? fileName : "";
-    return Guard(name, false, [&] {
+    Guard(name, false, [&] {
         // Reads the header and then the text behind the pixels from the
         // file's first bytes, taken with one read on its descriptor (a stream
         // would add its opening, a call for its buffer and one for every seek
         // on every file of a folder scan); a larger file is read further at
         // the places asked for.
         D32Descriptor file;
-        file.fd = ::open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+        // A name without a backslash is its own native form: no copy is made.
+        file.fd = name.find('\\') == std::string::npos
+                      ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
+                      : ::open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
         if (file.fd < 0) ThrowAccessError(name, false);
         const D32PrefixReader reader(file.fd);
         D32Layout layout;
         const bool headerRead = reader.ReadAt(&layout.header, sizeof layout.header, 0) == sizeof layout.header;
-        layout = CheckLayout(layout, headerRead, headerRead ? D32FileSize(file.fd) : -1, reader, name);
-        if (layout.header.magic != kD32MagicNative) return std::string();
+        // A file listed as regular that ended within the first read has the
+        // size read: its status is not asked for.
+        const long long size = !headerRead                          ? -1
+                               : listedRegular && reader.AtEnd() ? static_cast<long long>(reader.Size())
+                                                                 : D32FileSize(file.fd);
+        layout = CheckLayout(layout, headerRead, size, reader, name);
+        if (layout.header.magic != kD32MagicNative) return;
         // The checked layout ends the frames within the file.
         std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
-        std::string text;
         ReadD32Text(text, [&](void* to, std::size_t n) {
             const std::size_t got = reader.ReadAt(to, n, next);
             next += got;
             return got;
         });
-        return text;
     });
+}
+
+std::string LoadD32Info(const char* fileName)
+{
+    std::string text;
+    LoadD32InfoInto(fileName, text, false);
+    return text;
 }
 
 void SaveD32Image(const char* fileName, CImage* image, const char* /*params*/)
@@ -1024,5 +1052,6 @@ int RegisterD32Format(bool canSave, bool canLoad)
         index = RegisterImageFormat("d32;d12", "Requant File Format", canSave ? SaveD32Image : nullptr,
                                     canLoad ? LoadD32Image : nullptr, CanSaveD32Image, ProbeD32File, LoadD32Info,
                                     nullptr);
+    if (index >= 0) SetImageFormatInfoReader(index, LoadD32InfoInto);
     return index;
 }

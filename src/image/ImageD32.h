@@ -71,6 +71,12 @@ CSafePtr<CImage> LoadD32ImagePixelsFlippedTo(const char* fileName, unsigned targ
                                              const std::function<CImage::CRowVisitor*(const CImage&)>& rowsFor,
                                              bool& flipped, bool withSecondText = false);
 std::string LoadD32Info(const char* fileName);
+// The same text written into `text` (cleared first, also when the load
+// fails): a caller that reads many files keeps one text and its room.
+// `listedRegular`: the caller listed the name as a regular file (a folder
+// listing), so that the size of a small file is known once it has been read
+// to its end and its status is not asked for.
+void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular = false);
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);
 bool CanSaveD32Image(CImage* image);

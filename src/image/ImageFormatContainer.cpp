@@ -103,9 +103,15 @@ int RegisterImageFormat(const char* extensions, const char* name, tImageSaveFunc
     entry.canSave = canSave;
     entry.probe = probe;
     entry.loadInfo = loadInfo;
+    entry.loadInfoInto = nullptr;
     entry.params = params;
     if (std::strcmp(entry.extensions, "d32;d12") == 0) entry.name = NativeFormatName();
     return index;
+}
+
+void SetImageFormatInfoReader(int index, tImageLoadInfoIntoFunc loadInfoInto)
+{
+    if (index >= 0 && index < g_formatCount) g_formats[index].loadInfoInto = loadInfoInto;
 }
 
 int CImageFormatContainer::GetFormatCount()
@@ -168,6 +174,19 @@ std::string CImageFormatContainer::LoadInfo(const char* fileName, bool allowProb
     if (!entry && allowProbe) entry = FindLoadFormatByProbe(fileName);
     if (!entry || !entry->loadInfo) ThrowContainer(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
     return entry->loadInfo(fileName);
+}
+
+void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular)
+{
+    if (!fileName) {
+        text.clear();
+        return;
+    }
+    const tFmtEntry* entry = FindLoadFormatByExt(fileName);
+    if (!entry && allowProbe) entry = FindLoadFormatByProbe(fileName);
+    if (!entry || !entry->loadInfo) ThrowContainer(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
+    if (entry->loadInfoInto) entry->loadInfoInto(fileName, text, listedRegular);
+    else text = entry->loadInfo(fileName);
 }
 
 void CImageFormatContainer::Save(const char* fileName, const CSafePtr<CImage>& image, const char* params,

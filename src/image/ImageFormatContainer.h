@@ -20,6 +20,9 @@ using tImageLoadFunc = CSafePtr<CImage> (*)(const char* fileName);
 using tImageCanSaveFunc = bool (*)(CImage* image);
 using tImageProbeFunc = bool (*)(const char* fileName);
 using tImageLoadInfoFunc = std::string (*)(const char* fileName);
+// The same text written into the caller's text (which keeps its room);
+// listedRegular: the caller listed the name as a regular file.
+using tImageLoadInfoIntoFunc = void (*)(const char* fileName, std::string& text, bool listedRegular);
 
 class CImageFormatContainer {
 public:
@@ -31,6 +34,8 @@ public:
         tImageCanSaveFunc canSave = nullptr;
         tImageProbeFunc probe = nullptr;
         tImageLoadInfoFunc loadInfo = nullptr;
+        // Optional: loadInfo's text written into a given text.
+        tImageLoadInfoIntoFunc loadInfoInto = nullptr;
         const char* params = nullptr; // image_format_params XML, or null
     };
 
@@ -52,6 +57,11 @@ public:
     CSafePtr<CImage> Load(const char* fileName, bool allowProbe);
     // The image XML text that the file carries, without the pixels.
     std::string LoadInfo(const char* fileName, bool allowProbe);
+    // The same text written into `text`, reusing its room where the format
+    // can read into it (for callers that read the texts of many files);
+    // listedRegular: the caller listed the name as a regular file, which
+    // spares the format asking for its status where it can.
+    void LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular = false);
     // Saves an image with the format at index, or (index -1) the format of the
     // name's extension, or for a name without extension the first format that
     // can store the image (its extension is appended).
@@ -82,6 +92,10 @@ public:
 int RegisterImageFormat(const char* extensions, const char* name, tImageSaveFunc save, tImageLoadFunc load,
                         tImageCanSaveFunc canSave, tImageProbeFunc probe, tImageLoadInfoFunc loadInfo,
                         const char* params);
+
+// Gives the format at index a reader of its info text into a given text
+// (the same text its loadInfo gives); ignored for an index outside the table.
+void SetImageFormatInfoReader(int index, tImageLoadInfoIntoFunc loadInfoInto);
 
 // True when the ';'-separated list holds the extension (ASCII case ignored).
 bool IsExtensionInList(const char* list, const char* extension, std::size_t length);

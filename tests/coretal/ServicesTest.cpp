@@ -4,6 +4,10 @@
 #include "coretal/EditionMarker.h"
 #include "coretal/MessageSink.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 TEST(MessageSinkTest, RecordingSinkReceivesAndDefaultWritesStderr)
 {
     {
@@ -74,3 +78,40 @@ TEST(EditionMarkerTest, BuiltInMarkersAndOverrides)
     platform::ClearStringResourceOverrides();
     EXPECT_TRUE(IsQuentarVariant());
 }
+
+namespace {
+
+// The markers are read on many threads at once (every UID made reads the
+// brand): without overrides each reader sees the built-in markers; an
+// override set on one thread is seen by readers started after it, and
+// clearing it gives them the built-in markers again.
+TEST(EditionMarkerTest, ReadersOnManyThreadsSeeTheOverridesSetBeforeThem)
+{
+    platform::ClearStringResourceOverrides();
+    auto readOnThreads = [](std::optional<std::string> brand, bool quentar) {
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 4; ++t) {
+            readers.emplace_back([&] {
+                for (int i = 0; i < 2000; ++i) {
+                    if (IsQuentarVariant() != quentar || LoadEditionMarker() != brand.value_or("")) {
+                        ++wrong;
+                    }
+                }
+            });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        return wrong.load();
+    };
+    EXPECT_EQ(readOnThreads("I-AM-QUENTAR", true), 0);
+    std::thread([] { platform::OverrideStringResource(kBrandMarkerId, "OTHER"); }).join();
+    EXPECT_EQ(readOnThreads("OTHER", false), 0);
+    std::thread([] { platform::OverrideStringResource(kBrandMarkerId, std::nullopt); }).join();
+    EXPECT_EQ(readOnThreads(std::nullopt, false), 0);
+    std::thread([] { platform::ClearStringResourceOverrides(); }).join();
+    EXPECT_EQ(readOnThreads("I-AM-QUENTAR", true), 0);
+}
+
+}  // namespace

@@ -243,6 +243,62 @@ TEST(XmlQuickScanTest, ReaderGivesWhatExpatGives)
     }
 }
 
+// Runs of every length up to a few blocks of sixteen bytes (blanks, text,
+// element and attribute names, attribute values in either quote), plain or
+// with one odd byte at any place in them, read alike with the scanner and
+// with expat alone; the scanner takes exactly the plain ones.
+TEST(XmlQuickScanTest, RunsOfAnyLengthWithAnOddByteAnywhereReadAsExpatReadsThem)
+{
+    const std::string odd[] = {"", "&", "<", ">", "\t", "\r", "\n", "\x7f", "\x80", "\x1f", "\"", "'",
+                               "=", " ", std::string(1, '\0'), "-", "9", ":", "/", "\xc3\xa9"};
+    auto documents = [](std::size_t length, std::size_t at, const std::string& byte) {
+        auto run = [&](char fill) {
+            std::string text(length, fill);
+            if (!byte.empty() && at < length)
+                text.replace(at, 1, byte);
+            return text;
+        };
+        return std::vector<std::string>{
+            "<a>" + run(' ') + "<b/></a>",
+            "<a>" + run('t') + "</a>",
+            "<a>  " + run('t') + "<b/>" + run(' ') + "</a>",
+            "<a" + run('n') + "/>",
+            "<a" + run('n') + " x=\"1\"></a" + run('n') + ">",
+            "<a x" + run('n') + "=\"1\"/>",
+            "<a x=\"" + run('v') + "\"/>",
+            "<a x='" + run('v') + "' y=\"2\"/>",
+            "<a>" + run('\n') + "</a>" + run(' '),
+        };
+    };
+    CXmlQuickEvents events;
+    for (std::size_t length : {0u, 1u, 2u, 7u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+        for (std::size_t at : {std::size_t(0), length / 2, length ? length - 1 : 0}) {
+            for (const std::string& byte : odd) {
+                for (const std::string& text : documents(length, at, byte)) {
+                    const tReadResult quick = Read(text, false, nullptr, nullptr);
+                    tReadResult expat;
+                    {
+                        CXmlQuickScanOff off;
+                        expat = Read(text, false, nullptr, nullptr);
+                    }
+                    const std::string what = "length " + std::to_string(length) + " at " + std::to_string(at) +
+                                             ": " + text.substr(0, 80);
+                    EXPECT_EQ(expat.Ok, quick.Ok) << what;
+                    EXPECT_EQ(expat.Packed, quick.Packed) << what;
+                    // Whatever the scanner takes, expat reads the same way.
+                    if (ScanQuickXml(text, events)) {
+                        EXPECT_TRUE(expat.Ok) << what;
+                    }
+                }
+            }
+        }
+    }
+    // Plain runs of those lengths are the scanner's own.
+    for (std::size_t length : {1u, 15u, 16u, 17u, 33u})
+        for (const std::string& text : documents(length, 0, ""))
+            EXPECT_TRUE(ScanQuickXml(text, events)) << text;
+}
+
 // A large document's room is given back; the next document reads as usual.
 TEST(XmlQuickScanTest, LargeDocumentThenSmallOne)
 {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "coretal/EditionMarker.h"
 #include "dicom/DicomTag.h"
@@ -173,6 +175,55 @@ TEST_F(DicomUidTest, FieldsAreWrittenInDecimalAndTheUidCutAt63Characters)
     // Longer than a UID may be only through the kind: cut as a 64-byte text
     // buffer cuts it.
     EXPECT_EQ(MakeDicomUid(4294967295u, CGuid(2)), "1.2.999.604871.4294967295.4294967295.4294967295.184467440737095");
+}
+
+// UIDs made on several threads at once (as a start's readers make them)
+// are all different and well formed: under the running edition's root, at
+// most 64 characters, digits and single dots only, no component with a
+// leading zero; with and without a brand override.
+TEST_F(DicomUidTest, UidsMadeOnManyThreadsAreUniqueAndWellFormed)
+{
+    for (const bool overridden : {false, true}) {
+        SCOPED_TRACE(overridden ? "brand overridden" : "built-in brand");
+        platform::ClearStringResourceOverrides();
+        if (overridden) {
+            SetBrand(false);
+        }
+        const std::string root = DicomUidRoot();
+        EXPECT_EQ(root, overridden ? "1.2.999.604871." : "1.2.999.731.");
+        constexpr int kThreads = 4, kEach = 2000;
+        std::vector<std::vector<std::string>> made(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&made, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    made[t].push_back(i % 2 ? CreateSeriesInstanceUid() : CreateStudyInstanceUid());
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::set<std::string> all;
+        int malformed = 0;
+        for (const auto& list : made) {
+            for (const std::string& uid : list) {
+                all.insert(uid);
+                bool good = uid.size() <= 64 && uid.rfind(root, 0) == 0 && !uid.empty() && uid.back() != '.';
+                std::size_t start = 0;
+                while (good && start < uid.size()) {
+                    const std::size_t dot = std::min(uid.find('.', start), uid.size());
+                    const std::string part = uid.substr(start, dot - start);
+                    good = !part.empty() && part.find_first_not_of("0123456789") == std::string::npos &&
+                           (part.size() == 1 || part[0] != '0');
+                    start = dot + 1;
+                }
+                malformed += good ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(malformed, 0);
+        EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+    }
 }
 
 TEST_F(DicomUidTest, SameGuidSameUidFreshGuidsDiffer)

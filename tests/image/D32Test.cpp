@@ -66,6 +66,17 @@ private:
     sighandler_t oldHandler_;
 };
 
+// The info read through one text kept from call to call (as a scan's
+// reading thread keeps it), which starts each call holding other bytes;
+// listedRegular as a folder scan gives it.
+std::string D32InfoThroughKeptText(const std::string& path, bool listedRegular = false)
+{
+    static std::string kept = "<left over from an earlier file/>";
+    kept += "more bytes of that file";
+    LoadD32InfoInto(path.c_str(), kept, listedRegular);
+    return kept;
+}
+
 } // namespace
 
 TEST(D32, LoadsBottomRowFirst)
@@ -102,6 +113,7 @@ TEST(D32, VariantsByMagic)
     EXPECT_EQ(a->bits, 16u);
     EXPECT_EQ(Sample16(*a, 0), 400);
     EXPECT_EQ(LoadD32Info(argdPath.c_str()), "");
+    EXPECT_EQ(D32InfoThroughKeptText(argdPath), "");
 
     D32Fixture d120 = argd;
     d120.magic = "D120";
@@ -455,11 +467,15 @@ TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
         f.text2 = "extra";
         const std::string path = WriteInto(folder, "s.d32", f.Build());
         EXPECT_EQ(LoadD32Info(path.c_str()), f.text1);
+        EXPECT_EQ(D32InfoThroughKeptText(path), f.text1);
+        EXPECT_EQ(D32InfoThroughKeptText(path, true), f.text1);
         // A file that ends right behind its pixels gives no text.
         Bytes cut = f.Build();
         cut.resize(44 + c.gapBytes + 2 * c.width * c.height);
         const std::string cutPath = WriteInto(folder, "cut.d32", cut);
         EXPECT_EQ(LoadD32Info(cutPath.c_str()), "");
+        EXPECT_EQ(D32InfoThroughKeptText(cutPath), "");
+        EXPECT_EQ(D32InfoThroughKeptText(cutPath, true), "");
     }
 }
 
@@ -502,8 +518,11 @@ TEST(D32, TextsOfAnyLengthReadLikeAStream)
             ReadD32String(expected2, file);
             std::fclose(file);
         }
-        // The info alone is the first text as the stream reads it.
+        // The info alone is the first text as the stream reads it, also when
+        // read into a kept text (larger or smaller than this one).
         EXPECT_EQ(LoadD32Info(path.c_str()), expected1);
+        EXPECT_EQ(D32InfoThroughKeptText(path), expected1);
+        EXPECT_EQ(D32InfoThroughKeptText(path, true), expected1);
         auto image = LoadD32Image(path.c_str());
         ASSERT_TRUE(image.Get());
         EXPECT_EQ(image->extraText, expected2);
@@ -1122,6 +1141,109 @@ TEST(D32, LoadFlippedToEndsWhereTheRowsVisitorThrows)
         const auto again = LoadD32ImagePixels(path.c_str());
         ASSERT_TRUE(again.Get());
         EXPECT_EQ(again->orientation, 5u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file that cannot be read fails alike through both forms of the info
+// read; the kept text then holds nothing of an earlier file. A name with
+// backslashes is read as its native form.
+TEST(D32, InfoIntoAKeptTextFailsAsTheInfoDoesAndTakesNativeNames)
+{
+    TempFolder folder;
+    const std::string missing = folder.File("missing.d32");
+    const std::string notD32 = WriteInto(folder, "other.d32", Bytes(64, '\x11'));
+    for (const std::string& path : {missing, notD32}) {
+        SCOPED_TRACE(path);
+        std::string plainMessage, intoMessage;
+        const auto plain = ErrorOf<eExcptAnyWithMDesc>([&] { LoadD32Info(path.c_str()); }, &plainMessage);
+        std::string kept = "bytes of an earlier file";
+        const auto into = ErrorOf<eExcptAnyWithMDesc>([&] { LoadD32InfoInto(path.c_str(), kept); }, &intoMessage);
+        EXPECT_NE(plain, 0u);
+        EXPECT_EQ(into, plain);
+        EXPECT_EQ(intoMessage, plainMessage);
+        EXPECT_EQ(kept, "");
+    }
+    D32Fixture f = Fixture3x2();
+    f.text1 = "<image><general/></image>";
+    const std::string path = WriteInto(folder, "native.d32", f.Build());
+    std::string backslashed = path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    EXPECT_EQ(LoadD32Info(backslashed.c_str()), f.text1);
+    EXPECT_EQ(D32InfoThroughKeptText(backslashed), f.text1);
+}
+
+} // namespace
+
+namespace {
+
+// What an info read gives: the text, or the error and its message.
+struct D32InfoOutcome {
+    std::string text;
+    std::uint64_t error = 0;
+    std::string message;
+    bool operator==(const D32InfoOutcome&) const = default;
+};
+
+template <class Read>
+D32InfoOutcome D32InfoOutcomeOf(Read read)
+{
+    D32InfoOutcome outcome;
+    outcome.error = ErrorOf<eExcptAnyWithMDesc>([&] { outcome.text = read(); }, &outcome.message);
+    return outcome;
+}
+
+// A file the caller listed as regular, of any layout, small or large, whole
+// or cut, gives the same text or the same error as the plain info read
+// (which asks for the file's status).
+TEST(D32, InfoOfAListedRegularFileIsThePlainInfo)
+{
+    TempFolder folder;
+    std::vector<std::pair<std::string, Bytes>> files;
+    auto add = [&](const std::string& name, const D32Fixture& f) { files.emplace_back(name, f.Build()); };
+    D32Fixture plain = Fixture3x2();
+    plain.text1 = "<image><general><Attribute name=\"k\">v</Attribute></general></image>";
+    add("plain.d32", plain);
+    D32Fixture noTexts = plain;
+    noTexts.withTexts = false;
+    add("notexts.d32", noTexts);
+    D32Fixture shortPixels = noTexts;
+    shortPixels.samples.pop_back();
+    add("shortpixels.d32", shortPixels);
+    D32Fixture far = plain;
+    far.dataOffset = 0x7FFFFFFF;
+    add("far.d32", far);
+    D32Fixture frames = plain;
+    frames.frameCount = 3;
+    add("firstframe.d32", frames);
+    for (int i = 0; i < 12; ++i) frames.samples.push_back(static_cast<std::uint16_t>(i));
+    add("allframes.d32", frames);
+    D32Fixture argd = plain;
+    argd.magic = std::string("\x41\x52\x47\x44", 4);
+    add("argd.d32", argd);
+    D32Fixture large = plain;
+    large.width = 100;
+    large.height = 100;
+    large.samples.assign(100 * 100, 7);
+    add("large.d32", large);
+    D32Fixture edge = plain;
+    edge.width = 8170;
+    edge.height = 1;
+    edge.samples.assign(8170, 3);
+    add("edge.d32", edge);
+    const Bytes whole = plain.Build();
+    files.emplace_back("header.d32", whole.substr(0, 20));
+    files.emplace_back("cuttext.d32", whole.substr(0, whole.size() - 10));
+    files.emplace_back("empty.d32", Bytes());
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = WriteInto(folder, name, bytes);
+        const D32InfoOutcome expected = D32InfoOutcomeOf([&] { return LoadD32Info(path.c_str()); });
+        EXPECT_EQ(D32InfoOutcomeOf([&] { return D32InfoThroughKeptText(path, true); }), expected);
+        EXPECT_EQ(D32InfoOutcomeOf([&] { return D32InfoThroughKeptText(path, false); }), expected);
     }
 }
 

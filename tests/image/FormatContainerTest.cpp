@@ -226,3 +226,57 @@ TEST(FormatContainer, FailedSaveLeavesOldFileWhole)
     EXPECT_EQ(ErrorOf<eImageFormatContainerExcpt>([&] { container.Load(path.c_str(), false); }),
               Err(kContainer, 0x200002));
 }
+
+namespace {
+
+CSafePtr<CImage> FailingLoadForInfoTest(const char*)
+{
+    throw std::runtime_error("no pixels here");
+}
+
+std::string TextInfoOnly(const char* fileName)
+{
+    return std::string("<image><general/></image><!--") + fileName + "-->";
+}
+
+// The info read into a caller's text gives what the plain info read gives:
+// through the reader into a text for the native format, through the plain
+// reader for a format without one, by probe when asked, and the same error
+// for a file no format reads (the text then is empty).
+TEST(FormatContainer, InfoIntoATextIsThePlainInfo)
+{
+    RegisterTestFormats();
+    static const int infoOnly =
+        RegisterImageFormat("tinfo", "Info only", nullptr, FailingLoadForInfoTest, nullptr, nullptr, TextInfoOnly, nullptr);
+    ASSERT_GE(infoOnly, 0);
+    EXPECT_EQ(CImageFormatContainer::GetFormat(infoOnly)->loadInfoInto, nullptr);
+    TempFolder folder;
+    const std::string d32 = folder.File("scan.d32");
+    SaveD32Image(d32.c_str(), Grey16().Get(), nullptr);
+    const std::string bak = folder.File("scan.d32.bak");
+    std::filesystem::copy_file(d32, bak);
+    CImageFormatContainer container;
+    struct Case {
+        std::string path;
+        bool allowProbe;
+    } cases[] = {{d32, false}, {bak, true}, {folder.File("x.tinfo"), false}};
+    std::string kept = "text of an earlier file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string plain = container.LoadInfo(c.path.c_str(), c.allowProbe);
+        EXPECT_FALSE(plain.empty());
+        container.LoadInfo(c.path.c_str(), c.allowProbe, kept);
+        EXPECT_EQ(kept, plain);
+        // Listed as a regular file by the caller: the same text.
+        kept = "text of an earlier file";
+        container.LoadInfo(c.path.c_str(), c.allowProbe, kept, true);
+        EXPECT_EQ(kept, plain);
+    }
+    EXPECT_NE(kept.find("x.tinfo"), std::string::npos);
+    EXPECT_EQ(ErrorOf<eImageFormatContainerExcpt>([&] { container.LoadInfo(bak.c_str(), false, kept); }),
+              Err(kContainer, 0x200002));
+    container.LoadInfo(nullptr, true, kept);
+    EXPECT_EQ(kept, "");
+}
+
+} // namespace
