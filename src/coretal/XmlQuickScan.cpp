@@ -1,6 +1,7 @@
 #include "coretal/XmlQuickScan.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -175,6 +176,12 @@ private:
 
 }  // namespace
 
+// The room for a document's events is made for its worst case and never
+// written before use: an event that a default value made written on making
+// would take every page of it (65 MB for a 5 MB document).
+static_assert(std::is_trivially_default_constructible_v<CXmlQuickEvents::tEvent>);
+static_assert(sizeof(CXmlQuickEvents::tEvent) == 12);
+
 bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
 {
     events.m_Open.clear();
@@ -212,8 +219,8 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             // the copy.
             if (p[end] != '<')
                 return false;
-            events.m_Events.Add({CXmlQuickEvents::eKind::Text, static_cast<std::uint32_t>(start),
-                                 static_cast<std::uint32_t>(end - start), blank});
+            events.m_Events.Add({CXmlQuickEvents::eKind::Text, blank, static_cast<std::uint32_t>(start),
+                                 static_cast<std::uint32_t>(end - start)});
             scan.m_i = end;
             continue;
         }
@@ -238,7 +245,7 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
                 return false;
             ++scan.m_i;
             open.pop_back();
-            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0, false});
+            events.m_Events.Add({CXmlQuickEvents::eKind::End, false, 0, 0});
             if (open.empty()) {
                 // Only blanks may follow the document element.
                 scan.SkipBlanks();
@@ -298,10 +305,10 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
         // The element's name ends at a blank, "/" or ">", all read by now.
         p[nameOffset + nameLength] = '\0';
         names.Add(nullptr);
-        events.m_Events.Add({CXmlQuickEvents::eKind::Start, static_cast<std::uint32_t>(first), 0, false});
+        events.m_Events.Add({CXmlQuickEvents::eKind::Start, false, static_cast<std::uint32_t>(first), 0});
         rootSeen = true;
         if (empty) {
-            events.m_Events.Add({CXmlQuickEvents::eKind::End, 0, 0, false});
+            events.m_Events.Add({CXmlQuickEvents::eKind::End, false, 0, 0});
             if (open.empty()) {
                 scan.SkipBlanks();
                 return scan.AtEnd();

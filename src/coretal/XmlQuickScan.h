@@ -22,14 +22,16 @@ public:
     enum class eKind : std::uint8_t { Start, End, Text };
     struct tEvent {
         eKind Kind;
+        // Text: the run holds nothing but blanks (the indentation between
+        // elements, which gives no text). No default value: the room for a
+        // document's worst case is made without writing to it, and every
+        // event added sets all four.
+        bool Blank;
         // Start: the element's name in Names(), followed by its attributes'
         // names and values and a null (the form expat's start handler gets).
         // Text: a run of character data in the scanned copy.
         std::uint32_t Offset;
         std::uint32_t Length;
-        // Text: the run holds nothing but blanks (the indentation between
-        // elements, which gives no text).
-        bool Blank = false;
     };
 
     std::span<const tEvent> Events() const { return {m_Events.Data(), m_Events.Size()}; }
