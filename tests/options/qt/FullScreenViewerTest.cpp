@@ -26,6 +26,54 @@ QImage WidePicture()
     return image;
 }
 
+
+QImage StripedPicture(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = qRgb((x * 5 + y) % 256, (x % 3) * 100, (y * 3) % 256);
+    }
+    return picture;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return differing;
+}
+
+// The fitting zoom's picture on black in a window of the given size, as a
+// direct (unsmoothed) draw of the picture, or of its reduced copy where
+// the layout takes that, shows it; and the layout's paint.
+QImage FittedDirectDraw(const QImage& picture, const QImage* reduced, const QSize& window,
+                        TRQFullScreenView::TPaint* paintOut = nullptr)
+{
+    TRQFullScreenView layout;
+    layout.Open(picture.width(), picture.height(), reduced ? reduced->width() : 0, window.width(), window.height());
+    const TRQFullScreenView::TPaint paint = layout.Layout();
+    const auto toRect = [](const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); };
+    QImage expected(window, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (paint.FromReduced)
+            painter.drawImage(toRect(paint.Destination), *reduced, toRect(paint.ReducedSource));
+        else
+            painter.drawImage(toRect(paint.Destination), picture, toRect(paint.Source));
+    }
+    if (paintOut)
+        *paintOut = paint;
+    return expected;
+}
+
 }  // namespace
 
 TEST(FullScreenViewer, FitsThePictureOnBlackZoomsOnClickAndShowsTheThumbnail)
@@ -171,12 +219,7 @@ TEST(FullScreenViewer, FittedPictureIsTheDirectDrawOnEveryRepaint)
     qttest::EnsureQtApplication();
     for (const QSize size : {QSize(3001, 2399), QSize(2001, 1100)}) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-        QImage picture(size, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                row[x] = qRgb((x * 5 + y) % 256, (x % 3) * 100, (y * 3) % 256);
-        }
+        const QImage picture = StripedPicture(size);
         TRQFullScreenViewer viewer;
         viewer.SetImage(&picture);
         const QImage* reduced = viewer.GetKludgeImage();
@@ -185,21 +228,9 @@ TEST(FullScreenViewer, FittedPictureIsTheDirectDrawOnEveryRepaint)
             ran = true;
             const QImage first = qttest::GrabImage(&form).convertToFormat(QImage::Format_RGB32);
             const QRect all = first.rect();
-            TRQFullScreenView layout;
-            layout.Open(size.width(), size.height(), reduced ? reduced->width() : 0, all.width(), all.height());
-            const TRQFullScreenView::TPaint paint = layout.Layout();
+            TRQFullScreenView::TPaint paint;
+            const QImage expected = FittedDirectDraw(picture, reduced, all.size(), &paint);
             EXPECT_EQ(paint.FromReduced, size.width() > 3000);
-            const auto toRect = [](const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); };
-            QImage expected(all.size(), QImage::Format_RGB32);
-            expected.fill(Qt::black);
-            {
-                QPainter painter(&expected);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-                if (paint.FromReduced)
-                    painter.drawImage(toRect(paint.Destination), *reduced, toRect(paint.ReducedSource));
-                else
-                    painter.drawImage(toRect(paint.Destination), picture, toRect(paint.Source));
-            }
             for (int repaint = 0; repaint < 4; ++repaint) {
                 SCOPED_TRACE(repaint);
                 if (repaint == 3) {
@@ -223,31 +254,6 @@ TEST(FullScreenViewer, FittedPictureIsTheDirectDrawOnEveryRepaint)
     }
 }
 
-namespace {
-
-QImage StripedPicture(const QSize& size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            row[x] = qRgb((x * 5 + y) % 256, (x % 3) * 100, (y * 3) % 256);
-    }
-    return picture;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            differing += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-    return differing;
-}
-
-}  // namespace
 
 // A window opened at a given size (as on a screen of that size) shows at
 // the fitting zoom, from its first repaint on, the black margins and the
@@ -274,21 +280,9 @@ TEST(FullScreenViewer, OpenedWindowShowsTheFittedPictureOnBlackFromTheFirstRepai
         TFormFullScreenViewer form(component.GetImage(), reduced, view);
         form.Open(QRect(QPoint(0, 0), c.Window));
 
-        TRQFullScreenView layout;
-        layout.Open(c.Picture.width(), c.Picture.height(), reduced ? reduced->width() : 0, c.Window.width(),
-                    c.Window.height());
-        const TRQFullScreenView::TPaint paint = layout.Layout();
+        TRQFullScreenView::TPaint paint;
+        const QImage expected = FittedDirectDraw(picture, reduced, c.Window, &paint);
         const auto toRect = [](const TRQViewRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); };
-        QImage expected(c.Window, QImage::Format_RGB32);
-        expected.fill(Qt::black);
-        {
-            QPainter painter(&expected);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            if (paint.FromReduced)
-                painter.drawImage(toRect(paint.Destination), *reduced, toRect(paint.ReducedSource));
-            else
-                painter.drawImage(toRect(paint.Destination), picture, toRect(paint.Source));
-        }
         // Some of the window is margin, except where the picture's shape
         // is the window's.
         EXPECT_TRUE(toRect(paint.Destination).width() < c.Window.width() ||
