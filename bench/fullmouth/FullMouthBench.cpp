@@ -1,7 +1,8 @@
 // The full-mouth series window opening a stored series of fourteen
 // 1600 x 1200 12-bit intraoral images from an exported folder, timed until
 // every slot is painted, beside the same files decoded by the image library
-// alone and each drawn once, scaled, into a slot-sized picture. The program
+// alone and each drawn once, scaled, into a slot-sized picture, each side
+// keeping the fourteen decoded frames as the window does. The program
 // runs itself once per thread count (FILTRIX_THREADS, which the display
 // chain follows); the baseline spreads its files over as many threads. Also
 // prints the 1024-pixel picture of the series (for printing and the
@@ -212,12 +213,12 @@ void BM_OpenSeriesWindowAfterAnother(benchmark::State& state) { OpenSeriesWindow
 // One file decoded and drawn, scaled, into a slot-sized picture. Only the
 // pixels are read: drawing needs none of the file's texts (nor does the
 // window parse a file's information text: its database gives the image its
-// own).
-void DecodeAndDraw(const std::string& file, QImage& slot)
+// own). The decoded image is handed back to be kept.
+CSafePtr<CImage> DecodeAndDraw(const std::string& file, QImage& slot)
 {
     CSafePtr<CImage> image = LoadD32ImagePixels(file.c_str());
     if (!image.Get())
-        return;
+        return image;
     QImage grey(static_cast<int>(image->width), static_cast<int>(image->height), QImage::Format_Grayscale8);
     std::vector<std::uint16_t> row(image->width);
     // The width read once: a call per pixel would keep the loop from
@@ -232,23 +233,36 @@ void DecodeAndDraw(const std::string& file, QImage& slot)
     QPainter painter(&slot);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(QPoint(0, 0), slot.size()), grey);
+    return image;
 }
 
-void BM_DecodeAndDrawAlone(benchmark::State& state)
+// Every side keeps the fourteen decoded frames until its clock stops, as
+// the window keeps them for zooming, dragging, export and printing: 54 MB
+// written to memory the caches cannot hold. `keep` false drops each frame
+// once it is drawn, so that the next file's frame takes the same memory,
+// still in the caches (information rows).
+void BM_DecodeAndDrawAlone(benchmark::State& state, bool keep)
 {
     static qlbench::ThreadPool pool(g_threads);
     for (auto _ : state) {
         std::vector<QImage> pictures(g_files.size());
         for (QImage& slot : pictures)
             slot = QImage(g_slotSize, QImage::Format_RGB888);
+        std::vector<CSafePtr<CImage>> frames(g_files.size());
         const auto start = std::chrono::steady_clock::now();
         pool.Run([&](int part) {
             for (std::size_t k = static_cast<std::size_t>(part); k < g_files.size();
-                 k += static_cast<std::size_t>(pool.Size()))
-                DecodeAndDraw(g_files[k], pictures[k]);
+                 k += static_cast<std::size_t>(pool.Size())) {
+                CSafePtr<CImage> frame = DecodeAndDraw(g_files[k], pictures[k]);
+                if (keep)
+                    frames[k] = frame;
+            }
         });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(pictures.front().constBits());
+        state.PauseTiming();
+        frames.clear();
+        state.ResumeTiming();
     }
 }
 
@@ -269,6 +283,7 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
         std::vector<QImage> pictures(g_files.size());
         for (QImage& slot : pictures)
             slot = QImage(g_slotSize, QImage::Format_RGB32);
+        std::vector<CSafePtr<CImage>> frames(g_files.size());
         std::atomic<int> made{0};
         const auto start = std::chrono::steady_clock::now();
         pool.Run([&](int part) {
@@ -306,6 +321,7 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
                     for (int x = 0; x < cw; ++x)
                         line[x] = table[from[x]];
                 }
+                frames[n] = image;
                 ++made;
             }
         });
@@ -315,6 +331,9 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(pictures.front().constBits());
+        state.PauseTiming();
+        frames.clear();
+        state.ResumeTiming();
     }
 }
 
@@ -354,7 +373,7 @@ private:
 };
 
 bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>& copy,
-               std::vector<std::uint32_t>& table, TFloorSlot* kept)
+               std::vector<std::uint32_t>& table, TFloorSlot* kept, CSafePtr<CImage>* frame = nullptr)
 {
     // The counter and the thumbnail's means made once the file's size is
     // known, fed by the load's copy of the rows, which turns them.
@@ -416,6 +435,8 @@ bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>
         kept->Histogram = histogram;
         kept->Thumbnail = thumbnail;
     }
+    if (frame)
+        *frame = image;
     return true;
 }
 
@@ -444,7 +465,7 @@ bool FloorMatchesWindow(const std::string& file)
            std::memcmp(t->GetFrameBuffer(0), u->GetFrameBuffer(0), std::size_t{t->width} * t->height) == 0;
 }
 
-void BM_SlotPixelFloor(benchmark::State& state)
+void BM_SlotPixelFloor(benchmark::State& state, bool keep)
 {
     static qlbench::ThreadPool pool(g_threads);
     static const bool same = FloorMatchesWindow(g_files.front()) && FloorMatchesWindow(g_files.back());
@@ -456,6 +477,7 @@ void BM_SlotPixelFloor(benchmark::State& state)
         std::vector<QImage> pictures(g_files.size());
         for (QImage& slot : pictures)
             slot = QImage(g_slotSize, QImage::Format_RGB32);
+        std::vector<CSafePtr<CImage>> frames(g_files.size());
         std::atomic<int> made{0};
         const auto start = std::chrono::steady_clock::now();
         pool.Run([&](int part) {
@@ -463,7 +485,7 @@ void BM_SlotPixelFloor(benchmark::State& state)
             std::vector<std::uint32_t> table;
             for (std::size_t n = static_cast<std::size_t>(part); n < g_files.size();
                  n += static_cast<std::size_t>(pool.Size()))
-                made += FloorSlot(g_files[n], pictures[n], copy, table, nullptr) ? 1 : 0;
+                made += FloorSlot(g_files[n], pictures[n], copy, table, nullptr, keep ? &frames[n] : nullptr) ? 1 : 0;
         });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (made != static_cast<int>(g_files.size())) {
@@ -471,6 +493,9 @@ void BM_SlotPixelFloor(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(pictures.front().constBits());
+        state.PauseTiming();
+        frames.clear();
+        state.ResumeTiming();
     }
 }
 
@@ -566,7 +591,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fullmouth_bench: no temporary folder\n");
         return 1;
     }
-    qlbench::Initialize(&argc, argv);
+    // Each sample is one opening of a few milliseconds: 21 of them, taken
+    // interleaved with the other rows', so that a spell of a busier machine
+    // does not move a median.
+    qlbench::Initialize(&argc, argv, 21);
     {
         // The slots' size once before any run, so that every benchmark
         // draws into slot-sized pictures whatever order they run in.
@@ -588,7 +616,11 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    benchmark::RegisterBenchmark("DecodeAndDrawAlone", BM_DecodeAndDrawAlone)
+    benchmark::RegisterBenchmark("DecodeAndDrawAlone", BM_DecodeAndDrawAlone, true)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("DecodeAndDrawDropping", BM_DecodeAndDrawAlone, false)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -596,7 +628,11 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    benchmark::RegisterBenchmark("SlotPixelFloor", BM_SlotPixelFloor)
+    benchmark::RegisterBenchmark("SlotPixelFloor", BM_SlotPixelFloor, true)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("SlotPixelFloorDropping", BM_SlotPixelFloor, false)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -617,6 +653,9 @@ int main(int argc, char** argv)
     const double pixelFloor = reporter.Median("SlotPixelFloor");
     const double widgetFloor = reporter.Median("BareWindowOfReadyPictures");
     const double floor = pixelFloor >= 0 && widgetFloor >= 0 ? pixelFloor + widgetFloor : -1;
+    const double droppingPixelFloor = reporter.Median("SlotPixelFloorDropping");
+    const double droppingFloor =
+        droppingPixelFloor >= 0 && widgetFloor >= 0 ? droppingPixelFloor + widgetFloor : -1;
     qlbench::Summarize(
         {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone (information: targeted through the floor "
           "below)" + threads,
@@ -627,9 +666,19 @@ int main(int argc, char** argv)
           "decode + draw alone (information)" + threads,
           reporter.Median("SlotPixelWorkAlone"), reporter.Median("DecodeAndDrawAlone"), 0},
          {"floor: the pixel work fused (read, turn + count + thumbnail in one pass, zoom, paint through a table "
-          "over the used range) + the bare window's widget cost vs decode + draw alone" + threads,
+          "over the used range; the frames kept, as the window keeps them) + the bare window's widget cost vs "
+          "decode + draw alone (frames kept)" +
+              threads,
           floor, reporter.Median("DecodeAndDrawAlone"), 1.5},
          {"full-mouth window vs that floor" + threads, reporter.Median("OpenSeriesWindow"), floor, 1.15},
+         {"decode + draw alone, each frame dropped once drawn (so that the next reuses its memory in the caches) vs "
+          "keeping them (information)" +
+              threads,
+          reporter.Median("DecodeAndDrawDropping"), reporter.Median("DecodeAndDrawAlone"), 0},
+         {"floor with each frame dropped once drawn vs decode + draw alone dropping them too (information)" + threads,
+          droppingFloor, reporter.Median("DecodeAndDrawDropping"), 0},
+         {"full-mouth window vs the floor dropping each frame (information)" + threads,
+          reporter.Median("OpenSeriesWindow"), droppingFloor, 0},
          {"full-mouth window opened after another (no database read just before it; information) vs that floor" +
               threads,
           reporter.Median("OpenSeriesWindowAfterAnother"), floor, 0},

@@ -118,11 +118,17 @@ tXmlTreeNodePtr WriteSlotRecord(const TRQSlotRecord& record, const std::string& 
 
 TRQTemplateReadResult ReadTemplateXml(const std::string& text)
 {
-    TRQTemplateReadResult result;
     tXmlTreeNodePtr root(new CXmlTreeNode("full_mouth_series_template"));
     if (!root->ParseXml(text)) {
         root = tXmlTreeNodePtr(new CXmlTreeNode("full_mouth_series_template"));
     }
+    return ReadTemplateNode(*root);
+}
+
+TRQTemplateReadResult ReadTemplateNode(const CXmlTreeNode& templateNode)
+{
+    TRQTemplateReadResult result;
+    const CXmlTreeNode* root = &templateNode;
     long long count = 0;
     result.CountError = !ReadTemplateInt(root->GetAttributeChildValue("slot_count"), count);
     // Every slot is a window: a count from a file is held to the elements

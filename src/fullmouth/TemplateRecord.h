@@ -53,6 +53,8 @@ struct TRQTemplateReadResult {
 // the elements the template holds, so a huge count builds no empty slots; a
 // missing slot element for an index gives a slot of reader defaults.
 TRQTemplateReadResult ReadTemplateXml(const std::string& text);
+// The same read from a template already parsed.
+TRQTemplateReadResult ReadTemplateNode(const CXmlTreeNode& root);
 // The template text: slot_count, then the slots in order with their index;
 // guids[i] is the GUID of slot i + 1 ("" when the list is shorter).
 std::string WriteTemplateXml(const std::vector<TRQSlotRecord>& slots, const std::vector<std::string>& guids);

@@ -87,10 +87,28 @@ CSafePtr<TRQFilter> CreateSumFilter(int n)
 TRQFilterCatalogue::TRQFilterCatalogue(TIntegerSettingReader reader)
     : ReadSetting(reader ? std::move(reader) : TIntegerSettingReader(ReadPostProcessingFilterSetting))
 {
-    InitializeFilters();
 }
 
 void TRQFilterCatalogue::InitializeFilters()
+{
+    const std::lock_guard<std::mutex> lock(FillLock);
+    FillSlots();
+    SlotsFilled.store(true, std::memory_order_release);
+}
+
+const std::array<CSafePtr<TRQFilter>, TRQFilterCatalogue::SlotCount>& TRQFilterCatalogue::Filled() const
+{
+    if (!SlotsFilled.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(FillLock);
+        if (!SlotsFilled.load(std::memory_order_relaxed)) {
+            const_cast<TRQFilterCatalogue*>(this)->FillSlots();
+            SlotsFilled.store(true, std::memory_order_release);
+        }
+    }
+    return Slots;
+}
+
+void TRQFilterCatalogue::FillSlots()
 {
     Slots[0] = KernelFilter("noise reduction filter", 3, 3, {0.2, 0, 0.2, 0, 0.2, 0, 0.2, 0, 0.2});
     Slots[16] = SumFilter("sum 3 successive slices", 3, 0.333);
@@ -173,7 +191,7 @@ CSafePtr<TRQFilter> TRQFilterCatalogue::GetSlot(int index) const
 {
     if (index < 0 || index >= SlotCount)
         return CSafePtr<TRQFilter>();
-    return Slots[static_cast<std::size_t>(index)];
+    return Filled()[static_cast<std::size_t>(index)];
 }
 
 namespace {
@@ -200,10 +218,10 @@ CSafePtr<TRQFilter> TRQFilterCatalogue::GetFilterByFilterType(TFilterType type) 
     case ft3DSum11:
         return Get3DSumFilter(type);
     case ftCustom:
-        return Slots[15];
+        return Filled()[15];
     default:
         if (type <= ftUnsharpMasking3)
-            return Slots[static_cast<std::size_t>(type)];
+            return Filled()[static_cast<std::size_t>(type)];
         return CSafePtr<TRQFilter>();
     }
 }
@@ -217,9 +235,9 @@ CSafePtr<TRQFilter> TRQFilterCatalogue::Get3DSumFilter(TFilterType type) const
             return resized;
     }
     switch (type) {
-    case ft3DSum3: return Slots[16];
-    case ft3DSum5: return Slots[17];
-    case ft3DSum11: return Slots[18];
+    case ft3DSum3: return Filled()[16];
+    case ft3DSum5: return Filled()[17];
+    case ft3DSum11: return Filled()[18];
     default: return CSafePtr<TRQFilter>();
     }
 }

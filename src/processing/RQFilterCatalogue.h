@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "metadata/ImageEnums.h"
@@ -30,11 +32,15 @@ public:
     using TFilterSource = std::function<CSafePtr<TRQFilter>(TFilterType type)>;
     static void SetFilterSource(TFilterSource source);
 
-    // Creates the built-in filters; without a reader the slice-count settings
-    // read from the program's registry.
+    // Without a reader the slice-count settings read from the program's
+    // registry. The built-in filters are made when first asked for (every
+    // image view has a catalogue, most never filter).
     explicit TRQFilterCatalogue(TIntegerSettingReader reader = TIntegerSettingReader());
+    TRQFilterCatalogue(const TRQFilterCatalogue&) = delete;
+    TRQFilterCatalogue& operator=(const TRQFilterCatalogue&) = delete;
 
-    // Fills the slots in the order 0, 16, 17, 18, 1 .. 15.
+    // Fills the slots in the order 0, 16, 17, 18, 1 .. 15 (again, if they
+    // were filled).
     void InitializeFilters();
     // The filter that runs for a type (shared, not copied); empty for
     // ftRemoveFilters and the command values after it.
@@ -46,6 +52,12 @@ public:
     CSafePtr<TRQFilter> GetSlot(int index) const;
 
 private:
+    // The slots, filled once before the first use.
+    const std::array<CSafePtr<TRQFilter>, SlotCount>& Filled() const;
+    void FillSlots();
+
     std::array<CSafePtr<TRQFilter>, SlotCount> Slots;
+    mutable std::atomic<bool> SlotsFilled{false};
+    mutable std::mutex FillLock;
     TIntegerSettingReader ReadSetting;
 };

@@ -413,29 +413,24 @@ void TRQCustomImage::FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t*
 
 void TRQCustomImage::ValueRange(const std::uint16_t* values, std::size_t count, int& low, int& high)
 {
-    // Eight running minima and maxima, so that the loop runs on vectors.
-    std::uint16_t lo[8];
-    std::uint16_t hi[8];
-    for (int k = 0; k < 8; ++k) {
-        lo[k] = 65535;
-        hi[k] = 0;
+    low = 0;
+    high = -1;
+    if (count == 0)
+        return;
+    // Filtrix's search runs on vectors; taken in pieces its sizes can hold.
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    unsigned lo = 65535;
+    unsigned hi = 0;
+    for (std::size_t at = 0; at < count; at += kPiece) {
+        const auto n = static_cast<std::int32_t>(std::min(kPiece, count - at));
+        std::uint16_t least = 0;
+        std::uint16_t most = 0;
+        FindMinimumAndMaximumValuesWithBorder2DWord(values + at, n, 1, 0, n - 1, 0, 0, &least, &most);
+        lo = std::min<unsigned>(lo, least);
+        hi = std::max<unsigned>(hi, most);
     }
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-        for (int k = 0; k < 8; ++k) {
-            lo[k] = std::min(lo[k], values[i + k]);
-            hi[k] = std::max(hi[k], values[i + k]);
-        }
-    for (; i < count; ++i) {
-        lo[0] = std::min(lo[0], values[i]);
-        hi[0] = std::max(hi[0], values[i]);
-    }
-    low = *std::min_element(lo, lo + 8);
-    high = *std::max_element(hi, hi + 8);
-    if (count == 0) {
-        low = 0;
-        high = -1;
-    }
+    low = static_cast<int>(lo);
+    high = static_cast<int>(hi);
 }
 
 const std::uint32_t* TRQCustomImage::GetColorLut() const

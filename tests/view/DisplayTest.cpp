@@ -341,6 +341,41 @@ using viewtest::ZoomedAsTheDisplayMakesIt;
 // The copy is made when it is first used, from the pixels the display was
 // given: the values are those of a copy made at once, whether it is first
 // used at the size the image was given at or only after a change of size.
+// The range of a zoomed copy's values, which bounds the paint table: the
+// least and the largest wherever they stand, at every length a vector loop
+// splits into a body and a tail, and none for no values.
+struct TValueRangeProbe : TRQCustomImage {
+    using TRQCustomImage::ValueRange;
+};
+
+TEST(ImageDisplay, ValueRangeOfCopiesOfEveryLength)
+{
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{15},
+                                    std::size_t{16}, std::size_t{33}, std::size_t{257}}) {
+        for (std::size_t low = 0; low < count; low += std::max<std::size_t>(1, count / 5)) {
+            const std::size_t high = count - 1 - low / 2;
+            std::vector<std::uint16_t> values(count, 3000);
+            values[high] = 65535;
+            values[low] = low == high ? 65535 : 0;
+            int least = 7, most = 7;
+            TValueRangeProbe::ValueRange(values.data(), count, least, most);
+            EXPECT_EQ(least, low == high ? (count > 1 ? 3000 : 65535) : 0) << count << " " << low;
+            EXPECT_EQ(most, 65535) << count << " " << low;
+        }
+        if (count == 0) {
+            int least = 7, most = 7;
+            TValueRangeProbe::ValueRange(nullptr, 0, least, most);
+            EXPECT_EQ(least, 0);
+            EXPECT_EQ(most, -1);
+        }
+    }
+    const std::vector<std::uint16_t> flat(100, 1234);
+    int least = 0, most = 0;
+    TValueRangeProbe::ValueRange(flat.data(), flat.size(), least, most);
+    EXPECT_EQ(least, 1234);
+    EXPECT_EQ(most, 1234);
+}
+
 TEST(ImageDisplay, ZoomedCopyMadeOnFirstUseHoldsTheValuesOfOneMadeAtOnce)
 {
     struct TCase {

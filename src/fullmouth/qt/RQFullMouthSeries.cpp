@@ -334,12 +334,15 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     }
     const std::string text = root->GetOrAddChild("full_mouth_series_template")->GetXml();
     tXmlTreeNodePtr parsed(new CXmlTreeNode("full_mouth_series_template"));
-    parsed->ParseXml(text);
+    // The template read once, from this parse, for the slot count and the
+    // template's slots (what its text gives it).
+    const TRQTemplateReadResult read =
+        parsed->ParseXml(text) ? ReadTemplateNode(*parsed) : ReadTemplateXml(std::string());
     int failures = 0;
     // The slots' files are asked for before the template builds its slot
     // widgets, so that the reads run while it does; the template makes one
     // slot for each slot it reads.
-    const int count = static_cast<int>(ReadTemplateXml(text).Slots.size());
+    const int count = static_cast<int>(read.Slots.size());
     // Read ahead, the slots' rows are flipped for the grey display as they
     // are copied from the files, and counted meanwhile (taken below).
     TRQUberImage::TTurnedRows::UseForDatabaseReadAhead();
@@ -356,7 +359,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             OnSlotSeriesAhead(this, guids);
         }
     }
-    TemplateControl->SetXml(text);
+    TemplateControl->SetRecords(read);
     // A window whose size is known before its slots load (shown, or a
     // hidden window sized by its owner since this control was made; one
     // placed only after its load still has the size its constructor gave

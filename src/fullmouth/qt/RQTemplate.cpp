@@ -120,10 +120,11 @@ void TRQTemplate::WireSlot(TRQTemplateSlot* slot)
     };
 }
 
-void TRQTemplate::SetXml(const std::string& xml)
+void TRQTemplate::SetXml(const std::string& xml) { SetRecords(ReadTemplateXml(xml)); }
+
+void TRQTemplate::SetRecords(const TRQTemplateReadResult& read)
 {
     DeleteAllSlots();
-    const TRQTemplateReadResult read = ReadTemplateXml(xml);
     if (read.CountError) {
         HandleErrorMessage(
             TRQError("Couldn't read number of template slots", 0, "TRQTemplate", "SetXml", "SlotCount == ?", true));

@@ -27,6 +27,8 @@ public:
     // ---- XML ----
     // Replaces all slots by those of the template text.
     void SetXml(const std::string& xml) override;
+    // The same from a template already read.
+    void SetRecords(const TRQTemplateReadResult& read);
     std::string GetXml();
 
     // ---- slots (numbered 1..n) ----

@@ -24,7 +24,10 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <cstdlib>
 #include "settings/IniWrapper.h"
 #include <QMouseEvent>
@@ -419,6 +422,20 @@ TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
     // "Set as Default" on the third item: written for the next form.
     form.SetDefaultClick();
     EXPECT_EQ(form.GetDefaultTemplateIndex(), 2);
+    // The open list draws the default template's item bold, the others as
+    // any list item.
+    QComboBox* combo = form.TemplateCombo();
+    combo->showPopup();
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(combo->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyledItemDelegate plain;
+    QStyleOptionViewItem option;
+    option.initFrom(combo->view());
+    const QModelIndex defaultItem = combo->model()->index(2, 0);
+    const QModelIndex otherItem = combo->model()->index(0, 0);
+    EXPECT_GT(delegate->sizeHint(option, defaultItem).width(), plain.sizeHint(option, defaultItem).width());
+    EXPECT_EQ(delegate->sizeHint(option, otherItem), plain.sizeHint(option, otherItem));
+    combo->hidePopup();
     EXPECT_EQ(form.GetCaptureTemplateInfo().SingleOrientation, 0);
     std::string stored;
     GetIniWrapper(rqiwXml)->ReadString(section, "DefaultTemplateID", stored, "");
