@@ -54,6 +54,13 @@ unsigned CRQLiteDBSeries::GetImageCount() { return static_cast<unsigned>(Images.
 
 int CRQLiteDBSeries::AddImage(const CSafePtr<CImage>&) { return 0; }
 
+bool CRQLiteDBSeries::IsImageAtHand(unsigned index)
+{
+    if (index >= Images.size() || Images[index].ImageLoaded)
+        return true;
+    return !Node->GetImage(static_cast<int>(index))->IsReadAheadRunning();
+}
+
 CSafePtr<CImage> CRQLiteDBSeries::GetImage(unsigned index)
 {
     if (index >= Images.size()) {

@@ -73,6 +73,7 @@ public:
     unsigned GetImageCount() override;
     int AddImage(const CSafePtr<CImage>& image) override;
     CSafePtr<CImage> GetImage(unsigned index) override;
+    bool IsImageAtHand(unsigned index) override;
     CSafePtr<CXmlTreeNode> GetImageInfo(unsigned index) override;
     void SetTempImage(const CSafePtr<CImage>& image, const CGuid& guid) override;
     CSafePtr<CImage> GetTempImage(const CGuid& guid) override;

@@ -488,6 +488,12 @@ void TRQLiteDBImage::DropReadAhead()
     ForgetTurnedRead(former);
 }
 
+bool TRQLiteDBImage::IsReadAheadRunning() const
+{
+    std::lock_guard<std::mutex> lock(AheadLockOf(this));
+    return Ahead.valid() && Ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
 {
     if (!Folder && Name.empty()) {

@@ -163,6 +163,8 @@ public:
     // its result. DropReadAhead forgets one that was not taken.
     void SetReadAhead(std::shared_future<CSafePtr<CImage>> pending);
     void DropReadAhead();
+    // A read started ahead that has not ended yet (LoadImage would wait).
+    bool IsReadAheadRunning() const;
     bool IsSingleFrame() const { return SingleFrame; }
 
     // The file's path (empty for a placeholder).

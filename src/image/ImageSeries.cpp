@@ -111,6 +111,8 @@ int CImageSeries::ReplaceImage(const CSafePtr<CImage>& image, unsigned index)
     }
 }
 
+bool CImageSeries::IsImageAtHand(unsigned) { return true; }
+
 CSafePtr<CImage> CImageSeries::GetImage(unsigned index)
 {
     if (index >= GetImageCount() || index >= images.size()) return CSafePtr<CImage>();

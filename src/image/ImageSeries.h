@@ -43,6 +43,10 @@ public:
     virtual int AddImage(const CSafePtr<CImage>& image);
     virtual int ReplaceImage(const CSafePtr<CImage>& image, unsigned index);
     virtual CSafePtr<CImage> GetImage(unsigned index);
+    // False while GetImage(index) would wait for a read that another thread
+    // is making of it; true otherwise (also when it would read the file
+    // itself, or fail).
+    virtual bool IsImageAtHand(unsigned index);
     virtual CSafePtr<CXmlTreeNode> GetImageInfo(unsigned index);
     virtual void SetTempImage(const CSafePtr<CImage>& image, const CGuid& guid);
     virtual CSafePtr<CImage> GetTempImage(const CGuid& guid);

@@ -270,6 +270,31 @@ TEST_F(DatabaseQueries, AnImageNodeTakesItsReadAheadOnceWithItsOwnXml)
     EXPECT_NE(node->LoadImage().Get(), marker.Get());
 }
 
+// A series tells whether its image would make the load wait for a read
+// still running ahead of it.
+TEST_F(DatabaseQueries, ASeriesImageIsAtHandUnlessItsReadAheadStillRuns)
+{
+    std::list<CSafePtr<CImageSeries>> list;
+    database->GetSeries("panorama", list, Patient("Tanaka"));
+    ASSERT_EQ(list.size(), 1u);
+    CSafePtr<CImageSeries> series = list.front();
+    TRQLiteDBSeries* seriesNode = nullptr;
+    ASSERT_TRUE(database->GetRoot()->FindSeriesByGuid(series->GetGuid().GetString(), seriesNode));
+    TRQLiteDBImage* node = seriesNode->GetImage(0);
+    ASSERT_TRUE(node);
+
+    EXPECT_TRUE(series->IsImageAtHand(0));  // nothing ahead: the load reads the file
+    std::promise<CSafePtr<CImage>> running;
+    node->SetReadAhead(running.get_future().share());
+    EXPECT_FALSE(series->IsImageAtHand(0));
+    EXPECT_TRUE(series->IsImageAtHand(1));  // no such image
+    CSafePtr<CImage> marker(new CImage(3, 2, 8, 1, CImage::TypeGrey));
+    running.set_value(marker);
+    EXPECT_TRUE(series->IsImageAtHand(0));
+    EXPECT_EQ(series->GetImage(0).Get(), marker.Get());
+    EXPECT_TRUE(series->IsImageAtHand(0));  // loaded
+}
+
 TEST_F(DatabaseQueries, ForeignRecordIsReportedThroughOnError)
 {
     std::vector<TRQError> errors;

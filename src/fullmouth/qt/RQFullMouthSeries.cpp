@@ -458,6 +458,31 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             ++shown;
         }
     };
+    // While a slot's file is still being read ahead, the slots before it
+    // whose preparation is done are shown and the views made are zoomed,
+    // instead of waiting for the read with nothing done.
+    const auto useReadWait = [&](CImageSeries& series) {
+        while (!series.IsImageAtHand(0)) {
+            const std::size_t before = shown;
+            showReady(false);
+            if (shown != before)
+                continue;
+            if (!unzoomed.empty()) {
+                if (TRQUberImage* view = unzoomed.front()) {
+                    zoom(view);
+                }
+                unzoomed.pop_front();
+                continue;
+            }
+            // A preparation still running ends soon: waited for a moment,
+            // the read is asked about again.
+            if (shown < loaded.size() && loaded[shown].Prepared.valid()) {
+                loaded[shown].Prepared.wait_for(std::chrono::microseconds(50));
+                continue;
+            }
+            return;
+        }
+    };
     for (int i = 1; i <= count; ++i) {
         tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
         if (!slotNode.Get()) {
@@ -472,6 +497,8 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         if (OnLoadSlotSeries) {
             OnLoadSlotSeries(this, guid, entry.Series, entry.Success);
         }
+        if (entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0)
+            useReadWait(*entry.Series);
         try {
             // A read ahead's image with its rows flipped and counted is
             // taken so for a view in grey (the preparation gives a view

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <set>
@@ -508,6 +509,78 @@ TEST_F(FullMouthSeries, SlotsZoomedAheadPaintAsThoseZoomedWhenPainted)
         for (std::size_t k = 1; k < painted.size(); ++k)
             EXPECT_EQ(painted[k], painted[0]) << k;
     }
+    if (before)
+        setenv("FILTRIX_THREADS", kept.c_str(), 1);
+    else
+        unsetenv("FILTRIX_THREADS");
+}
+
+// A series whose image is being read elsewhere until `AtHand` says it is
+// there; it notes what was asked of it.
+class TReadAheadSeries : public CImageSeries {
+public:
+    explicit TReadAheadSeries(const CSafePtr<CImage>& image) : CImageSeries(CGuid()) { AddImage(image); }
+    bool IsImageAtHand(unsigned) override
+    {
+        ++Asked;
+        return !AtHand || AtHand();
+    }
+    CSafePtr<CImage> GetImage(unsigned index) override
+    {
+        if (OnLoad)
+            OnLoad();
+        return CImageSeries::GetImage(index);
+    }
+    std::function<bool()> AtHand;
+    std::function<void()> OnLoad;
+    int Asked = 0;
+};
+
+// While a slot's image is still being read ahead, the window shows the
+// slots before it whose preparation is done (on one thread each is shown
+// as soon as it is loaded) and ends as an opening without reads ahead.
+TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
+{
+    const char* before = std::getenv("FILTRIX_THREADS");
+    const std::string kept = before ? before : "";
+    std::vector<QImage> painted;
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        setenv("FILTRIX_THREADS", threads, 1);
+        known.clear();
+        std::vector<std::string> guids;
+        std::vector<TReadAheadSeries*> series;
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, 1600, 1200)->GetImage(0));
+            known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
+            guids.push_back(s->GetGuid().GetString());
+            series.push_back(s);
+        }
+        TRQFullMouthSeries control;
+        control.resize(900, 260);
+        Bind(control);
+        int added = 0;
+        control.OnImageAddedToSlot = [&added](TRQFullMouthSeries*, TRQUberImage*) { ++added; };
+        // The last slot's read ends once the first two slots are shown (or
+        // after many questions, so that a fault ends the test).
+        int addedAtLastLoad = -1;
+        series[2]->AtHand = [&] { return added >= 2 || series[2]->Asked > 200000; };
+        series[2]->OnLoad = [&] {
+            if (addedAtLastLoad < 0)
+                addedAtLastLoad = added;
+        };
+        control.SetFullMouthSeries(MakeFms(guids));
+        ASSERT_EQ(control.GetImageCount(), 3);
+        EXPECT_EQ(added, 3);
+        EXPECT_EQ(addedAtLastLoad, 2);
+        EXPECT_LE(series[2]->Asked, 200000);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(progress, (std::vector<int>{33, 66, 100}));
+        progress.clear();
+        painted.push_back(control.grab().toImage());
+    }
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[0], painted[1]);
     if (before)
         setenv("FILTRIX_THREADS", kept.c_str(), 1);
     else
