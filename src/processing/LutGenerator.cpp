@@ -476,11 +476,22 @@ bool CLutGenerator::KneeActive() const
 
 void CLutGenerator::FillSqueeze(CLut& lut, int bits) const
 {
-    const double s = CurrencyToDouble(Squeeze);
-    if (Squeeze > 0)
-        lut.FillInverseTrapezoid(bits, s);
-    else
-        lut.FillTrapezoid(bits, -s);
+    // Every display of a bit depth fills the same curve for the usual
+    // squeeze: the curve this thread filled last is copied when it fits.
+    thread_local CLut cached;
+    thread_local int cachedBits = -1;
+    thread_local Currency cachedSqueeze = 0;
+    if (bits != cachedBits || Squeeze != cachedSqueeze) {
+        cachedBits = -1;
+        const double s = CurrencyToDouble(Squeeze);
+        if (Squeeze > 0)
+            cached.FillInverseTrapezoid(bits, s);
+        else
+            cached.FillTrapezoid(bits, -s);
+        cachedBits = bits;
+        cachedSqueeze = Squeeze;
+    }
+    lut.AssignFrom(cached);
 }
 
 void CLutGenerator::UpdateBaseOpLut()

@@ -403,6 +403,51 @@ TEST_F(LutGeneratorTest, EachGeneratorHoldsTheCurveOfItsOwnGamma)
     other.join();
 }
 
+// The linear base LUT is the squeeze curve of the image's bit depth: each
+// generator holds its own, whatever the generators before it on the thread
+// asked for.
+TEST_F(LutGeneratorTest, EachGeneratorHoldsTheSqueezeCurveOfItsOwnImage)
+{
+    struct TCase {
+        double Squeeze;
+        unsigned Bits;
+    };
+    auto check = [](const std::vector<TCase>& cases) {
+        std::vector<CLutGenerator> generators(cases.size());
+        for (int round = 0; round < 2; ++round)
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                const std::size_t i = round == 0 ? k : cases.size() - 1 - k;
+                const TCase& c = cases[i];
+                CLutGenerator& g = generators[i];
+                g.SetImages({RangeImage(1, (1u << c.Bits) - 2, c.Bits)}, 0, true);
+                g.Squeeze = CurrencyFromDouble(c.Squeeze);
+                g.GenerateLuts();
+                // An image's bits in the table's steps (8, 12, 16).
+                const int bits = c.Bits <= 8 ? 8 : (c.Bits <= 12 ? 12 : 16);
+                ASSERT_EQ(g.GetLutBits(), bits);
+                CLut expected;
+                if (c.Squeeze > 0)
+                    expected.FillInverseTrapezoid(bits, c.Squeeze);
+                else
+                    expected.FillTrapezoid(bits, -c.Squeeze);
+                ASSERT_TRUE(g.BaseLut.IsValid());
+                EXPECT_EQ(g.BaseLut->First, expected.First);
+                EXPECT_EQ(g.BaseLut->Last, expected.Last);
+                EXPECT_EQ(g.BaseLut->MaxValue, expected.MaxValue);
+                EXPECT_EQ(g.BaseLut->ClampValue, expected.ClampValue);
+                EXPECT_EQ(g.BaseLut->IsHistogram, expected.IsHistogram);
+                const auto entries = [](const CLut& lut) {
+                    return std::vector<std::uint32_t>(lut.Table, lut.Table + (lut.Last - lut.First + 1));
+                };
+                EXPECT_EQ(entries(*g.BaseLut.Get()), entries(expected))
+                    << "squeeze " << c.Squeeze << ", " << c.Bits << " bits";
+            }
+    };
+    std::thread other([&] { check({{0.0, 12}, {0.0, 12}, {0.3, 12}, {0.0, 8}}); });
+    check({{0.0, 12}, {-0.2, 12}, {-0.2, 10}, {0.25, 16}, {0.0, 12}, {0.0, 16}});
+    other.join();
+}
+
 TEST_F(LutGeneratorTest, AutomaticPercentChangeFiresWindowEventOnly)
 {
     CLutGenerator g;
