@@ -517,7 +517,15 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
     }
     std::string reason;
     if (!read) {
-        image = ReadFile(reason);
+        // Without a read ahead (one processor), a load for a claim reads the
+        // file as a read ahead does, its rows turned and counted as they are
+        // copied; what that read cannot take goes the plain way.
+        if (useReadAhead && TRQLiteTurnedClaim::Current())
+            image = ReadFile();
+        if (image.Get())
+            read = true;
+        else
+            image = ReadFile(reason);
     } else if (!image.Get()) {
         // The read ahead failed: read once more for the reason alone (a
         // failure only, so the cost does not matter).

@@ -54,6 +54,12 @@ TRQLiteDatabase::~TRQLiteDatabase()
 void TRQLiteDatabase::ReadAheadSeries(const std::vector<std::string>& SeriesGuids)
 {
     ReadAhead.reset();
+    // On one processor a read ahead only takes turns with the thread that
+    // uses the images, and each pushes the other's data out of the caches:
+    // the loads read their files themselves, one after another.
+    if (UsableProcessorCount() < 2) {
+        return;
+    }
     std::vector<TRQLiteDBImage*> images;
     for (const std::string& guid : SeriesGuids) {
         TRQLiteDBSeries* node = nullptr;

@@ -106,10 +106,12 @@ struct TTurnedAheadResult {
     std::string Later;  // the image as the series gives it again
 };
 
-// The slot image through a series of the folder database, read ahead with
-// or without the flipping load, and prepared as the full-mouth window
-// prepares it (or not at all for a use that does not prepare it so).
-TTurnedAheadResult LoadTurnedAheadSlot(const TTurnedAheadCase& c, bool turned, TTurnedAheadUse use, bool xmlFirst)
+// The slot image through a series of the folder database, read ahead (or
+// read by the load itself, as on one processor) with or without the
+// flipping load, and prepared as the full-mouth window prepares it (or not
+// at all for a use that does not prepare it so).
+TTurnedAheadResult LoadTurnedAheadSlot(const TTurnedAheadCase& c, bool turned, TTurnedAheadUse use, bool xmlFirst,
+                                       bool readAhead = true)
 {
     TTurnedAheadResult result;
     CSafePtr<CImageSeries> record(new CImageSeries(CGuid(0)));
@@ -126,7 +128,9 @@ TTurnedAheadResult LoadTurnedAheadSlot(const TTurnedAheadCase& c, bool turned, T
     }
     CRQLiteDBSeries series(&node);
     {
-        TRQLiteReadAhead ahead({image}, 1);
+        std::unique_ptr<TRQLiteReadAhead> ahead;
+        if (readAhead)
+            ahead = std::make_unique<TRQLiteReadAhead>(std::vector<TRQLiteDBImage*>{image}, 1);
         if (xmlFirst) {
             EXPECT_TRUE(series.GetImageInfo(0).Get());
         }
@@ -274,13 +278,19 @@ TEST(UberTurnedReadAhead, SlotImagesAreThoseOfThePlainLoad)
                              (xmlFirst ? ", XML asked for first" : ""));
                 const TTurnedAheadResult plain = LoadTurnedAheadSlot(c, false, use, xmlFirst);
                 const TTurnedAheadResult flipping = LoadTurnedAheadSlot(c, true, use, xmlFirst);
+                const TTurnedAheadResult flippingHere = LoadTurnedAheadSlot(c, true, use, xmlFirst, false);
                 EXPECT_FALSE(plain.TookRows);
                 EXPECT_EQ(flipping.TookRows, c.Flips && use != kOtherUser);
+                EXPECT_EQ(flippingHere.TookRows, flipping.TookRows);
                 ASSERT_EQ(flipping.Threw, plain.Threw);
+                ASSERT_EQ(flippingHere.Threw, plain.Threw);
                 EXPECT_EQ(plain.Threw, c.File == damaged);
                 EXPECT_EQ(flipping.Image, plain.Image);
                 EXPECT_EQ(flipping.Prepared, plain.Prepared);
                 EXPECT_EQ(flipping.Later, plain.Later);
+                EXPECT_EQ(flippingHere.Image, plain.Image);
+                EXPECT_EQ(flippingHere.Prepared, plain.Prepared);
+                EXPECT_EQ(flippingHere.Later, plain.Later);
                 if (!plain.Threw && use == kOtherUser && c.Orientation >= 0) {
                     EXPECT_NE(plain.Image.find(" orientation " + std::to_string(c.Orientation) + " "),
                               std::string::npos)
