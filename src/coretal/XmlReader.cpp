@@ -55,12 +55,12 @@ struct tSplitData
 
 // The part of a gathered text run without the blanks and control bytes
 // around it: first .. last - 1 (first == last when nothing is left).
-static void TrimmedRange(std::string_view text, std::size_t& first, std::size_t& last)
+static void TrimmedRange(const char* text, std::size_t size, std::size_t& first, std::size_t& last)
 {
     first = 0;
-    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20)
+    while (first < size && static_cast<unsigned char>(text[first]) <= 0x20)
         ++first;
-    last = text.size();
+    last = size;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
         --last;
 }
@@ -114,30 +114,33 @@ public:
     {
         if (data.PendingText.empty())
             return;
-        FlushRun(data, data.PendingText);
+        FlushRun(data, data.PendingText.data(), data.PendingText.size());
         data.PendingText.clear();
     }
 
     // A whole run of text (between two tags or section boundaries) given to
-    // the open element.
-    static void FlushRun(tSplitData& data, std::string_view pending)
+    // the open element. (Pointer and size rather than a view: a view handed
+    // on was stored in halves and read back whole, a stall on every run.)
+    static void FlushRun(tSplitData& data, const char* pending, std::size_t size)
     {
+        std::size_t first = 0, last = 0;
+        TrimmedRange(pending, size, first, last);
+        if (first >= last)
+            return;
         if (data.BlockDepth > 0) {
-            FlushBlockText(data, pending);
+            FlushBlockText(data, pending + first, last - first);
             return;
         }
-        std::size_t first = 0, last = 0;
-        TrimmedRange(pending, first, last);
-        if (first < last && data.pCurrent) {
+        if (data.pCurrent) {
             CXmlTreeNode& node = *data.pCurrent;
             if (node.m_Value.empty() && !node.m_pChildren) {
                 // The common case: the element's own text, set in place.
-                node.m_Value.assign(pending.substr(first, last - first));
+                node.m_Value.assign(pending + first, last - first);
                 node.m_bCData = false;
                 node.m_bModified = data.bMark;
             } else {
                 const bool bJoin = JoinsText(data, node);
-                AppendText(node, DecodeXmlText(std::string(pending.substr(first, last - first)), false), bJoin);
+                AppendText(node, DecodeXmlText(std::string(pending + first, last - first), false), bJoin);
                 data.bNeedsResetWalk = true;
             }
         }
@@ -352,20 +355,17 @@ private:
         }
     }
 
-    static void FlushBlockText(tSplitData& data, std::string_view pending)
+    // A trimmed run of text (not empty) of the block's open element.
+    static void FlushBlockText(tSplitData& data, const char* text, std::size_t size)
     {
-        std::size_t first = 0, last = 0;
-        TrimmedRange(pending, first, last);
-        if (first < last) {
-            CXmlFlatBlock& block = *data.pBlock;
-            const int element = block.GetOpen();
-            if (block.HasTextOrChildren(element)) {
-                // Mixed content: not kept flat.
-                block.SetIrregular();
-                Stop(data);
-            } else {
-                block.SetText(element, pending.substr(first, last - first), false, data.bMark);
-            }
+        CXmlFlatBlock& block = *data.pBlock;
+        const int element = block.GetOpen();
+        if (block.HasTextOrChildren(element)) {
+            // Mixed content: not kept flat.
+            block.SetIrregular();
+            Stop(data);
+        } else {
+            block.SetText(element, std::string_view(text, size), false, data.bMark);
         }
     }
 
@@ -563,7 +563,7 @@ bool ReplayQuickEvents(tSplitData& data, const CXmlQuickEvents& quick)
             // A run that no other text joins is given to its element at
             // once, without gathering it first (as a tag after it would).
             if (data.PendingText.empty() && (i + 1 == events.size() || events[i + 1].Kind != CXmlQuickEvents::eKind::Text))
-                CXmlReader::FlushRun(data, std::string_view(quick.Text(event), event.Length));
+                CXmlReader::FlushRun(data, quick.Text(event), event.Length);
             else
                 CXmlReader::CharacterData(data, quick.Text(event), static_cast<int>(event.Length));
             break;
