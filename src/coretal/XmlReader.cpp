@@ -635,7 +635,8 @@ bool ParseXmlKeepingBlock(CXmlTreeNode& node, const std::string& text, bool bRes
 {
     // The encodings ParseXml tries, in its order.
     for (const char* pszEncoding : {static_cast<const char*>(nullptr), "ISO-8859-1"}) {
-        block.Clear();
+        // The room a block given by the caller has is used again.
+        block.Reset();
         const bool bOk = ParseXmlInto(node, text, bResetModified, pszEncoding, &block, &blockName);
         if (block.IsIrregular()) {
             block.Clear();
