@@ -67,8 +67,10 @@ constexpr std::size_t kKeptDescriptionRoom = 64 * 1024;
 // the next files it reads (their tables take a few kilobytes, a request that
 // makes the allocator sort its freed small blocks first). A block is given
 // back to the thread that read it (CLiteScanRunReader::Discard), so the room
-// stays in that thread's heap.
-constexpr std::size_t kSpareDescriptions = 32;
+// stays in that thread's heap. Blocks come back in bursts, as the placing
+// thread reaches the runs the reader read, so a reader keeps enough for a few
+// runs (with fewer, a tenth of the files found none kept).
+constexpr std::size_t kSpareDescriptions = 128;
 thread_local std::vector<CXmlFlatBlock> tSpareDescriptions;
 
 // Keeps the block's room when there is place for it, else frees it; the
