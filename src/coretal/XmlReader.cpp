@@ -65,6 +65,18 @@ static void TrimmedRange(const char* text, std::size_t size, std::size_t& first,
         --last;
 }
 
+// Whether the null-terminated name is the literal, compared in place (a call
+// for every element cost more than the comparison). It stops at the first
+// difference, so it reads no further than the name's null.
+template <std::size_t N>
+inline bool IsName(const char* name, const char (&literal)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
+
 class CXmlReader
 {
 public:
@@ -158,10 +170,9 @@ public:
         const XML_Char* pszNodeName = pszName;
         bool bAttributeChild = false;
         const XML_Char* pszNameAttribute = nullptr;
-        // (The first letters are looked at before the whole names.)
-        if (pszName[0] == 'A' && std::strcmp(pszName, "Attribute") == 0) {
+        if (IsName(pszName, "Attribute")) {
             for (const XML_Char** p = ppAttributes; *p; p += 2) {
-                if (p[0][0] == 'n' && std::strcmp(p[0], "name") == 0) {
+                if (IsName(p[0], "name")) {
                     pszNameAttribute = p[0];
                     pszNodeName = p[1];
                     bAttributeChild = true;
