@@ -10,6 +10,16 @@ void CXmlFlatBlock::Clear()
     m_bIrregular = false;
 }
 
+void CXmlFlatBlock::Reset()
+{
+    m_Text.clear();
+    m_Elements.clear();
+    m_Attributes.clear();
+    m_Position = 0;
+    m_Open = kNone;
+    m_bIrregular = false;
+}
+
 std::uint32_t CXmlFlatBlock::Store(std::string_view text)
 {
     const auto offset = static_cast<std::uint32_t>(m_Text.size());

@@ -24,6 +24,9 @@ public:
     bool IsEmpty() const { return m_Elements.empty(); }
     // Frees everything.
     void Clear();
+    // Empties the block as Clear does, keeping the room of its tables for
+    // the next document read into it.
+    void Reset();
     // Position of the block among its parent's children when it was read.
     std::size_t GetPosition() const { return m_Position; }
 

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 thread_local int g_quickScanOff = 0;
@@ -49,6 +53,68 @@ constexpr tTextTable kText;
 // Attribute values of the plain form: printable ASCII without "&" and "<"
 // (expat would turn tabs and line ends into spaces).
 inline bool IsPlainValueChar(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<'; }
+
+#if defined(__SSE2__)
+// The bytes of a 16-byte block that are no plain ASCII character (below a
+// blank, DEL, or above 0x7F), one bit each.
+inline unsigned NonPrintableMask(__m128i block)
+{
+    // Bytes above 0x7F are negative as signed bytes, so one signed compare
+    // takes them together with the control bytes.
+    const __m128i low = _mm_cmplt_epi8(block, _mm_set1_epi8(0x20));
+    const __m128i del = _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, del)));
+}
+inline unsigned ByteMask(__m128i block, char c)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+#endif
+
+// The first position from `i` on, before `end`, of a byte that is no
+// character of a plain value quoted by `quote` (the closing quote included);
+// `end` when there is none. Whole 16-byte blocks are looked at while they lie
+// before `end`.
+inline std::size_t SkipPlainValue(const char* p, std::size_t i, std::size_t end, unsigned char quote)
+{
+#if defined(__SSE2__)
+    while (end - i >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned stop = NonPrintableMask(block) | ByteMask(block, '&') | ByteMask(block, '<') |
+                              ByteMask(block, static_cast<char>(quote));
+        if (stop != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(stop));
+        i += 16;
+    }
+#endif
+    while (i < end) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == quote || !IsPlainValueChar(c))
+            return i;
+        ++i;
+    }
+    return end;
+}
+
+// The first position from `i` on, before `end`, of a byte that is no plain
+// character data (kText); `end` when there is none.
+inline std::size_t SkipPlainText(const char* p, std::size_t i, std::size_t end)
+{
+#if defined(__SSE2__)
+    while (end - i >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned allowedControl = ByteMask(block, '\t') | ByteMask(block, '\n');
+        const unsigned stop = (NonPrintableMask(block) & ~allowedControl) | ByteMask(block, '&') |
+                              ByteMask(block, '<') | ByteMask(block, '>');
+        if (stop != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(stop));
+        i += 16;
+    }
+#endif
+    while (i < end && kText.Plain[static_cast<unsigned char>(p[i])])
+        ++i;
+    return i;
+}
 
 inline std::uint64_t Span(std::size_t offset, std::size_t length)
 {
@@ -101,11 +167,11 @@ public:
         if (quote != '"' && quote != '\'')
             return false;
         offset = ++m_i;
-        while (static_cast<unsigned char>(m_p[m_i]) != quote) {
-            if (!IsPlainValueChar(static_cast<unsigned char>(m_p[m_i])))
-                return false;
-            ++m_i;
-        }
+        // The copy ends in a null, which is no value character: a value
+        // running to the end is refused as before.
+        m_i = SkipPlainValue(m_p, m_i, m_n, quote);
+        if (m_i >= m_n || static_cast<unsigned char>(m_p[m_i]) != quote)
+            return false;
         length = m_i - offset;
         ++m_i;
         return true;
@@ -213,8 +279,7 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             while (IsBlank(static_cast<unsigned char>(p[end])))
                 ++end;
             const bool blank = p[end] == '<';
-            while (kText.Plain[static_cast<unsigned char>(p[end])])
-                ++end;
+            end = SkipPlainText(p, end, text.size());
             // Anything but markup ends the plain form, and so does the end of
             // the copy.
             if (p[end] != '<')

@@ -55,14 +55,26 @@ struct tSplitData
 
 // The part of a gathered text run without the blanks and control bytes
 // around it: first .. last - 1 (first == last when nothing is left).
-static void TrimmedRange(std::string_view text, std::size_t& first, std::size_t& last)
+static void TrimmedRange(const char* text, std::size_t size, std::size_t& first, std::size_t& last)
 {
     first = 0;
-    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 0x20)
+    while (first < size && static_cast<unsigned char>(text[first]) <= 0x20)
         ++first;
-    last = text.size();
+    last = size;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
         --last;
+}
+
+// Whether the null-terminated name is the literal, compared in place (a call
+// for every element cost more than the comparison). It stops at the first
+// difference, so it reads no further than the name's null.
+template <std::size_t N>
+inline bool IsName(const char* name, const char (&literal)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
 }
 
 class CXmlReader
@@ -114,30 +126,33 @@ public:
     {
         if (data.PendingText.empty())
             return;
-        FlushRun(data, data.PendingText);
+        FlushRun(data, data.PendingText.data(), data.PendingText.size());
         data.PendingText.clear();
     }
 
     // A whole run of text (between two tags or section boundaries) given to
-    // the open element.
-    static void FlushRun(tSplitData& data, std::string_view pending)
+    // the open element. (Pointer and size rather than a view: a view handed
+    // on was stored in halves and read back whole, a stall on every run.)
+    static void FlushRun(tSplitData& data, const char* pending, std::size_t size)
     {
+        std::size_t first = 0, last = 0;
+        TrimmedRange(pending, size, first, last);
+        if (first >= last)
+            return;
         if (data.BlockDepth > 0) {
-            FlushBlockText(data, pending);
+            FlushBlockText(data, pending + first, last - first);
             return;
         }
-        std::size_t first = 0, last = 0;
-        TrimmedRange(pending, first, last);
-        if (first < last && data.pCurrent) {
+        if (data.pCurrent) {
             CXmlTreeNode& node = *data.pCurrent;
             if (node.m_Value.empty() && !node.m_pChildren) {
                 // The common case: the element's own text, set in place.
-                node.m_Value.assign(pending.substr(first, last - first));
+                node.m_Value.assign(pending + first, last - first);
                 node.m_bCData = false;
                 node.m_bModified = data.bMark;
             } else {
                 const bool bJoin = JoinsText(data, node);
-                AppendText(node, DecodeXmlText(std::string(pending.substr(first, last - first)), false), bJoin);
+                AppendText(node, DecodeXmlText(std::string(pending + first, last - first), false), bJoin);
                 data.bNeedsResetWalk = true;
             }
         }
@@ -155,10 +170,9 @@ public:
         const XML_Char* pszNodeName = pszName;
         bool bAttributeChild = false;
         const XML_Char* pszNameAttribute = nullptr;
-        // (The first letters are looked at before the whole names.)
-        if (pszName[0] == 'A' && std::strcmp(pszName, "Attribute") == 0) {
+        if (IsName(pszName, "Attribute")) {
             for (const XML_Char** p = ppAttributes; *p; p += 2) {
-                if (p[0][0] == 'n' && std::strcmp(p[0], "name") == 0) {
+                if (IsName(p[0], "name")) {
                     pszNameAttribute = p[0];
                     pszNodeName = p[1];
                     bAttributeChild = true;
@@ -352,20 +366,17 @@ private:
         }
     }
 
-    static void FlushBlockText(tSplitData& data, std::string_view pending)
+    // A trimmed run of text (not empty) of the block's open element.
+    static void FlushBlockText(tSplitData& data, const char* text, std::size_t size)
     {
-        std::size_t first = 0, last = 0;
-        TrimmedRange(pending, first, last);
-        if (first < last) {
-            CXmlFlatBlock& block = *data.pBlock;
-            const int element = block.GetOpen();
-            if (block.HasTextOrChildren(element)) {
-                // Mixed content: not kept flat.
-                block.SetIrregular();
-                Stop(data);
-            } else {
-                block.SetText(element, pending.substr(first, last - first), false, data.bMark);
-            }
+        CXmlFlatBlock& block = *data.pBlock;
+        const int element = block.GetOpen();
+        if (block.HasTextOrChildren(element)) {
+            // Mixed content: not kept flat.
+            block.SetIrregular();
+            Stop(data);
+        } else {
+            block.SetText(element, std::string_view(text, size), false, data.bMark);
         }
     }
 
@@ -563,7 +574,7 @@ bool ReplayQuickEvents(tSplitData& data, const CXmlQuickEvents& quick)
             // A run that no other text joins is given to its element at
             // once, without gathering it first (as a tag after it would).
             if (data.PendingText.empty() && (i + 1 == events.size() || events[i + 1].Kind != CXmlQuickEvents::eKind::Text))
-                CXmlReader::FlushRun(data, std::string_view(quick.Text(event), event.Length));
+                CXmlReader::FlushRun(data, quick.Text(event), event.Length);
             else
                 CXmlReader::CharacterData(data, quick.Text(event), static_cast<int>(event.Length));
             break;
@@ -635,7 +646,8 @@ bool ParseXmlKeepingBlock(CXmlTreeNode& node, const std::string& text, bool bRes
 {
     // The encodings ParseXml tries, in its order.
     for (const char* pszEncoding : {static_cast<const char*>(nullptr), "ISO-8859-1"}) {
-        block.Clear();
+        // The room a block given by the caller has is used again.
+        block.Reset();
         const bool bOk = ParseXmlInto(node, text, bResetModified, pszEncoding, &block, &blockName);
         if (block.IsIrregular()) {
             block.Clear();

@@ -63,6 +63,41 @@ namespace {
 // descriptions of exported images take a few kilobytes).
 constexpr std::size_t kKeptDescriptionRoom = 64 * 1024;
 
+// Export descriptions of placed files whose room a reading thread keeps for
+// the next files it reads (their tables take a few kilobytes, a request that
+// makes the allocator sort its freed small blocks first). A block is given
+// back to the thread that read it (CLiteScanRunReader::Discard), so the room
+// stays in that thread's heap. Blocks come back in bursts, as the placing
+// thread reaches the runs the reader read, so a reader keeps enough for a few
+// runs (with fewer, a tenth of the files found none kept).
+constexpr std::size_t kSpareDescriptions = 128;
+thread_local std::vector<CXmlFlatBlock> tSpareDescriptions;
+
+// Keeps the block's room when there is place for it, else frees it; the
+// block is left empty.
+void KeepSpareDescription(CXmlFlatBlock& block)
+{
+    if (tSpareDescriptions.size() < kSpareDescriptions) {
+        tSpareDescriptions.emplace_back();
+        std::swap(tSpareDescriptions.back(), block);
+        tSpareDescriptions.back().Reset();
+    }
+    block.Clear();
+}
+
+// Gives the (empty) block the room of a kept description, when there is one.
+void TakeSpareDescription(CXmlFlatBlock& block)
+{
+    block.Clear();
+    if (!tSpareDescriptions.empty()) {
+        std::swap(block, tSpareDescriptions.back());
+        tSpareDescriptions.pop_back();
+    }
+}
+
+// Frees the room the thread keeps (at the end of a scan).
+void ReleaseSpareDescriptions() { std::vector<CXmlFlatBlock>().swap(tSpareDescriptions); }
+
 void HashInto(std::size_t& seed, std::size_t value)
 {
     seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
@@ -508,9 +543,16 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     try {
         file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
         static const std::string exportBlock("exported_images");
-        const bool parsed = flatExport && file.Format != kLiteFormatDicom
-                                ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
-                                : file.Xml->ParseXml(text, false);
+        const bool flat = flatExport && file.Format != kLiteFormatDicom;
+        if (flat) {
+            TakeSpareDescription(file.Export);
+        }
+        const bool parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
+                                 : file.Xml->ParseXml(text, false);
+        if (flat && file.Export.IsEmpty()) {
+            // No description kept flat: the room goes back at once.
+            KeepSpareDescription(file.Export);
+        }
         if (!parsed || file.Xml->GetName() != "image") {
             file.Export.Clear();
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
@@ -708,7 +750,7 @@ public:
         const std::size_t run = fileIndex / kRun;
         const unsigned reader = run < RunCount ? RunReader[run] : 0;
         if (reader == 0) {
-            block.Clear();
+            KeepSpareDescription(block);
             return;
         }
         TBin& bin = Bins[reader];
@@ -779,8 +821,12 @@ private:
             bin.SpareBlocks.swap(bin.Blocks);
             bin.SpareTexts.swap(bin.Texts);
         }
-        // The lists keep their room for the next swap.
+        // The lists keep their room for the next swap; the descriptions'
+        // room is kept for the next files the reader reads.
         bin.Spare.clear();
+        for (CXmlFlatBlock& block : bin.SpareBlocks) {
+            KeepSpareDescription(block);
+        }
         bin.SpareBlocks.clear();
         bin.SpareTexts.clear();
     }
@@ -961,6 +1007,11 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
 {
     SkippedDicomFiles = 0;
     const std::size_t count = files.size();
+    // The room this thread kept for descriptions goes with the scan (the
+    // thread is kept for the next one), however the scan ends.
+    struct TSpareRelease {
+        ~TSpareRelease() { ReleaseSpareDescriptions(); }
+    } spareRelease;
     {
         // The window bounds what is held before it is placed, so sharing
         // blocks saves no memory worth its time here; with helpers it still

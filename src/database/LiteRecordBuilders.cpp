@@ -505,6 +505,10 @@ void WriteScanSeriesStudy(CImageSeries& series, const std::string* studyGuid)
     }
 }
 
+// The most values ReadScanSeries adds to a series block (more only cost a
+// larger list while the record is made).
+constexpr std::size_t kSeriesValuesAdded = 8;
+
 bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageType imageModality,
                     CSafePtr<CImageSeries>& series)
 {
@@ -546,6 +550,13 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
             }
         }
     } else if (block.Get()) {
+        // Room for the values the record and the lines below add (its
+        // identity, study, DICOM UID, modality, temp data and closing mark):
+        // a full list would grow by room for many children, a request of
+        // over a kilobyte for every file's series, which the allocator
+        // serves only after sorting its freed small blocks. The list is
+        // compacted at the end either way.
+        block->ReserveChildren(block->GetChildCount() + kSeriesValuesAdded);
         const std::string guid = GetSeriesGuid(block);
         // The block becomes the record's info node: a file's series is read
         // once, so the block moves out of the file's XML instead of being copied.

@@ -171,6 +171,10 @@ TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
         {"UTF-8", "<image><exported_images><x>caf\xC3\xA9</x></exported_images></image>", true, true},
         {"UTF-16", Utf16Le("<image><exported_images><x>v</x></exported_images><g/></image>"), true, true},
     };
+    // One block read into again and again, after every other case (its room
+    // kept from the last document: the scan reuses blocks so), reads each
+    // document as a new block does.
+    CXmlFlatBlock reused;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool reset : {false, true}) {
@@ -181,6 +185,21 @@ TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
             CXmlFlatBlock block;
             ASSERT_EQ(ParseXmlKeepingBlock(kept, c.text, reset, "exported_images", block), c.ok);
             EXPECT_EQ(!block.IsEmpty(), c.flat);
+            CXmlTreeNode keptAgain;
+            ASSERT_EQ(ParseXmlKeepingBlock(keptAgain, c.text, reset, "exported_images", reused), c.ok);
+            EXPECT_EQ(DumpFlatTest(keptAgain), DumpFlatTest(kept));
+            ASSERT_EQ(reused.IsEmpty(), block.IsEmpty());
+            if (!block.IsEmpty()) {
+                EXPECT_EQ(reused.GetPosition(), block.GetPosition());
+                EXPECT_EQ(DumpFlatTest(*reused.Materialize(reused.GetRoot())),
+                          DumpFlatTest(*block.Materialize(block.GetRoot())));
+            }
+            // Emptied with its room kept, it is empty as a new block.
+            CXmlFlatBlock emptied = reused;
+            emptied.Reset();
+            EXPECT_TRUE(emptied.IsEmpty());
+            EXPECT_FALSE(emptied.IsIrregular());
+            EXPECT_EQ(emptied.GetRoot(), CXmlFlatBlock::kNone);
             if (!block.IsEmpty()) {
                 ASSERT_NE(kept.GetChildren(), nullptr);
                 ASSERT_LE(block.GetPosition(), kept.GetChildCount());

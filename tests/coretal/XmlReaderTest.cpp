@@ -1,4 +1,5 @@
 #include "coretal/XmlTreeNode.h"
+#include "coretal/XmlQuickScan.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,50 @@ TEST(XmlReaderTest, AttributeChildren)
     ASSERT_TRUE(root.ParseXml("<Attribute name=\"k\">x</Attribute>"));
     EXPECT_TRUE(root.IsAttributeChild());
     EXPECT_EQ("k", root.GetName());
+}
+
+// Only an element named exactly "Attribute" with an attribute named exactly
+// "name" is an attribute child; names that share a beginning with those, or
+// differ in letter case, are plain elements and attributes.
+TEST(XmlReaderTest, AttributeChildOnlyForTheExactNames)
+{
+    const struct {
+        const char* text;
+        bool attributeChild;
+        const char* name;
+    } cases[] = {
+        {"<Attribute name=\"k\">v</Attribute>", true, "k"},
+        {"<Attribute x=\"1\" name=\"k\">v</Attribute>", true, "k"},
+        {"<Attributes name=\"k\">v</Attributes>", false, "Attributes"},
+        {"<Attribut name=\"k\">v</Attribut>", false, "Attribut"},
+        {"<A name=\"k\">v</A>", false, "A"},
+        {"<attribute name=\"k\">v</attribute>", false, "attribute"},
+        {"<Attribute names=\"k\">v</Attribute>", false, "Attribute"},
+        {"<Attribute nam=\"k\">v</Attribute>", false, "Attribute"},
+        {"<Attribute n=\"k\">v</Attribute>", false, "Attribute"},
+        {"<Attribute Name=\"k\">v</Attribute>", false, "Attribute"},
+        {"<Attribute>v</Attribute>", false, "Attribute"},
+    };
+    for (const auto& c : cases) {
+        for (const bool expat : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (expat ? " expat" : ""));
+            CXmlTreeNode root;
+            const std::string text = std::string("<r>") + c.text + "</r>";
+            bool ok = false;
+            if (expat) {
+                CXmlQuickScanOff off;
+                ok = root.ParseXml(text);
+            } else {
+                ok = root.ParseXml(text);
+            }
+            ASSERT_TRUE(ok);
+            ASSERT_EQ(root.GetChildCount(), 1u);
+            const CXmlTreeNode& child = *(*root.GetChildren())[0];
+            EXPECT_EQ(child.IsAttributeChild(), c.attributeChild);
+            EXPECT_EQ(child.GetName(), c.name);
+            EXPECT_EQ(child.GetOwnValue(), "v");
+        }
+    }
 }
 
 TEST(XmlReaderTest, TextTrimmingAndMixedContent)

@@ -206,6 +206,41 @@ TEST(FolderScanPipeline, BuildingWhileReadingGivesTheTreeOfReadingFirst)
     }
 }
 
+// A practice's folder: many patients of a few single-image series each,
+// every file carrying its export's description. The readers read many runs,
+// each file's description going back to its reader once placed, whose room
+// the reader reads its next files into: whatever file a description's room
+// served before, the tree is the one of reading first (descriptions differ
+// from patient to patient, and a few patients carry a longer one).
+TEST(FolderScanPipeline, ManySmallExportsGiveTheTreeOfReadingFirst)
+{
+    TempDir dir;
+    {
+        CExportFolderWriter writer(dir.Path());
+        for (int p = 0; p < 90; ++p) {
+            const std::string name = (p % 7 == 3 ? std::string(40, 'n') : std::string()) + "Last" + std::to_string(p);
+            CSafePtr<CPatient> patient =
+                MakePatient("First" + std::to_string(p), name, "ID" + std::to_string(p), "1980-01-01", "other");
+            CSafePtr<CStudy> study = MakeStudy(patient, "2024-01-0" + std::to_string(1 + p % 9), "Checkup");
+            std::vector<ExportSeries> series;
+            for (int k = 0; k < 1 + p % 4; ++k) {
+                series.push_back(MakeExportSeries(rqitIntra, {MakeIntraoralImage(8, 6, static_cast<unsigned>(p * 7 + k))},
+                                                  "2024-01-0" + std::to_string(1 + k)));
+            }
+            writer.WritePatientExport("p" + std::to_string(p), series, {}, patient, study);
+        }
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    ASSERT_NE(expected.find("Last89"), std::string::npos);
+    for (unsigned threads : {1u, 3u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+        // A second scan on the same thread (the scan threads are kept) reads
+        // the same.
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
 // Once the tree is built, what the readers made for each file is freed (by
 // the reader that made it); the files keep their names and problems, and the
 // tree is the one of reading first.
