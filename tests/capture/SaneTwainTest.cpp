@@ -20,6 +20,7 @@
 
 #include <dlfcn.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include "capture/RQImageCapture.h"
@@ -233,13 +234,28 @@ protected:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            return false;
+        // The reference tool's test backend now and then never ends (its
+        // reader thread locks up as it exits): a run that takes more than
+        // half a minute is ended and made again, up to three times.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pid_t pid = 0;
+            if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+                return false;
+            }
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            pid_t ended = 0;
+            while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (ended == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                continue;
+            }
+            return ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadPnm(out, pnm);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadPnm(out, pnm);
+        return false;
 #else
         (void)scan;
         (void)pnm;
