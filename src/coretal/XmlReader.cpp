@@ -366,32 +366,30 @@ private:
         }
     }
 
+    // Whether the block's open element may take a text: one that holds a
+    // text or children already makes mixed content, which is not kept flat
+    // (the block is marked irregular and the split stops).
+    static bool OpenElementTakesText(tSplitData& data)
+    {
+        CXmlFlatBlock& block = *data.pBlock;
+        if (!block.HasTextOrChildren(block.GetOpen()))
+            return true;
+        block.SetIrregular();
+        Stop(data);
+        return false;
+    }
+
     // A trimmed run of text (not empty) of the block's open element.
     static void FlushBlockText(tSplitData& data, const char* text, std::size_t size)
     {
-        CXmlFlatBlock& block = *data.pBlock;
-        const int element = block.GetOpen();
-        if (block.HasTextOrChildren(element)) {
-            // Mixed content: not kept flat.
-            block.SetIrregular();
-            Stop(data);
-        } else {
-            block.SetText(element, std::string_view(text, size), false, data.bMark);
-        }
+        if (OpenElementTakesText(data))
+            data.pBlock->SetText(data.pBlock->GetOpen(), std::string_view(text, size), false, data.bMark);
     }
 
     static void EndBlockCData(tSplitData& data)
     {
-        if (!data.PendingCData.empty()) {
-            CXmlFlatBlock& block = *data.pBlock;
-            const int element = block.GetOpen();
-            if (block.HasTextOrChildren(element)) {
-                block.SetIrregular();
-                Stop(data);
-            } else {
-                block.SetText(element, DecodeXmlText(data.PendingCData, true), true, data.bMark);
-            }
-        }
+        if (!data.PendingCData.empty() && OpenElementTakesText(data))
+            data.pBlock->SetText(data.pBlock->GetOpen(), DecodeXmlText(data.PendingCData, true), true, data.bMark);
         data.PendingCData.clear();
     }
 
