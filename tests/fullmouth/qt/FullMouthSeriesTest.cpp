@@ -61,6 +61,31 @@ CSafePtr<CFMSeries> MakeFms(const std::vector<std::string>& guids)
     return fms;
 }
 
+// Keeps the thread setting (FILTRIX_THREADS) that a test changes and puts
+// it back when the test ends, however it ends.
+class TThreadSettingKept {
+public:
+    TThreadSettingKept()
+    {
+        const char* before = std::getenv("FILTRIX_THREADS");
+        Had = before != nullptr;
+        Kept = before ? before : "";
+    }
+    ~TThreadSettingKept()
+    {
+        if (Had)
+            setenv("FILTRIX_THREADS", Kept.c_str(), 1);
+        else
+            unsetenv("FILTRIX_THREADS");
+    }
+    TThreadSettingKept(const TThreadSettingKept&) = delete;
+    TThreadSettingKept& operator=(const TThreadSettingKept&) = delete;
+
+private:
+    bool Had = false;
+    std::string Kept;
+};
+
 class FullMouthSeries : public testing::Test {
 protected:
     void SetUp() override
@@ -408,8 +433,7 @@ TEST_F(FullMouthSeries, SlotCopiesMadeTogetherPaintAsThoseEachSlotMakes)
         guids.push_back(s->GetGuid().GetString());
     }
     guids.push_back(guids[1]);  // one image in two slots
-    const char* before = std::getenv("FILTRIX_THREADS");
-    const std::string kept = before ? before : "";
+    const TThreadSettingKept threadSetting;
     for (bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");
         std::vector<QImage> painted;
@@ -436,10 +460,6 @@ TEST_F(FullMouthSeries, SlotCopiesMadeTogetherPaintAsThoseEachSlotMakes)
         EXPECT_FALSE(painted[0].isNull());
         EXPECT_EQ(painted[0], painted[1]);
     }
-    if (before)
-        setenv("FILTRIX_THREADS", kept.c_str(), 1);
-    else
-        unsetenv("FILTRIX_THREADS");
 }
 
 // A control given its size before its series is loaded lays its slots out
@@ -461,8 +481,7 @@ TEST_F(FullMouthSeries, SlotsZoomedAheadPaintAsThoseZoomedWhenPainted)
     guids.insert(guids.begin() + 2, "");          // an empty slot
     guids.insert(guids.begin() + 3, "missing");   // a slot whose series cannot be had
     guids.push_back(guids[0]);                    // one image in two slots
-    const char* before = std::getenv("FILTRIX_THREADS");
-    const std::string kept = before ? before : "";
+    const TThreadSettingKept threadSetting;
     enum TSizing { SizedBeforeLoad, SizedAfterLoad, ResizedAfterLoad, ReloadedSized };
     const QSize size(1000, 240);
     for (bool shown : {false, true}) {
@@ -509,10 +528,6 @@ TEST_F(FullMouthSeries, SlotsZoomedAheadPaintAsThoseZoomedWhenPainted)
         for (std::size_t k = 1; k < painted.size(); ++k)
             EXPECT_EQ(painted[k], painted[0]) << k;
     }
-    if (before)
-        setenv("FILTRIX_THREADS", kept.c_str(), 1);
-    else
-        unsetenv("FILTRIX_THREADS");
 }
 
 // A series whose image is being read elsewhere until `AtHand` says it is
@@ -541,8 +556,7 @@ public:
 // as soon as it is loaded) and ends as an opening without reads ahead.
 TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
 {
-    const char* before = std::getenv("FILTRIX_THREADS");
-    const std::string kept = before ? before : "";
+    const TThreadSettingKept threadSetting;
     std::vector<QImage> painted;
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(threads);
@@ -581,10 +595,6 @@ TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
     }
     ASSERT_EQ(painted.size(), 2u);
     EXPECT_EQ(painted[0], painted[1]);
-    if (before)
-        setenv("FILTRIX_THREADS", kept.c_str(), 1);
-    else
-        unsetenv("FILTRIX_THREADS");
 }
 
 }  // namespace
