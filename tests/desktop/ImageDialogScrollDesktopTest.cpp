@@ -54,9 +54,8 @@ std::string LongRowDump(int instance, const fs::path& pixels, bool otherPatient)
 
 // The thumbnails wholly in view: those of (nearly) their row's widest one's
 // width (a slot cut by the view's edge shows as a narrower dark region).
-std::vector<Rect> WholeThumbnails(Viewer& viewer)
+std::vector<Rect> WholeThumbnails(const std::vector<Rect>& all)
 {
-    const std::vector<Rect> all = viewer.ThumbnailRects();
     // Rows by their top; the widest of each row.
     std::map<int, int> widest;
     for (const Rect& r : all)
@@ -96,7 +95,7 @@ TEST(ImageDialogScrollDesktop, ThumbnailsScrolledIntoViewShowTheirPicturesUpToTh
     const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
     ASSERT_TRUE(dialog);
     const Rect box = dialog->geometry;
-    std::vector<Rect> shown = WholeThumbnails(viewer);
+    std::vector<Rect> shown = WholeThumbnails(viewer.ThumbnailRects());
     ASSERT_GE(shown.size(), 2u) << viewer.Output();
     ASSERT_LT(static_cast<int>(shown.size()), kLongRowPictures) << "the row does not overflow the dialog";
     viewer.Save("long-row-start");
@@ -115,9 +114,12 @@ TEST(ImageDialogScrollDesktop, ThumbnailsScrolledIntoViewShowTheirPicturesUpToTh
         ++steps;
         moved = viewer.session.WaitChange(before, 1500, 50);
         const Shot now = viewer.session.WaitStable(box, 300, 5000);
-        shown = WholeThumbnails(viewer);
-        ASSERT_GE(shown.size(), 2u) << "after " << steps << " scroll steps the row shows " << shown.size()
-                                    << " whole thumbnails" << viewer.Output();
+        // How many whole thumbnails a stop shows depends on where it stops:
+        // this dialog's row holds two, or one between two cut by its edges.
+        shown = WholeThumbnails(viewer.ThumbnailRects());
+        if (shown.empty())
+            viewer.Save("long-row-no-whole-thumbnail");
+        ASSERT_FALSE(shown.empty()) << "after " << steps << " scroll steps no whole thumbnail" << viewer.Output();
         for (const Rect& r : shown) {
             const Shot thumb = now.Crop(r.Inset(6));
             if (UniformShare(thumb) >= 0.5)
