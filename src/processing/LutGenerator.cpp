@@ -1,6 +1,7 @@
 #include "processing/LutGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -476,22 +477,34 @@ bool CLutGenerator::KneeActive() const
 
 void CLutGenerator::FillSqueeze(CLut& lut, int bits) const
 {
-    // Every display of a bit depth fills the same curve for the usual
-    // squeeze: the curve this thread filled last is copied when it fits.
-    thread_local CLut cached;
-    thread_local int cachedBits = -1;
-    thread_local Currency cachedSqueeze = 0;
-    if (bits != cachedBits || Squeeze != cachedSqueeze) {
-        cachedBits = -1;
-        const double s = CurrencyToDouble(Squeeze);
-        if (Squeeze > 0)
-            cached.FillInverseTrapezoid(bits, s);
-        else
-            cached.FillTrapezoid(bits, -s);
-        cachedBits = bits;
-        cachedSqueeze = Squeeze;
+    // Every display fills the same few curves for the usual squeeze (a
+    // display's base table and its 8-bit one, in turn): the last curves this
+    // thread filled are kept and copied when one fits.
+    struct TCurve {
+        CLut Lut;
+        int Bits = -1;
+        Currency Squeeze = 0;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<TCurve, kKept> kept;
+    thread_local std::size_t oldest = 0;
+    for (const TCurve& curve : kept) {
+        if (curve.Bits == bits && curve.Squeeze == Squeeze) {
+            lut.AssignFrom(curve.Lut);
+            return;
+        }
     }
-    lut.AssignFrom(cached);
+    TCurve& curve = kept[oldest];
+    oldest = (oldest + 1) % kKept;
+    curve.Bits = -1;
+    const double s = CurrencyToDouble(Squeeze);
+    if (Squeeze > 0)
+        curve.Lut.FillInverseTrapezoid(bits, s);
+    else
+        curve.Lut.FillTrapezoid(bits, -s);
+    curve.Bits = bits;
+    curve.Squeeze = Squeeze;
+    lut.AssignFrom(curve.Lut);
 }
 
 void CLutGenerator::UpdateBaseOpLut()
