@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -680,60 +681,115 @@ void TRQCustomImage::MakePendingCopy()
 
 void TRQCustomImage::MakePendingCopies(const std::vector<TRQCustomImage*>& displays, unsigned threads)
 {
-    // The jobs are taken on the calling thread: the displays, their images
-    // and the references to them are touched only here. The workers only
-    // zoom, each into its own copy, from images the jobs hold.
-    struct TShared {
-        std::vector<TCopyJob> Jobs;
-        std::atomic<std::size_t> Next{0};
-        std::mutex Lock;
-        std::condition_variable AllDone;
-        std::size_t Finished = 0;
-        // Zooms jobs until none is left. A helper that starts after the
-        // last job was taken finds none and touches nothing.
-        void Work()
-        {
-            for (;;) {
-                const std::size_t i = Next.fetch_add(1, std::memory_order_relaxed);
-                if (i >= Jobs.size())
-                    return;
-                try {
-                    RunCopyJob(Jobs[i]);
-                } catch (...) {
-                    // The copy stays cleared, as a failed paint leaves it;
-                    // the job still counts as done.
-                }
-                std::lock_guard<std::mutex> hold(Lock);
-                if (++Finished == Jobs.size())
-                    AllDone.notify_all();
-            }
-        }
-    };
-    auto shared = std::make_shared<TShared>();
+    TCopyBatch batch(threads, true);
     for (TRQCustomImage* display : displays) {
-        TCopyJob job;
         if (display)
-            display->FollowControlSize();
-        if (display && display->TakePendingCopy(job)) {
-            display->TakePaintTableJob(job);
-            shared->Jobs.push_back(std::move(job));
+            batch.Add(display);
+    }
+    batch.Finish();
+}
+
+// The jobs are taken on the thread that holds the batch: the displays,
+// their images and the references to them are touched only there. The
+// workers only zoom, each job into its own copy, from images the jobs hold.
+struct TRQCustomImage::TCopyBatch::TShared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TCopyJob> Waiting;
+    // Made, their images let go by the holder of the batch.
+    std::vector<TCopyJob> Made;
+    std::size_t Running = 0;  // jobs being zoomed now
+    std::size_t Helpers = 0;  // workers' turns queued or working
+
+    // Zooms one waiting job; false when none is left.
+    bool RunOne()
+    {
+        TCopyJob job;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            if (Waiting.empty())
+                return false;
+            job = std::move(Waiting.front());
+            Waiting.pop_front();
+            ++Running;
+        }
+        try {
+            RunCopyJob(job);
+        } catch (...) {
+            // The copy stays cleared, as a failed paint leaves it; the job
+            // still counts as done.
+        }
+        std::lock_guard<std::mutex> hold(Lock);
+        Made.push_back(std::move(job));
+        --Running;
+        Changed.notify_all();
+        return true;
+    }
+    // A worker's turn: zooms until no job waits. A turn that starts after
+    // the last job was taken finds none and touches nothing.
+    void Help()
+    {
+        while (RunOne()) {
+        }
+        std::lock_guard<std::mutex> hold(Lock);
+        --Helpers;
+        Changed.notify_all();
+    }
+};
+
+TRQCustomImage::TCopyBatch::TCopyBatch(unsigned threads, bool urgent)
+    : Shared(std::make_shared<TShared>()), Limit(std::max(1u, threads)), Urgent(urgent)
+{
+}
+
+TRQCustomImage::TCopyBatch::~TCopyBatch() { Finish(); }
+
+void TRQCustomImage::TCopyBatch::Add(TRQCustomImage* display)
+{
+    display->FollowControlSize();
+    TCopyJob job;
+    if (!display->TakePendingCopy(job))
+        return;
+    display->TakePaintTableJob(job);
+    TWorkerPool& pool = TWorkerPool::Shared();
+    const std::size_t helpers = std::min(Limit, pool.Size() + 1) - 1;
+    bool help = false;
+    {
+        std::lock_guard<std::mutex> hold(Shared->Lock);
+        Shared->Waiting.push_back(std::move(job));
+        // One more worker's turn while fewer work than there are jobs to
+        // share.
+        if (Shared->Helpers < helpers && Shared->Helpers < Shared->Waiting.size() + Shared->Running) {
+            ++Shared->Helpers;
+            help = true;
         }
     }
-    if (shared->Jobs.empty())
-        return;
-    TWorkerPool& pool = TWorkerPool::Shared();
-    const unsigned limit = std::max(1u, std::min(threads, pool.Size()));
-    const std::size_t helpers = std::min<std::size_t>(shared->Jobs.size() - 1, limit - 1);
-    for (std::size_t h = 0; h < helpers; ++h)
-        pool.Submit([shared] { shared->Work(); }, true);
-    // The calling thread zooms too, and then waits only for jobs that
-    // helpers have begun.
-    shared->Work();
-    std::unique_lock<std::mutex> hold(shared->Lock);
-    shared->AllDone.wait(hold, [&] { return shared->Finished == shared->Jobs.size(); });
-    // The images are let go here, on the calling thread.
-    hold.unlock();
-    for (TCopyJob& job : shared->Jobs)
+    if (help) {
+        std::shared_ptr<TShared> shared = Shared;
+        try {
+            pool.Submit([shared] { shared->Help(); }, Urgent);
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(Shared->Lock);
+            --Shared->Helpers;  // the calling thread makes the job
+        }
+    }
+}
+
+bool TRQCustomImage::TCopyBatch::RunOne() { return Shared->RunOne(); }
+
+void TRQCustomImage::TCopyBatch::Finish()
+{
+    while (Shared->RunOne()) {
+    }
+    // Only jobs that workers have begun are waited for.
+    std::vector<TCopyJob> made;
+    {
+        std::unique_lock<std::mutex> hold(Shared->Lock);
+        Shared->Changed.wait(hold, [&] { return Shared->Running == 0 && Shared->Waiting.empty(); });
+        made.swap(Shared->Made);
+    }
+    // The images are let go here, on the holder's thread.
+    for (TCopyJob& job : made)
         job.Source = CSafePtr<CImage>();
 }
 

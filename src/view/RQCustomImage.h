@@ -163,6 +163,36 @@ public:
     // once (a full-mouth series) calls it before they paint; a display
     // without a pending copy is left as it is.
     static void MakePendingCopies(const std::vector<TRQCustomImage*>& displays, unsigned threads);
+    // Pending copies zoomed on the program's workers while the calling
+    // thread goes on with other work. Each display added hands its job
+    // over at once (taken on the calling thread, as MakePendingCopies takes
+    // them); Finish, or the batch's end, makes the jobs no worker has begun
+    // on the calling thread and waits for the others. Until then whoever
+    // holds the batch keeps the displays added to itself: nothing reads,
+    // paints or changes them (a window loading its slots, which finishes
+    // its batch before anything else can reach its views).
+    class TCopyBatch {
+    public:
+        // At most `threads` jobs at once, the calling thread's included;
+        // `urgent` puts the workers' turns before the work queued.
+        explicit TCopyBatch(unsigned threads, bool urgent = false);
+        ~TCopyBatch();
+        TCopyBatch(const TCopyBatch&) = delete;
+        TCopyBatch& operator=(const TCopyBatch&) = delete;
+        // Follows the display's size and hands its pending copy, if any, to
+        // the workers.
+        void Add(TRQCustomImage* display);
+        // Makes one job no worker has begun on the calling thread; false
+        // when none is waiting.
+        bool RunOne();
+        void Finish();
+
+    private:
+        struct TShared;
+        std::shared_ptr<TShared> Shared;
+        unsigned Limit = 1;
+        bool Urgent = false;
+    };
     CLutGenerator& GetGenerator() { return Generator; }
 
     bool DisplayColorInformationInImage = false;

@@ -438,10 +438,11 @@ TEST(ImageDisplay, PendingCopiesMadeTogetherAreThoseEachDisplayMakesItself)
     std::vector<CSafePtr<CImage>> images;
     std::vector<std::unique_ptr<TRQImage>> together;
     std::vector<std::unique_ptr<TRQImage>> alone;
+    std::vector<std::unique_ptr<TRQImage>> batched;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const TCase& c = cases[i];
         images.push_back(i == 1 ? images[0] : pattern(c.ImageWidth, c.ImageHeight, static_cast<int>(i)));
-        for (auto* list : {&together, &alone}) {
+        for (auto* list : {&together, &alone, &batched}) {
             auto d = std::make_unique<TRQImage>();
             d->SetFitToView(true);
             d->SetBounds(0, 0, c.GivenWidth, c.GivenHeight);
@@ -465,6 +466,19 @@ TEST(ImageDisplay, PendingCopiesMadeTogetherAreThoseEachDisplayMakesItself)
     TRQCustomImage::MakePendingCopies(displays, 4);
     for (auto& d : together)
         EXPECT_TRUE(d->HasCopy());
+    // Handed to the workers one by one while the calling thread makes some
+    // itself, as a series window does while its slots load.
+    {
+        TRQCustomImage::TCopyBatch batch(3);
+        for (std::size_t i = 0; i < batched.size(); ++i) {
+            batch.Add(batched[i].get());
+            if (i % 2 == 1)
+                batch.RunOne();
+        }
+        batch.Add(&used);  // made already: nothing to hand over
+        batch.Finish();
+        EXPECT_FALSE(batch.RunOne());
+    }
     // Each of the others makes its copy as painting does.
     for (auto& d : alone) {
         d->FollowControlSize();
@@ -478,8 +492,54 @@ TEST(ImageDisplay, PendingCopiesMadeTogetherAreThoseEachDisplayMakesItself)
         EXPECT_EQ(a.GetCopyHeight(), b.GetCopyHeight());
         EXPECT_GT(a.GetCopyWidth() * a.GetCopyHeight(), 0);
         EXPECT_EQ(WholeCopy(a), WholeCopy(b));
+        TRQImage& c = *batched[i];
+        EXPECT_EQ(c.GetCopyWidth(), b.GetCopyWidth());
+        EXPECT_EQ(c.GetCopyHeight(), b.GetCopyHeight());
+        EXPECT_EQ(WholeCopy(c), WholeCopy(b));
     }
     EXPECT_EQ(WholeCopy(used), usedCopy);
+}
+
+// A finished batch holds none of the images it zoomed: the display's own
+// reference is the last one. A batch that ends unfinished makes its jobs as
+// it goes.
+TEST(ImageDisplay, CopyBatchLetsTheImagesGoWhenFinished)
+{
+    struct TWatchedImage : CImage {
+        TWatchedImage(bool& gone) : CImage(60, 40, 16, 2, 1), Gone(gone) {}
+        ~TWatchedImage() override { Gone = true; }
+        bool& Gone;
+    };
+    for (bool explicitFinish : {true, false}) {
+        SCOPED_TRACE(explicitFinish ? "finished" : "ended");
+        bool gone = false;
+        TRQImage d;
+        TRQImage alone;
+        {
+            CSafePtr<CImage> image(new TWatchedImage(gone));
+            auto* pixels = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+            for (int i = 0; i < 60 * 40; ++i)
+                pixels[i] = static_cast<std::uint16_t>((i * 13) % 4096);
+            for (TRQImage* display : {&d, &alone}) {
+                display->SetFitToView(true);
+                display->SetBounds(0, 0, 30, 20);
+                display->SetImage(image);
+            }
+        }
+        {
+            TRQCustomImage::TCopyBatch batch(2);
+            batch.Add(&d);
+            if (explicitFinish)
+                batch.Finish();
+        }
+        alone.FollowControlSize();
+        alone.MakePendingCopy();
+        EXPECT_EQ(WholeCopy(d), WholeCopy(alone));
+        alone.SetImage(CSafePtr<CImage>());
+        EXPECT_FALSE(gone);
+        d.SetImage(CSafePtr<CImage>());
+        EXPECT_TRUE(gone);
+    }
 }
 
 // A display that loses its image keeps the copy it held, as it always did,
