@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -74,8 +75,9 @@ void SendPendingResizeEvents(QWidget* widget, bool placeLayouts = false)
     }
 }
 
-// Lays out a hidden window as showing or drawing it would.
-void SettleHiddenLayout(QWidget* widget) { SendPendingResizeEvents(widget, true); }
+// Lays out a window as showing or drawing it would: a hidden one, or a
+// shown one whose layout waits for the event loop (a bar just hidden).
+void SettleLayout(QWidget* widget) { SendPendingResizeEvents(widget, true); }
 
 // Whether a slot's view works on a copy of its image (an unsaved series).
 bool FmsSlotKeepsOriginal(const CSafePtr<CImageSeries>& series)
@@ -111,18 +113,45 @@ unsigned FmsPrepareThreadLimit()
 // workers while the GUI thread loads the next slots; the GUI thread then only
 // hands the finished work to the views. The workers are those that read the
 // slots' files ahead: a preparation goes before the reads still waiting, so
-// that each slot is ready while later files are read.
-std::future<TRQUberImage::TPrepared> SubmitFmsSlotPreparation(const TImagePtr& image, bool keepOriginal,
+// that each slot is ready while later files are read. While every worker
+// still reads, the GUI thread, which would wait for the preparation, runs it
+// itself (TryRun); whoever comes first runs it, the other skips it.
+class TFmsSlotPreparation {
+public:
+    TFmsSlotPreparation(const TImagePtr& image, bool keepOriginal, bool createThumbnail, bool turnForGreyDisplay,
+                        std::shared_ptr<TRQUberImage::TTurnedRows> rows)
+        : Task([image, keepOriginal, createThumbnail, turnForGreyDisplay, rows] {
+              return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay,
+                                                rows.get());
+          })
+    {
+    }
+    std::future<TRQUberImage::TPrepared> GetFuture() { return Task.get_future(); }
+    // Runs the preparation unless it has been begun; false when it had.
+    bool TryRun()
+    {
+        if (Taken.exchange(true))
+            return false;
+        Task();
+        return true;
+    }
+
+private:
+    std::packaged_task<TRQUberImage::TPrepared()> Task;
+    std::atomic<bool> Taken{false};
+};
+
+// The result is taken before the job is handed over.
+std::shared_ptr<TFmsSlotPreparation> SubmitFmsSlotPreparation(const TImagePtr& image, bool keepOriginal,
                                                               bool createThumbnail, bool turnForGreyDisplay,
-                                                              std::shared_ptr<TRQUberImage::TTurnedRows> rows)
+                                                              std::shared_ptr<TRQUberImage::TTurnedRows> rows,
+                                                              std::future<TRQUberImage::TPrepared>& result)
 {
-    auto job = std::make_shared<std::packaged_task<TRQUberImage::TPrepared()>>(
-        [image, keepOriginal, createThumbnail, turnForGreyDisplay, rows] {
-            return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay, rows.get());
-        });
-    std::future<TRQUberImage::TPrepared> result = job->get_future();
-    TWorkerPool::Shared().Submit([job] { (*job)(); }, true);
-    return result;
+    auto job = std::make_shared<TFmsSlotPreparation>(image, keepOriginal, createThumbnail, turnForGreyDisplay,
+                                                     std::move(rows));
+    result = job->GetFuture();
+    TWorkerPool::Shared().Submit([job] { job->TryRun(); }, true);
+    return job;
 }
 
 }  // namespace
@@ -366,21 +395,30 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // it) has its slots laid out now, at the size they are drawn at, so that
     // each view zooms its image for its slot before the first paint: on a
     // single thread as soon as the image is prepared, while it is still in
-    // the caches; beside workers while the GUI thread waits for a
-    // preparation. The first paint zooms what is left (over the workers). A
-    // window resized later zooms again, as any resize does.
+    // the caches; beside workers, on them as each view is made (the GUI
+    // thread zooms those no worker has begun while it waits). A window
+    // sized only later zooms as it first paints (over the workers); one
+    // resized later zooms again, as any resize does.
     QWidget* top = window();
     const bool sized = isVisible() || (!top->isVisible() && top->testAttribute(Qt::WA_Resized) &&
                                        top->size() != WindowSizeWhenMade);
-    if (sized && !top->isVisible())
-        SettleHiddenLayout(top);
-    const bool prepareHere = FmsPrepareThreadLimit() <= 1;
-    std::deque<QPointer<TRQUberImage>> unzoomed;
-    const auto zoom = [](TRQUberImage* view) {
+    if (sized)
+        SettleLayout(top);
+    const unsigned prepareThreads = FmsPrepareThreadLimit();
+    const bool prepareHere = prepareThreads <= 1;
+    // Beside workers, each view made hands its zoom to them at once; the
+    // GUI thread zooms what no worker has begun while it waits, and the
+    // views are kept to this load until the batch is finished below.
+    TRQCustomImage::TCopyBatch zooms(prepareThreads);
+    const auto zoom = [&zooms, prepareHere](TRQUberImage* view) {
         SendPendingResizeEvents(view);
         if (auto* display = dynamic_cast<TRQCustomImage*>(&view->ShownDisplay())) {
-            display->FollowControlSize();
-            display->MakePendingCopy();
+            if (prepareHere) {
+                display->FollowControlSize();
+                display->MakePendingCopy();
+            } else {
+                zooms.Add(display);
+            }
         }
     };
     // The slots' series are loaded in order; each image's preparation starts
@@ -391,6 +429,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         bool Success = false;
         CSafePtr<CImageSeries> Series;
         std::future<TRQUberImage::TPrepared> Prepared;
+        // The preparation handed to the workers, which the GUI thread runs
+        // itself when it would wait for it.
+        std::shared_ptr<TFmsSlotPreparation> Job;
     };
     std::deque<TLoadedSlot> loaded;
     std::set<const CImage*> submitted;
@@ -409,13 +450,13 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 }
                 Images.Add(view, slot, i);
                 slot->AttachControl(view);
-                if (sized && prepareHere)
-                    zoom(view);
-                else if (sized)
-                    unzoomed.emplace_back(view);
                 if (OnImageAddedToSlot) {
                     OnImageAddedToSlot(this, view);
                 }
+                // The last step: a view whose zoom is handed over is not
+                // dropped below.
+                if (sized)
+                    zoom(view);
             } catch (...) {
                 success = false;
                 if (view) {
@@ -446,12 +487,11 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 };
                 if (!wait && !ready())
                     return;
+                if (wait && next.Job)
+                    next.Job->TryRun();
                 // Views already made are zoomed while their followers'
                 // preparations run.
-                while (wait && !unzoomed.empty() && !ready()) {
-                    if (TRQUberImage* view = unzoomed.front())
-                        zoom(view);
-                    unzoomed.pop_front();
+                while (wait && !ready() && zooms.RunOne()) {
                 }
             }
             finish(next);
@@ -467,16 +507,13 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             showReady(false);
             if (shown != before)
                 continue;
-            if (!unzoomed.empty()) {
-                if (TRQUberImage* view = unzoomed.front()) {
-                    zoom(view);
-                }
-                unzoomed.pop_front();
+            if (zooms.RunOne())
                 continue;
-            }
             // A preparation still running ends soon: waited for a moment,
             // the read is asked about again.
             if (shown < loaded.size() && loaded[shown].Prepared.valid()) {
+                if (loaded[shown].Job && loaded[shown].Job->TryRun())
+                    continue;
                 loaded[shown].Prepared.wait_for(std::chrono::microseconds(50));
                 continue;
             }
@@ -517,12 +554,12 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 const bool grey = FmsSlotShowsGrey(entry.Series);
                 const std::shared_ptr<TRQUberImage::TTurnedRows> rows =
                     grey ? TRQUberImage::TTurnedRows::OfClaim(claim, image) : nullptr;
-                if (FmsPrepareThreadLimit() > 1) {
+                if (!prepareHere) {
                     // The worker also counts the histogram and makes the
                     // working copy of a view that keeps the original, turned
                     // as the grey display shows it: each of them was a pass
                     // over the pixels on the GUI thread.
-                    entry.Prepared = SubmitFmsSlotPreparation(image, keeps, !keeps, grey, rows);
+                    entry.Job = SubmitFmsSlotPreparation(image, keeps, !keeps, grey, rows, entry.Prepared);
                 } else {
                     // With a single worker nothing would run beside the GUI
                     // thread: it prepares the image itself, while it is fresh
@@ -542,6 +579,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         showReady(false);
     }
     showReady(true);
+    zooms.Finish();
     if (failures > 0) {
         docmsg::Show(Translate("Some images could not be opened."), docmsg::Error, docmsg::Ok);
     }
