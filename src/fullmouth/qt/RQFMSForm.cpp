@@ -127,16 +127,15 @@ TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
     // the series view as its centre.
     ToolHost = new QMainWindow(this);
     ToolHost->setWindowFlags(Qt::Widget);
-    TBToolbar1 = new QToolBar(QString::fromStdString(Translate("TBToolbar1")), ToolHost);
-    TBToolbar1->setMovable(false);
-    TBToolbar1->setFloatable(false);
-    ComboBoxTemplateList = new TTemplateCombo(TBToolbar1, this);
+    // The template bar's tool bar is made when the form is first drawn or
+    // the bar shown (ShowTemplateBar): a stored series never shows it, and
+    // making a tool bar reads its style's extension icon files each time.
+    // Its list and button wait unplaced meanwhile (the form deletes them if
+    // no bar took them).
+    ComboBoxTemplateList = new TTemplateCombo(nullptr, this);
     ComboBoxTemplateList->setFixedWidth(257);
-    SetDefault = new QPushButton(QString::fromStdString(Translate("Set as Default")), TBToolbar1);
+    SetDefault = new QPushButton(QString::fromStdString(Translate("Set as Default")));
     SetDefault->setFixedSize(185, 25);
-    TBToolbar1->addWidget(ComboBoxTemplateList);
-    TBToolbar1->addWidget(SetDefault);
-    ToolHost->addToolBar(Qt::TopToolBarArea, TBToolbar1);
     layout->addWidget(ToolHost, 1);
     CreateFullMouthSeriesView();
     ToolHost->setCentralWidget(FullMouthSeries);
@@ -172,8 +171,36 @@ TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
     ButtonSaveClose->setEnabled(false);
 }
 
+void TRQFMSForm::ShowTemplateBar(bool show)
+{
+    TemplateBarShown = show;
+    if (show && !TBToolbar1) {
+        TBToolbar1 = new QToolBar(QString::fromStdString(Translate("TBToolbar1")), ToolHost);
+        TBToolbar1->setMovable(false);
+        TBToolbar1->setFloatable(false);
+        TBToolbar1->addWidget(ComboBoxTemplateList);
+        TBToolbar1->addWidget(SetDefault);
+        ToolHost->addToolBar(Qt::TopToolBarArea, TBToolbar1);
+    }
+    if (TBToolbar1)
+        TBToolbar1->setVisible(show);
+}
+
+bool TRQFMSForm::event(QEvent* event)
+{
+    // Drawn, shown or grabbed, the form is polished first: a bar still
+    // wanted is made then, before anything is laid out for the screen.
+    if (event->type() == QEvent::Polish && TemplateBarShown && !TBToolbar1)
+        ShowTemplateBar(true);
+    return TRQCustomImageForm::event(event);
+}
+
 TRQFMSForm::~TRQFMSForm()
 {
+    if (!TBToolbar1) {
+        delete ComboBoxTemplateList;
+        delete SetDefault;
+    }
     delete State;
 }
 
@@ -283,9 +310,10 @@ bool TRQFMSForm::LoadFullMouthSeries(bool readOnly, const CSafePtr<CFMSeries>& s
     FMSeries = series;
     SaveStatus = rqsvSaved;
     ReadOnly = readOnly;
+    // The template of a stored series cannot be changed: its bar goes
+    // before the slots are laid out, so that they load at their size.
+    ShowTemplateBar(false);
     FullMouthSeries->SetFullMouthSeries(FMSeries);
-    // The template of a stored series cannot be changed.
-    TBToolbar1->hide();
     UpdateCaption();
     SetCaptionColorGroup(GuidOf(Patient.Get()));
     Initialized = true;
@@ -587,11 +615,11 @@ void TRQFMSForm::UpdateButtons()
         }
     }
     if (FullMouthSeries->GetImageCount() == 0 && ComboBoxTemplateList->count() > 0) {
-        TBToolbar1->show();
+        ShowTemplateBar(true);
         ButtonSave->setEnabled(false);
         ButtonSaveClose->setEnabled(false);
     } else {
-        TBToolbar1->hide();
+        ShowTemplateBar(false);
         ButtonSave->setEnabled(true);
         ButtonSaveClose->setEnabled(true);
     }

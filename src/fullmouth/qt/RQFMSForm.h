@@ -60,6 +60,9 @@ public:
     const TRQCaptureTemplateInfo& GetCaptureTemplateInfo() const { return CaptureTemplateInfo; }
     // The template tool bar and the bottom buttons.
     QComboBox* TemplateCombo() const { return ComboBoxTemplateList; }
+    // Shows or hides the template bar (the template list and its default
+    // button), making it when first shown.
+    void ShowTemplateBar(bool show);
     void ComboBoxTemplateListChange();
     void SetDefaultClick();
     void ButtonSaveClick();
@@ -246,6 +249,7 @@ public:
     void HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slot, bool& accept);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override { return GetSeriesStudy(series); }
     bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
@@ -290,7 +294,8 @@ private:
     TRQFMSExportItemVector ExportItems;
 
     QMainWindow* ToolHost = nullptr;
-    QToolBar* TBToolbar1 = nullptr;
+    QToolBar* TBToolbar1 = nullptr;  // made by ShowTemplateBar
+    bool TemplateBarShown = true;
     QComboBox* ComboBoxTemplateList = nullptr;
     QPushButton* SetDefault = nullptr;
     QWidget* PanelBottom = nullptr;

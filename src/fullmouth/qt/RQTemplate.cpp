@@ -133,7 +133,7 @@ void TRQTemplate::SetRecords(const TRQTemplateReadResult& read)
     const std::string empty;
     for (const TRQSlotRecord& record : read.Slots) {
         TRQTemplateSlot* slot = NewSlot();
-        slot->SetXml(WriteSlotRecord(record, empty)->GetXml());
+        slot->SetSlotNode(*WriteSlotRecord(record, empty));
         WireSlot(slot);
         slot->SetActive(true);
     }

@@ -431,11 +431,15 @@ void TRQTemplateSlot::SetXml(const std::string& xml)
 {
     CXmlTreeNode node("slot");
     if (node.ParseXml(xml)) {
-        ReadSlotRecord(node, SlotRecord);
+        SetSlotNode(node);
     } else {
-        CXmlTreeNode empty("slot");
-        ReadSlotRecord(empty, SlotRecord);
+        SetSlotNode(CXmlTreeNode("slot"));
     }
+}
+
+void TRQTemplateSlot::SetSlotNode(const CXmlTreeNode& node)
+{
+    ReadSlotRecord(node, SlotRecord);
     DressingLayer->SetTitle(ShowTitle ? SlotRecord.SlotTitle : std::string());
     ApplyRelativePosition();
     update();

@@ -121,6 +121,8 @@ public:
     // The slot record with the GUID the owner answers.
     std::string GetXml();
     void SetXml(const std::string& xml);
+    // The same from a slot element already parsed.
+    void SetSlotNode(const CXmlTreeNode& node);
     std::string GetGuid() const;
 
     std::function<void(TRQTemplateSlot*)> OnActivate;

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QToolBar>
 #include <cstdlib>
 #include "settings/IniWrapper.h"
 #include <QMouseEvent>
@@ -450,6 +451,60 @@ TEST_F(FMSForm, NewSeriesFromTheDefaultTemplateAndAnotherChoice)
     form.ButtonCancelClick();
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(form.IsClosingWithoutQuery());
+}
+
+// A new series shows the template bar (its list and default button) above
+// the slots. A stored series' window makes no bar: its slots take the whole
+// height, laid out at their size before they load, so that the shown
+// window keeps the size its slots were zoomed for.
+TEST_F(FMSForm, TemplateBarOnlyForANewSeries)
+{
+    const std::vector<CSafePtr<CFMSTemplate>> templates = {MakeFormTemplate("Adult", 4),
+                                                           MakeFormTemplate("Child", 2)};
+    TRQFMSForm fresh;
+    Bind(fresh);
+    fresh.SetTemplateList(templates);
+    ASSERT_TRUE(fresh.InitializeFromTemplate(templates[0], study, patient));
+    fresh.resize(900, 400);
+    fresh.show();
+    QApplication::processEvents();
+    auto* bar = fresh.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(fresh.TemplateCombo()->parentWidget(), bar);
+    EXPECT_TRUE(fresh.TemplateCombo()->isVisible());
+    EXPECT_EQ(fresh.TemplateCombo()->count(), 2);
+    const int freshHeight = fresh.SeriesView()->height();
+
+    // Placed and sized hidden, as the program opens a stored series, and
+    // shown before its load.
+    for (bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "shown before the load" : "shown after it");
+        TRQFMSForm stored;
+        Bind(stored);
+        stored.SetTemplateList(templates);
+        stored.resize(900, 400);
+        if (shownFirst) {
+            stored.show();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(stored.LoadFullMouthSeries(false, fms, study, patient));
+        ASSERT_EQ(stored.SeriesView()->GetImageCount(), 2);
+        const QRect loadedAt = stored.SeriesView()->GetSlot(1)->geometry();
+        const int loadedHeight = stored.SeriesView()->height();
+        stored.show();
+        QApplication::processEvents();
+        if (!shownFirst) {
+            EXPECT_EQ(stored.findChild<QToolBar*>(), nullptr);
+        } else if (QToolBar* made = stored.findChild<QToolBar*>()) {
+            EXPECT_FALSE(made->isVisible());
+        }
+        EXPECT_FALSE(stored.TemplateCombo()->isVisible());
+        EXPECT_EQ(stored.SeriesView()->GetSlot(1)->geometry(), loadedAt);
+        EXPECT_EQ(stored.SeriesView()->height(), loadedHeight);
+        EXPECT_GT(loadedHeight, freshHeight);
+    }
+    qttest::SaveScreenshot(&fresh, "fullmouth-new-series-bar");
 }
 
 #endif
