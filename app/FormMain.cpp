@@ -68,6 +68,7 @@
 #endif
 #if defined(QL_APP_WITH_FULLMOUTH)
 #include "fullmouth/qt/FMSFormFactory.h"
+#include "view/qt/UberImage.h"
 #endif
 
 namespace {
@@ -330,6 +331,10 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
         }
     };
 #if defined(QL_APP_WITH_FULLMOUTH)
+    // A full-mouth window's slot files are read ahead with their rows turned
+    // as its grey displays show them, from the first window on (its opener
+    // asks for the reads before the window exists).
+    TRQUberImage::TTurnedRows::UseForDatabaseReadAhead();
     factory->MakeFMSForm = [] { return MakeHiddenFMSForm(); };
 #endif
 #if defined(QL_APP_WITH_TOMO_FORMS)

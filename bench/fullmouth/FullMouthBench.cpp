@@ -143,8 +143,11 @@ Scanned Scan()
 // the image, as the information row measures.
 std::unique_ptr<TRQFMSForm> OpenForm(Scanned& scanned, bool markedStored = true)
 {
-    auto form = std::make_unique<TRQFMSForm>();
     TRQLiteDatabase* database = scanned.Database.get();
+    // As the program's form manager opens a stored series: its slots' files
+    // are asked for before the window is made (no other window is open).
+    database->ReadAheadSeries(GetFMSSlotSeriesGuids(*scanned.Series));
+    auto form = std::make_unique<TRQFMSForm>();
     form->OnLoadSeriesByGuid = [database, markedStored](TRQImageDocument*, const std::string& guid,
                                                         CSafePtr<CImageSeries>& series, bool lock) {
         if (!database->GetSeriesByGuid(guid, series) || !series.Get())

@@ -1,5 +1,9 @@
 #include "database/FMSeries.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
 #include "database/RecordXml.h"
 #include "image/Image.h"
 
@@ -82,4 +86,67 @@ std::string CImplantLibrary::GetImplantGroupDisplayName()
         return std::string();
     }
     return node->GetAttributeChildValue("ImplantGroupDisplayName");
+}
+
+bool ReadTemplateInt(const std::string& text, long long& value)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && static_cast<unsigned char>(text[i]) <= ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long result = 0;
+    std::size_t digits = 0;
+    bool overflow = false;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (result <= INT_MAX) {
+            result = result * 10 + (text[i] - '0');
+        }
+        overflow = overflow || result > static_cast<long long>(INT_MAX) + (negative ? 1 : 0);
+        ++digits;
+        ++i;
+    }
+    std::size_t rest = i;
+    while (rest < n && static_cast<unsigned char>(text[rest]) <= ' ') {
+        ++rest;
+    }
+    value = negative ? -result : result;
+    return digits > 0 && rest == n && !overflow;
+}
+
+long long ReadTemplateSlotCount(const CXmlTreeNode& templateNode, bool* countError)
+{
+    long long count = 0;
+    const bool read = ReadTemplateInt(templateNode.GetAttributeChildValue("slot_count"), count);
+    if (countError)
+        *countError = !read;
+    // Every slot is a window: a count from a file is held to the elements
+    // the template holds.
+    const long long present = static_cast<long long>(templateNode.GetChildCount());
+    return std::clamp<long long>(count, 0, present);
+}
+
+std::vector<std::string> ReadTemplateSlotSeriesGuids(const CXmlTreeNode& templateNode)
+{
+    std::vector<std::string> guids;
+    const long long count = ReadTemplateSlotCount(templateNode);
+    for (long long index = 1; index <= count; ++index) {
+        tXmlTreeNodePtr slot = templateNode.GetChildByAttribute("slot", "index", std::to_string(index));
+        std::string guid = slot.Get() ? slot->GetAttributeChildValue("guid") : std::string();
+        if (!guid.empty())
+            guids.push_back(std::move(guid));
+    }
+    return guids;
+}
+
+std::vector<std::string> GetFMSSlotSeriesGuids(const CFMSeries& series)
+{
+    const tXmlTreeNodePtr node = series.GetXmlNode();
+    const tXmlTreeNodePtr templ = node.Get() ? node->GetChild("full_mouth_series_template") : tXmlTreeNodePtr();
+    return templ.Get() ? ReadTemplateSlotSeriesGuids(*templ) : std::vector<std::string>();
 }

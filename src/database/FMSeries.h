@@ -5,6 +5,7 @@
 // that identity, and a new record writes it as its node's "guid" value.
 
 #include <string>
+#include <vector>
 
 #include "coretal/SafePtr.h"
 #include "coretal/XmlTreeNode.h"
@@ -91,6 +92,24 @@ public:
     // The group's name; a missing value is appended empty first.
     std::string GetImplantGroupDisplayName();
 };
+
+// Whole-text integer of the template texts: blanks around are allowed, the
+// rest must be an optional sign and decimal digits that fit an int. On
+// failure, value is what the digits before the first invalid character give
+// (0 without any), as the platform's conversion left it.
+bool ReadTemplateInt(const std::string& text, long long& value);
+
+// The slots of a full_mouth_series_template element: its slot_count, held to
+// the elements the template holds (0 when the count cannot be read, which
+// countError then tells).
+long long ReadTemplateSlotCount(const CXmlTreeNode& templateNode, bool* countError = nullptr);
+
+// The GUIDs of the series in the template's slots, in slot order; a slot
+// without one is left out.
+std::vector<std::string> ReadTemplateSlotSeriesGuids(const CXmlTreeNode& templateNode);
+
+// The same of a full-mouth series' template (none without one).
+std::vector<std::string> GetFMSSlotSeriesGuids(const CFMSeries& series);
 
 using TFMSPtr = CSafePtr<CFMSeries>;
 using TTemplatePtr = CSafePtr<CFMSTemplate>;

@@ -494,6 +494,12 @@ bool TRQLiteDBImage::IsReadAheadRunning() const
     return Ahead.valid() && Ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
+bool TRQLiteDBImage::HoldsReadAhead() const
+{
+    std::lock_guard<std::mutex> lock(AheadLockOf(this));
+    return Ahead.valid();
+}
+
 CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
 {
     if (!Folder && Name.empty()) {

@@ -165,6 +165,8 @@ public:
     void DropReadAhead();
     // A read started ahead that has not ended yet (LoadImage would wait).
     bool IsReadAheadRunning() const;
+    // Whether a read ahead is set that no load has taken yet.
+    bool HoldsReadAhead() const;
     bool IsSingleFrame() const { return SingleFrame; }
 
     // The file's path (empty for a placeholder).

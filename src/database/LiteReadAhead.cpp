@@ -41,6 +41,17 @@ TRQLiteReadAhead::~TRQLiteReadAhead()
     }
 }
 
+bool TRQLiteReadAhead::IsUntakenFor(const std::vector<TRQLiteDBImage*>& images) const
+{
+    if (images != State->Images)
+        return false;
+    for (TRQLiteDBImage* image : images) {
+        if (!image->HoldsReadAhead())
+            return false;
+    }
+    return true;
+}
+
 void TRQLiteReadAhead::ReadNext(const std::shared_ptr<TState>& state, TWorkerPool& pool)
 {
     std::size_t k = 0;

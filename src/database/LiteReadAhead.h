@@ -28,6 +28,9 @@ public:
     // the images).
     ~TRQLiteReadAhead();
     TRQLiteReadAhead(const TRQLiteReadAhead&) = delete;
+    // Whether it reads these images, in this order, and no load has taken
+    // or dropped the read of any of them yet.
+    bool IsUntakenFor(const std::vector<TRQLiteDBImage*>& images) const;
     TRQLiteReadAhead& operator=(const TRQLiteReadAhead&) = delete;
 
 private:

@@ -53,11 +53,11 @@ TRQLiteDatabase::~TRQLiteDatabase()
 
 void TRQLiteDatabase::ReadAheadSeries(const std::vector<std::string>& SeriesGuids)
 {
-    ReadAhead.reset();
     // On one processor a read ahead only takes turns with the thread that
     // uses the images, and each pushes the other's data out of the caches:
     // the loads read their files themselves, one after another.
     if (UsableProcessorCount() < 2) {
+        ReadAhead.reset();
         return;
     }
     std::vector<TRQLiteDBImage*> images;
@@ -73,6 +73,12 @@ void TRQLiteDatabase::ReadAheadSeries(const std::vector<std::string>& SeriesGuid
             }
         }
     }
+    // Asked again for the same files before any was taken (a window asks
+    // for what its opener asked for before making it), the reads go on.
+    if (ReadAhead && ReadAhead->IsUntakenFor(images)) {
+        return;
+    }
+    ReadAhead.reset();
     if (images.empty()) {
         return;
     }

@@ -42,37 +42,6 @@ void SetTemplateType(const tXmlTreeNodePtr& node, int type)
     node->SetAttributeChildValue("template_type", type == ttSystem ? "system" : type == ttUser ? "user" : "");
 }
 
-bool ReadTemplateInt(const std::string& text, long long& value)
-{
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && static_cast<unsigned char>(text[i]) <= ' ') {
-        ++i;
-    }
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long result = 0;
-    std::size_t digits = 0;
-    bool overflow = false;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        if (result <= INT_MAX) {
-            result = result * 10 + (text[i] - '0');
-        }
-        overflow = overflow || result > static_cast<long long>(INT_MAX) + (negative ? 1 : 0);
-        ++digits;
-        ++i;
-    }
-    std::size_t rest = i;
-    while (rest < n && static_cast<unsigned char>(text[rest]) <= ' ') {
-        ++rest;
-    }
-    value = negative ? -result : result;
-    return digits > 0 && rest == n && !overflow;
-}
-
 int GetTemplateSlotCount(const tXmlTreeNodePtr& node)
 {
     if (!node.Get()) {

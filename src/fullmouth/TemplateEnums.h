@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coretal/XmlTreeNode.h"
+#include "database/FMSeries.h"  // ReadTemplateInt
 
 enum TRQSlotType : unsigned char {
     stUndefined = 0,
@@ -39,8 +40,3 @@ bool FindTemplateSlotByGuid(const tXmlTreeNodePtr& node, const std::string& guid
 // The trimmed slot_title of that slot; "" when none holds the GUID.
 std::string GetTemplateSlotTitle(const tXmlTreeNodePtr& node, const std::string& guid);
 
-// Whole-text integer of the template texts: blanks around are allowed, the
-// rest must be an optional sign and decimal digits that fit an int. On
-// failure, value is what the digits before the first invalid character give
-// (0 without any), as the platform's conversion left it.
-bool ReadTemplateInt(const std::string& text, long long& value);

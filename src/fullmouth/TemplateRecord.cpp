@@ -129,12 +129,7 @@ TRQTemplateReadResult ReadTemplateNode(const CXmlTreeNode& templateNode)
 {
     TRQTemplateReadResult result;
     const CXmlTreeNode* root = &templateNode;
-    long long count = 0;
-    result.CountError = !ReadTemplateInt(root->GetAttributeChildValue("slot_count"), count);
-    // Every slot is a window: a count from a file is held to the elements
-    // the template holds.
-    const long long present = static_cast<long long>(root->GetChildCount());
-    count = std::clamp<long long>(count, 0, present);
+    const long long count = ReadTemplateSlotCount(*root, &result.CountError);
     for (long long index = 1; index <= count; ++index) {
         TRQSlotRecord record;
         tXmlTreeNodePtr slot = root->GetChildByAttribute("slot", "index", std::to_string(index));

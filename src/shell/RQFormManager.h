@@ -327,6 +327,9 @@ public:
                             CSafePtr<CImageSeries>& series, CSafePtr<CStudy>& study, int index);
     void FormUnlockSeries(IRQDocumentForm* sender, bool& result, const CSafePtr<CImageSeries>& series);
     void FormReadAheadSeries(IRQDocumentForm* sender, const std::vector<std::string>& seriesGuids);
+    // Of these series, those no window but the sender holds (read ahead,
+    // the others are shared, not read again).
+    std::vector<std::string> SeriesNotOpenElsewhere(IRQDocumentForm* sender, const std::vector<std::string>& guids);
     void FormTransferSeries(IRQDocumentForm* sender, bool flag, bool& result, const CSafePtr<CStudy>& study,
                             const CSafePtr<CImageSeries>& series);
     void FormTransferFMS(IRQDocumentForm* sender, bool flag, bool& result, const CSafePtr<CStudy>& study,

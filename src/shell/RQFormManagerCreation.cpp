@@ -292,6 +292,13 @@ IRQDocumentForm* TRQFormManager::CreateOpenedFMSForm(const CSafePtr<CFMSeries>& 
     }
     CSafePtr<CStudy> study = GetStudyOfFMS(series);
     bool locked = LockFMS(series);
+    // The slots' files are read ahead while the window is made: the window
+    // asks for the same reads when it loads (series another window holds
+    // are shared, not read).
+    const std::vector<std::string> toRead = SeriesNotOpenElsewhere(nullptr, GetFMSSlotSeriesGuids(*series));
+    if (!toRead.empty()) {
+        FormReadAheadSeries(nullptr, toRead);
+    }
     IRQDocumentForm* form = MakeForm(rqfkFMS);
     if (!form) {
         if (locked && OnUnlockFMS) {

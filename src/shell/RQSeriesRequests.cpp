@@ -78,6 +78,21 @@ void TRQFormManager::FormReadAheadSeries(IRQDocumentForm* sender, const std::vec
     }
 }
 
+std::vector<std::string> TRQFormManager::SeriesNotOpenElsewhere(IRQDocumentForm* sender,
+                                                              const std::vector<std::string>& guids)
+{
+    std::vector<std::string> notOpen;
+    for (const std::string& guid : guids) {
+        bool found = false;
+        CSafePtr<CImageSeries> open;
+        FormGetOpenSeries(sender, guid, found, open);
+        if (!found || !open.Get()) {
+            notOpen.push_back(guid);
+        }
+    }
+    return notOpen;
+}
+
 void TRQFormManager::FormOpenNewSeries(IRQDocumentForm* sender, bool& opened, const CSafePtr<CImageSeries>& series,
                                        const CSafePtr<CStudy>& study, const CSafePtr<CPatient>& patient)
 {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "ScanHelpers.h"
 #include "coretal/Exceptions.h"
 #include "coretal/MessageSink.h"
+#include "coretal/WorkerPool.h"
+#include "database/LiteDatabaseTypes.h"
 #include "metadata/ImageStorage.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
@@ -219,8 +225,10 @@ TEST_F(DatabaseQueries, SeriesReadAheadLoadsTheSamePixelsAndXml)
         ahead->SetReadAheadThreads(threads);
         ahead->ReadAheadSeries(guids);
         EXPECT_EQ(LoadedImages(*ahead, guids), plain);
-        // A read-ahead that nobody takes is ended by the next one, and
-        // the loads after it read the files themselves.
+        // Asked again for the same series, a read-ahead that nobody took
+        // goes on; one for other series ends it, and the loads after it
+        // read the files themselves.
+        ahead->ReadAheadSeries(guids);
         ahead->ReadAheadSeries(guids);
         ahead->ReadAheadSeries({guids.back()});
         EXPECT_EQ(LoadedImages(*ahead, guids), plain);
@@ -228,6 +236,61 @@ TEST_F(DatabaseQueries, SeriesReadAheadLoadsTheSamePixelsAndXml)
         ahead->ReadAheadSeries(guids);
     }
     EXPECT_TRUE(messages.GetMessages().empty());
+}
+
+// A window's opener asks for the slots' reads before it makes the window,
+// and the window asks for them again as it loads: the reads asked for again
+// before any was taken are not made twice. Once a load has taken one, the
+// same series asked for again are read again.
+TEST_F(DatabaseQueries, TheSameReadAheadAskedAgainReadsEachFileOnce)
+{
+    std::vector<std::string> guids;
+    for (const char* name : {"Almeida", "Tanaka", "Virtanen"}) {
+        std::list<CSafePtr<CImageSeries>> list;
+        ASSERT_TRUE(database->GetSeries(list, Patient(name), false));
+        for (const auto& series : list) {
+            guids.push_back(series->GetGuid().GetString());
+        }
+    }
+    if (UsableProcessorCount() < 2)
+        GTEST_SKIP() << "one processor: the loads read their files themselves";
+    const std::vector<std::string> plain = LoadedImages(*database, guids);
+    // Every read ahead of a native file is counted (and made the plain way).
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    SetLiteTurnedReadAhead([reads](const std::string&) {
+        ++*reads;
+        return TRQLiteTurnedRead{};
+    });
+    struct TLoaderReset {
+        ~TLoaderReset() { SetLiteTurnedReadAhead(nullptr); }
+    } reset;
+    const auto readsSettle = [&](int expected) {
+        for (int wait = 0; wait < 2000 && reads->load() < expected; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return reads->load();
+    };
+    // Once, taken at once: how many files the series' read-ahead reads.
+    std::unique_ptr<TRQLiteDatabase> first = Scan(dir->Path());
+    first->SetReadAheadThreads(3);
+    first->ReadAheadSeries(guids);
+    EXPECT_EQ(LoadedImages(*first, guids), plain);
+    const int files = reads->load();
+    ASSERT_GT(files, 0);
+
+    std::unique_ptr<TRQLiteDatabase> ahead = Scan(dir->Path());
+    ahead->SetReadAheadThreads(3);
+    *reads = 0;
+    ahead->ReadAheadSeries(guids);
+    EXPECT_EQ(readsSettle(files), files);
+    ahead->ReadAheadSeries(guids);
+    EXPECT_EQ(LoadedImages(*ahead, guids), plain);
+    EXPECT_EQ(reads->load(), files);
+    // Taken: asked again, they are read again.
+    ahead->ReadAheadSeries(guids);
+    EXPECT_EQ(readsSettle(2 * files), 2 * files);
+    EXPECT_EQ(LoadedImages(*ahead, guids), plain);
 }
 
 TEST_F(DatabaseQueries, AnImageNodeTakesItsReadAheadOnceWithItsOwnXml)

@@ -1,6 +1,7 @@
 #include "shell/RQFormManager.h"
 
 #include "database/FMSeries.h"
+#include "database/RQLiteDatabase.h"
 #include "database/Study.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
@@ -98,6 +99,21 @@ struct FormCreationFixture {
     int locks = 0, unlocks = 0, registered = 0;
     bool lockAnswer = true;
     bool studyFound = true;
+};
+
+// Tells which series were asked to be read ahead, and how many forms the
+// factory had made by then.
+class CAheadDatabase : public TRQLiteDatabase {
+public:
+    explicit CAheadDatabase(const CMakingFactory& factory) : Factory(factory) {}
+    void ReadAheadSeries(const std::vector<std::string>& guids) override
+    {
+        Asked.push_back(guids);
+        FormsMade.push_back(Factory.Made.size());
+    }
+    const CMakingFactory& Factory;
+    std::vector<std::vector<std::string>> Asked;
+    std::vector<std::size_t> FormsMade;
 };
 
 bool Contains(const std::vector<std::string>& log, const std::string& entry)
@@ -330,10 +346,27 @@ TEST(FormCreation, AStoredFullMouthSeriesOpensWithItsStudyAndLock)
     f.manager.OnUnlockFMS = [&](const CSafePtr<CFMSeries>&) { ++fmsUnlocks; };
     CSafePtr<CFMSeries> fms(new CFMSeries());
     fms->SetValue("study_guid", "{S1}");
+    // Three slots, the second without a series.
+    tXmlTreeNodePtr& templ = fms->GetXmlPtr()->GetOrAddChild("full_mouth_series_template");
+    templ->GetChildAt(templ->AppendChild("slot_count", true))->SetText("3");
+    for (const char* guid : {"{A}", "", "{C}"}) {
+        tXmlTreeNodePtr slot(new CXmlTreeNode("slot"));
+        slot->AttributeValueRef("index") = std::to_string(templ->GetChildCount());
+        if (*guid)
+            slot->GetChildAt(slot->AppendChild("guid", true))->SetText(guid);
+        templ->AppendNode(slot);
+    }
+    CAheadDatabase database(f.factory);
+    f.manager.Requests.GetDatabase = [&database]() -> TRQDatabaseInterface* { return &database; };
 
     IRQDocumentForm* form = f.manager.CreateOpenedFMSForm(fms, CSafePtr<CPatient>());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{"{S1}"});
+    // The slots' files are asked for before the window is made, in slot
+    // order, so that they are read while it is made.
+    ASSERT_EQ(database.Asked.size(), 1u);
+    EXPECT_EQ(database.Asked[0], (std::vector<std::string>{"{A}", "{C}"}));
+    EXPECT_EQ(database.FormsMade[0], 0u);
     EXPECT_TRUE(Contains(f.factory.Last()->Log, "load-fms:writable:study"));
     EXPECT_TRUE(Contains(f.factory.Last()->Log, "template-path:Settings\\TemplateSelectDialog\\"));
     EXPECT_FALSE(Contains(f.factory.Last()->Log, "SetActiveTool(6)"));  // full-mouth series get no tool

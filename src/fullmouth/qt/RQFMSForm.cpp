@@ -713,18 +713,7 @@ void TRQFMSForm::SeriesClosed(const std::string& guid)
 void TRQFMSForm::HandleSlotSeriesAhead(const std::vector<std::string>& guids)
 {
     // Series another window holds are shared, not read again.
-    std::vector<std::string> toRead;
-    for (const std::string& guid : guids) {
-        bool found = false;
-        CSafePtr<CImageSeries> open;
-        if (Manager) {
-            Manager->FormGetOpenSeries(this, guid, found, open);
-        }
-        if (!found || !open.Get()) {
-            toRead.push_back(guid);
-        }
-    }
-    ReadAheadSeries(toRead);
+    ReadAheadSeries(Manager ? Manager->SeriesNotOpenElsewhere(this, guids) : guids);
 }
 
 void TRQFMSForm::HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success)

@@ -376,14 +376,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // are copied from the files, and counted meanwhile (taken below).
     TRQUberImage::TTurnedRows::UseForDatabaseReadAhead();
     if (OnSlotSeriesAhead) {
-        std::vector<std::string> guids;
-        for (int i = 1; i <= count; ++i) {
-            tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
-            const std::string guid = slotNode.Get() ? slotNode->GetAttributeChildValue("guid") : std::string();
-            if (!guid.empty()) {
-                guids.push_back(guid);
-            }
-        }
+        const std::vector<std::string> guids = ReadTemplateSlotSeriesGuids(*parsed);
         if (!guids.empty()) {
             OnSlotSeriesAhead(this, guids);
         }
