@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -27,6 +26,7 @@
 #include "settings/FileFormatManager.h"
 #include "dicom/DicomUid.h"
 #include "documents/qt/ShellFormBindings.h"
+#include "fullmouth/qt/DefaultBoldDelegate.h"
 #include "fullmouth/FMSNewSeries.h"
 #include "fullmouth/FMSStoreSummary.h"
 #include "fullmouth/qt/SlotImageDragSource.h"
@@ -88,24 +88,13 @@ public:
     {
         if (!DelegateSet) {
             DelegateSet = true;
-            setItemDelegate(new TDefaultBold(Form));
+            TRQFMSForm* form = Form;
+            setItemDelegate(new TDefaultBoldDelegate(form, [form] { return form->GetDefaultTemplateIndex(); }));
         }
         QComboBox::showPopup();
     }
 
 private:
-    class TDefaultBold : public QStyledItemDelegate {
-    public:
-        explicit TDefaultBold(TRQFMSForm* form) : QStyledItemDelegate(form), Form(form) {}
-        void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-        {
-            QStyledItemDelegate::initStyleOption(option, index);
-            option->font.setBold(index.row() == Form->GetDefaultTemplateIndex());
-        }
-
-    private:
-        TRQFMSForm* Form;
-    };
     TRQFMSForm* Form;
     bool DelegateSet = false;
 };

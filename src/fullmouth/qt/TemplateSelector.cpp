@@ -5,10 +5,10 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "fullmouth/TemplateEditorRules.h"
+#include "fullmouth/qt/DefaultBoldDelegate.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -43,19 +43,7 @@ TRQTemplateSelector::TRQTemplateSelector(QWidget* parent) : QWidget(parent)
     Splitter->addWidget(Preview);
     Splitter->setStretchFactor(1, 1);
     // The default entry is drawn bold.
-    class Bold : public QStyledItemDelegate {
-    public:
-        explicit Bold(TRQTemplateSelector* owner) : QStyledItemDelegate(owner), Owner(owner) {}
-        void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-        {
-            QStyledItemDelegate::initStyleOption(option, index);
-            option->font.setBold(index.row() == Owner->GetDefaultIndex());
-        }
-
-    private:
-        TRQTemplateSelector* Owner;
-    };
-    NameList->setItemDelegate(new Bold(this));
+    NameList->setItemDelegate(new TDefaultBoldDelegate(this, [this] { return GetDefaultIndex(); }));
     NameList->viewport()->installEventFilter(this);
     NameList->installEventFilter(this);
     connect(NameList, &QListWidget::itemClicked, this, [this]() { Clicked(); });

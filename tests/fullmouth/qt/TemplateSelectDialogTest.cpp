@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,16 @@ TEST_F(SelectDialog, DefaultTemplateIsSharedThroughTheSetting)
         form->Selector()->SelectEntry(kSingles + 1);
         form->MenuAction("FMenuItemSetAsDefault")->trigger();
         EXPECT_EQ(form->Selector()->GetDefaultIndex(), kSingles + 1);
+        // The list draws the default entry bold, the others as any list item.
+        QListWidget* list = form->Selector()->List();
+        QStyledItemDelegate plain;
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const QModelIndex defaultItem = list->model()->index(kSingles + 1, 0);
+        const QModelIndex otherItem = list->model()->index(kSingles, 0);
+        EXPECT_GT(list->itemDelegate()->sizeHint(option, defaultItem).width(),
+                  plain.sizeHint(option, defaultItem).width());
+        EXPECT_EQ(list->itemDelegate()->sizeHint(option, otherItem), plain.sizeHint(option, otherItem));
         form->close();
     };
     dialog.Execute();
