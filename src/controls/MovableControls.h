@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "settings/ControlTypes.h"
@@ -28,8 +30,15 @@ class TRQPixelBuffer
 {
 public:
     TRQPixelBuffer() = default;
-    TRQPixelBuffer(int width, int height) { Resize(width, height); }
-    // Resizes; the content is undefined afterwards. Negative sizes count as 0.
+    // Every pixel 0.
+    TRQPixelBuffer(int width, int height)
+    {
+        Resize(width, height);
+        Fill(0);
+    }
+    // Resizes; the content is undefined afterwards (the room a larger size
+    // takes is not cleared: a window's surface is painted whole after each
+    // resize). Negative sizes count as 0.
     void Resize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -43,7 +52,31 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    // Elements made without a value: growing the buffer leaves them as the
+    // allocator gives them.
+    template <class T>
+    struct TUnclearedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = TUnclearedAllocator<U>;
+        };
+        TUnclearedAllocator() = default;
+        template <class U>
+        TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    std::vector<std::uint32_t, TUnclearedAllocator<std::uint32_t>> pixels_;
 };
 
 // Painting of one control: the host's buffer, the control's origin in it and

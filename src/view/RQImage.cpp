@@ -527,7 +527,8 @@ void TRQImage::Draw(TRQCanvas& canvas)
         MakePendingCopy();
         EnsureCopyRegion(TRect{src.Left - 1, src.Top - 1, src.Right + 1, src.Bottom + 1});
     }
-    if (copy && !src.IsEmpty() && !dst.IsEmpty() && !ZoomedCopy.empty()) {
+    const bool drawsCopy = copy && !src.IsEmpty() && !dst.IsEmpty() && !ZoomedCopy.empty();
+    if (drawsCopy) {
         const TRect held = CopyRegion;
         const TRect clipLocal = IntersectRect(canvas.ClipRect(), IntersectRect(dst, client));
         TRQPixelBuffer& buffer = canvas.Buffer();
@@ -592,7 +593,9 @@ void TRQImage::Draw(TRQCanvas& canvas)
             }
         }
     }
-    if (!copy) canvas.FillRect(IntersectRect(dst, client), background); // nothing stale is left in the buffer
+    // Nothing stale (or never painted: a buffer's room is not cleared) is
+    // left where no copy is drawn.
+    if (!drawsCopy) canvas.FillRect(IntersectRect(dst, client), background);
     if (MinimizedWidth < GetWidth()) canvas.FillRect(TRect{MinimizedWidth, 0, GetWidth(), GetHeight()}, background);
     if (MinimizedHeight < GetHeight()) canvas.FillRect(TRect{0, MinimizedHeight, GetWidth(), GetHeight()}, background);
 }

@@ -141,6 +141,42 @@ TEST(ImageDisplay, FitToViewSizesZoomAndMargin)
     EXPECT_EQ(d.GetPanPosX(), 0);
 }
 
+// A surface's buffer is not cleared when it is sized: a paint of the whole
+// surface after a resize leaves nothing of what its room held, for a fitted
+// picture with its margins, a panned one, a display without a picture and a
+// surface without controls.
+TEST(ImageDisplay, WholePaintAfterAResizeLeavesNothingTheBufferHeld)
+{
+    const auto paint = [](std::uint32_t held, int setup) {
+        TRQControlSurface surface;
+        surface.Resize(60, 40);
+        TRQImage d;
+        if (setup < 3) {
+            surface.AddControl(&d);
+            d.SetBounds(0, 0, 200, 120);
+            d.SetBackGroundColor(0x00FF00);
+            if (setup == 0) {
+                d.SetImage(Ramp16(300, 100));
+                d.SetFitToView(true);
+            } else if (setup == 1) {
+                d.SetImage(Ramp16(300, 200));
+                d.SetPanPosX(40);
+            }
+        }
+        surface.PaintDirty();
+        surface.Resize(200, 120);
+        surface.Buffer().Fill(held);
+        surface.PaintDirty();
+        const TRQPixelBuffer& b = surface.Buffer();
+        return std::vector<std::uint32_t>(b.Bits(), b.Bits() + std::size_t{200} * 120);
+    };
+    for (int setup = 0; setup < 4; ++setup) {
+        const std::vector<std::uint32_t> cleared = paint(0, setup);
+        EXPECT_EQ(paint(0xFF123456u, setup), cleared) << "setup " << setup;
+        EXPECT_EQ(std::count(cleared.begin(), cleared.end(), 0u), 0) << "setup " << setup;
+    }
+}
+
 TEST(ImageDisplay, FitWithZeroSizeControlDoesNotDivideByZero)
 {
     TRQControlSurface surface;

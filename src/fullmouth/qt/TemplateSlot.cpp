@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -40,23 +41,38 @@ TRQSlotDressing::TRQSlotDressing(TRQTemplateSlot* slot) : QWidget(slot), Slot(sl
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(slot->rect());
     raise();
+    UpdateShown();
+}
+
+void TRQSlotDressing::UpdateShown()
+{
+    // Shown only while it has something to draw: an empty dressing above
+    // every slot made each paint of a window go through one more widget a
+    // slot, for nothing.
+    const bool draws = Active || ShowSlotNumber || !Caption.empty() || !Title.empty();
+    if (!testAttribute(Qt::WA_WState_ExplicitShowHide) || draws == isHidden()) {
+        setVisible(draws);
+    }
 }
 
 void TRQSlotDressing::SetActive(bool value)
 {
     Active = value;
+    UpdateShown();
     update();
 }
 
 void TRQSlotDressing::SetShowSlotNumber(bool value)
 {
     ShowSlotNumber = value;
+    UpdateShown();
     update();
 }
 
 void TRQSlotDressing::SetCaption(const std::string& caption)
 {
     Caption = caption;
+    UpdateShown();
     update();
 }
 
@@ -64,6 +80,7 @@ void TRQSlotDressing::SetTitle(const std::string& title)
 {
     if (title != Title) {
         Title = title;
+        UpdateShown();
         update();
     }
 }
@@ -519,6 +536,16 @@ void TRQTemplateSlot::PaintSlot(QPainter& painter)
 
 void TRQTemplateSlot::paintEvent(QPaintEvent*)
 {
+    // A view attached over the whole slot hides all the slot paints. Qt
+    // leaves such a slot out of a shown window's painting, but a window
+    // rendered while hidden (a picture of it, its first paint) paints every
+    // widget beneath its children.
+    for (const QPointer<QWidget>& attached : AttachedControls) {
+        if (attached && attached->parentWidget() == this && attached->isVisibleTo(this) &&
+            attached->testAttribute(Qt::WA_OpaquePaintEvent) && attached->geometry().contains(rect())) {
+            return;
+        }
+    }
     QPainter painter(this);
     PaintSlot(painter);
 }
@@ -725,6 +752,25 @@ void TRQTemplateBackGround::paintEvent(QPaintEvent*)
     const int w = width();
     const int h = height();
     const double s = std::min(w, h);
+    // The slots above it paint over their whole place: only the room around
+    // them is painted (Qt does the same for a shown window, not for one
+    // rendered while hidden).
+    if (QWidget* owner = parentWidget()) {
+        QRegion visible(rect());
+        bool above = false;
+        for (QObject* child : owner->children()) {
+            if (child == this) {
+                above = true;
+                continue;
+            }
+            auto* sibling = qobject_cast<QWidget*>(child);
+            if (above && sibling && !sibling->isWindow() && sibling->isVisibleTo(owner) &&
+                sibling->testAttribute(Qt::WA_OpaquePaintEvent)) {
+                visible -= sibling->geometry().translated(-pos());
+            }
+        }
+        painter.setClipRegion(visible);
+    }
     painter.fillRect(rect(), BackGroundColor);
     if (ShowGrid) {
         painter.setPen(GridColor);

@@ -47,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void UpdateShown();
+
     TRQTemplateSlot* Slot;
     bool Active = false;
     bool ShowSlotNumber = true;

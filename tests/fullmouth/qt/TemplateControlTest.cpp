@@ -53,6 +53,18 @@ int CountNear(const QImage& image, const QRect& area, const QColor& colour, int 
     return count;
 }
 
+// A view stand-in: opaque, painting its whole place in one colour.
+class TOpaqueFill : public QWidget {
+public:
+    explicit TOpaqueFill(QColor colour) : Colour(colour) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Colour); }
+
+private:
+    QColor Colour;
+};
+
 }  // namespace
 
 class TemplateControl : public testing::Test {
@@ -193,6 +205,51 @@ TEST_F(TemplateControl, SlotsPaintTheirDesign)
     EXPECT_EQ(image.pixelColor(395, 150), t.GetBackGroundColor());
     // The slot number is drawn black with a white outline near the corner.
     EXPECT_GT(CountNear(image, QRect(s.topLeft() + QPoint(3, 3), QSize(20, 20)), Qt::black, 60), 3);
+}
+
+// A template rendered while hidden (as a window's first paint or a picture
+// of it) shows an attached view alone over its slot and the template's
+// colour around the slots; a dressing with nothing to draw is hidden, and is
+// shown and drawn again once it has a caption, the active frame or a number.
+TEST_F(TemplateControl, AViewOverASlotShowsAloneAndAnEmptyDressingIsHidden)
+{
+    TRQTemplate t;
+    t.resize(400, 300);
+    t.SetShowOrigo(false);
+    t.SetShowSlotNumbers(false);
+    TRQTemplateSlot* left = t.AddSlot(stIntraoral);
+    left->SetRelativeRect(TRQRelativeRect(-0.9, -0.5, -0.1, 0.5));
+    TRQTemplateSlot* right = t.AddSlot(stIntraoral);
+    right->SetRelativeRect(TRQRelativeRect(0.1, -0.5, 0.9, 0.5));
+    t.UnselectAllSlots();
+    EXPECT_TRUE(left->Dressing()->isHidden());
+    EXPECT_TRUE(right->Dressing()->isHidden());
+    right->AttachControl(new TOpaqueFill(Qt::green));
+    const QImage image = Render(t);
+    const QRect g = right->geometry();
+    EXPECT_EQ(CountNear(image, g, Qt::green, 0), g.width() * g.height());
+    // The other slot paints its design picture; the room around both is
+    // the template's colour, nothing left unpainted.
+    const QRect s = left->geometry();
+    EXPECT_GT(CountNear(image, s, QColor(211, 211, 211), 6), 50);
+    EXPECT_EQ(CountNear(image, image.rect(), Qt::magenta, 0), 0);
+    for (const QPoint p : {QPoint(2, 2), QPoint(200, 150), QPoint(397, 297), QPoint(s.left() - 2, s.center().y())})
+        EXPECT_EQ(image.pixelColor(p), t.GetBackGroundColor()) << p.x() << "," << p.y();
+    // A caption shows the dressing over the view, and is drawn there.
+    right->Dressing()->SetCaptionFont(QFont(), Qt::red);
+    right->Dressing()->SetCaption("EDITING");
+    EXPECT_FALSE(right->Dressing()->isHidden());
+    EXPECT_GT(CountNear(Render(t), g, Qt::red, 60), 10);
+    right->Dressing()->SetCaption(std::string());
+    EXPECT_TRUE(right->Dressing()->isHidden());
+    EXPECT_EQ(CountNear(Render(t), g, Qt::green, 0), g.width() * g.height());
+    right->SetActive(true);
+    EXPECT_FALSE(right->Dressing()->isHidden());
+    EXPECT_GT(CountNear(Render(t), QRect(g.left() + 1, g.center().y(), 2, 10), Qt::blue, 30), 5);
+    right->SetActive(false);
+    t.SetShowSlotNumbers(true);
+    EXPECT_FALSE(left->Dressing()->isHidden());
+    EXPECT_FALSE(right->Dressing()->isHidden());
 }
 
 TEST_F(TemplateControl, ActiveSlotShowsTheBlueFrameAndEachOrientationItsPicture)
