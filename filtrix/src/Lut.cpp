@@ -614,11 +614,28 @@ void CLut::BuildHistogramThroughLutOf(const CLut& histogram, const CLut& lut)
     // inputs: the clamp value above the LUT's range and the low 16 bits of
     // its entries may lie above its largest entry.
     const uint16_t clamp = lut.LookupClamp();
-    for (int64_t v = histogram.First; v <= histogram.Last; ++v)
+    if (histogram.First >= 0 && histogram.Last <= 65535 && lut.First >= 0 && lut.Last <= 65535)
     {
-        const auto x = static_cast<uint16_t>(v);
-        const uint32_t m = x < lut.First ? 0u : x > lut.Last ? uint32_t{clamp} : (lut.Table[x - lut.First] & 0xFFFFu);
-        hi = std::max(hi, m);
+        // Inputs below the LUT's range give 0, above it the clamp value; the
+        // inputs within it are the entries from the histogram's first on.
+        if (histogram.Last > lut.Last && histogram.First <= histogram.Last)
+            hi = std::max(hi, uint32_t{clamp});
+        const int32_t a = std::max(histogram.First, lut.First);
+        const int32_t b = std::min(histogram.Last, lut.Last);
+        uint32_t inside = 0;
+        for (int32_t v = a; v <= b; ++v)
+            inside = std::max(inside, lut.Table[v - lut.First] & 0xFFFFu);
+        hi = std::max(hi, inside);
+    }
+    else
+    {
+        for (int64_t v = histogram.First; v <= histogram.Last; ++v)
+        {
+            const auto x = static_cast<uint16_t>(v);
+            const uint32_t m =
+                x < lut.First ? 0u : x > lut.Last ? uint32_t{clamp} : (lut.Table[x - lut.First] & 0xFFFFu);
+            hi = std::max(hi, m);
+        }
     }
     First = static_cast<int32_t>(lo);
     Last = static_cast<int32_t>(hi);

@@ -1,5 +1,6 @@
 // Look-up-table and histogram primitives over value-indexed tables.
 #include <bit>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -756,17 +757,32 @@ FILTRIX_API void ApplyLutToHistogram(uint32_t* destinationEntries, int32_t desti
                                      int32_t sourceFirst, int32_t sourceLast, const uint32_t* lutEntries, int32_t lutFirst,
                                      int32_t lutLast, uint16_t clampValue, uint32_t* maximum)
 {
-    for (int64_t v = sourceFirst; v <= sourceLast; ++v)
+    const auto add = [&](int64_t from, int64_t to, auto valueOf) {
+        uint32_t peak = *maximum;
+        for (int64_t v = from; v <= to; ++v)
+        {
+            const int64_t m = valueOf(v);
+            if (m < destinationFirst)
+                continue;
+            uint32_t& entry = destinationEntries[m - destinationFirst];
+            entry += sourceEntries[v - sourceFirst];
+            peak = entry > peak ? entry : peak;
+        }
+        *maximum = peak;
+    };
+    if (!lutEntries || sourceFirst < 0 || sourceLast > 65535 || lutFirst < 0 || lutLast > 65535)
     {
-        const uint32_t count = sourceEntries[v - sourceFirst];
-        const int64_t m = Lookup(static_cast<uint16_t>(v), lutEntries, lutFirst, lutLast, clampValue);
-        if (m < destinationFirst)
-            continue;
-        uint32_t& entry = destinationEntries[m - destinationFirst];
-        entry += count;
-        if (entry > *maximum)
-            *maximum = entry;
+        add(sourceFirst, sourceLast,
+            [&](int64_t v) { return Lookup(static_cast<uint16_t>(v), lutEntries, lutFirst, lutLast, clampValue); });
+        return;
     }
+    // The inputs below the table's range, within it and above it, in order:
+    // the same adds as a look-up of each, without its tests.
+    add(sourceFirst, std::min<int64_t>(sourceLast, int64_t{lutFirst} - 1), [](int64_t) { return int64_t{0}; });
+    add(std::max<int64_t>(sourceFirst, lutFirst), std::min<int64_t>(sourceLast, lutLast),
+        [&](int64_t v) { return int64_t{lutEntries[v - lutFirst] & 0xFFFFu}; });
+    add(std::max<int64_t>(sourceFirst, std::max<int64_t>(lutFirst, int64_t{lutLast} + 1)), sourceLast,
+        [&](int64_t) { return int64_t{clampValue}; });
 }
 
 FILTRIX_API void ConstructHistogramArray2DByte(uint32_t* entries, int32_t first, const uint8_t* pixels, int32_t width,

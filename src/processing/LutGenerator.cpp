@@ -729,9 +729,20 @@ CLutGenerator::TLutPtr CLutGenerator::GetHistogramAfterBaseOp()
     const CImage* current = GetCurrentImage().Get();
     if (!ImageListHistogram.IsValid() || ImageListHistogramImage != current)
         ImageListHistogram = GetOriginalHistogram();
-    TLutPtr result = CopyOf(ImageListHistogram);
     if (!BaseLut.IsValid() || BaseLut->Table == nullptr)
         UpdateBaseOpLut();
+    // The counts through the base table are written over the whole table,
+    // which needs room only; without the tables nothing is written, and the
+    // copy of the original counts stands.
+    TLutPtr result;
+    if (ImageListHistogram->Table && BaseLut.IsValid() && BaseLut->Table) {
+        result = NewLut();
+        result->First = ImageListHistogram->First;
+        result->Last = ImageListHistogram->Last;
+        result->EnsureCapacity();
+    } else {
+        result = CopyOf(ImageListHistogram);
+    }
     result->BuildHistogramThroughLut(ImageListHistogram, BaseLut);
     ImageListHistogramImage = current;
     return result;

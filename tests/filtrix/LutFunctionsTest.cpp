@@ -296,6 +296,69 @@ TEST(ApplyLutToHistogram, MapsCountsAndDropsValuesBelowTheDestination)
     EXPECT_EQ(maximum, 15u);
 }
 
+// Each count through the table, one value after the other: the rule the
+// histogram through a table follows (a null table sends every value to 0,
+// values below its range go to 0, above it to the clamp value, within it to
+// the low 16 bits of its entry; what falls below the destination is dropped).
+struct ThroughLutCase
+{
+    int32_t sourceFirst, sourceLast, lutFirst, lutLast;
+    bool nullLut;
+};
+
+void ThroughLutByLookup(std::vector<uint32_t>& destination, int32_t destinationFirst,
+                        const std::vector<uint32_t>& source, int32_t sourceFirst, int32_t sourceLast,
+                        const std::vector<uint32_t>& lut, int32_t lutFirst, int32_t lutLast, uint16_t clamp,
+                        bool nullLut, uint32_t& maximum)
+{
+    for (int64_t v = sourceFirst; v <= sourceLast; ++v)
+    {
+        const auto x = static_cast<uint16_t>(v);
+        const int64_t m = nullLut || x < lutFirst ? 0 : x > lutLast ? clamp : (lut[x - lutFirst] & 0xFFFFu);
+        if (m < destinationFirst)
+            continue;
+        uint32_t& entry = destination[static_cast<size_t>(m - destinationFirst)];
+        entry += source[static_cast<size_t>(v - sourceFirst)];
+        maximum = std::max(maximum, entry);
+    }
+}
+
+TEST(ApplyLutToHistogram, EveryRangeOfTheSourceAgainstTheTableAddsAsALookupOfEachValue)
+{
+    const ThroughLutCase cases[] = {
+        {100, 4000, 0, 4095, false},     // within the table
+        {0, 300, 100, 200, false},       // below, within and above it
+        {0, 50, 100, 200, false},        // wholly below
+        {250, 400, 100, 200, false},     // wholly above
+        {10, 30, 20, 15, false},         // an empty table's range
+        {0, 65535, 0, 65535, false},     // every value
+        {5, 9, 0, 0, true},              // no table
+    };
+    for (const ThroughLutCase& c : cases)
+    {
+        const int32_t lutCount = std::max(0, c.lutLast - c.lutFirst + 1);
+        std::vector<uint32_t> lut(static_cast<size_t>(std::max(lutCount, 1)));
+        for (size_t i = 0; i < lut.size(); ++i)
+            // Rising in steps of several inputs, some entries with high bits
+            // (only the low 16 bits count).
+            lut[i] = static_cast<uint32_t>(300 + i / 3) | (i % 7 == 0 ? 0x10000u : 0u);
+        std::vector<uint32_t> source(static_cast<size_t>(c.sourceLast - c.sourceFirst + 1));
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = static_cast<uint32_t>((i * 2654435761u) % 97);
+        const uint16_t clamp = 400;
+        const int32_t destinationFirst = 10;
+        std::vector<uint32_t> expected(70000, 3), actual(70000, 3);
+        uint32_t expectedMaximum = 5, actualMaximum = 5;
+        ThroughLutByLookup(expected, destinationFirst, source, c.sourceFirst, c.sourceLast, lut, c.lutFirst,
+                           c.lutLast, clamp, c.nullLut, expectedMaximum);
+        ApplyLutToHistogram(actual.data(), destinationFirst, source.data(), c.sourceFirst, c.sourceLast,
+                            c.nullLut ? nullptr : lut.data(), c.lutFirst, c.lutLast, clamp, &actualMaximum);
+        EXPECT_EQ(actual, expected) << c.sourceFirst << ".." << c.sourceLast << " through " << c.lutFirst << ".."
+                                    << c.lutLast;
+        EXPECT_EQ(actualMaximum, expectedMaximum) << c.sourceFirst << ".." << c.sourceLast;
+    }
+}
+
 struct LutApplicationCase
 {
     uint16_t input;

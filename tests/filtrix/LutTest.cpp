@@ -480,6 +480,26 @@ TEST(CLut, HistogramThroughAShortLutMakesRoomForTheClampValue)
     EXPECT_EQ(result.GetValue(20), 7);
 }
 
+TEST(CLut, HistogramReachingBelowAndAboveTheLutTakesZeroAndTheClampValueThere)
+{
+    auto histogram = std::make_shared<CLut>();
+    Set(*histogram, 2, {1, 2, 3, 4, 5, 6}, true);  // values 2 .. 7
+    auto lut = std::make_shared<CLut>();
+    Set(*lut, 4, {9, 8}, false);  // 4 -> 9, 5 -> 8; 2, 3 -> 0 (below the range: dropped); 6, 7 -> 12
+    lut->ClampValue = 12;
+    CLut result;
+    Set(result, 0, {0}, false);
+    result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));
+    // The range runs from the table's smallest entry to the largest value
+    // given: the clamp value.
+    EXPECT_EQ(result.First, 8);
+    EXPECT_EQ(result.Last, 12);
+    EXPECT_EQ(result.GetValue(8), 4);
+    EXPECT_EQ(result.GetValue(9), 3);
+    EXPECT_EQ(result.GetValue(12), 11);
+    EXPECT_EQ(result.MaxValue, 11u);
+}
+
 TEST(CLut, MedianSmooth)
 {
     CLut lut;
