@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -65,7 +66,8 @@ std::string Trimmed(const std::string& text)
 int RoundToWhole(double value) { return static_cast<int>(std::lround(value)); }
 
 TRQCustomImage::TRQCustomImage()
-    : Interface(std::make_unique<TRQImageCustomIFImpl>(this)), ColorMap(new CColorMap()), GrayLut(65536)
+    : Interface(std::make_unique<TRQImageCustomIFImpl>(this)), ColorMap(new CColorMap()),
+      GrayLut(std::make_unique_for_overwrite<std::uint8_t[]>(65536))
 {
     SetBounds(0, 0, 300, 300);
     BackGroundColor = clBtnFace;
@@ -391,12 +393,22 @@ void TRQCustomImage::MakePendingTablesBeforeChange()
 void TRQCustomImage::UpdateGrayScaleLut()
 {
     const CLut* d = Generator.GetLut().Get();
-    std::uint8_t* out = GrayLut.data();
+    // WalkLut writes every entry.
+    std::uint8_t* out = WritableGreyTable();
     ++GrayLutVersion;
     if (Inverted)
         WalkLut(d, [out](int v, int x) { out[v] = static_cast<std::uint8_t>(InvertedDisplayLevel(x)); });
     else
         WalkLut(d, [out](int v, int x) { out[v] = static_cast<std::uint8_t>(x >> 8); });
+}
+
+const std::uint8_t* TRQCustomImage::ReadGreyTable()
+{
+    if (!GrayLutWritten) {
+        std::memset(GrayLut.get(), 0, 65536);
+        GrayLutWritten = true;
+    }
+    return GrayLut.get();
 }
 
 void TRQCustomImage::FillGreyPaintTable(const std::uint8_t* grey, std::uint32_t* table)
@@ -479,10 +491,11 @@ void TRQCustomImage::AddIsodensityToLut(std::uint32_t* lut, std::uint8_t& offset
     const int r = static_cast<int>((k >> 16) & 0xFF);
     const int g = static_cast<int>((k >> 8) & 0xFF);
     const int b = static_cast<int>(k & 0xFF);
+    const std::uint8_t* grey = ReadGreyTable();
     for (int v = 0; v < 65536; ++v) {
         const int m = afterBase ? LutValue(base, v) : v;
         if (m < lo || m >= hi) continue;
-        const int t = GrayLut[static_cast<std::size_t>(v)];
+        const int t = grey[static_cast<std::size_t>(v)];
         min8 = std::min(min8, t);
         max8 = std::max(max8, t);
         if (!TransparentPseudoColors) {

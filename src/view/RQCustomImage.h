@@ -118,8 +118,9 @@ public:
     // Tables for painting: grey level and 0x00RRGGBB colour of each pixel value.
     const std::uint8_t* GetGrayLut() const
     {
-        const_cast<TRQCustomImage*>(this)->MakePendingTables();
-        return GrayLut.data();
+        auto* self = const_cast<TRQCustomImage*>(this);
+        self->MakePendingTables();
+        return self->ReadGreyTable();
     }
     // The colour table; all zero until a colour table was first made.
     const std::uint32_t* GetColorLut() const;
@@ -314,7 +315,18 @@ protected:
     TPseudoColorPhase PseudoColorPhase = pcpBeforeBaseOperation;
     bool PseudoColorsVisible = false;
     bool Inverted = false;
-    std::vector<std::uint8_t> GrayLut;
+    // The grey level of each pixel value. Its room is not cleared when the
+    // display is made: every build of the table writes all of it
+    // (WritableGreyTable), and until the first one it reads as all 0
+    // (ReadGreyTable).
+    std::unique_ptr<std::uint8_t[]> GrayLut;
+    bool GrayLutWritten = false;
+    std::uint8_t* WritableGreyTable()
+    {
+        GrayLutWritten = true;
+        return GrayLut.get();
+    }
+    const std::uint8_t* ReadGreyTable();
     // Made on first use: most views never show colours, and a view is made
     // per thumbnail slot.
     std::vector<std::uint32_t> ColorLut;

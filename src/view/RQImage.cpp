@@ -439,13 +439,13 @@ void TRQImage::CoverPaintTable()
     const int high = CopyValues.Known ? CopyValues.High : 65535;
     if (low > high) return;
     if (!PaintFilled.Known || PaintFilled.Low > PaintFilled.High) {
-        FillGreyPaintTable(GrayLut.data(), PaintTable.get(), low, high);
+        FillGreyPaintTable(ReadGreyTable(), PaintTable.get(), low, high);
         PaintFilled = TValueRange{true, low, high};
         return;
     }
     // The filled entries grow to one run over both.
-    if (low < PaintFilled.Low) FillGreyPaintTable(GrayLut.data(), PaintTable.get(), low, PaintFilled.Low - 1);
-    if (high > PaintFilled.High) FillGreyPaintTable(GrayLut.data(), PaintTable.get(), PaintFilled.High + 1, high);
+    if (low < PaintFilled.Low) FillGreyPaintTable(ReadGreyTable(), PaintTable.get(), low, PaintFilled.Low - 1);
+    if (high > PaintFilled.High) FillGreyPaintTable(ReadGreyTable(), PaintTable.get(), PaintFilled.High + 1, high);
     PaintFilled = TValueRange{true, std::min(low, PaintFilled.Low), std::max(high, PaintFilled.High)};
 }
 
@@ -459,7 +459,7 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
     if (PaintTableGreyVersion == GrayLutVersion && PaintFilled.Known && PaintFilled.Low == 0 &&
         PaintFilled.High == 65535)
         return;
-    job.GreyTable = GrayLut.data();
+    job.GreyTable = ReadGreyTable();
     job.PaintTable = PaintTable.get();
     job.PaintFilled = &PaintFilled;
     PaintFilled = TValueRange{};

@@ -262,12 +262,12 @@ void TRQRoiTool::AttemptToUpdateLuts()
     if (TransparentPseudoColors != ImageData->GetTransparentPseudoColors())
         SetTransparentPseudoColors(ImageData->GetTransparentPseudoColors());
     if (Inverted != ImageData->GetInverted()) SetInverted(ImageData->GetInverted());
-    std::memcpy(GrayLut.data(), ImageData->GetGrayLut(), 65536);
+    std::memcpy(WritableGreyTable(), ImageData->GetGrayLut(), 65536);
     ++GrayLutVersion;
     std::memcpy(WritableColorLut(), ImageData->GetColorLut(), 65536 * sizeof(std::uint32_t));
 }
 
-void TRQRoiTool::ApplyLut() { FillGreyPaintTable(GrayLut.data(), PaintTable.data()); }
+void TRQRoiTool::ApplyLut() { FillGreyPaintTable(ReadGreyTable(), PaintTable.data()); }
 
 void TRQRoiTool::ApplyColorLut()
 {
