@@ -119,12 +119,9 @@ TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
     // The template bar's tool bar is made when the form is first drawn or
     // the bar shown (ShowTemplateBar): a stored series never shows it, and
     // making a tool bar reads its style's extension icon files each time.
-    // Its list and button wait unplaced meanwhile (the form deletes them if
-    // no bar took them).
-    ComboBoxTemplateList = new TTemplateCombo(nullptr, this);
-    ComboBoxTemplateList->setFixedWidth(257);
-    SetDefault = new QPushButton(QString::fromStdString(Translate("Set as Default")));
-    SetDefault->setFixedSize(185, 25);
+    // Its list and button are made when first needed (MakeTemplateWidgets)
+    // and wait unplaced until a bar takes them (the form deletes them if
+    // none did).
     layout->addWidget(ToolHost, 1);
     CreateFullMouthSeriesView();
     ToolHost->setCentralWidget(FullMouthSeries);
@@ -147,23 +144,41 @@ TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
     buttons->addStretch(1);
     layout->addWidget(PanelBottom);
 
-    QObject::connect(ComboBoxTemplateList, &QComboBox::currentIndexChanged, this,
-                     [this](int) { ComboBoxTemplateListChange(); });
-    QObject::connect(SetDefault, &QPushButton::clicked, this, [this]() { SetDefaultClick(); });
     QObject::connect(ButtonSave, &QPushButton::clicked, this, [this]() { ButtonSaveClick(); });
     QObject::connect(ButtonSaveClose, &QPushButton::clicked, this, [this]() { ButtonSaveCloseClick(); });
     QObject::connect(ButtonCancel, &QPushButton::clicked, this, [this]() { ButtonCancelClick(); });
 
-    ComboBoxTemplateList->clear();
     PanelBottom->hide();
     ButtonSave->setEnabled(false);
     ButtonSaveClose->setEnabled(false);
 }
 
+void TRQFMSForm::MakeTemplateWidgets()
+{
+    if (ComboBoxTemplateList)
+        return;
+    ComboBoxTemplateList = new TTemplateCombo(nullptr, this);
+    ComboBoxTemplateList->setFixedWidth(257);
+    SetDefault = new QPushButton(QString::fromStdString(Translate("Set as Default")));
+    SetDefault->setFixedSize(185, 25);
+    QObject::connect(ComboBoxTemplateList, &QComboBox::currentIndexChanged, this,
+                     [this](int) { ComboBoxTemplateListChange(); });
+    QObject::connect(SetDefault, &QPushButton::clicked, this, [this]() { SetDefaultClick(); });
+}
+
+QComboBox* TRQFMSForm::TemplateCombo() const
+{
+    const_cast<TRQFMSForm*>(this)->MakeTemplateWidgets();
+    return ComboBoxTemplateList;
+}
+
+int TRQFMSForm::TemplateNameCount() const { return ComboBoxTemplateList ? ComboBoxTemplateList->count() : 0; }
+
 void TRQFMSForm::ShowTemplateBar(bool show)
 {
     TemplateBarShown = show;
     if (show && !TBToolbar1) {
+        MakeTemplateWidgets();
         TBToolbar1 = new QToolBar(QString::fromStdString(Translate("TBToolbar1")), ToolHost);
         TBToolbar1->setMovable(false);
         TBToolbar1->setFloatable(false);
@@ -327,6 +342,7 @@ std::string TRQFMSForm::TemplateName(const CSafePtr<CFMSTemplate>& templ)
 
 void TRQFMSForm::FillTemplateNames()
 {
+    MakeTemplateWidgets();
     if (ComboBoxTemplateList->count() > 0) {
         return;
     }
@@ -383,6 +399,7 @@ void TRQFMSForm::ComboBoxTemplateListChange()
     if (!Initialized) {
         return;
     }
+    MakeTemplateWidgets();
     const int index = ComboBoxTemplateList->findText(ComboBoxTemplateList->currentText(), Qt::MatchFixedString);
     if (index < 0 || index >= static_cast<int>(TemplateList.size())) {
         return;
@@ -404,6 +421,7 @@ void TRQFMSForm::ComboBoxTemplateListChange()
 
 void TRQFMSForm::SetDefaultClick()
 {
+    MakeTemplateWidgets();
     DefaultTemplateIndex = ComboBoxTemplateList->findText(ComboBoxTemplateList->currentText(), Qt::MatchFixedString);
     int position = 0;
     for (const CSafePtr<CFMSTemplate>& templ : TemplateList) {
@@ -603,7 +621,7 @@ void TRQFMSForm::UpdateButtons()
             StateChanged(12);
         }
     }
-    if (FullMouthSeries->GetImageCount() == 0 && ComboBoxTemplateList->count() > 0) {
+    if (FullMouthSeries->GetImageCount() == 0 && TemplateNameCount() > 0) {
         ShowTemplateBar(true);
         ButtonSave->setEnabled(false);
         ButtonSaveClose->setEnabled(false);

@@ -59,7 +59,7 @@ public:
     int GetDefaultTemplateIndex() const { return DefaultTemplateIndex; }
     const TRQCaptureTemplateInfo& GetCaptureTemplateInfo() const { return CaptureTemplateInfo; }
     // The template tool bar and the bottom buttons.
-    QComboBox* TemplateCombo() const { return ComboBoxTemplateList; }
+    QComboBox* TemplateCombo() const;
     // Shows or hides the template bar (the template list and its default
     // button), making it when first shown.
     void ShowTemplateBar(bool show);
@@ -296,6 +296,10 @@ private:
     QMainWindow* ToolHost = nullptr;
     QToolBar* TBToolbar1 = nullptr;  // made by ShowTemplateBar
     bool TemplateBarShown = true;
+    // The template bar's list and default button, made when first needed.
+    void MakeTemplateWidgets();
+    // The names the template list holds (none before it is made).
+    int TemplateNameCount() const;
     QComboBox* ComboBoxTemplateList = nullptr;
     QPushButton* SetDefault = nullptr;
     QWidget* PanelBottom = nullptr;
