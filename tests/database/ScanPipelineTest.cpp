@@ -13,6 +13,7 @@
 #include "ScanHelpers.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
+#include "database/RQLiteDatabase.h"
 #include "image/ImageD32.h"
 #include "image/XmlChildren.h"
 #include "settings/MainThreadInvoker.h"
@@ -243,7 +244,9 @@ TEST(FolderScanPipeline, ManySmallExportsGiveTheTreeOfReadingFirst)
 
 // Once the tree is built, what the readers made for each file is freed (by
 // the reader that made it); the files keep their names and problems, and the
-// tree is the one of reading first.
+// tree is the one of reading first. The tree and the problems are complete
+// when the scan hands them over, which it does once, before the readers free
+// their parts.
 TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
 {
     TempDir dir;
@@ -258,8 +261,18 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
         thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
         TRQLiteDBFileVector files;
         ASSERT_TRUE(thread.ListFiles(files));
-        thread.ReadAndBuild(files);
+        int handed = 0;
+        std::string treeWhenHanded;
+        std::size_t problemsWhenHanded = 0;
+        thread.ReadAndBuild(files, [&] {
+            ++handed;
+            treeWhenHanded = DumpPipelineTree(*thread.GetRoot());
+            problemsWhenHanded = thread.GetProblems().size();
+        });
         GetMainThreadInvoker().ProcessPending();
+        EXPECT_EQ(handed, 1);
+        EXPECT_EQ(treeWhenHanded, expected);
+        EXPECT_EQ(problemsWhenHanded, 3u);
         EXPECT_EQ(DumpPipelineTree(*thread.GetRoot()), expected);
         EXPECT_EQ(thread.GetProblems().size(), 3u);
         for (const TRQLiteDBFile& file : files) {
@@ -274,6 +287,79 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
             EXPECT_EQ(file.PreparedSeriesGuid, CGuid(1));
         }
     }
+}
+
+// A scan stopped before it has read every file hands nothing over early
+// (its run gives its end notice once it has stopped).
+TEST(FolderScanPipeline, StoppedScanHandsNoTreeOverBeforeItStops)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = threads;
+        thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+        TRQLiteDBFileVector files;
+        ASSERT_TRUE(thread.ListFiles(files));
+        thread.Terminate();
+        int handed = 0;
+        thread.ReadAndBuild(files, [&] { ++handed; });
+        GetMainThreadInvoker().ProcessPending();
+        EXPECT_EQ(handed, 0);
+        EXPECT_EQ(thread.GetRoot()->GetPatientCount(), 0);
+    }
+}
+
+// The scan thread hands its tree over before it frees what it read: the
+// tree can be taken once the end notice has come (WaitForTree), before the
+// run has ended, and it is the whole tree; the run ends after it. A database
+// takes the tree the same way; waiting for its scan thread ends that, and a
+// start after it scans afresh.
+TEST(FolderScanPipeline, TreeIsTakenBeforeTheRunEnds)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    const std::string expected = ScanThenBuild(dir.Path());
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = threads;
+        int finished = 0;
+        thread.OnFinished = [&](TRQLiteDBInitThread*) { ++finished; };
+        thread.Resume();
+        thread.WaitForTree();
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(thread.IsRunning());
+        std::unique_ptr<TRQLiteDBRoot> root;
+        ASSERT_TRUE(thread.TakeRoot(root));
+        EXPECT_EQ(DumpPipelineTree(*root), expected);
+        EXPECT_EQ(thread.GetProblems().size(), 3u);
+        thread.WaitFor();
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(DumpPipelineTree(*root), expected);
+    }
+    TRQLiteDatabase database;
+    database.SetDatabaseFolder(dir.Path());
+    database.SetRecursive(true);
+    int ends = 0;
+    database.OnInitialized = [&](void*) { ++ends; };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(database.StartInit());
+        ASSERT_TRUE(ServeUntil([&] { return ends == start; }));
+        ASSERT_TRUE(database.IsInitialized());
+        EXPECT_FALSE(database.IsInitializing());
+        EXPECT_EQ(DumpPipelineTree(*database.GetRoot()), expected);
+        EXPECT_EQ(database.GetScanProblems().size(), 3u);
+    }
+    database.WaitForInitThread();
+    EXPECT_EQ(DumpPipelineTree(*database.GetRoot()), expected);
+    EXPECT_EQ(ends, 2);
 }
 
 // The series record made ahead without its study, with the study written
