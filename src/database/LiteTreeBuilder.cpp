@@ -797,14 +797,24 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // when it is placed.
         CSafePtr<CImageSeries> series;
         ReadSeriesWithoutStudy(file, imageModality, series);
-        CompactChildLists(*file.Xml);
+        std::size_t pos = 0;
+        const bool withoutBlocks =
+            !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
+        // Placing reads nothing more of the image XML when it takes the text
+        // made below and writes no modality into the XML (it has one), and
+        // the file is no full-mouth series export (whose blocks placing puts
+        // back into the XML to read the series from it): the nodes are then
+        // freed here, at once, instead of being compacted and handed on.
+        const bool freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
+        if (!freeXml) {
+            CompactChildLists(*file.Xml);
+        }
         if (!series.Get() || !series->GetInfo().Get()) {
             throw std::runtime_error("no series record");
         }
         // The XML the image node keeps, when placing takes the XML as it
         // stands now (no export blocks to take out of it).
-        std::size_t pos = 0;
-        if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
+        if (withoutBlocks) {
             file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
             file.HasPreparedText = true;
         }
@@ -828,6 +838,12 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         series->GetInfo().Reset();
         file.PreparedImageModality = imageModality;
         file.Prepared = true;
+        if (freeXml) {
+            // An image node without content stands for it: the file still
+            // has an image XML (its description is read while it has one),
+            // and placing takes the text made above in its place.
+            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        }
     } catch (...) {
         // Placing does the whole work itself.
         file.Prepared = false;
