@@ -217,8 +217,11 @@ public:
     TRQLiteDBRoot* GetRoot() { return Root.get(); }
     void SetRoot(std::unique_ptr<TRQLiteDBRoot> root) { Root = std::move(root); }
 
-private:
+    // How many threads read a scan of that many files, the scan thread
+    // included.
     unsigned GetReadThreadCount(std::size_t fileCount) const;
+
+private:
     // Gives the end notice on the main thread, once a run.
     void HandOver();
     void Synchronize(const std::function<void()>& call);

@@ -242,6 +242,56 @@ TEST(FolderScanPipeline, ManySmallExportsGiveTheTreeOfReadingFirst)
     }
 }
 
+// Many patients' newest dates are found on the scan's reading threads, each
+// a part of the patients, and written by the building thread: every patient
+// takes the date of its newest series unless its record carries one, as on
+// one thread.
+TEST(FolderScanPipeline, ManyPatientsTakeTheirNewestDatesAsOnOneThread)
+{
+    TempDir dir;
+    constexpr int kPatients = 1100;
+    {
+        CExportFolderWriter writer(dir.Path());
+        for (int p = 0; p < kPatients; ++p) {
+            const std::string n = std::to_string(p);
+            CSafePtr<CPatient> patient = MakePatient("First" + n, "Last" + n, "ID" + n, "1980-01-01", "other");
+            if (p % 9 == 4) {
+                patient->SetValue("NewestImage", "2019-02-01");
+            }
+            CSafePtr<CStudy> study = MakeStudy(patient, "2024-01-01", "Checkup");
+            std::vector<ExportSeries> series;
+            for (int k = 0; k < 1 + p % 3; ++k) {
+                series.push_back(MakeExportSeries(rqitIntra, {MakeIntraoralImage(4, 3, static_cast<unsigned>(p * 3 + k))},
+                                                  "2024-0" + std::to_string(1 + (p + 2 * k) % 9) + "-1" +
+                                                      std::to_string(k)));
+            }
+            writer.WritePatientExport("p" + n, series, {}, patient, study);
+        }
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    EXPECT_EQ(ScanWhileBuilding(dir.Path(), 4), expected);
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 4;
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    thread.ReadAndBuild(files);
+    GetMainThreadInvoker().ProcessPending();
+    const auto& patients = thread.GetRoot()->GetPatients();
+    ASSERT_EQ(patients.size(), static_cast<std::size_t>(kPatients));
+    for (const auto& node : patients) {
+        const std::string last = node->GetPatient()->GetLastName();
+        SCOPED_TRACE(last);
+        const int p = std::stoi(last.substr(4));
+        std::string newest;
+        for (int k = 0; k < 1 + p % 3; ++k) {
+            newest = std::max(newest, "2024-0" + std::to_string(1 + (p + 2 * k) % 9) + "-1" + std::to_string(k));
+        }
+        EXPECT_EQ(node->GetPatient()->GetValue("NewestImage"), p % 9 == 4 ? std::string("2019-02-01") : newest);
+    }
+}
+
 // Once the tree is built, what the readers made for each file is freed (by
 // the reader that made it); the files keep their names and problems, and the
 // tree is the one of reading first. The tree and the problems are complete
