@@ -972,6 +972,7 @@ void ReleaseReadParts(TRQLiteDBFile& file)
     file.Xml.Reset();
     file.Export.Clear();
     file.PreparedSeriesInfo.Reset();
+    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
     std::string().swap(file.PreparedSeriesPacked);
     std::string().swap(file.PreparedStudyGuid);
     std::string().swap(file.PreparedSeriesDate);

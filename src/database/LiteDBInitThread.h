@@ -51,7 +51,12 @@ struct TRQLiteDBFile {
     // Only read once prepared: it starts as the empty identity, so that
     // listing a file draws no random one.
     CGuid PreparedSeriesGuid = CGuid(1);
+    // The series record's XML node; not kept when the record was made from
+    // the flat description (Export) and packed with its study below: the
+    // element it was made from (taken out of the description) is then kept
+    // here, so that placing can make the record again for another study.
     tXmlTreeNodePtr PreparedSeriesInfo;
+    int PreparedSeriesBlock = CXmlFlatBlock::kNone;
     // The series XML packed ahead as it is once the study named by the
     // export (PreparedStudyGuid) is written to it, with its modality and its
     // date when that is valid (else empty); placing takes it when the series

@@ -42,6 +42,7 @@ constexpr std::size_t kPatientsFoundApart = 1024;
 
 void DropPreparedSeriesPack(TRQLiteDBFile& file)
 {
+    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
     std::string().swap(file.PreparedSeriesPacked);
     file.PreparedStudyGuid.clear();
     file.PreparedSeriesDate.clear();
@@ -415,8 +416,7 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
-        if (file.PreparedSeriesInfo.Get() && !file.PreparedSeriesPacked.empty() &&
-            study->GetGuid() == file.PreparedStudyGuid) {
+        if (!file.PreparedSeriesPacked.empty() && study->GetGuid() == file.PreparedStudyGuid) {
             // Made and packed ahead on the read thread with this study: the
             // record is made without its XML node, which the packed form
             // stands for (its copy comes from this thread's heap).
@@ -437,6 +437,15 @@ private:
             file.PreparedSeriesInfo.Reset();
             DropPreparedSeries(file, index);
             series->SetInfoValue("study_guid", study->GetGuid());
+        } else if (file.PreparedSeriesBlock != CXmlFlatBlock::kNone) {
+            // Made and packed ahead for the study the export names, and
+            // placed in another: made again, with this study, from the block
+            // of the description it was made from.
+            const int block = file.PreparedSeriesBlock;
+            const TRQImageType modality = file.PreparedImageModality;
+            DropPreparedSeries(file, index);
+            file.Export.Restore(block);
+            ReadSeries(file, study->GetGuid(), modality, series);
         } else {
             ReadSeries(file, study->GetGuid(), series);
         }
@@ -894,6 +903,10 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // The series record as the builder would make it, its study written
         // when it is placed.
         CSafePtr<CImageSeries> series;
+        // The block of the flat description the record is made from.
+        const int seriesBlock = file.Export.IsEmpty()
+                                    ? CXmlFlatBlock::kNone
+                                    : file.Export.FindPath(file.Export.GetRoot(), "current_series/image_series");
         ReadSeriesWithoutStudy(file, imageModality, series);
         std::size_t pos = 0;
         const bool withoutBlocks =
@@ -932,8 +945,14 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
             }
         }
         file.PreparedSeriesGuid = series->GetGuid();
-        file.PreparedSeriesInfo = std::move(series->GetInfo());
-        series->GetInfo().Reset();
+        if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+            // Placing takes the packed form, or, in another study, makes the
+            // record again from the block: the nodes go here, at once.
+            file.PreparedSeriesBlock = seriesBlock;
+        } else {
+            file.PreparedSeriesInfo = std::move(series->GetInfo());
+            series->GetInfo().Reset();
+        }
         file.PreparedImageModality = imageModality;
         file.Prepared = true;
         if (freeXml) {

@@ -292,6 +292,43 @@ TEST(FolderScanPipeline, ManyPatientsTakeTheirNewestDatesAsOnOneThread)
     }
 }
 
+// A series record made and packed ahead for the study its export names, whose
+// file lands in another study (one of the same instance UID, under another
+// identity, read first from another export of the patient), is made again
+// with that study: the tree is the one of reading first.
+TEST(FolderScanPipeline, SeriesPlacedInAnotherStudyThanItsExportNamesIsMadeForIt)
+{
+    TempDir dir;
+    {
+        CExportFolderWriter writer(dir.Path());
+        CSafePtr<CPatient> patient = MakePatient("Ana", "Merged", "M1", "1981-02-03", "female");
+        CSafePtr<CStudy> first = MakeStudy(patient, "2024-04-01", "Check");
+        CSafePtr<CStudy> second = MakeStudy(patient, "2024-04-01", "Check");
+        second->SetValue("DICOM_instance_uid", first->GetValue("DICOM_instance_uid"));
+        for (int e = 0; e < 2; ++e) {
+            std::vector<ExportSeries> series;
+            for (int k = 0; k < 3; ++k) {
+                series.push_back(MakeExportSeries(
+                    rqitIntra, {MakeIntraoralImage(6, 4, static_cast<unsigned>(e * 10 + k))},
+                    "2024-04-0" + std::to_string(1 + k)));
+            }
+            writer.WritePatientExport("e" + std::to_string(e), series, {}, patient, e == 0 ? first : second);
+        }
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    // One study holds the series of both exports.
+    ASSERT_EQ(expected.find(" study\n"), expected.rfind(" study\n"));
+    std::size_t series = 0;
+    for (std::size_t at = expected.find("  series "); at != std::string::npos; at = expected.find("  series ", at + 1)) {
+        ++series;
+    }
+    EXPECT_EQ(series, 6u);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
 // Once the tree is built, what the readers made for each file is freed (by
 // the reader that made it); the files keep their names and problems, and the
 // tree is the one of reading first. The tree and the problems are complete
@@ -332,6 +369,7 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
             EXPECT_EQ(file.PreparedSeriesInfo.Get(), nullptr);
             EXPECT_TRUE(file.Export.IsEmpty());
             EXPECT_TRUE(file.PreparedSeriesPacked.empty());
+            EXPECT_EQ(file.PreparedSeriesBlock, CXmlFlatBlock::kNone);
             EXPECT_TRUE(file.PreparedStudyGuid.empty());
             EXPECT_TRUE(file.PreparedImage.Data.empty());
             EXPECT_EQ(file.PreparedSeriesGuid, CGuid(1));
