@@ -13,7 +13,9 @@
 // And the resident memory that the start leaves per image: a fresh process
 // (this program run again with --practice-memory=N) takes its resident set
 // after a start on an empty folder, then starts on the folder of N images and
-// takes it again once the tree is there; the difference over N is the row
+// takes it again once the tree is there and the scan's thread has ended (it
+// frees what it read after handing the tree over); the difference over N is
+// the row
 // (target: at most 2.5 KB an image). The memory rows are stable under load.
 //
 // The folders are made once (about 4 KB a file: 789 MB for 200,000 images)
@@ -256,6 +258,10 @@ int MeasureMemory(int images)
         database->SetDatabaseFolder(folder);
         database->StartInit();
         GetMainThreadInvoker().WaitServing([&] { return database->IsInitialized(); });
+        // The scan frees what it read after handing the tree over: the
+        // resident set is taken once its thread has ended, as the program
+        // goes on after its start.
+        database->WaitForInitThread();
         return database;
     };
     std::unique_ptr<TRQLiteDatabase> none = startOn(empty.Path());

@@ -142,6 +142,12 @@ void CXmlFlatBlock::Take(int element)
     m_Elements[static_cast<std::size_t>(e.Parent)].bModified = true;
 }
 
+void CXmlFlatBlock::Restore(int element)
+{
+    if (element >= 0 && static_cast<std::size_t>(element) < m_Elements.size())
+        m_Elements[static_cast<std::size_t>(element)].bTaken = false;
+}
+
 int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
 {
     if (m_Elements.empty()) {

@@ -63,6 +63,9 @@ public:
     // longer see it, and the parent is marked modified (as a node removed
     // from the tree). The block's own element stays.
     void Take(int element);
+    // Puts an element taken out back in its place (its parent keeps the
+    // modified mark that taking it gave it).
+    void Restore(int element);
 
     // ---- Filling (the reader's) ----
     // Starts an element below the open one (the first one is the block's own

@@ -340,6 +340,14 @@ void TRQLiteDBInitThread::WaitFor()
     RunEnd.reset();
 }
 
+void TRQLiteDBInitThread::WaitForTree()
+{
+    if (!RunEnd) {
+        return;
+    }
+    Invoker->WaitServing([this] { return Done.load(); });
+}
+
 bool TRQLiteDBInitThread::TakeRoot(std::unique_ptr<TRQLiteDBRoot>& root)
 {
     if (!Running && Root) {
@@ -374,9 +382,11 @@ void TRQLiteDBInitThread::Execute()
 {
     Running = true;
     std::size_t listed = 0;
+    // Declared out here: the list is freed after the tree has been handed
+    // over.
+    TRQLiteDBFileVector files;
     try {
         Root = std::make_unique<TRQLiteDBRoot>();
-        TRQLiteDBFileVector files;
         if (ListFiles(files)) {
             listed = files.size();
             // The scan threads are kept: a thread's heap is readied once
@@ -390,21 +400,32 @@ void TRQLiteDBInitThread::Execute()
                 PrepareThreadHeap(bytes);
                 prepared = bytes;
             }
-            ReadAndBuild(files);
+            ReadAndBuild(files, [this] { HandOver(); });
         }
     } catch (...) {
         // The owner still gets the tree built so far and one end notice.
     }
-    // The file list and everything read only to build the tree are freed:
-    // their pages go back to the system instead of staying resident beside
+    HandOver();
+    // What is left of the scan goes only now, while the owner already has
+    // the tree: the file list and everything read only to build the tree.
+    // Their pages go back to the system instead of staying resident beside
     // the tree for the program's life. Only after the build of a folder of
     // many files: giving every heap's free pages back also gives back those
     // the program keeps for its next pictures (KeepFreedPictureMemory),
     // which the next opening of images (a series window: tens of
     // megabytes) then takes fresh from the system, a fault per page, while
-    // a small folder's build leaves a few megabytes at most.
+    // a small folder's build leaves a few megabytes at most. The run ends
+    // (WaitFor) after this.
+    TRQLiteDBFileVector().swap(files);
     if (listed >= kReleaseAfterFiles)
         ReleaseFreedHeapMemory();
+}
+
+void TRQLiteDBInitThread::HandOver()
+{
+    if (Done) {
+        return;
+    }
     Running = false;
     try {
         Synchronize([this] {
@@ -678,6 +699,21 @@ public:
 
     bool HasHelpers() const { return !Helpers.empty(); }
 
+    // Every run has been read and the scan goes on: no reader writes to the
+    // files any more (Finish then hands them to the release call).
+    bool IsWhollyRead() const
+    {
+        if (Terminated || Stopping || Failed) {
+            return false;
+        }
+        for (std::size_t r = 0; r < RunCount; ++r) {
+            if (!Done[r].load()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Once every run has been read and placed: each reader hands the files
     // of the runs it read to `release` (the calling thread those it read
     // itself) and the call returns when all are done. What a reader made
@@ -688,13 +724,8 @@ public:
     // the scan stopped before every run was read.
     void Finish(const std::function<void(TRQLiteDBFile&)>& release)
     {
-        if (Terminated || Stopping || Failed) {
+        if (!IsWhollyRead()) {
             return;
-        }
-        for (std::size_t r = 0; r < RunCount; ++r) {
-            if (!Done[r].load()) {
-                return;
-            }
         }
         {
             std::lock_guard<std::mutex> guard(Lock);
@@ -941,6 +972,7 @@ void ReleaseReadParts(TRQLiteDBFile& file)
     file.Xml.Reset();
     file.Export.Clear();
     file.PreparedSeriesInfo.Reset();
+    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
     std::string().swap(file.PreparedSeriesPacked);
     std::string().swap(file.PreparedStudyGuid);
     std::string().swap(file.PreparedSeriesDate);
@@ -1005,6 +1037,11 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
 
 void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
 {
+    ReadAndBuild(files, std::function<void()>());
+}
+
+void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::function<void()>& built)
+{
     SkippedDicomFiles = 0;
     const std::size_t count = files.size();
     // The room this thread kept for descriptions goes with the scan (the
@@ -1012,6 +1049,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
     struct TSpareRelease {
         ~TSpareRelease() { ReleaseSpareDescriptions(); }
     } spareRelease;
+    bool collected = false;
     {
         // The window bounds what is held before it is placed, so sharing
         // blocks saves no memory worth its time here; with helpers it still
@@ -1045,11 +1083,24 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files)
             files, [&reader](std::size_t index) { return reader.Await(index); },
             [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
             discardText);
+        if (reader.IsWhollyRead()) {
+            // No reader writes to the files any more: the problems are taken
+            // now, and with them the tree is complete, before the readers
+            // free what they made.
+            CollectFileProblems(files);
+            collected = true;
+            if (built) {
+                built();
+            }
+        }
         // What the readers made for the placed files and the tree does not
         // hold: only the files' names and problems are read after this.
         reader.Finish([](TRQLiteDBFile& file) { ReleaseReadParts(file); });
     }
-    CollectFileProblems(files);
+    if (!collected) {
+        // A scan that stopped early: its readers are done now.
+        CollectFileProblems(files);
+    }
 }
 
 void TRQLiteDBInitThread::ClassifyFile(TRQLiteDBFile& file)

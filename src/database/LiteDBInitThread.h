@@ -2,7 +2,8 @@
 // The folder database's scan thread: lists the folder, reads the image XML of
 // every file that can hold an image (no pixels), and builds a private tree
 // from it; then reports its end once on the main thread, where the owner
-// takes the tree. Progress is reported on the main thread after each file.
+// takes the tree, and only after that frees what it read for the tree (the
+// run ends after it). Progress is reported on the main thread after each file.
 // Files are read in runs of consecutive files by the scan thread and a few
 // helpers while the scan thread places the files already read into the tree.
 
@@ -50,7 +51,12 @@ struct TRQLiteDBFile {
     // Only read once prepared: it starts as the empty identity, so that
     // listing a file draws no random one.
     CGuid PreparedSeriesGuid = CGuid(1);
+    // The series record's XML node; not kept when the record was made from
+    // the flat description (Export) and packed with its study below: the
+    // element it was made from (taken out of the description) is then kept
+    // here, so that placing can make the record again for another study.
     tXmlTreeNodePtr PreparedSeriesInfo;
+    int PreparedSeriesBlock = CXmlFlatBlock::kNone;
     // The series XML packed ahead as it is once the study named by the
     // export (PreparedStudyGuid) is written to it, with its modality and its
     // date when that is valid (else empty); placing takes it when the series
@@ -164,7 +170,11 @@ public:
     // Waits for the run to end; on the main thread it keeps serving the
     // main-thread invoker meanwhile.
     void WaitFor();
-    // Hands the tree over once the run has ended.
+    // Waits, the same way, only until the tree and the problems are there
+    // (the end notice has been given): the run then still frees what it
+    // read and gives the freed pages back to the system before it ends.
+    void WaitForTree();
+    // Hands the tree over once it is there (see WaitForTree).
     bool TakeRoot(std::unique_ptr<TRQLiteDBRoot>& root);
 
     // The steps of a run; public so that tests can drive them on one thread.
@@ -204,12 +214,21 @@ public:
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);
+    // The same; `built` is called once the tree and the problems are
+    // complete, before the readers free what they made for the files (not
+    // when the scan stopped early).
+    void ReadAndBuild(TRQLiteDBFileVector& files, const std::function<void()>& built);
     TRQLiteGuidMapper& GetGuidMapper() { return GuidMapper; }
     TRQLiteDBRoot* GetRoot() { return Root.get(); }
     void SetRoot(std::unique_ptr<TRQLiteDBRoot> root) { Root = std::move(root); }
 
-private:
+    // How many threads read a scan of that many files, the scan thread
+    // included.
     unsigned GetReadThreadCount(std::size_t fileCount) const;
+
+private:
+    // Gives the end notice on the main thread, once a run.
+    void HandOver();
     void Synchronize(const std::function<void()>& call);
     void ReportProgress(std::size_t taken, std::size_t count);
     void CollectFileProblems(const TRQLiteDBFileVector& files);

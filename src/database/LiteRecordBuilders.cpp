@@ -590,6 +590,12 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CIma
     return ReadScanSeries(file, &studyGuid, GetImageModality(file.Xml), series);
 }
 
+bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, TRQImageType imageModality,
+                CSafePtr<CImageSeries>& series)
+{
+    return ReadScanSeries(file, &studyGuid, imageModality, series);
+}
+
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series)
 {
     return ReadScanSeries(file, nullptr, GetImageModality(file.Xml), series);

@@ -124,6 +124,9 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
 // The series record of the file's exported series; its "image_series" block
 // moves into the record, so it is read once per file.
 bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series);
+// The same with the modality the file's image XML names (GetImageModality).
+bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, TRQImageType imageModality,
+                CSafePtr<CImageSeries>& series);
 // The same record before its study is known: writing "study_guid" to it
 // afterwards gives the record ReadSeries gives.
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series);

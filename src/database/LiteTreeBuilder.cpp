@@ -1,9 +1,13 @@
 // The last step of the folder scan: places the listed files into the tree and
 // rebuilds every export from the export index the first of its files carries.
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "coretal/SafePath.h"
 #include "database/ExportedImages.h"
@@ -33,8 +37,12 @@ void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
     }
 }
 
+// The fewest patients whose newest dates are found on several threads.
+constexpr std::size_t kPatientsFoundApart = 1024;
+
 void DropPreparedSeriesPack(TRQLiteDBFile& file)
 {
+    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
     std::string().swap(file.PreparedSeriesPacked);
     file.PreparedStudyGuid.clear();
     file.PreparedSeriesDate.clear();
@@ -100,46 +108,137 @@ public:
     }
 
 private:
-    // A patient whose carried record names no date of its newest image takes
-    // the date of its newest series in the folder, so that the patient
-    // search can show and order by it.
-    void FillNewestImageDates()
+    // What FillNewestImageDates writes for a patient, found ahead.
+    struct TNewestDate {
+        // The record names its newest image already (or there is none).
+        bool Named = false;
+        // Found from the series themselves, on the building thread (see
+        // NewestNoted).
+        bool FromSeries = false;
+        std::string Date;
+    };
+
+    // The patient's newest date from the dates noted as the builder made the
+    // series of its studies: only reads the patient's record and its studies.
+    // A study whose series were not all made by the builder leaves it to its
+    // series (FromSeries).
+    TNewestDate NewestNoted(const TRQLiteDBPatient& patientNode) const
     {
-        for (const auto& patientNode : Root.GetPatients()) {
-            const CSafePtr<CPatient>& patient = patientNode->GetPatient();
-            if (!patient.Get() || !TrimText(patient->GetValue("NewestImage")).empty()) {
+        TNewestDate found;
+        const CSafePtr<CPatient>& patient = patientNode.GetPatient();
+        if (!patient.Get() || !TrimText(patient->GetValue("NewestImage")).empty()) {
+            found.Named = true;
+            return found;
+        }
+        for (const auto& study : patientNode.GetStudyNodes()) {
+            const auto noted = NewestOfStudy.find(study.get());
+            if (noted == NewestOfStudy.end() || noted->second.Count != study->GetSeriesCount()) {
+                found.FromSeries = true;
+                return found;
+            }
+            if (noted->second.Date > found.Date) {
+                found.Date = noted->second.Date;
+            }
+        }
+        return found;
+    }
+
+    // The same with the dates of the series the builder did not note.
+    std::string NewestOfSeries(const TRQLiteDBPatient& patientNode) const
+    {
+        std::string newest;
+        for (const auto& study : patientNode.GetStudyNodes()) {
+            // The dates noted as the builder made the study's series
+            // (their XML is packed since), else the series' own.
+            const auto noted = NewestOfStudy.find(study.get());
+            if (noted != NewestOfStudy.end() && noted->second.Count == study->GetSeriesCount()) {
+                if (noted->second.Date > newest) {
+                    newest = noted->second.Date;
+                }
                 continue;
             }
-            std::string newest;
-            for (const auto& study : patientNode->GetStudyNodes()) {
-                // The dates noted as the builder made the study's series
-                // (their XML is packed since), else the series' own.
-                const auto noted = NewestOfStudy.find(study.get());
-                if (noted != NewestOfStudy.end() && noted->second.Count == study->GetSeriesCount()) {
-                    if (noted->second.Date > newest) {
-                        newest = noted->second.Date;
-                    }
-                    continue;
+            for (const auto& series : study->GetSeriesNodes()) {
+                std::string date, time, kind;
+                TDateTime value{};
+                if (series && series->GetSeries().Get()) {
+                    GetSeriesDateTime(series->GetSeries()->GetInfo(), date, time, kind);
                 }
-                for (const auto& series : study->GetSeriesNodes()) {
-                    std::string date, time, kind;
-                    TDateTime value{};
-                    if (series && series->GetSeries().Get()) {
-                        GetSeriesDateTime(series->GetSeries()->GetInfo(), date, time, kind);
-                    }
-                    if (TryIsoTextToDate(date, value) && date > newest) {
-                        newest = date;
-                    }
+                if (TryIsoTextToDate(date, value) && date > newest) {
+                    newest = date;
                 }
             }
-            if (!newest.empty()) {
+        }
+        return newest;
+    }
+
+    // A patient whose carried record names no date of its newest image takes
+    // the date of its newest series in the folder, so that the patient
+    // search can show and order by it. The dates are found first, the
+    // records only read: for many patients on the scan's reading threads
+    // (their reading is done), each a part of the patients. They are written
+    // afterwards on this thread, which makes the whole tree.
+    void FillNewestImageDates()
+    {
+        const auto& patients = Root.GetPatients();
+        const std::size_t count = patients.size();
+        std::vector<TNewestDate> found(count);
+        std::atomic<bool> failed{false};
+        auto findPart = [&](std::size_t begin, std::size_t end) {
+            try {
+                for (std::size_t i = begin; i < end; ++i) {
+                    found[i] = NewestNoted(*patients[i]);
+                }
+            } catch (...) {
+                failed = true;
+            }
+        };
+        const unsigned threads = count >= kPatientsFoundApart ? Thread.GetReadThreadCount(Files.size()) : 1u;
+        const std::size_t part = (count + threads - 1) / std::max(1u, threads);
+        std::vector<std::thread> helpers;
+        std::size_t mine = std::min(count, part);
+        for (std::size_t begin = mine; begin < count; begin += part) {
+            const std::size_t end = std::min(count, begin + part);
+            try {
+                helpers.emplace_back(findPart, begin, end);
+            } catch (...) {
+                break;
+            }
+            mine = end;
+        }
+        findPart(0, std::min(count, part));
+        if (mine < count) {
+            findPart(mine, count);  // parts whose thread could not start
+        }
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        if (failed) {
+            // Found again on this thread, whatever part failed.
+            for (TNewestDate& date : found) {
+                date = TNewestDate();
+                date.FromSeries = true;
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const TRQLiteDBPatient& patientNode = *patients[i];
+            const CSafePtr<CPatient>& patient = patientNode.GetPatient();
+            TNewestDate& date = found[i];
+            if (date.FromSeries) {
+                if (!patient.Get() || !TrimText(patient->GetValue("NewestImage")).empty()) {
+                    continue;
+                }
+                date.Date = NewestOfSeries(patientNode);
+            } else if (date.Named) {
+                continue;
+            }
+            if (!date.Date.empty()) {
                 // Room for the one value, not for many.
                 CXmlTreeNode& node = patient->GetXmlNode();
                 std::size_t pos = 0;
                 if (!node.FindChild("NewestImage", true, nullptr, 0, pos)) {
                     node.ReserveChildren(node.GetChildCount() + 1);
                 }
-                patient->SetValue("NewestImage", newest);
+                patient->SetValue("NewestImage", date.Date);
             }
         }
     }
@@ -317,8 +416,7 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
-        if (file.PreparedSeriesInfo.Get() && !file.PreparedSeriesPacked.empty() &&
-            study->GetGuid() == file.PreparedStudyGuid) {
+        if (!file.PreparedSeriesPacked.empty() && study->GetGuid() == file.PreparedStudyGuid) {
             // Made and packed ahead on the read thread with this study: the
             // record is made without its XML node, which the packed form
             // stands for (its copy comes from this thread's heap).
@@ -339,6 +437,15 @@ private:
             file.PreparedSeriesInfo.Reset();
             DropPreparedSeries(file, index);
             series->SetInfoValue("study_guid", study->GetGuid());
+        } else if (file.PreparedSeriesBlock != CXmlFlatBlock::kNone) {
+            // Made and packed ahead for the study the export names, and
+            // placed in another: made again, with this study, from the block
+            // of the description it was made from.
+            const int block = file.PreparedSeriesBlock;
+            const TRQImageType modality = file.PreparedImageModality;
+            DropPreparedSeries(file, index);
+            file.Export.Restore(block);
+            ReadSeries(file, study->GetGuid(), modality, series);
         } else {
             ReadSeries(file, study->GetGuid(), series);
         }
@@ -796,15 +903,29 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // The series record as the builder would make it, its study written
         // when it is placed.
         CSafePtr<CImageSeries> series;
+        // The block of the flat description the record is made from.
+        const int seriesBlock = file.Export.IsEmpty()
+                                    ? CXmlFlatBlock::kNone
+                                    : file.Export.FindPath(file.Export.GetRoot(), "current_series/image_series");
         ReadSeriesWithoutStudy(file, imageModality, series);
-        CompactChildLists(*file.Xml);
+        std::size_t pos = 0;
+        const bool withoutBlocks =
+            !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
+        // Placing reads nothing more of the image XML when it takes the text
+        // made below and writes no modality into the XML (it has one), and
+        // the file is no full-mouth series export (whose blocks placing puts
+        // back into the XML to read the series from it): the nodes are then
+        // freed here, at once, instead of being compacted and handed on.
+        const bool freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
+        if (!freeXml) {
+            CompactChildLists(*file.Xml);
+        }
         if (!series.Get() || !series->GetInfo().Get()) {
             throw std::runtime_error("no series record");
         }
         // The XML the image node keeps, when placing takes the XML as it
         // stands now (no export blocks to take out of it).
-        std::size_t pos = 0;
-        if (!file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos)) {
+        if (withoutBlocks) {
             file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
             file.HasPreparedText = true;
         }
@@ -824,10 +945,22 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
             }
         }
         file.PreparedSeriesGuid = series->GetGuid();
-        file.PreparedSeriesInfo = std::move(series->GetInfo());
-        series->GetInfo().Reset();
+        if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+            // Placing takes the packed form, or, in another study, makes the
+            // record again from the block: the nodes go here, at once.
+            file.PreparedSeriesBlock = seriesBlock;
+        } else {
+            file.PreparedSeriesInfo = std::move(series->GetInfo());
+            series->GetInfo().Reset();
+        }
         file.PreparedImageModality = imageModality;
         file.Prepared = true;
+        if (freeXml) {
+            // An image node without content stands for it: the file still
+            // has an image XML (its description is read while it has one),
+            // and placing takes the text made above in its place.
+            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        }
     } catch (...) {
         // Placing does the whole work itself.
         file.Prepared = false;

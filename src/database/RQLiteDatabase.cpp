@@ -111,6 +111,11 @@ int TRQLiteDatabase::GetPatientCount() const { return Initialized && Root ? Root
 
 void TRQLiteDatabase::MakeInitThread()
 {
+    if (EndingThread) {
+        // The previous scan's freeing goes before the next scan.
+        EndingThread->WaitFor();
+        EndingThread.reset();
+    }
     InitThread = std::make_unique<TRQLiteDBInitThread>();
     InitThread->Folder = DatabaseFolder;
     InitThread->Mask = FileMask;
@@ -207,11 +212,15 @@ void TRQLiteDatabase::TimerTick()
 {
     TimerEnabled = false;
     if (InitThread) {
-        InitThread->WaitFor();
+        // The tree is taken as soon as it is there: the scan's thread then
+        // frees what it read while the program goes on (WaitForInitThread
+        // waits for it).
+        InitThread->WaitForTree();
         InitThread->TakeRoot(Root);
         ScanProblems = InitThread->GetProblems();
+        EndingThread = std::move(InitThread);
     }
-    WaitForInitThread();
+    Initializing = false;
     Initialized = true;
     if (OnInitialized) {
         OnInitialized(this);
@@ -230,6 +239,10 @@ void TRQLiteDatabase::WaitForInitThread()
     if (InitThread) {
         InitThread->WaitFor();
         InitThread.reset();
+    }
+    if (EndingThread) {
+        EndingThread->WaitFor();
+        EndingThread.reset();
     }
     Initializing = false;
 }

@@ -34,6 +34,8 @@ public:
     // StartInit after a setter changed what to scan starts afresh.
     void StartInitAhead();
     void TerminateInit();
+    // Waits for the scan's thread to end, the freeing it does after the
+    // tree has been taken over included.
     void WaitForInitThread();
     void DoError(TRQError& error);
     bool IsInitializing() const { return Initializing; }
@@ -244,6 +246,9 @@ private:
     int AheadProgress = -1;
     bool AheadFinished = false;
     std::unique_ptr<TRQLiteDBInitThread> InitThread;
+    // The scan whose tree has been taken over, while it still frees what it
+    // read (its run has not ended yet).
+    std::unique_ptr<TRQLiteDBInitThread> EndingThread;
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector ScanProblems;
     unsigned ReadAheadThreads = 0;

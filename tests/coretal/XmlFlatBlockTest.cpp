@@ -253,3 +253,31 @@ TEST(XmlFlatBlockTest, TakenChildIsGoneAsARemovedNode)
     EXPECT_EQ(block.GetValue(d), plainD->GetValue());
     EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())), DumpFlatTest(*exported));
 }
+
+// A child taken out and put back is found and made again in its place, as it
+// was read; its parent keeps the modified mark that taking it gave it.
+TEST(XmlFlatBlockTest, RestoredChildIsBackInItsPlace)
+{
+    const std::string text = "<image><exported_images><c><a>1</a><s><x>y</x></s><b>2</b></c></exported_images></image>";
+    CXmlTreeNode node;
+    CXmlFlatBlock block;
+    ASSERT_TRUE(ParseXmlKeepingBlock(node, text, true, "exported_images", block));
+    CXmlTreeNode plain;
+    ASSERT_TRUE(plain.ParseXml(text, true));
+    tXmlTreeNodePtr exported = plain.GetChild("exported_images");
+    const int c = block.FindPath(block.GetRoot(), "c");
+    const int s = block.FindChild(c, "s", false);
+    const std::string taken = DumpFlatTest(*block.Materialize(s));
+    block.Take(s);
+    ASSERT_EQ(block.FindChild(c, "s", false), CXmlFlatBlock::kNone);
+    block.Restore(s);
+    EXPECT_EQ(block.FindChild(c, "s", false), s);
+    EXPECT_EQ(block.GetChildCount(c), 3u);
+    EXPECT_EQ(DumpFlatTest(*block.Materialize(s)), taken);
+    // As the tree with the child removed and inserted again at its place.
+    tXmlTreeNodePtr plainC = exported->GetChild("c");
+    tXmlTreeNodePtr plainS = plainC->GetChild("s");
+    plainC->RemoveNode(plainS);
+    plainC->GetChildren()->insert(plainC->GetChildren()->begin() + 1, plainS);
+    EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())), DumpFlatTest(*exported));
+}

@@ -13,6 +13,7 @@
 #include "ScanHelpers.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
+#include "database/RQLiteDatabase.h"
 #include "image/ImageD32.h"
 #include "image/XmlChildren.h"
 #include "settings/MainThreadInvoker.h"
@@ -241,9 +242,98 @@ TEST(FolderScanPipeline, ManySmallExportsGiveTheTreeOfReadingFirst)
     }
 }
 
+// Many patients' newest dates are found on the scan's reading threads, each
+// a part of the patients, and written by the building thread: every patient
+// takes the date of its newest series unless its record carries one, as on
+// one thread.
+TEST(FolderScanPipeline, ManyPatientsTakeTheirNewestDatesAsOnOneThread)
+{
+    TempDir dir;
+    constexpr int kPatients = 1100;
+    {
+        CExportFolderWriter writer(dir.Path());
+        for (int p = 0; p < kPatients; ++p) {
+            const std::string n = std::to_string(p);
+            CSafePtr<CPatient> patient = MakePatient("First" + n, "Last" + n, "ID" + n, "1980-01-01", "other");
+            if (p % 9 == 4) {
+                patient->SetValue("NewestImage", "2019-02-01");
+            }
+            CSafePtr<CStudy> study = MakeStudy(patient, "2024-01-01", "Checkup");
+            std::vector<ExportSeries> series;
+            for (int k = 0; k < 1 + p % 3; ++k) {
+                series.push_back(MakeExportSeries(rqitIntra, {MakeIntraoralImage(4, 3, static_cast<unsigned>(p * 3 + k))},
+                                                  "2024-0" + std::to_string(1 + (p + 2 * k) % 9) + "-1" +
+                                                      std::to_string(k)));
+            }
+            writer.WritePatientExport("p" + n, series, {}, patient, study);
+        }
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    EXPECT_EQ(ScanWhileBuilding(dir.Path(), 4), expected);
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 4;
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    thread.ReadAndBuild(files);
+    GetMainThreadInvoker().ProcessPending();
+    const auto& patients = thread.GetRoot()->GetPatients();
+    ASSERT_EQ(patients.size(), static_cast<std::size_t>(kPatients));
+    for (const auto& node : patients) {
+        const std::string last = node->GetPatient()->GetLastName();
+        SCOPED_TRACE(last);
+        const int p = std::stoi(last.substr(4));
+        std::string newest;
+        for (int k = 0; k < 1 + p % 3; ++k) {
+            newest = std::max(newest, "2024-0" + std::to_string(1 + (p + 2 * k) % 9) + "-1" + std::to_string(k));
+        }
+        EXPECT_EQ(node->GetPatient()->GetValue("NewestImage"), p % 9 == 4 ? std::string("2019-02-01") : newest);
+    }
+}
+
+// A series record made and packed ahead for the study its export names, whose
+// file lands in another study (one of the same instance UID, under another
+// identity, read first from another export of the patient), is made again
+// with that study: the tree is the one of reading first.
+TEST(FolderScanPipeline, SeriesPlacedInAnotherStudyThanItsExportNamesIsMadeForIt)
+{
+    TempDir dir;
+    {
+        CExportFolderWriter writer(dir.Path());
+        CSafePtr<CPatient> patient = MakePatient("Ana", "Merged", "M1", "1981-02-03", "female");
+        CSafePtr<CStudy> first = MakeStudy(patient, "2024-04-01", "Check");
+        CSafePtr<CStudy> second = MakeStudy(patient, "2024-04-01", "Check");
+        second->SetValue("DICOM_instance_uid", first->GetValue("DICOM_instance_uid"));
+        for (int e = 0; e < 2; ++e) {
+            std::vector<ExportSeries> series;
+            for (int k = 0; k < 3; ++k) {
+                series.push_back(MakeExportSeries(
+                    rqitIntra, {MakeIntraoralImage(6, 4, static_cast<unsigned>(e * 10 + k))},
+                    "2024-04-0" + std::to_string(1 + k)));
+            }
+            writer.WritePatientExport("e" + std::to_string(e), series, {}, patient, e == 0 ? first : second);
+        }
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    // One study holds the series of both exports.
+    ASSERT_EQ(expected.find(" study\n"), expected.rfind(" study\n"));
+    std::size_t series = 0;
+    for (std::size_t at = expected.find("  series "); at != std::string::npos; at = expected.find("  series ", at + 1)) {
+        ++series;
+    }
+    EXPECT_EQ(series, 6u);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
 // Once the tree is built, what the readers made for each file is freed (by
 // the reader that made it); the files keep their names and problems, and the
-// tree is the one of reading first.
+// tree is the one of reading first. The tree and the problems are complete
+// when the scan hands them over, which it does once, before the readers free
+// their parts.
 TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
 {
     TempDir dir;
@@ -258,8 +348,18 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
         thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
         TRQLiteDBFileVector files;
         ASSERT_TRUE(thread.ListFiles(files));
-        thread.ReadAndBuild(files);
+        int handed = 0;
+        std::string treeWhenHanded;
+        std::size_t problemsWhenHanded = 0;
+        thread.ReadAndBuild(files, [&] {
+            ++handed;
+            treeWhenHanded = DumpPipelineTree(*thread.GetRoot());
+            problemsWhenHanded = thread.GetProblems().size();
+        });
         GetMainThreadInvoker().ProcessPending();
+        EXPECT_EQ(handed, 1);
+        EXPECT_EQ(treeWhenHanded, expected);
+        EXPECT_EQ(problemsWhenHanded, 3u);
         EXPECT_EQ(DumpPipelineTree(*thread.GetRoot()), expected);
         EXPECT_EQ(thread.GetProblems().size(), 3u);
         for (const TRQLiteDBFile& file : files) {
@@ -269,11 +369,85 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
             EXPECT_EQ(file.PreparedSeriesInfo.Get(), nullptr);
             EXPECT_TRUE(file.Export.IsEmpty());
             EXPECT_TRUE(file.PreparedSeriesPacked.empty());
+            EXPECT_EQ(file.PreparedSeriesBlock, CXmlFlatBlock::kNone);
             EXPECT_TRUE(file.PreparedStudyGuid.empty());
             EXPECT_TRUE(file.PreparedImage.Data.empty());
             EXPECT_EQ(file.PreparedSeriesGuid, CGuid(1));
         }
     }
+}
+
+// A scan stopped before it has read every file hands nothing over early
+// (its run gives its end notice once it has stopped).
+TEST(FolderScanPipeline, StoppedScanHandsNoTreeOverBeforeItStops)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = threads;
+        thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+        TRQLiteDBFileVector files;
+        ASSERT_TRUE(thread.ListFiles(files));
+        thread.Terminate();
+        int handed = 0;
+        thread.ReadAndBuild(files, [&] { ++handed; });
+        GetMainThreadInvoker().ProcessPending();
+        EXPECT_EQ(handed, 0);
+        EXPECT_EQ(thread.GetRoot()->GetPatientCount(), 0);
+    }
+}
+
+// The scan thread hands its tree over before it frees what it read: the
+// tree can be taken once the end notice has come (WaitForTree), before the
+// run has ended, and it is the whole tree; the run ends after it. A database
+// takes the tree the same way; waiting for its scan thread ends that, and a
+// start after it scans afresh.
+TEST(FolderScanPipeline, TreeIsTakenBeforeTheRunEnds)
+{
+    TempDir dir;
+    WritePipelineFolder(dir.Path());
+    const std::string expected = ScanThenBuild(dir.Path());
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = threads;
+        int finished = 0;
+        thread.OnFinished = [&](TRQLiteDBInitThread*) { ++finished; };
+        thread.Resume();
+        thread.WaitForTree();
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(thread.IsRunning());
+        std::unique_ptr<TRQLiteDBRoot> root;
+        ASSERT_TRUE(thread.TakeRoot(root));
+        EXPECT_EQ(DumpPipelineTree(*root), expected);
+        EXPECT_EQ(thread.GetProblems().size(), 3u);
+        thread.WaitFor();
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(DumpPipelineTree(*root), expected);
+    }
+    TRQLiteDatabase database;
+    database.SetDatabaseFolder(dir.Path());
+    database.SetRecursive(true);
+    int ends = 0;
+    database.OnInitialized = [&](void*) { ++ends; };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(database.StartInit());
+        ASSERT_TRUE(ServeUntil([&] { return ends == start; }));
+        ASSERT_TRUE(database.IsInitialized());
+        EXPECT_FALSE(database.IsInitializing());
+        EXPECT_EQ(DumpPipelineTree(*database.GetRoot()), expected);
+        EXPECT_EQ(database.GetScanProblems().size(), 3u);
+    }
+    database.WaitForInitThread();
+    EXPECT_EQ(DumpPipelineTree(*database.GetRoot()), expected);
+    EXPECT_EQ(ends, 2);
 }
 
 // The series record made ahead without its study, with the study written
