@@ -466,6 +466,15 @@ bool CLut::BuildHistogramAndInner2DWord(const uint16_t* pixels, int32_t width, i
     return counter.Finish(*this, inner);
 }
 
+namespace
+{
+// The tables of the last counter a thread ended, for its next one: a frame
+// after frame is counted into the same room, still in the caches, instead of
+// room fresh from the heap (up to the tables of 16-bit values).
+constexpr size_t kSpareCounterTables = size_t{65536} * 4;
+thread_local std::vector<uint32_t> t_spareCounterTables;
+}  // namespace
+
 CWordFrameCounter::CWordFrameCounter(int32_t width, int32_t height, int32_t borderWidth)
     : Width(width), Height(height)
 {
@@ -478,7 +487,14 @@ CWordFrameCounter::CWordFrameCounter(int32_t width, int32_t height, int32_t bord
     Counted.assign(static_cast<size_t>(height), false);
     // Enough for 12-bit images; grown when a row holds a larger value.
     Size = 4096;
+    Tables.swap(t_spareCounterTables);
     Tables.assign(static_cast<size_t>(Size) * 4, 0u);
+}
+
+CWordFrameCounter::~CWordFrameCounter()
+{
+    if (Tables.capacity() <= kSpareCounterTables && Tables.capacity() > t_spareCounterTables.capacity())
+        t_spareCounterTables.swap(Tables);
 }
 
 void CWordFrameCounter::Fit(uint16_t largest)

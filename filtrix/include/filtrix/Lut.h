@@ -125,6 +125,7 @@ class CWordFrameCounter
 {
 public:
     CWordFrameCounter(int32_t width, int32_t height, int32_t borderWidth);
+    ~CWordFrameCounter();
     CWordFrameCounter(const CWordFrameCounter&) = delete;
     CWordFrameCounter& operator=(const CWordFrameCounter&) = delete;
 
