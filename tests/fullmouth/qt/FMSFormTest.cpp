@@ -8,6 +8,7 @@
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -242,16 +243,32 @@ TEST_F(FMSForm, EditingMarksFollowTheOtherWindow)
 {
     TRQFMSForm form;
     Bind(form);
+    form.resize(700, 400);
     ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
     TRQTemplateSlot* slot = nullptr;
     ASSERT_TRUE(form.SeriesView()->FindSlotOfSeries(guids[0], slot));
+    // The red caption's pixels over the slot's picture, as the window draws it.
+    const auto redInSlot = [&form, &slot] {
+        const QImage shot = form.grab().toImage();
+        const QRect place(slot->mapTo(&form, QPoint(0, 0)), slot->size());
+        int red = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    };
+    EXPECT_EQ(redInSlot(), 0);
     form.MarkSeriesEditing(guids[0]);
     form.MarkSeriesEditing(guids[0]);
     EXPECT_EQ(slot->Dressing()->GetCaption(), "EDITING");
+    EXPECT_GT(redInSlot(), 20);
     EXPECT_EQ(form.GetEditingImages().size(), 2);
     form.SeriesClosed(guids[0]);
     EXPECT_EQ(form.GetEditingImages().size(), 1);
     EXPECT_EQ(slot->Dressing()->GetCaption(), "");
+    EXPECT_EQ(redInSlot(), 0);
     // Marks are hidden and shown again around every picture.
     form.SetShowEditingMarks(false);
     EXPECT_EQ(slot->Dressing()->GetCaption(), "");
