@@ -159,12 +159,18 @@ void WritePipelineFolder(const std::string& folder)
     }
 }
 
+// A scan of the folder and below on `threads` readers.
+void SetUpScan(TRQLiteDBInitThread& thread, const std::string& folder, unsigned threads)
+{
+    thread.Folder = folder;
+    thread.Recursive = true;
+    thread.ReadThreads = threads;
+}
+
 std::string ScanThenBuild(const std::string& folder)
 {
     TRQLiteDBInitThread thread;
-    thread.Folder = folder;
-    thread.Recursive = true;
-    thread.ReadThreads = 1;
+    SetUpScan(thread, folder, 1);
     thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
     TRQLiteDBFileVector files;
     EXPECT_TRUE(thread.ListFiles(files));
@@ -177,9 +183,7 @@ std::string ScanThenBuild(const std::string& folder)
 std::string ScanWhileBuilding(const std::string& folder, unsigned threads, std::size_t* problems = nullptr)
 {
     TRQLiteDBInitThread thread;
-    thread.Folder = folder;
-    thread.Recursive = true;
-    thread.ReadThreads = threads;
+    SetUpScan(thread, folder, threads);
     thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
     TRQLiteDBFileVector files;
     EXPECT_TRUE(thread.ListFiles(files));
@@ -342,9 +346,7 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         TRQLiteDBInitThread thread;
-        thread.Folder = dir.Path();
-        thread.Recursive = true;
-        thread.ReadThreads = threads;
+        SetUpScan(thread, dir.Path(), threads);
         thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
         TRQLiteDBFileVector files;
         ASSERT_TRUE(thread.ListFiles(files));
@@ -386,9 +388,7 @@ TEST(FolderScanPipeline, StoppedScanHandsNoTreeOverBeforeItStops)
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         TRQLiteDBInitThread thread;
-        thread.Folder = dir.Path();
-        thread.Recursive = true;
-        thread.ReadThreads = threads;
+        SetUpScan(thread, dir.Path(), threads);
         thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
         TRQLiteDBFileVector files;
         ASSERT_TRUE(thread.ListFiles(files));
@@ -414,9 +414,7 @@ TEST(FolderScanPipeline, TreeIsTakenBeforeTheRunEnds)
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         TRQLiteDBInitThread thread;
-        thread.Folder = dir.Path();
-        thread.Recursive = true;
-        thread.ReadThreads = threads;
+        SetUpScan(thread, dir.Path(), threads);
         int finished = 0;
         thread.OnFinished = [&](TRQLiteDBInitThread*) { ++finished; };
         thread.Resume();
@@ -749,9 +747,7 @@ TEST(FolderScanPipeline, CancelWhileReadingAheadEndsAndLeavesNoReaderBehind)
     WritePipelineFolder(dir.Path());
     for (int round = 0; round < 3; ++round) {
         TRQLiteDBInitThread thread;
-        thread.Folder = dir.Path();
-        thread.Recursive = true;
-        thread.ReadThreads = 4;
+        SetUpScan(thread, dir.Path(), 4);
         int calls = 0;
         thread.OnProgress = [&](TRQLiteDBInitThread* sender, int) {
             if (++calls == 1 + round) {
