@@ -1,7 +1,8 @@
 // The volume panel's work while the angle changes: a 3 x 3 page of cells
 // drawn from a 256^3 16-bit cube (glFinish included) against a minimal
 // shader drawing the same nine textured quads from the same texture; and
-// the cube's upload against a bare glTexImage3D of the same voxels.
+// the cube's upload, into the texture of the cube before and into fresh
+// storage, against bare uploads of the same voxels.
 
 #include "../support/BenchReport.h"
 
@@ -26,8 +27,7 @@ namespace {
 constexpr int kN = 256;
 constexpr int kCell = 256;
 
-struct Gl
-{
+struct Gl {
     std::unique_ptr<QOpenGLContext> context;
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<QOpenGLFramebufferObject> fbo;
@@ -149,6 +149,9 @@ void BM_Page_MinimalShader(benchmark::State& state)
     }
 }
 
+// The panel's next cube of the same size, written into the storage of the
+// one before, against the same voxels written by one glTexSubImage3D into
+// that same texture (so that both write the same memory).
 void BM_Upload_Panel(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -157,7 +160,39 @@ void BM_Upload_Panel(benchmark::State& state)
     }
 }
 
-void BM_Upload_BareTexImage3D(benchmark::State& state)
+void BM_Upload_BareTexSubImage3D(benchmark::State& state)
+{
+    QOpenGLExtraFunctions* f = gl->context->extraFunctions();
+    gl->texture->SetCube(gl->cube);
+    const GLuint name = gl->texture->GetTextureId();
+    for (auto _ : state) {
+        f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        f->glBindTexture(0x806F, name);
+        f->glTexSubImage3D(0x806F, 0, 0, 0, 0, kN, kN, kN, 0x1903, GL_UNSIGNED_SHORT, gl->voxels.data());
+        f->glFinish();
+    }
+    f->glBindTexture(0x806F, 0);
+}
+
+// A cube's first upload, into fresh storage (the panel's texture last held
+// a cube of another size), against a bare glTexImage3D into a new texture.
+// Both sides' time is mostly the driver's fresh 32 MB: a page fault for each
+// 4 KB of it, or a few where the system hands out large pages, which differs
+// from side to side and run to run, so this row is for information.
+void BM_FirstUpload_Panel(benchmark::State& state)
+{
+    CSafePtr<CImage> other(new CImage(8, 8, 16, 2, 8, CImage::TypeGrey));
+    for (auto _ : state) {
+        state.PauseTiming();
+        gl->texture->SetCube(other);
+        gl->context->functions()->glFinish();
+        state.ResumeTiming();
+        gl->texture->SetCube(gl->cube);
+        gl->context->functions()->glFinish();
+    }
+}
+
+void BM_FirstUpload_BareTexImage3D(benchmark::State& state)
 {
     QOpenGLExtraFunctions* f = gl->context->extraFunctions();
     for (auto _ : state) {
@@ -174,7 +209,9 @@ void BM_Upload_BareTexImage3D(benchmark::State& state)
 BENCHMARK(BM_Page_Panel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_MinimalShader)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Upload_Panel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Upload_BareTexImage3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload_BareTexSubImage3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstUpload_Panel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstUpload_BareTexImage3D)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -204,10 +241,12 @@ int main(int argc, char** argv)
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     qlbench::Summarize({
-        {"volume page redraw, 3 x 3 cells of a 256^3 16-bit cube, vs minimal shader",
-         reporter.Median("BM_Page_Panel"), reporter.Median("BM_Page_MinimalShader"), 1.5},
-        {"cube upload 256^3 16-bit vs bare glTexImage3D", reporter.Median("BM_Upload_Panel"),
-         reporter.Median("BM_Upload_BareTexImage3D"), 1.3},
+        {"volume page redraw, 3 x 3 cells of a 256^3 16-bit cube, vs minimal shader", reporter.Median("BM_Page_Panel"),
+         reporter.Median("BM_Page_MinimalShader"), 1.5},
+        {"cube upload 256^3 16-bit into the texture of the cube before vs bare glTexSubImage3D",
+         reporter.Median("BM_Upload_Panel"), reporter.Median("BM_Upload_BareTexSubImage3D"), 1.3},
+        {"first cube upload 256^3 16-bit, fresh storage, vs bare glTexImage3D (information)",
+         reporter.Median("BM_FirstUpload_Panel"), reporter.Median("BM_FirstUpload_BareTexImage3D")},
     });
     benchmark::Shutdown();
     return 0;

@@ -58,8 +58,48 @@ CSafePtr<CImage> MakeCube(int n, unsigned type, unsigned bytes, const Pattern& v
     return MakeStack(n, n, frames < 0 ? n : frames, type, bytes, value);
 }
 
-struct UploadCase
+// Reads the texture back and counts the voxels that differ from `pattern`
+// (a failure is added for the first few); checks the internal format too.
+int WrongVoxels(GlTestContext& gl, COGL3DTexture& texture, const volume3d::TVolumeExtent& e, unsigned type,
+                unsigned bytes, const Pattern& pattern)
 {
+    auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.Context());
+    if (!f) {
+        ADD_FAILURE() << "no 3.3 core functions";
+        return -1;
+    }
+    f->glBindTexture(GL_TEXTURE_3D, texture.GetTextureId());
+    GLint width = 0, height = 0, depth = 0, internal = 0;
+    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &width);
+    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &height);
+    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &depth);
+    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    EXPECT_EQ((volume3d::TVolumeExtent{width, height, depth}), e);
+    const GLint expectedInternal = type == CImage::TypeFloat ? GL_R32F : bytes == 1 ? GL_R8 : GL_R16;
+    EXPECT_EQ(internal, expectedInternal);
+    if (width != e.Width || height != e.Height || depth != e.Frames) {
+        return -1;
+    }
+    std::vector<float> back(std::size_t(e.Width) * e.Height * e.Frames, -1.0f);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    f->glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_FLOAT, back.data());
+    const double scale = type == CImage::TypeFloat ? 1.0 : bytes == 1 ? 255.0 : 65535.0;
+    int wrong = 0;
+    for (int z = 0; z < e.Frames; ++z) {
+        for (int y = 0; y < e.Height; ++y) {
+            for (int x = 0; x < e.Width; ++x) {
+                const double got = back[(std::size_t(z) * e.Height + y) * e.Width + x] * scale;
+                if (std::abs(got - pattern(x, y, z)) > 0.5 && ++wrong < 5) {
+                    ADD_FAILURE() << "voxel (" << x << "," << y << "," << z << "): " << got << " instead of "
+                                  << pattern(x, y, z);
+                }
+            }
+        }
+    }
+    return wrong;
+}
+
+struct UploadCase {
     int n;
     unsigned type;
     unsigned bytes;
@@ -82,41 +122,46 @@ TEST_P(TextureUpload, KeepsEveryVoxelOfTheXPlus10YPlus100ZPattern)
     ASSERT_TRUE(texture.SetCube(MakeCube(c.n, c.type, c.bytes, pattern)));
     EXPECT_EQ(texture.GetVolumeSize(), c.n);
 
-    auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.Context());
-    ASSERT_NE(f, nullptr);
-    f->glBindTexture(GL_TEXTURE_3D, texture.GetTextureId());
-    GLint width = 0, internal = 0;
-    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &width);
-    f->glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-    EXPECT_EQ(width, c.n);
-    const GLint expectedInternal = c.type == CImage::TypeFloat ? GL_R32F : c.bytes == 1 ? GL_R8 : GL_R16;
-    EXPECT_EQ(internal, expectedInternal);
-
-    const std::size_t count = std::size_t(c.n) * c.n * c.n;
-    std::vector<float> back(count, -1.0f);
-    f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    f->glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_FLOAT, back.data());
-    const double scale = c.type == CImage::TypeFloat ? 1.0 : c.bytes == 1 ? 255.0 : 65535.0;
-    int wrong = 0;
-    for (int z = 0; z < c.n; ++z) {
-        for (int y = 0; y < c.n; ++y) {
-            for (int x = 0; x < c.n; ++x) {
-                const double got = back[(std::size_t(z) * c.n + y) * c.n + x] * scale;
-                if (std::abs(got - pattern(x, y, z)) > 0.5 && ++wrong < 5) {
-                    ADD_FAILURE() << "voxel (" << x << "," << y << "," << z << "): " << got << " instead of "
-                                  << pattern(x, y, z);
-                }
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(WrongVoxels(gl, texture, {c.n, c.n, c.n}, c.type, c.bytes, pattern), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cubes, TextureUpload,
                          ::testing::Values(UploadCase{16, CImage::TypeGrey, 1}, UploadCase{16, CImage::TypeGrey, 2},
                                            UploadCase{16, CImage::TypeFloat, 4}, UploadCase{64, CImage::TypeGrey, 1},
-                                           UploadCase{64, CImage::TypeGrey, 2},
-                                           UploadCase{64, CImage::TypeFloat, 4}));
+                                           UploadCase{64, CImage::TypeGrey, 2}, UploadCase{64, CImage::TypeFloat, 4}));
+
+// One texture given cube after cube: one of the size and voxels of the one
+// before is written into its storage, and each holds only its own voxels,
+// whatever came before it (other values, other voxel bytes, another extent,
+// a refused cube).
+TEST(TextureUpload, EachCubeOfASequenceHoldsItsOwnVoxels)
+{
+    GlTestContext gl;
+    ASSERT_TRUE(gl.Ok()) << "no OpenGL 3.3 core context";
+    COGL3DTexture texture;
+    ASSERT_TRUE(texture.InitializeContext(64, 64, 16));
+    const Pattern a = [](int x, int y, int z) { return double(x + 10 * y + 100 * z); };
+    const Pattern b = [](int x, int y, int z) { return double(60000 - x * 7 - y * 300 - z * 11); };
+    const Pattern small = [](int x, int y, int z) { return double((x * 3 + y * 5 + z * 7) % 256); };
+
+    ASSERT_TRUE(texture.SetCube(MakeCube(16, CImage::TypeGrey, 2, a)));
+    const unsigned first = texture.GetTextureId();
+    EXPECT_EQ(WrongVoxels(gl, texture, {16, 16, 16}, CImage::TypeGrey, 2, a), 0);
+    ASSERT_TRUE(texture.SetCube(MakeCube(16, CImage::TypeGrey, 2, b)));
+    EXPECT_EQ(texture.GetTextureId(), first);
+    EXPECT_EQ(WrongVoxels(gl, texture, {16, 16, 16}, CImage::TypeGrey, 2, b), 0);
+    // Other voxel bytes, then another extent: storage of their own.
+    ASSERT_TRUE(texture.SetCube(MakeCube(16, CImage::TypeGrey, 1, small)));
+    EXPECT_EQ(WrongVoxels(gl, texture, {16, 16, 16}, CImage::TypeGrey, 1, small), 0);
+    ASSERT_TRUE(texture.SetCube(MakeStack(12, 16, 9, CImage::TypeGrey, 1, small)));
+    EXPECT_EQ(WrongVoxels(gl, texture, {12, 16, 9}, CImage::TypeGrey, 1, small), 0);
+    // After a refused cube, the next of the old size still holds its own.
+    EXPECT_FALSE(texture.SetCube(MakeCube(257, CImage::TypeGrey, 1, small, 2)));
+    EXPECT_EQ(texture.GetVolumeSize(), 0);
+    const Pattern other = [](int x, int y, int z) { return double((200 - x * 11 - y * 2 - z) & 255); };
+    ASSERT_TRUE(texture.SetCube(MakeStack(12, 16, 9, CImage::TypeGrey, 1, other)));
+    EXPECT_EQ(WrongVoxels(gl, texture, {12, 16, 9}, CImage::TypeGrey, 1, other), 0);
+}
 
 TEST(TextureUploadRefusal, StacksOfAnyShapeUpTo256AndNothingElse)
 {
@@ -191,8 +236,7 @@ bool ExpectedSample(int n, int k, double degrees, int j, int i, const Pattern& p
     return true;
 }
 
-struct RenderCase
-{
+struct RenderCase {
     unsigned bytes;
     double degrees;
 };
@@ -212,9 +256,8 @@ TEST_P(SliceRender, ShowsThePlaneThroughTheSliceCentre)
     // Grey levels 0..~250 whatever the voxel width.
     const Pattern grey = [](int x, int y, int z) { return 3.0 * x + 4.0 * y + 1.5 * z; };
     const double unit = rc.bytes == 1 ? 1.0 : 257.0;
-    ASSERT_TRUE(texture.SetCube(MakeCube(n, CImage::TypeGrey, rc.bytes, [&](int x, int y, int z) {
-        return grey(x, y, z) * unit;
-    })));
+    ASSERT_TRUE(texture.SetCube(
+        MakeCube(n, CImage::TypeGrey, rc.bytes, [&](int x, int y, int z) { return grey(x, y, z) * unit; })));
     std::vector<COGL3DTexture::TVec3> centres;
     for (int z = 0; z < n; ++z) {
         centres.push_back({float(n / 2), float(n / 2), float(z)});
@@ -335,9 +378,12 @@ TEST(StackRenderCubeView, AFlatStackDrawsAFlatBoxAroundItsPlane)
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
             const QRgb p = shot.pixel(x, y);
-            if (qBlue(p) > 200 && qRed(p) < 50 && qGreen(p) < 50) ++blue;
-            if (qGreen(p) > 200 && qRed(p) < 50 && qBlue(p) < 50) ++green;
-            if (std::abs(qRed(p) - 100) <= 2 && qRed(p) == qGreen(p)) ++slice;
+            if (qBlue(p) > 200 && qRed(p) < 50 && qGreen(p) < 50)
+                ++blue;
+            if (qGreen(p) > 200 && qRed(p) < 50 && qBlue(p) < 50)
+                ++green;
+            if (std::abs(qRed(p) - 100) <= 2 && qRed(p) == qGreen(p))
+                ++slice;
             if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && std::abs(qRed(p) - 128) < 4) {
                 greyTop = std::min(greyTop, y);
                 greyBottom = std::max(greyBottom, y);
@@ -427,10 +473,14 @@ TEST(SliceRenderCells, CubeViewDrawsTheOutlinesInPerspective)
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
             const QRgb p = shot.pixel(x, y);
-            if (qBlue(p) > 200 && qRed(p) < 50 && qGreen(p) < 50) ++blue;
-            if (qGreen(p) > 200 && qRed(p) < 50 && qBlue(p) < 50) ++green;
-            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && std::abs(qRed(p) - 128) < 4) ++grey;
-            if (std::abs(qRed(p) - 100) <= 2 && qRed(p) == qGreen(p)) ++slice;
+            if (qBlue(p) > 200 && qRed(p) < 50 && qGreen(p) < 50)
+                ++blue;
+            if (qGreen(p) > 200 && qRed(p) < 50 && qBlue(p) < 50)
+                ++green;
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && std::abs(qRed(p) - 128) < 4)
+                ++grey;
+            if (std::abs(qRed(p) - 100) <= 2 && qRed(p) == qGreen(p))
+                ++slice;
         }
     }
     EXPECT_GT(blue, 20) << "plane outline";

@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr GLenum kTexture3D = 0x806F;        // GL_TEXTURE_3D
-constexpr GLenum kR8 = 0x8229;               // GL_R8
-constexpr GLenum kR16 = 0x822A;              // GL_R16
-constexpr GLenum kR32F = 0x822E;             // GL_R32F
-constexpr GLenum kRed = 0x1903;              // GL_RED
-constexpr GLenum kRgb8 = 0x8051;             // GL_RGB8
-constexpr GLenum kWrapR = 0x8072;            // GL_TEXTURE_WRAP_R
-constexpr GLenum kClampToEdge = 0x812F;      // GL_CLAMP_TO_EDGE
-constexpr GLenum kMax3DTextureSize = 0x8073; // GL_MAX_3D_TEXTURE_SIZE
+constexpr GLenum kTexture3D = 0x806F;         // GL_TEXTURE_3D
+constexpr GLenum kR8 = 0x8229;                // GL_R8
+constexpr GLenum kR16 = 0x822A;               // GL_R16
+constexpr GLenum kR32F = 0x822E;              // GL_R32F
+constexpr GLenum kRed = 0x1903;               // GL_RED
+constexpr GLenum kRgb8 = 0x8051;              // GL_RGB8
+constexpr GLenum kWrapR = 0x8072;             // GL_TEXTURE_WRAP_R
+constexpr GLenum kClampToEdge = 0x812F;       // GL_CLAMP_TO_EDGE
+constexpr GLenum kMax3DTextureSize = 0x8073;  // GL_MAX_3D_TEXTURE_SIZE
 
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -57,8 +57,7 @@ void main()
 }
 )";
 
-struct TGlFormat
-{
+struct TGlFormat {
     GLenum Internal = 0;
     GLenum Format = 0;
     GLenum Type = 0;
@@ -143,10 +142,7 @@ void COGL3DTexture::ReleaseContext()
         return;
     }
     QOpenGLExtraFunctions* gl = context_->extraFunctions();
-    if (texture_) {
-        gl->glDeleteTextures(1, &texture_);
-        texture_ = 0;
-    }
+    DropTexture();
     gl->glDeleteBuffers(1, &quadBuffer_);
     gl->glDeleteBuffers(1, &lineBuffer_);
     gl->glDeleteVertexArrays(1, &vao_);
@@ -249,14 +245,20 @@ bool COGL3DTexture::UpdateLuts(std::vector<CSafePtr<CLut>>* luts, bool inverted)
     return ok;
 }
 
+void COGL3DTexture::DropTexture()
+{
+    if (texture_) {
+        context_->extraFunctions()->glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
+    storageExtent_ = {};
+    storageFormat_ = volume3d::TVoxelFormat::None;
+}
+
 bool COGL3DTexture::Upload()
 {
     Current();
     QOpenGLExtraFunctions* gl = context_->extraFunctions();
-    if (texture_) {
-        gl->glDeleteTextures(1, &texture_);
-        texture_ = 0;
-    }
     extent_ = {};
     CImage& cube = *cube_.Get();
     GLint driverMax = 0;
@@ -266,6 +268,7 @@ bool COGL3DTexture::Upload()
     format_ = volume3d::TextureVoxelFormat(cube.type, cube.bytesPerPixel);
     const TGlFormat glFormat = GlFormatOf(format_);
     if (extent.Empty() || glFormat.Internal == 0) {
+        DropTexture();
         return false;
     }
     // The voxels as the texture gets them: with a list of one LUT per frame
@@ -275,6 +278,7 @@ bool COGL3DTexture::Upload()
     if (luts_ && luts_->size() == cube.frameCount) {
         voxels = cube_->Clone();
         if (!voxels.Get()) {
+            DropTexture();
             return false;
         }
         if (cube.bytesPerPixel == 1) {
@@ -285,29 +289,38 @@ bool COGL3DTexture::Upload()
     }
     while (gl->glGetError() != GL_NO_ERROR) {
     }
-    gl->glGenTextures(1, &texture_);
     // Rows are packed without padding, so any edge length uploads as it is.
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glBindTexture(kTexture3D, texture_);
-    gl->glTexParameteri(kTexture3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->glTexParameteri(kTexture3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_S, kClampToEdge);
-    gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_T, kClampToEdge);
-    gl->glTexParameteri(kTexture3D, kWrapR, kClampToEdge);
-    // The storage once, then each frame straight from the image (a paged
-    // frame is brought in by GetFrameBuffer): no copy of the whole volume.
-    gl->glTexImage3D(kTexture3D, 0, static_cast<GLint>(glFormat.Internal), extent.Width, extent.Height,
-                     extent.Frames, 0, glFormat.Format, glFormat.Type, nullptr);
+    if (texture_ && storageExtent_ == extent && storageFormat_ == format_) {
+        // A cube of the same size (the next volume of a scanner, the same
+        // one with other LUTs) is written over the one before: the driver's
+        // fresh storage would cost a page fault for every 4 KB of it.
+        gl->glBindTexture(kTexture3D, texture_);
+    } else {
+        DropTexture();
+        gl->glGenTextures(1, &texture_);
+        gl->glBindTexture(kTexture3D, texture_);
+        gl->glTexParameteri(kTexture3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(kTexture3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_S, kClampToEdge);
+        gl->glTexParameteri(kTexture3D, GL_TEXTURE_WRAP_T, kClampToEdge);
+        gl->glTexParameteri(kTexture3D, kWrapR, kClampToEdge);
+        // The storage once, then each frame straight from the image (a paged
+        // frame is brought in by GetFrameBuffer): no copy of the whole volume.
+        gl->glTexImage3D(kTexture3D, 0, static_cast<GLint>(glFormat.Internal), extent.Width, extent.Height,
+                         extent.Frames, 0, glFormat.Format, glFormat.Type, nullptr);
+        storageExtent_ = extent;
+        storageFormat_ = format_;
+    }
     for (int i = 0; i < extent.Frames; ++i) {
         const unsigned char* frame = voxels->GetFrameBuffer(static_cast<unsigned>(i));
         if (!frame) {
             gl->glBindTexture(kTexture3D, 0);
-            gl->glDeleteTextures(1, &texture_);
-            texture_ = 0;
+            DropTexture();
             return false;
         }
-        gl->glTexSubImage3D(kTexture3D, 0, 0, 0, i, extent.Width, extent.Height, 1, glFormat.Format,
-                            glFormat.Type, frame);
+        gl->glTexSubImage3D(kTexture3D, 0, 0, 0, i, extent.Width, extent.Height, 1, glFormat.Format, glFormat.Type,
+                            frame);
     }
     bool failed = false;
     while (gl->glGetError() != GL_NO_ERROR) {
@@ -315,8 +328,7 @@ bool COGL3DTexture::Upload()
     }
     gl->glBindTexture(kTexture3D, 0);
     if (failed) {
-        gl->glDeleteTextures(1, &texture_);
-        texture_ = 0;
+        DropTexture();
         return false;
     }
     extent_ = extent;
@@ -391,8 +403,7 @@ bool COGL3DTexture::RenderSlice(int index, const TVec3& rotation, const std::vec
 
     if (showBox_) {
         DrawLines({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, GL_LINE_LOOP, {0, 0, 1}, camera);
-        const volume3d::TMatrix4 outline =
-            volume3d::OutlineModelView(volume3d::OutlineCentre(centre, e), rotation);
+        const volume3d::TMatrix4 outline = volume3d::OutlineModelView(volume3d::OutlineCentre(centre, e), rotation);
         // The volume's box, the width as unit: a thin stack is a flat box.
         const float half[3] = {1.0f, 1.0f, volume3d::OutlineHalfDepth(e)};
         std::vector<float> edges;

@@ -60,10 +60,9 @@ public:
                            Currency zoom);
 
     // Uploads a volume image (D frames of W x H voxels, each side at most
-    // 256 and at most the driver's largest 3D texture) as the volume, burning in one LUT per frame when the list matches the frame
-    // count (byte voxels through ApplyLutsToImage, others through
-    // ApplyLutsToImageData). False (volume size 0) for any other shape, an
-    // unsupported voxel kind or an OpenGL error.
+    // 256 and at most the driver's largest 3D texture) as the volume, burning in one LUT per frame when the list
+    // matches the frame count (byte voxels through ApplyLutsToImage, others through ApplyLutsToImageData). False
+    // (volume size 0) for any other shape, an unsupported voxel kind or an OpenGL error.
     bool SetCube(CSafePtr<CImage> cube, std::vector<CSafePtr<CLut>>* luts = nullptr, bool inverted = false);
     // Builds the cube of the series (frames upright as the reslicer has
     // them) and uploads it, with the LUTs when given.
@@ -95,6 +94,7 @@ public:
 private:
     void Current();
     bool Upload();
+    void DropTexture();
     void DrawLines(const std::vector<float>& points, unsigned mode, const TVec3& colour,
                    const volume3d::TMatrix4& modelView);
 
@@ -104,6 +104,10 @@ private:
     unsigned quadBuffer_ = 0;
     unsigned lineBuffer_ = 0;
     unsigned texture_ = 0;
+    // What the texture's storage was made for: a cube of the same extent and
+    // voxel format is written into it instead of into fresh storage.
+    volume3d::TVolumeExtent storageExtent_;
+    volume3d::TVoxelFormat storageFormat_ = volume3d::TVoxelFormat::None;
     bool initialised_ = false;
     bool initialiseTried_ = false;
     unsigned char projectionMode_ = volume3d::pmPerspective;
