@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <future>
 #include <memory>
 #include <set>
@@ -121,8 +122,7 @@ public:
     TFmsSlotPreparation(const TImagePtr& image, bool keepOriginal, bool createThumbnail, bool turnForGreyDisplay,
                         std::shared_ptr<TRQUberImage::TTurnedRows> rows)
         : Task([image, keepOriginal, createThumbnail, turnForGreyDisplay, rows] {
-              return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay,
-                                                rows.get());
+              return TRQUberImage::PrepareImage(image, keepOriginal, createThumbnail, turnForGreyDisplay, rows.get());
           })
     {
     }
@@ -161,6 +161,14 @@ std::shared_ptr<TFmsSlotPreparation> SubmitFmsSlotPreparation(const TImagePtr& i
 bool TRQFMSImageDataList::Add(TRQUberImage* image, TRQTemplateSlot* slot, int slotIndex)
 {
     Items.push_back({image, slot, slotIndex});
+    return true;
+}
+
+bool TRQFMSImageDataList::AddInSlotOrder(TRQUberImage* image, TRQTemplateSlot* slot, int slotIndex)
+{
+    const auto later = std::find_if(Items.begin(), Items.end(),
+                                    [slotIndex](const TRQFMSImageData& item) { return item.SlotIndex > slotIndex; });
+    Items.insert(later, {image, slot, slotIndex});
     return true;
 }
 
@@ -299,15 +307,13 @@ TRQFullMouthSeries::TRQFullMouthSeries(QWidget* parent) : QWidget(parent), Windo
     TemplateControl->SetMode(tmNormal);
     TemplateControl->OnError = [this](TRQTemplate* sender, const TRQError& error) { DoError(sender, error); };
     TemplateControl->OnSlotMouseDown = [this](TRQTemplate*, TRQTemplateSlot* slot, int index, Qt::MouseButton button,
-                                              Qt::MouseButtons, int x, int y) {
-        HandleSlotMouseDown(slot, index, button, x, y);
-    };
-    TemplateControl->OnSlotMouseMove = [this](TRQTemplate*, TRQTemplateSlot* slot, int, Qt::MouseButtons buttons,
-                                              int x, int y) { HandleSlotMouseMove(slot, buttons, x, y); };
+                                              Qt::MouseButtons, int x,
+                                              int y) { HandleSlotMouseDown(slot, index, button, x, y); };
+    TemplateControl->OnSlotMouseMove = [this](TRQTemplate*, TRQTemplateSlot* slot, int, Qt::MouseButtons buttons, int x,
+                                              int y) { HandleSlotMouseMove(slot, buttons, x, y); };
     TemplateControl->OnSlotMouseUp = [this](TRQTemplate*, TRQTemplateSlot* slot, int index, Qt::MouseButton button,
-                                            Qt::MouseButtons, int x, int y) {
-        HandleSlotMouseUp(slot, index, button, x, y);
-    };
+                                            Qt::MouseButtons, int x,
+                                            int y) { HandleSlotMouseUp(slot, index, button, x, y); };
     TemplateControl->OnSlotGuidRequest = [this](TRQTemplate*, TRQTemplateSlot* slot, int, std::string& guid) {
         TRQUberImage* view = Images.FindImageBySlot(slot);
         guid = view ? view->GetSeriesGuidText() : std::string();
@@ -393,8 +399,8 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // sized only later zooms as it first paints (over the workers); one
     // resized later zooms again, as any resize does.
     QWidget* top = window();
-    const bool sized = isVisible() || (!top->isVisible() && top->testAttribute(Qt::WA_Resized) &&
-                                       top->size() != WindowSizeWhenMade);
+    const bool sized =
+        isVisible() || (!top->isVisible() && top->testAttribute(Qt::WA_Resized) && top->size() != WindowSizeWhenMade);
     if (sized)
         SettleLayout(top);
     const unsigned prepareThreads = FmsPrepareThreadLimit();
@@ -414,20 +420,29 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             }
         }
     };
-    // The slots' series are loaded in order; each image's preparation starts
-    // on a worker as soon as its series is there, and the views are made in
-    // slot order as their preparation is done.
+    // The slots' series are looked up in order; each image is taken as its
+    // read is done (in slot order when no read waits), its preparation then
+    // starts on a worker, and each view is made as soon as its preparation is
+    // done: a slot whose file is read late holds up only its own view, not
+    // those of the slots after it. The list of views and the progress stay
+    // in slot order.
     struct TLoadedSlot {
         int Index = 0;
         bool Success = false;
         CSafePtr<CImageSeries> Series;
+        // An image still to be taken from its series.
+        bool Untaken = false;
+        bool Finished = false;
         std::future<TRQUberImage::TPrepared> Prepared;
         // The preparation handed to the workers, which the GUI thread runs
         // itself when it would wait for it.
         std::shared_ptr<TFmsSlotPreparation> Job;
+        // The slot whose preparation this slot's image shares (an image in
+        // two slots is prepared once), or -1.
+        std::ptrdiff_t Owner = -1;
     };
     std::deque<TLoadedSlot> loaded;
-    std::set<const CImage*> submitted;
+    std::map<const CImage*, std::ptrdiff_t> submitted;
     const auto finish = [&](TLoadedSlot& entry) {
         const int i = entry.Index;
         bool success = entry.Success;
@@ -441,7 +456,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 } else {
                     view->SetImageSeries(entry.Series, 0);
                 }
-                Images.Add(view, slot, i);
+                Images.AddInSlotOrder(view, slot, i);
                 slot->AttachControl(view);
                 if (OnImageAddedToSlot) {
                     OnImageAddedToSlot(this, view);
@@ -464,54 +479,102 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         if (!success) {
             ++failures;
         }
-        if (OnImageLoadProgress) {
-            OnImageLoadProgress(this, static_cast<int>(std::trunc(i * 100.0 / count)));
+        entry.Finished = true;
+    };
+    std::size_t reported = 0;
+    const auto reportProgress = [&] {
+        for (; reported < loaded.size() && loaded[reported].Finished; ++reported) {
+            if (OnImageLoadProgress) {
+                OnImageLoadProgress(this, static_cast<int>(std::trunc(loaded[reported].Index * 100.0 / count)));
+            }
         }
     };
-    // Slots whose work is done are shown while later ones load, in order,
-    // so each image is used again while it is still in the caches.
-    std::size_t shown = 0;
-    const auto showReady = [&](bool wait) {
-        while (shown < loaded.size()) {
-            TLoadedSlot& next = loaded[shown];
-            if (next.Prepared.valid()) {
-                const auto ready = [&next] {
-                    return next.Prepared.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-                };
-                if (!wait && !ready())
-                    return;
-                if (wait && next.Job)
-                    next.Job->TryRun();
-                // Views already made are zoomed while their followers'
-                // preparations run.
-                while (wait && !ready() && zooms.RunOne()) {
-                }
+    // A slot with a preparation of its own is shown once that is done; one
+    // without (an image shared with another slot, a failure) after the slots
+    // before it and the slot it shares with.
+    const auto mayFinish = [&](std::size_t k) {
+        const TLoadedSlot& entry = loaded[k];
+        if (entry.Untaken || entry.Finished)
+            return false;
+        if (entry.Prepared.valid())
+            return entry.Prepared.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return k == reported && (entry.Owner < 0 || loaded[static_cast<std::size_t>(entry.Owner)].Finished);
+    };
+    // Shows every slot whose work is done; false when none was.
+    const auto showReady = [&] {
+        bool any = false;
+        for (std::size_t k = reported; k < loaded.size(); ++k) {
+            if (mayFinish(k)) {
+                finish(loaded[k]);
+                reportProgress();
+                any = true;
             }
-            finish(next);
-            ++shown;
+        }
+        return any;
+    };
+    const auto take = [&](std::size_t k) {
+        TLoadedSlot& entry = loaded[k];
+        entry.Untaken = false;
+        try {
+            // A read ahead's image with its rows flipped and counted is
+            // taken so for a view in grey (the preparation gives a view
+            // that keeps the original the flipped rows as its copy); the
+            // claim gives any other back as the plain load gives it.
+            TRQLiteTurnedClaim claim;
+            TImagePtr image = entry.Series->GetImage(0);
+            if (!image.Get()) {
+                return;
+            }
+            const auto [owner, first] = submitted.emplace(image.Get(), static_cast<std::ptrdiff_t>(k));
+            if (!first) {
+                // An image in a second slot is not prepared again: its view
+                // is made after the first one's, whose preparation it uses.
+                entry.Owner = owner->second;
+                return;
+            }
+            // A view that keeps the original makes its thumbnail when it is
+            // asked for (the image stays as it is): none is made here.
+            const bool keeps = FmsSlotKeepsOriginal(entry.Series);
+            const bool grey = FmsSlotShowsGrey(entry.Series);
+            const std::shared_ptr<TRQUberImage::TTurnedRows> rows =
+                grey ? TRQUberImage::TTurnedRows::OfClaim(claim, image) : nullptr;
+            if (!prepareHere) {
+                // The worker also counts the histogram and makes the working
+                // copy of a view that keeps the original, turned as the grey
+                // display shows it: each of them was a pass over the pixels
+                // on the GUI thread.
+                entry.Job = SubmitFmsSlotPreparation(image, keeps, !keeps, grey, rows, entry.Prepared);
+            } else {
+                // With a single worker nothing would run beside the GUI
+                // thread: it prepares the image itself, while it is fresh
+                // from its file, so that the histogram is counted once for
+                // the thumbnail and the display.
+                std::promise<TRQUberImage::TPrepared> here;
+                here.set_value(TRQUberImage::PrepareImage(image, keeps, !keeps, grey, rows.get()));
+                entry.Prepared = here.get_future();
+            }
+            if (rows)
+                claim.Keep();
+        } catch (...) {
+            // Shown without preparation.
         }
     };
-    // While a slot's file is still being read ahead, the slots before it
-    // whose preparation is done are shown and the views made are zoomed,
-    // instead of waiting for the read with nothing done.
-    const auto useReadWait = [&](CImageSeries& series) {
-        while (!series.IsImageAtHand(0)) {
-            const std::size_t before = shown;
-            showReady(false);
-            if (shown != before)
-                continue;
-            if (zooms.RunOne())
-                continue;
-            // A preparation still running ends soon: waited for a moment,
-            // the read is asked about again.
-            if (shown < loaded.size() && loaded[shown].Prepared.valid()) {
-                if (loaded[shown].Job && loaded[shown].Job->TryRun())
-                    continue;
-                loaded[shown].Prepared.wait_for(std::chrono::microseconds(50));
-                continue;
-            }
-            return;
+    // While nothing is ready: a preparation no worker has begun is run here,
+    // else one still running is waited for a moment. False when none runs.
+    const auto helpPreparations = [&] {
+        for (std::size_t k = reported; k < loaded.size(); ++k) {
+            if (!loaded[k].Finished && loaded[k].Job && loaded[k].Job->TryRun())
+                return true;
         }
+        for (std::size_t k = reported; k < loaded.size(); ++k) {
+            TLoadedSlot& entry = loaded[k];
+            if (!entry.Finished && entry.Prepared.valid() &&
+                entry.Prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                entry.Prepared.wait_for(std::chrono::microseconds(50));
+                return true;
+            }
+        }
+        return false;
     };
     for (int i = 1; i <= count; ++i) {
         tXmlTreeNodePtr slotNode = parsed->GetChildByAttribute("slot", "index", std::to_string(i));
@@ -527,51 +590,44 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         if (OnLoadSlotSeries) {
             OnLoadSlotSeries(this, guid, entry.Series, entry.Success);
         }
-        if (entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0)
-            useReadWait(*entry.Series);
-        try {
-            // A read ahead's image with its rows flipped and counted is
-            // taken so for a view in grey (the preparation gives a view
-            // that keeps the original the flipped rows as its copy); the
-            // claim gives any other back as the plain load gives it.
-            TRQLiteTurnedClaim claim;
-            // An image in a second slot is not prepared again: its view is
-            // made after the first one's, whose preparation it waits for.
-            TImagePtr image = entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0
-                                  ? entry.Series->GetImage(0)
-                                  : TImagePtr();
-            if (image.Get() && submitted.insert(image.Get()).second) {
-                // A view that keeps the original makes its thumbnail when it
-                // is asked for (the image stays as it is): none is made here.
-                const bool keeps = FmsSlotKeepsOriginal(entry.Series);
-                const bool grey = FmsSlotShowsGrey(entry.Series);
-                const std::shared_ptr<TRQUberImage::TTurnedRows> rows =
-                    grey ? TRQUberImage::TTurnedRows::OfClaim(claim, image) : nullptr;
-                if (!prepareHere) {
-                    // The worker also counts the histogram and makes the
-                    // working copy of a view that keeps the original, turned
-                    // as the grey display shows it: each of them was a pass
-                    // over the pixels on the GUI thread.
-                    entry.Job = SubmitFmsSlotPreparation(image, keeps, !keeps, grey, rows, entry.Prepared);
-                } else {
-                    // With a single worker nothing would run beside the GUI
-                    // thread: it prepares the image itself, while it is fresh
-                    // from its file, so that the histogram is counted once for
-                    // the thumbnail and the display.
-                    std::promise<TRQUberImage::TPrepared> here;
-                    here.set_value(TRQUberImage::PrepareImage(image, keeps, !keeps, grey, rows.get()));
-                    entry.Prepared = here.get_future();
-                }
-                if (rows)
-                    claim.Keep();
-            }
-        } catch (...) {
-            // Shown without preparation.
-        }
+        entry.Untaken = entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0;
         loaded.push_back(std::move(entry));
-        showReady(false);
     }
-    showReady(true);
+    // The images are taken as their reads are done; while none is, the
+    // slots whose preparation is done are shown, the views made are zoomed
+    // and the preparations helped; with nothing else to do, the first image
+    // still to take is waited for (or read here, without a read ahead).
+    for (;;) {
+        std::size_t first = loaded.size();
+        std::size_t atHand = loaded.size();
+        for (std::size_t k = 0; k < loaded.size() && atHand == loaded.size(); ++k) {
+            if (!loaded[k].Untaken)
+                continue;
+            if (first == loaded.size())
+                first = k;
+            if (loaded[k].Series->IsImageAtHand(0))
+                atHand = k;
+        }
+        if (first == loaded.size())
+            break;
+        if (atHand == loaded.size() && (showReady() || zooms.RunOne() || helpPreparations()))
+            continue;
+        take(atHand != loaded.size() ? atHand : first);
+        showReady();
+    }
+    // Every image taken: the rest shown as their preparations end.
+    while (reported < loaded.size()) {
+        if (showReady() || zooms.RunOne() || helpPreparations())
+            continue;
+        // Only a preparation that failed to start could be left: shown
+        // without waiting further.
+        for (std::size_t k = reported; k < loaded.size(); ++k) {
+            if (!loaded[k].Finished && loaded[k].Prepared.valid())
+                loaded[k].Prepared.wait();
+        }
+        if (!showReady())
+            break;
+    }
     zooms.Finish();
     if (failures > 0) {
         docmsg::Show(Translate("Some images could not be opened."), docmsg::Error, docmsg::Ok);
@@ -606,8 +662,8 @@ TRQUberImage* TRQFullMouthSeries::CreateSlotImage(TRQTemplateSlot* slot, const C
                                                    TWindowingPriority& priority, int& brightness, int& contrast,
                                                    double& squeeze, double& gamma, bool& qa) {
         if (OnGetDefaultImageSettings) {
-            OnGetDefaultImageSettings(view, image, initializing, baseOp, priority, brightness, contrast, squeeze,
-                                      gamma, qa);
+            OnGetDefaultImageSettings(view, image, initializing, baseOp, priority, brightness, contrast, squeeze, gamma,
+                                      qa);
         }
     };
     view->OnGetRestoredImageSettings = view->OnGetDefaultImageSettings;
@@ -683,8 +739,7 @@ TRQTemplateSlot* TRQFullMouthSeries::GetSlot(int index) const
     }
 }
 
-bool TRQFullMouthSeries::FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series,
-                                    TRQUberImage*& image) const
+bool TRQFullMouthSeries::FindSeries(const std::string& guid, CSafePtr<CImageSeries>& series, TRQUberImage*& image) const
 {
     image = Images.FindImageBySeriesGuid(guid);
     series = image ? image->GetImageSeries() : CSafePtr<CImageSeries>();
@@ -800,8 +855,8 @@ void TRQFullMouthSeries::ApplyFilter(const std::string& guid, int filterType)
     try {
         view->ApplyFilter(static_cast<TFilterType>(filterType));
     } catch (...) {
-        DoError(view, TRQError("Unexpected error occurred while filtering.", 2, "TRQFullMouthSeries", "ApplyFilter",
-                               "", false));
+        DoError(view, TRQError("Unexpected error occurred while filtering.", 2, "TRQFullMouthSeries", "ApplyFilter", "",
+                               false));
     }
 }
 
@@ -830,7 +885,10 @@ bool TRQFullMouthSeries::HideDesignImages()
     return true;
 }
 
-void TRQFullMouthSeries::SetSensorImageSetName(const std::string& name) { TemplateControl->SetSensorImageSetName(name); }
+void TRQFullMouthSeries::SetSensorImageSetName(const std::string& name)
+{
+    TemplateControl->SetSensorImageSetName(name);
+}
 
 void TRQFullMouthSeries::SetTemplateColor(const QColor& colour)
 {
@@ -883,8 +941,7 @@ void TRQFullMouthSeries::DoError(QObject* sender, const TRQError& error)
     }
 }
 
-void TRQFullMouthSeries::HandleSlotMouseDown(TRQTemplateSlot* slot, int slotIndex, Qt::MouseButton button, int x,
-                                             int y)
+void TRQFullMouthSeries::HandleSlotMouseDown(TRQTemplateSlot* slot, int slotIndex, Qt::MouseButton button, int x, int y)
 {
     if (OnClicked) {
         OnClicked(this);
@@ -928,8 +985,7 @@ void TRQFullMouthSeries::HandleSlotMouseMove(TRQTemplateSlot* slot, Qt::MouseBut
     }
 }
 
-void TRQFullMouthSeries::HandleSlotMouseUp(TRQTemplateSlot* slot, int slotIndex, Qt::MouseButton button, int x,
-                                           int y)
+void TRQFullMouthSeries::HandleSlotMouseUp(TRQTemplateSlot* slot, int slotIndex, Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::RightButton) {
         return;

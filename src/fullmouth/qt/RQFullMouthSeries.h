@@ -36,6 +36,9 @@ class TRQFMSImageDataList {
 public:
     int GetCount() const { return static_cast<int>(Items.size()); }
     bool Add(TRQUberImage* image, TRQTemplateSlot* slot, int slotIndex);
+    // Before the first entry of a later slot (a load's views, made as their
+    // images come, listed as if made in slot order).
+    bool AddInSlotOrder(TRQUberImage* image, TRQTemplateSlot* slot, int slotIndex);
     bool GetItem(int index, TRQFMSImageData& entry) const;
     TRQUberImage* GetImage(int index) const;
     CSafePtr<CImageSeries> GetImageSeries(int index) const;
@@ -171,8 +174,8 @@ private:
     bool AllImagesPainted() const;
     // Lays the template out at the fitted size without showing it; restores
     // colours and size afterwards.
-    template <class Paint> bool RenderFitted(int maxWidth, int maxHeight, const QColor& templateColour,
-                                             const QColor& slotColour, Paint paint);
+    template <class Paint>
+    bool RenderFitted(int maxWidth, int maxHeight, const QColor& templateColour, const QColor& slotColour, Paint paint);
 
     TRQTemplate* TemplateControl = nullptr;
     TRQFMSImageDataList Images;

@@ -45,13 +45,14 @@ CSafePtr<CImageSeries> MakeFullMouthSeries(unsigned seed, unsigned orientation =
 // ("" for none), laid out in one row.
 CSafePtr<CFMSeries> MakeFms(const std::vector<std::string>& guids)
 {
-    std::string xml = "<full_mouth_series_template><Attribute name=\"slot_count\">" + std::to_string(guids.size()) +
-                      "</Attribute>";
+    std::string xml =
+        "<full_mouth_series_template><Attribute name=\"slot_count\">" + std::to_string(guids.size()) + "</Attribute>";
     for (std::size_t k = 0; k < guids.size(); ++k) {
         const double left = -1.0 + 0.2 * static_cast<double>(k);
         xml += "<slot index=\"" + std::to_string(k + 1) + "\"><Attribute name=\"guid\">" + guids[k] +
                "</Attribute><Attribute name=\"type\">intraoral</Attribute><Attribute name=\"left\">" +
-               std::to_string(left) + "</Attribute><Attribute name=\"top\">-0.1</Attribute>"
+               std::to_string(left) +
+               "</Attribute><Attribute name=\"top\">-0.1</Attribute>"
                "<Attribute name=\"width\">0.18</Attribute><Attribute name=\"height\">0.2</Attribute></slot>";
     }
     xml += "</full_mouth_series_template>";
@@ -118,7 +119,6 @@ protected:
     std::vector<std::string> messages;
 };
 
-
 TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
 {
     // Ten slots: five loadable, three unresolvable, two without a series.
@@ -172,70 +172,72 @@ TEST_F(FullMouthSeries, SlotsThatCannotBeShownStayEmptyWithOneMessage)
 // or by the display), at a size whose thumbnail is not the same turned.
 TEST_F(FullMouthSeries, EverySlotShowsItsImageWithItsThumbnailAndWorkingImage)
 {
-  struct TCase {
-    unsigned Orientation, Width, Height;
-  };
-  for (const TCase& c : {TCase{7, 160, 120}, TCase{5, 700, 450}, TCase{6, 700, 450}, TCase{3, 300, 200}}) {
-    SCOPED_TRACE(testing::Message() << "orientation " << c.Orientation << ", " << c.Width << "x" << c.Height);
-    known.clear();
-    messages.clear();
-    const auto make = [&](unsigned seed) { return MakeFullMouthSeries(seed, c.Orientation, c.Width, c.Height); };
-    CSafePtr<CImageSeries> stored = make(1);
-    CSafePtr<CImageSeries> unsaved = make(2);
-    CSafePtr<CImageSeries> twice = make(3);
-    SetSeriesSaveStatus(stored->GetInfo(), rqsvSaved);
-    SetSeriesSaveStatus(unsaved->GetInfo(), rqsvUnsaved);
-    SetSeriesSaveStatus(twice->GetInfo(), rqsvUnsaved);
-    for (const auto& s : {stored, unsaved, twice})
-        known[s->GetGuid().GetString()] = s;
-    // Settings whose LUT follows the image's histogram.
-    const auto equalised = [](TImagePtr, bool, TBaseOperation& baseOp, TWindowingPriority& priority, int&, int&,
-                              double&, double&, bool&) {
-        baseOp = boEqualisation;
-        priority = wpKeepAutoWindowing;
+    struct TCase {
+        unsigned Orientation, Width, Height;
     };
-    const auto lutValues = [](TRQUberImage& view) { return LutOutputs(*view.GrayDisplay().GetGenerator().GetLut(), 4096); };
-    TRQFullMouthSeries control;
-    control.resize(800, 200);
-    Bind(control);
-    control.OnGetDefaultImageSettings = [&](TRQUberImage*, TImagePtr image, bool initializing, TBaseOperation& baseOp,
-                                            TWindowingPriority& priority, int& brightness, int& contrast,
-                                            double& squeeze, double& gamma, bool& qa) {
-        equalised(image, initializing, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
-    };
-    control.SetFullMouthSeries(MakeFms({stored->GetGuid().GetString(), unsaved->GetGuid().GetString(),
-                                        twice->GetGuid().GetString(), twice->GetGuid().GetString()}));
-    ASSERT_EQ(control.GetImageCount(), 4);
-    EXPECT_TRUE(messages.empty());
-    const auto bytesOf = [](const TImagePtr& image) {
-        const unsigned char* p = image->GetFrameBuffer(0);
-        return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height *
-                                                     image->bytesPerPixel);
-    };
-    std::set<const CImage*> working;
-    for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(k);
-        TRQUberImage* view = control.GetImage(k);
-        ASSERT_TRUE(view);
-        const TImagePtr original = view->GetImageSeries()->GetImage(0);
-        // What a view makes by itself from the same image in a series of its own.
-        TRQUberImage alone;
-        alone.SetKeepOriginalImage(view->GetKeepOriginalImage());
-        alone.SetCreateOriginalThumbnails(true);
-        alone.OnGetDefaultImageSettings = equalised;
-        alone.SetImageSeries(make(k == 0 ? 1 : k == 1 ? 2 : 3), 0);
-        EXPECT_EQ(lutValues(*view), lutValues(alone));
-        ASSERT_TRUE(view->GetOriginalThumbnail().Get());
-        EXPECT_EQ(bytesOf(view->GetOriginalThumbnail()), bytesOf(alone.GetOriginalThumbnail()));
-        EXPECT_EQ(bytesOf(view->GetWorkingImage()), bytesOf(alone.GetWorkingImage()));
-        EXPECT_EQ(view->GetWorkingImage()->orientation, alone.GetWorkingImage()->orientation);
-        EXPECT_EQ(view->GetOriginalThumbnail()->orientation, alone.GetOriginalThumbnail()->orientation);
-        EXPECT_EQ(view->GetKeepOriginalImage(), k > 0);
-        EXPECT_EQ(view->GetWorkingImage().Get() == original.Get(), k == 0);
-        working.insert(view->GetWorkingImage().Get());
+    for (const TCase& c : {TCase{7, 160, 120}, TCase{5, 700, 450}, TCase{6, 700, 450}, TCase{3, 300, 200}}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.Orientation << ", " << c.Width << "x" << c.Height);
+        known.clear();
+        messages.clear();
+        const auto make = [&](unsigned seed) { return MakeFullMouthSeries(seed, c.Orientation, c.Width, c.Height); };
+        CSafePtr<CImageSeries> stored = make(1);
+        CSafePtr<CImageSeries> unsaved = make(2);
+        CSafePtr<CImageSeries> twice = make(3);
+        SetSeriesSaveStatus(stored->GetInfo(), rqsvSaved);
+        SetSeriesSaveStatus(unsaved->GetInfo(), rqsvUnsaved);
+        SetSeriesSaveStatus(twice->GetInfo(), rqsvUnsaved);
+        for (const auto& s : {stored, unsaved, twice})
+            known[s->GetGuid().GetString()] = s;
+        // Settings whose LUT follows the image's histogram.
+        const auto equalised = [](TImagePtr, bool, TBaseOperation& baseOp, TWindowingPriority& priority, int&, int&,
+                                  double&, double&, bool&) {
+            baseOp = boEqualisation;
+            priority = wpKeepAutoWindowing;
+        };
+        const auto lutValues = [](TRQUberImage& view) {
+            return LutOutputs(*view.GrayDisplay().GetGenerator().GetLut(), 4096);
+        };
+        TRQFullMouthSeries control;
+        control.resize(800, 200);
+        Bind(control);
+        control.OnGetDefaultImageSettings = [&](TRQUberImage*, TImagePtr image, bool initializing,
+                                                TBaseOperation& baseOp, TWindowingPriority& priority, int& brightness,
+                                                int& contrast, double& squeeze, double& gamma, bool& qa) {
+            equalised(image, initializing, baseOp, priority, brightness, contrast, squeeze, gamma, qa);
+        };
+        control.SetFullMouthSeries(MakeFms({stored->GetGuid().GetString(), unsaved->GetGuid().GetString(),
+                                            twice->GetGuid().GetString(), twice->GetGuid().GetString()}));
+        ASSERT_EQ(control.GetImageCount(), 4);
+        EXPECT_TRUE(messages.empty());
+        const auto bytesOf = [](const TImagePtr& image) {
+            const unsigned char* p = image->GetFrameBuffer(0);
+            return std::vector<unsigned char>(p, p + static_cast<std::size_t>(image->width) * image->height *
+                                                         image->bytesPerPixel);
+        };
+        std::set<const CImage*> working;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            TRQUberImage* view = control.GetImage(k);
+            ASSERT_TRUE(view);
+            const TImagePtr original = view->GetImageSeries()->GetImage(0);
+            // What a view makes by itself from the same image in a series of its own.
+            TRQUberImage alone;
+            alone.SetKeepOriginalImage(view->GetKeepOriginalImage());
+            alone.SetCreateOriginalThumbnails(true);
+            alone.OnGetDefaultImageSettings = equalised;
+            alone.SetImageSeries(make(k == 0 ? 1 : k == 1 ? 2 : 3), 0);
+            EXPECT_EQ(lutValues(*view), lutValues(alone));
+            ASSERT_TRUE(view->GetOriginalThumbnail().Get());
+            EXPECT_EQ(bytesOf(view->GetOriginalThumbnail()), bytesOf(alone.GetOriginalThumbnail()));
+            EXPECT_EQ(bytesOf(view->GetWorkingImage()), bytesOf(alone.GetWorkingImage()));
+            EXPECT_EQ(view->GetWorkingImage()->orientation, alone.GetWorkingImage()->orientation);
+            EXPECT_EQ(view->GetOriginalThumbnail()->orientation, alone.GetOriginalThumbnail()->orientation);
+            EXPECT_EQ(view->GetKeepOriginalImage(), k > 0);
+            EXPECT_EQ(view->GetWorkingImage().Get() == original.Get(), k == 0);
+            working.insert(view->GetWorkingImage().Get());
+        }
+        EXPECT_EQ(working.size(), 4u) << "every view works on an image of its own";
     }
-    EXPECT_EQ(working.size(), 4u) << "every view works on an image of its own";
-  }
 }
 
 TEST_F(FullMouthSeries, NoHandlerCountsEverySlotWithASeriesAsFailed)
@@ -322,9 +324,11 @@ TEST_F(FullMouthSeries, DropOnAnotherSlotOfTheSeriesSwapsTheImages)
     // The template written back names the swapped series.
     ASSERT_TRUE(control.StoreTemplateXml());
     tXmlTreeNodePtr templ = fms->GetXmlNode()->GetChild("full_mouth_series_template");
-    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "1")->GetAttributeChildValue("guid"), b->GetGuid().GetString());
+    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "1")->GetAttributeChildValue("guid"),
+              b->GetGuid().GetString());
     EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "2")->GetAttributeChildValue("guid"), "");
-    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "3")->GetAttributeChildValue("guid"), a->GetGuid().GetString());
+    EXPECT_EQ(templ->GetChildByAttribute("slot", "index", "3")->GetAttributeChildValue("guid"),
+              a->GetGuid().GetString());
     // No series to write into: false, not a success.
     EXPECT_FALSE(control.StoreTemplateXmlTo(CSafePtr<CFMSeries>()));
 }
@@ -478,9 +482,9 @@ TEST_F(FullMouthSeries, SlotsZoomedAheadPaintAsThoseZoomedWhenPainted)
         known[s->GetGuid().GetString()] = s;
         guids.push_back(s->GetGuid().GetString());
     }
-    guids.insert(guids.begin() + 2, "");          // an empty slot
-    guids.insert(guids.begin() + 3, "missing");   // a slot whose series cannot be had
-    guids.push_back(guids[0]);                    // one image in two slots
+    guids.insert(guids.begin() + 2, "");         // an empty slot
+    guids.insert(guids.begin() + 3, "missing");  // a slot whose series cannot be had
+    guids.push_back(guids[0]);                   // one image in two slots
     const TThreadSettingKept threadSetting;
     enum TSizing { SizedBeforeLoad, SizedAfterLoad, ResizedAfterLoad, ReloadedSized };
     const QSize size(1000, 240);
@@ -595,6 +599,74 @@ TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
     }
     ASSERT_EQ(painted.size(), 2u);
     EXPECT_EQ(painted[0], painted[1]);
+}
+
+// A slot whose file is read late holds up only its own view: the slots after
+// it whose images are there are shown first, but an image shown in two slots
+// is shown in its second slot only after the slots before that one. The
+// views are listed, and the progress told, in slot order, and the window
+// paints as one whose reads all came in order.
+TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
+{
+    const TThreadSettingKept threadSetting;
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        setenv("FILTRIX_THREADS", threads, 1);
+        std::vector<QImage> painted;
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(late ? "first read late" : "reads in order");
+            known.clear();
+            progress.clear();
+            std::vector<TReadAheadSeries*> series;
+            std::vector<std::string> guids;
+            for (unsigned seed = 1; seed <= 3; ++seed) {
+                auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, 800, 600)->GetImage(0));
+                known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
+                guids.push_back(s->GetGuid().GetString());
+                series.push_back(s);
+            }
+            // The fourth slot shows the second slot's series again.
+            guids.push_back(guids[1]);
+            TRQFullMouthSeries control;
+            control.resize(900, 260);
+            Bind(control);
+            std::vector<const TRQUberImage*> order;
+            control.OnImageAddedToSlot = [&order](TRQFullMouthSeries*, TRQUberImage* view) { order.push_back(view); };
+            std::size_t addedAtFirstLoad = 99;
+            series[0]->OnLoad = [&] {
+                if (addedAtFirstLoad == 99)
+                    addedAtFirstLoad = order.size();
+            };
+            if (late)
+                series[0]->AtHand = [&] { return order.size() >= 2 || series[0]->Asked > 200000; };
+            control.SetFullMouthSeries(MakeFms(guids));
+            ASSERT_EQ(control.GetImageCount(), 4);
+            EXPECT_LE(series[0]->Asked, 200000);
+            EXPECT_EQ(addedAtFirstLoad, late ? 2u : 0u);
+            ASSERT_EQ(order.size(), 4u);
+            std::vector<int> slotsInOrderMade;
+            for (int k = 0; k < 4; ++k) {
+                TRQUberImage* inSlot = nullptr;
+                ASSERT_TRUE(control.GetSlotImage(control.GetSlot(k + 1), inSlot));
+                EXPECT_EQ(control.GetImage(k), inSlot) << "listed view " << k;
+                slotsInOrderMade.push_back(
+                    static_cast<int>(std::find(order.begin(), order.end(), inSlot) - order.begin()) + 1);
+            }
+            // Slot by slot, the place of its view among those made (beside
+            // workers, the second and third slots' in the order their
+            // preparations end): late, the first slot's comes third; the
+            // fourth slot's comes last either way.
+            if (late) {
+                EXPECT_EQ(slotsInOrderMade[0], 3);
+            }
+            EXPECT_EQ(slotsInOrderMade[3], 4);
+            EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
+            EXPECT_TRUE(messages.empty());
+            painted.push_back(control.grab().toImage());
+        }
+        ASSERT_EQ(painted.size(), 2u);
+        EXPECT_EQ(painted[0], painted[1]);
+    }
 }
 
 }  // namespace
