@@ -25,8 +25,12 @@
 // the rows, which turns them, as TRQUberImage::TTurnedRows prepares a slot;
 // the thumbnail's table applied to the means; the zoom; a paint table over
 // the range of values the frame uses, not one of 65536 entries), checked
-// to give the window's histogram and thumbnail bytes, plus the bare window's
-// widget cost. Targets: that floor within 1.5x of the baseline, the window
+// to give the window's histogram and thumbnail bytes, then the bare window
+// showing the pictures it made, grabbed, timed as one run: the widgets work
+// with the caches as the pixel work leaves them, as the window's do (the
+// bare window alone, its pictures made just before, runs warm; the sum of
+// the two timed apart is printed for information). Targets: that floor
+// within 1.5x of the baseline, the window
 // within 1.15x of that floor. (The window's read-ahead reads its files with
 // that load too, and its preparation takes the counts it made.)
 //
@@ -411,8 +415,8 @@ bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>
     static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
     const double* k = method == 2 ? kernel : nullptr;
     const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
-    const double scale = std::min(static_cast<double>(slot.width()) / image->width,
-                                  static_cast<double>(slot.height()) / image->height);
+    const double scale =
+        std::min(static_cast<double>(slot.width()) / image->width, static_cast<double>(slot.height()) / image->height);
     const int cw = std::max(1, static_cast<int>(image->width * scale));
     const int ch = std::max(1, static_cast<int>(image->height * scale));
     copy.assign(static_cast<std::size_t>(cw) * ch, 0);
@@ -468,7 +472,53 @@ bool FloorMatchesWindow(const std::string& file)
            std::memcmp(t->GetFrameBuffer(0), u->GetFrameBuffer(0), std::size_t{t->width} * t->height) == 0;
 }
 
-void BM_SlotPixelFloor(benchmark::State& state, bool keep)
+// A child widget that only paints its ready picture.
+class TReadyPicture : public QWidget {
+public:
+    TReadyPicture(QWidget* parent, const QImage& picture) : QWidget(parent), Picture(picture) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), Picture);
+    }
+
+private:
+    QImage Picture;
+};
+
+// The bare window: one of the form's size with a child per slot that paints
+// its ready picture, as the form lays its slots out, made and grabbed. The
+// window is handed back, to be dropped outside the timing.
+struct TBareWindow {
+    std::unique_ptr<QWidget> Window;
+    QPixmap Painted;
+};
+
+TBareWindow GrabBareWindow(const std::vector<QImage>& pictures)
+{
+    const int columns = (kSlots + 1) / 2;
+    const int gapX = std::max(0, (kFormWidth - columns * g_slotSize.width()) / (columns + 1));
+    const int gapY = std::max(0, (kFormHeight - 2 * g_slotSize.height()) / 3);
+    TBareWindow bare;
+    bare.Window = std::make_unique<QWidget>();
+    bare.Window->resize(kFormWidth, kFormHeight);
+    for (int i = 0; i < kSlots && i < static_cast<int>(pictures.size()); ++i) {
+        auto* child = new TReadyPicture(bare.Window.get(), pictures[static_cast<std::size_t>(i)]);
+        const int column = i % columns;
+        const int row = i / columns;
+        child->setGeometry(gapX + column * (g_slotSize.width() + gapX), gapY + row * (g_slotSize.height() + gapY),
+                           g_slotSize.width(), g_slotSize.height());
+    }
+    bare.Painted = bare.Window->grab();
+    return bare;
+}
+
+// The pixel work of every slot on the pool, then (`shown`) the bare window
+// of the pictures it made, grabbed: the window's whole job the fastest
+// honest way, with the caches as that work leaves them.
+void BM_SlotPixelFloor(benchmark::State& state, bool keep, bool shown)
 {
     static qlbench::ThreadPool pool(g_threads);
     static const bool same = FloorMatchesWindow(g_files.front()) && FloorMatchesWindow(g_files.back());
@@ -490,33 +540,22 @@ void BM_SlotPixelFloor(benchmark::State& state, bool keep)
                  n += static_cast<std::size_t>(pool.Size()))
                 made += FloorSlot(g_files[n], pictures[n], copy, table, nullptr, keep ? &frames[n] : nullptr) ? 1 : 0;
         });
+        TBareWindow bare;
+        if (shown && made == static_cast<int>(g_files.size()))
+            bare = GrabBareWindow(pictures);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (made != static_cast<int>(g_files.size())) {
             state.SkipWithError("a slot's pixels were not prepared");
             break;
         }
         benchmark::DoNotOptimize(pictures.front().constBits());
+        benchmark::DoNotOptimize(bare.Painted.cacheKey());
         state.PauseTiming();
+        bare.Window.reset();
         frames.clear();
         state.ResumeTiming();
     }
 }
-
-// A child widget that only paints its ready picture.
-class TReadyPicture : public QWidget {
-public:
-    TReadyPicture(QWidget* parent, const QImage& picture) : QWidget(parent), Picture(picture) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), Picture);
-    }
-
-private:
-    QImage Picture;
-};
 
 void BM_BareWindowOfReadyPictures(benchmark::State& state)
 {
@@ -533,25 +572,13 @@ void BM_BareWindowOfReadyPictures(benchmark::State& state)
         }
         pictures.push_back(picture);
     }
-    const int columns = (kSlots + 1) / 2;
-    const int gapX = std::max(0, (kFormWidth - columns * g_slotSize.width()) / (columns + 1));
-    const int gapY = std::max(0, (kFormHeight - 2 * g_slotSize.height()) / 3);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto window = std::make_unique<QWidget>();
-        window->resize(kFormWidth, kFormHeight);
-        for (int i = 0; i < kSlots; ++i) {
-            auto* child = new TReadyPicture(window.get(), pictures[static_cast<std::size_t>(i)]);
-            const int column = i % columns;
-            const int row = i / columns;
-            child->setGeometry(gapX + column * (g_slotSize.width() + gapX), gapY + row * (g_slotSize.height() + gapY),
-                               g_slotSize.width(), g_slotSize.height());
-        }
-        const QPixmap painted = window->grab();
+        TBareWindow bare = GrabBareWindow(pictures);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(painted.cacheKey());
+        benchmark::DoNotOptimize(bare.Painted.cacheKey());
         state.PauseTiming();
-        window.reset();
+        bare.Window.reset();
         state.ResumeTiming();
     }
 }
@@ -631,11 +658,15 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    benchmark::RegisterBenchmark("SlotPixelFloor", BM_SlotPixelFloor, true)
+    benchmark::RegisterBenchmark("SlotPixelFloor", BM_SlotPixelFloor, true, true)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    benchmark::RegisterBenchmark("SlotPixelFloorDropping", BM_SlotPixelFloor, false)
+    benchmark::RegisterBenchmark("SlotPixelFloorUnshown", BM_SlotPixelFloor, true, false)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("SlotPixelFloorDropping", BM_SlotPixelFloor, false, true)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -651,29 +682,33 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? "" : "s") + " on " +
                                 std::to_string(processors) + " processor" + (processors == 1 ? ")" : "s)");
-    // The floor: the pixel work's and the widgets' (unknown while either
-    // did not run).
-    const double pixelFloor = reporter.Median("SlotPixelFloor");
+    // The floor: the pixel work, then the bare window of its pictures, in
+    // one run (their separate medians summed, for information: the bare
+    // window alone runs with its pictures in the caches).
+    const double floor = reporter.Median("SlotPixelFloor");
+    const double pixelFloor = reporter.Median("SlotPixelFloorUnshown");
     const double widgetFloor = reporter.Median("BareWindowOfReadyPictures");
-    const double floor = pixelFloor >= 0 && widgetFloor >= 0 ? pixelFloor + widgetFloor : -1;
-    const double droppingPixelFloor = reporter.Median("SlotPixelFloorDropping");
-    const double droppingFloor =
-        droppingPixelFloor >= 0 && widgetFloor >= 0 ? droppingPixelFloor + widgetFloor : -1;
+    const double summedFloor = pixelFloor >= 0 && widgetFloor >= 0 ? pixelFloor + widgetFloor : -1;
+    const double droppingFloor = reporter.Median("SlotPixelFloorDropping");
     qlbench::Summarize(
         {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone (information: targeted through the floor "
-          "below)" + threads,
+          "below)" +
+              threads,
           reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 0},
          {"full-mouth window, slot series not saved yet (working copies; information)" + threads,
           reporter.Median("OpenUnsavedSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 0},
          {"the window's per-slot pixel work alone (read, turn and count, thumbnail, zoom, paint; no widget) vs "
-          "decode + draw alone (information)" + threads,
+          "decode + draw alone (information)" +
+              threads,
           reporter.Median("SlotPixelWorkAlone"), reporter.Median("DecodeAndDrawAlone"), 0},
          {"floor: the pixel work fused (read, turn + count + thumbnail in one pass, zoom, paint through a table "
-          "over the used range; the frames kept, as the window keeps them) + the bare window's widget cost vs "
-          "decode + draw alone (frames kept)" +
+          "over the used range; the frames kept, as the window keeps them), then the bare window of its pictures "
+          "grabbed, vs decode + draw alone (frames kept)" +
               threads,
           floor, reporter.Median("DecodeAndDrawAlone"), 1.5},
          {"full-mouth window vs that floor" + threads, reporter.Median("OpenSeriesWindow"), floor, 1.15},
+         {"that floor vs its pixel work alone + the bare window alone, timed apart (information)" + threads, floor,
+          summedFloor, 0},
          {"decode + draw alone, each frame dropped once drawn (so that the next reuses its memory in the caches) vs "
           "keeping them (information)" +
               threads,
