@@ -613,6 +613,7 @@ TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
         SCOPED_TRACE(threads);
         setenv("FILTRIX_THREADS", threads, 1);
         std::vector<QImage> painted;
+        std::vector<CSafePtr<CImage>> thumbnails;
         for (const bool late : {false, true}) {
             SCOPED_TRACE(late ? "first read late" : "reads in order");
             known.clear();
@@ -663,9 +664,19 @@ TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
             EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
             EXPECT_TRUE(messages.empty());
             painted.push_back(control.grab().toImage());
+            CSafePtr<CImage> thumbnail;
+            ASSERT_TRUE(control.RenderThumbnail(thumbnail, 320, 200));
+            thumbnails.push_back(thumbnail);
         }
         ASSERT_EQ(painted.size(), 2u);
         EXPECT_EQ(painted[0], painted[1]);
+        ASSERT_EQ(thumbnails.size(), 2u);
+        ASSERT_TRUE(thumbnails[0].Get() && thumbnails[1].Get());
+        EXPECT_EQ(thumbnails[0]->width, thumbnails[1]->width);
+        EXPECT_EQ(thumbnails[0]->height, thumbnails[1]->height);
+        EXPECT_EQ(
+            std::memcmp(thumbnails[0]->GetFrameBuffer(0), thumbnails[1]->GetFrameBuffer(0), thumbnails[0]->frameSize),
+            0);
     }
 }
 
