@@ -2,10 +2,8 @@
 // rebuilds every export from the export index the first of its files carries.
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,9 +34,6 @@ void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
         SetImageFileFormat(xml, fileName.substr(dot));
     }
 }
-
-// The fewest patients whose newest dates are found on several threads.
-constexpr std::size_t kPatientsFoundApart = 1024;
 
 void DropPreparedSeriesPack(TRQLiteDBFile& file)
 {
@@ -108,42 +103,9 @@ public:
     }
 
 private:
-    // What FillNewestImageDates writes for a patient, found ahead.
-    struct TNewestDate {
-        // The record names its newest image already (or there is none).
-        bool Named = false;
-        // Found from the series themselves, on the building thread (see
-        // NewestNoted).
-        bool FromSeries = false;
-        std::string Date;
-    };
-
     // The patient's newest date from the dates noted as the builder made the
-    // series of its studies: only reads the patient's record and its studies.
-    // A study whose series were not all made by the builder leaves it to its
-    // series (FromSeries).
-    TNewestDate NewestNoted(const TRQLiteDBPatient& patientNode) const
-    {
-        TNewestDate found;
-        const CSafePtr<CPatient>& patient = patientNode.GetPatient();
-        if (!patient.Get() || !TrimText(patient->GetValue("NewestImage")).empty()) {
-            found.Named = true;
-            return found;
-        }
-        for (const auto& study : patientNode.GetStudyNodes()) {
-            const auto noted = NewestOfStudy.find(study.get());
-            if (noted == NewestOfStudy.end() || noted->second.Count != study->GetSeriesCount()) {
-                found.FromSeries = true;
-                return found;
-            }
-            if (noted->second.Date > found.Date) {
-                found.Date = noted->second.Date;
-            }
-        }
-        return found;
-    }
-
-    // The same with the dates of the series the builder did not note.
+    // series of its studies, else (a study whose series were not all made by
+    // the builder) from the series themselves.
     std::string NewestOfSeries(const TRQLiteDBPatient& patientNode) const
     {
         std::string newest;
@@ -173,73 +135,41 @@ private:
 
     // A patient whose carried record names no date of its newest image takes
     // the date of its newest series in the folder, so that the patient
-    // search can show and order by it. The dates are found first, the
-    // records only read: for many patients on the scan's reading threads
-    // (their reading is done), each a part of the patients. They are written
-    // afterwards on this thread, which makes the whole tree.
+    // search can show and order by it. One pass over the patients on this
+    // thread, which makes the whole tree: each record's value is looked up
+    // once and, when it is missing, its node appended right there, while the
+    // record is in the caches (the pass is bound by the loads of the records'
+    // nodes, which threads of their own only move from cache to cache, and
+    // which starting them costs more than it saves).
     void FillNewestImageDates()
     {
-        const auto& patients = Root.GetPatients();
-        const std::size_t count = patients.size();
-        std::vector<TNewestDate> found(count);
-        std::atomic<bool> failed{false};
-        auto findPart = [&](std::size_t begin, std::size_t end) {
-            try {
-                for (std::size_t i = begin; i < end; ++i) {
-                    found[i] = NewestNoted(*patients[i]);
-                }
-            } catch (...) {
-                failed = true;
-            }
-        };
-        const unsigned threads = count >= kPatientsFoundApart ? Thread.GetReadThreadCount(Files.size()) : 1u;
-        const std::size_t part = (count + threads - 1) / std::max(1u, threads);
-        std::vector<std::thread> helpers;
-        std::size_t mine = std::min(count, part);
-        for (std::size_t begin = mine; begin < count; begin += part) {
-            const std::size_t end = std::min(count, begin + part);
-            try {
-                helpers.emplace_back(findPart, begin, end);
-            } catch (...) {
-                break;
-            }
-            mine = end;
-        }
-        findPart(0, std::min(count, part));
-        if (mine < count) {
-            findPart(mine, count);  // parts whose thread could not start
-        }
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
-        if (failed) {
-            // Found again on this thread, whatever part failed.
-            for (TNewestDate& date : found) {
-                date = TNewestDate();
-                date.FromSeries = true;
-            }
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const TRQLiteDBPatient& patientNode = *patients[i];
-            const CSafePtr<CPatient>& patient = patientNode.GetPatient();
-            TNewestDate& date = found[i];
-            if (date.FromSeries) {
-                if (!patient.Get() || !TrimText(patient->GetValue("NewestImage")).empty()) {
-                    continue;
-                }
-                date.Date = NewestOfSeries(patientNode);
-            } else if (date.Named) {
+        static const std::string kName("NewestImage");
+        for (const auto& patientNode : Root.GetPatients()) {
+            const CSafePtr<CPatient>& patient = patientNode->GetPatient();
+            if (!patient.Get()) {
                 continue;
             }
-            if (!date.Date.empty()) {
-                // Room for the one value, not for many.
-                CXmlTreeNode& node = patient->GetXmlNode();
-                std::size_t pos = 0;
-                if (!node.FindChild("NewestImage", true, nullptr, 0, pos)) {
-                    node.ReserveChildren(node.GetChildCount() + 1);
-                }
-                patient->SetValue("NewestImage", date.Date);
+            CXmlTreeNode& node = patient->GetXmlNode();
+            std::size_t pos = 0;
+            const bool present = node.FindChild(kName, true, nullptr, 0, pos);
+            if (present && !TrimText((*node.GetChildren())[pos]->GetValue()).empty()) {
+                continue;  // the record names its newest image
             }
+            const std::string date = NewestOfSeries(*patientNode);
+            if (date.empty()) {
+                continue;
+            }
+            // As CPatient::SetValue writes it, with room for the one value,
+            // not for many.
+            node.SetModified(true);
+            if (!present) {
+                node.ReserveChildren(node.GetChildCount() + 1);
+                pos = node.AppendChild(kName, true);
+                node.SetModified(true);
+            }
+            // Written through the list: a pointer copy would lock and mark it
+            // shared.
+            (*node.GetChildren())[pos]->SetText(date);
         }
     }
 

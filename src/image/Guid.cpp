@@ -23,14 +23,6 @@ std::mt19937_64& Generator()
     return generator;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void AppendHex(std::string& out, std::uint64_t value, int digits)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -118,18 +110,48 @@ std::string CGuid::BytesToText(const tGuidBytes& b)
     return out;
 }
 
+namespace {
+
+// The value of each hex digit, upper or lower case; 0xff for any other
+// character. A lookup per character instead of three range tests: the folder
+// scan checks the identities of every record it reads.
+struct THexDigits {
+    unsigned char Value[256];
+    constexpr THexDigits() : Value()
+    {
+        for (int c = 0; c < 256; ++c) {
+            Value[c] = 0xff;
+        }
+        for (int d = 0; d < 10; ++d) {
+            Value['0' + d] = static_cast<unsigned char>(d);
+        }
+        for (int d = 0; d < 6; ++d) {
+            Value['a' + d] = static_cast<unsigned char>(10 + d);
+            Value['A' + d] = static_cast<unsigned char>(10 + d);
+        }
+    }
+};
+constexpr THexDigits kHexDigits;
+
+// Where the 16 bytes' first digits stand in the text form.
+constexpr unsigned char kByteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
+}  // namespace
+
 bool CGuid::TextToBytes(const std::string& t, tGuidBytes& b)
 {
     if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-') return false;
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(t.data());
     unsigned char raw[16];
-    int n = 0;
-    for (std::size_t i = 0; i < 36; i += 2) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) { --i; continue; }
-        int hi = HexValue(t[i]);
-        int lo = HexValue(t[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        raw[n++] = static_cast<unsigned char>(hi << 4 | lo);
+    unsigned bad = 0;
+    for (int n = 0; n < 16; ++n) {
+        const unsigned hi = kHexDigits.Value[text[kByteAt[n]]];
+        const unsigned lo = kHexDigits.Value[text[kByteAt[n] + 1]];
+        bad |= hi | lo;
+        raw[n] = static_cast<unsigned char>(hi << 4 | lo);
     }
+    // Any character that is no hex digit sets the high bits.
+    if (bad & 0xf0) return false;
     b.data1 = static_cast<std::uint32_t>(raw[0]) << 24 | static_cast<std::uint32_t>(raw[1]) << 16 |
               static_cast<std::uint32_t>(raw[2]) << 8 | raw[3];
     b.data2 = static_cast<std::uint16_t>(raw[4] << 8 | raw[5]);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "ScanHelpers.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
@@ -51,3 +54,80 @@ TEST(FolderScanNewestImage, PatientTakesTheDateOfItsNewestSeriesUnlessItCarriesO
     }
     EXPECT_EQ(found, 1);
 }
+
+namespace {
+
+// How many "NewestImage" values the record holds, and where the first stands.
+std::size_t NewestImageValues(const CXmlTreeNode& record, std::size_t& firstAt)
+{
+    std::size_t count = 0;
+    firstAt = record.GetChildCount();
+    for (std::size_t i = 0; i < record.GetChildCount(); ++i) {
+        const CXmlTreeNode& child = *(*record.GetChildren())[i];
+        if (child.IsAttributeChild() && child.GetName() == "NewestImage") {
+            if (count++ == 0)
+                firstAt = i;
+        }
+    }
+    return count;
+}
+
+// What a record carries decides what the scan writes: a date stays; a value
+// that is blank or empty takes the newest series date in place; a record
+// without the value gets it as its last value. A patient whose series have no
+// valid date gets nothing.
+TEST(FolderScanNewestImage, CarriedValueIsKeptFilledInPlaceOrAppended)
+{
+    struct TCase {
+        const char* last;
+        bool carried;
+        const char* value;  // carried value
+        const char* seriesDate;
+        const char* expected;  // "" when the record is to hold no value
+    } cases[] = {
+        {"Dated", true, "2019-02-01", "2024-03-03", "2019-02-01"},
+        {"Blank", true, "   ", "2024-03-04", "2024-03-04"},
+        {"Empty", true, "", "2024-03-05", "2024-03-05"},
+        {"Missing", false, "", "2024-03-06", "2024-03-06"},
+        {"Undated", false, "", "", ""},
+    };
+    TempDir dir;
+    CExportFolderWriter writer(dir.Path());
+    std::map<std::string, std::size_t> carriedAt;
+    int n = 0;
+    for (const TCase& c : cases) {
+        CSafePtr<CPatient> patient = MakePatient("First", c.last, std::string("ID-") + c.last, "1970-01-01", "F");
+        if (c.carried)
+            patient->SetValue("NewestImage", c.value);
+        std::size_t at = 0;
+        NewestImageValues(patient->GetXmlNode(), at);
+        carriedAt[c.last] = at;
+        CSafePtr<CStudy> study = MakeStudy(patient, "2024-01-01", "Check-up");
+        ExportSeries series = MakeExportSeries(rqitIntra, {MakeIntraoralImage(8, 6, 70 + n)}, c.seriesDate);
+        writer.WriteSingle(std::string(c.last) + ".d32", series, patient, study);
+        ++n;
+    }
+    auto database = Scan(dir.Path());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.last);
+        TRQLiteDBPatient* node = FindPatient(root, c.last);
+        ASSERT_NE(node, nullptr);
+        const CXmlTreeNode& record = node->GetPatient()->GetXmlNode();
+        std::size_t at = 0;
+        const std::size_t values = NewestImageValues(record, at);
+        if (*c.expected == 0) {
+            EXPECT_EQ(values, 0u);
+            continue;
+        }
+        ASSERT_EQ(values, 1u);
+        EXPECT_EQ(node->GetPatient()->GetValue("NewestImage"), c.expected);
+        if (c.carried) {
+            EXPECT_EQ(at, carriedAt[c.last]);  // in place
+        } else {
+            EXPECT_EQ(at, record.GetChildCount() - 1);
+        }
+    }
+}
+
+}  // namespace

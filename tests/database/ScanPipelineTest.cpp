@@ -246,10 +246,10 @@ TEST(FolderScanPipeline, ManySmallExportsGiveTheTreeOfReadingFirst)
     }
 }
 
-// Many patients' newest dates are found on the scan's reading threads, each
-// a part of the patients, and written by the building thread: every patient
-// takes the date of its newest series unless its record carries one, as on
-// one thread.
+// Many patients' newest dates, from the dates noted as the building thread
+// made their series while four threads read: every patient takes the date of
+// its newest series unless its record carries one, as when the whole folder
+// is read on one thread before the tree is built.
 TEST(FolderScanPipeline, ManyPatientsTakeTheirNewestDatesAsOnOneThread)
 {
     TempDir dir;

@@ -6,7 +6,9 @@
 #include "image/XmlChildren.h"
 #include "ImageTestUtil.h"
 
+#include <cstdint>
 #include <set>
+#include <string>
 
 using namespace imagetest;
 
@@ -203,3 +205,82 @@ TEST(Series, ExtraFiles)
     EXPECT_FALSE(series.GetExtraFile(1).Get());
     EXPECT_FALSE(series.GetExtraFileInfo(1).Get());
 }
+
+// The text form of identities read back: every byte from its two digits.
+namespace {
+
+// The bytes of a text form, read digit by digit the plain way.
+tGuidBytes GuidReferenceBytes(const std::string& text)
+{
+    auto digit = [](char c) {
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    };
+    std::string hex;
+    for (char c : text)
+        if (c != '-')
+            hex += c;
+    unsigned char raw[16];
+    for (int n = 0; n < 16; ++n)
+        raw[n] = static_cast<unsigned char>(digit(hex[2 * n]) << 4 | digit(hex[2 * n + 1]));
+    tGuidBytes bytes;
+    bytes.data1 = static_cast<std::uint32_t>(raw[0]) << 24 | static_cast<std::uint32_t>(raw[1]) << 16 |
+                  static_cast<std::uint32_t>(raw[2]) << 8 | raw[3];
+    bytes.data2 = static_cast<std::uint16_t>(raw[4] << 8 | raw[5]);
+    bytes.data3 = static_cast<std::uint16_t>(raw[6] << 8 | raw[7]);
+    for (int n = 0; n < 8; ++n)
+        bytes.data4[n] = raw[8 + n];
+    return bytes;
+}
+
+bool IsGuidHyphenAt(std::size_t k) { return k == 8 || k == 13 || k == 18 || k == 23; }
+
+TEST(GuidText, EveryDigitInEitherCaseGivesItsBytes)
+{
+    const std::string texts[] = {
+        "00000000-0000-0000-0000-000000000000", "ffffffff-ffff-ffff-ffff-ffffffffffff",
+        "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "01234567-89ab-cdef-0123-456789abcdef",
+        "89ABCDEF-0123-4567-89Ab-CdEf01234567", "a0B1c2D3-e4F5-0617-2839-4a5B6c7D8e9F",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        tGuidBytes bytes;
+        ASSERT_TRUE(CGuid::TextToBytes(text, bytes));
+        EXPECT_EQ(bytes, GuidReferenceBytes(text));
+    }
+    // And back: the text form of random identities parses to their bytes.
+    for (int i = 0; i < 200; ++i) {
+        const CGuid guid(0);
+        tGuidBytes bytes;
+        ASSERT_TRUE(CGuid::TextToBytes(guid.GetString(), bytes));
+        EXPECT_EQ(bytes, guid.GetUuid());
+        EXPECT_EQ(CGuid::BytesToText(bytes), guid.GetString());
+    }
+}
+
+TEST(GuidText, AnyOtherCharacterAnywhereIsRefused)
+{
+    const std::string valid = "0a1B2c3D-4e5F-6789-abcd-EF0123456789";
+    // Characters next to the digits' ranges, hyphens, blanks, bytes above
+    // ASCII and the zero byte, at every place of the text.
+    const char wrong[] = {'g', 'G', '/', ':', '@', '`', '-', ' ', '{', '\0', static_cast<char>(0xb0),
+                          static_cast<char>(0xff), 'x', '0'};
+    for (std::size_t k = 0; k < valid.size(); ++k) {
+        for (char c : wrong) {
+            std::string text = valid;
+            text[k] = c;
+            const bool stillValid = IsGuidHyphenAt(k) ? c == '-'
+                                                  : (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+            SCOPED_TRACE(testing::Message() << "at " << k << " char " << static_cast<int>(static_cast<unsigned char>(c)));
+            tGuidBytes bytes;
+            EXPECT_EQ(CGuid::TextToBytes(text, bytes), stillValid);
+        }
+    }
+    // Wrong lengths and braces.
+    for (const std::string& text : {std::string(), valid.substr(0, 35), valid + "0", "{" + valid + "}",
+                                    valid.substr(0, 8) + valid.substr(9) + "0"}) {
+        tGuidBytes bytes;
+        EXPECT_FALSE(CGuid::TextToBytes(text, bytes)) << text;
+    }
+}
+
+}  // namespace
