@@ -222,6 +222,22 @@ TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
     }
 }
 
+// A document read twice: with its exported_images kept flat, and plainly,
+// for the nodes the block stands for.
+struct TKeptAndPlain {
+    CXmlTreeNode Node;
+    CXmlFlatBlock Block;
+    CXmlTreeNode Plain;
+    tXmlTreeNodePtr Exported;
+    bool Read(const std::string& text)
+    {
+        if (!ParseXmlKeepingBlock(Node, text, true, "exported_images", Block) || !Plain.ParseXml(text, true))
+            return false;
+        Exported = Plain.GetChild("exported_images");
+        return Exported.Get() != nullptr;
+    }
+};
+
 // A child taken out is gone for the lookups and the nodes made, as a node
 // removed from the tree: its parent is marked modified and loses its child
 // list with its last child.
@@ -229,12 +245,10 @@ TEST(XmlFlatBlockTest, TakenChildIsGoneAsARemovedNode)
 {
     const std::string text =
         "<image><exported_images><c><a>1</a><s><x/></s><b>2</b></c><d><s/></d></exported_images></image>";
-    CXmlTreeNode node;
-    CXmlFlatBlock block;
-    ASSERT_TRUE(ParseXmlKeepingBlock(node, text, true, "exported_images", block));
-    CXmlTreeNode plain;
-    ASSERT_TRUE(plain.ParseXml(text, true));
-    tXmlTreeNodePtr exported = plain.GetChild("exported_images");
+    TKeptAndPlain read;
+    ASSERT_TRUE(read.Read(text));
+    CXmlFlatBlock& block = read.Block;
+    tXmlTreeNodePtr exported = read.Exported;
 
     const int c = block.FindPath(block.GetRoot(), "c");
     block.Take(block.FindChild(c, "s", false));
@@ -259,12 +273,10 @@ TEST(XmlFlatBlockTest, TakenChildIsGoneAsARemovedNode)
 TEST(XmlFlatBlockTest, RestoredChildIsBackInItsPlace)
 {
     const std::string text = "<image><exported_images><c><a>1</a><s><x>y</x></s><b>2</b></c></exported_images></image>";
-    CXmlTreeNode node;
-    CXmlFlatBlock block;
-    ASSERT_TRUE(ParseXmlKeepingBlock(node, text, true, "exported_images", block));
-    CXmlTreeNode plain;
-    ASSERT_TRUE(plain.ParseXml(text, true));
-    tXmlTreeNodePtr exported = plain.GetChild("exported_images");
+    TKeptAndPlain read;
+    ASSERT_TRUE(read.Read(text));
+    CXmlFlatBlock& block = read.Block;
+    tXmlTreeNodePtr exported = read.Exported;
     const int c = block.FindPath(block.GetRoot(), "c");
     const int s = block.FindChild(c, "s", false);
     const std::string taken = DumpFlatTest(*block.Materialize(s));

@@ -13,16 +13,12 @@
 namespace {
 
 // A holder with the shared pointer's Get(), passed by value like CSafePtr<CLut>.
-struct LutHolder
-{
+struct LutHolder {
     std::shared_ptr<CLut> lut;
     CLut* Get() const { return lut.get(); }
 };
 
-LutHolder Hold(std::shared_ptr<CLut> lut)
-{
-    return LutHolder{std::move(lut)};
-}
+LutHolder Hold(std::shared_ptr<CLut> lut) { return LutHolder{std::move(lut)}; }
 
 // Fills a LUT or histogram with the given entries over first .. first + n - 1.
 void Set(CLut& lut, int32_t first, const std::vector<uint32_t>& entries, bool histogram)
@@ -139,8 +135,7 @@ TEST(CLut, HistogramCoversTheValueRangeOfTheBox)
 // after rows were counted.
 TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int32_t width, height, border;
         uint16_t (*value)(int32_t x, int32_t y);
@@ -171,20 +166,19 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
              return static_cast<uint16_t>(y == 4 && x == 9 ? 5000 : y == 11 && x == 20 ? 40000 : 4095 - x - y);
          }},
         {"odd width, 4095 and 4096", 33, 11, 1,
-         [](int32_t x, int32_t y) { return static_cast<uint16_t>(x == 32 ? 4096 : x == 31 ? 4095 : x + y); }},
+         [](int32_t x, int32_t y) {
+             return static_cast<uint16_t>(x == 32 ? 4096 : x == 31 ? 4095 : x + y);
+         }},
         // Whole lines of the box taken four values a load, from an odd
         // column on: a different value at every place of a line, up to 16
         // bits, repeated runs between.
         {"every place of two lines, 16 bits", 3 + 64 + 3 + 5, 6, 3,
-         [](int32_t x, int32_t y) {
-             return static_cast<uint16_t>(y % 2 == 0 ? x * 863 + y : 40000 + (x / 4) * 4);
-         }},
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>(y % 2 == 0 ? x * 863 + y : 40000 + (x / 4) * 4); }},
         {"one row", 100, 1, 3, [](int32_t x, int32_t) { return static_cast<uint16_t>((x * 37) % 4096); }},
         {"one row of lines and a tail, past 12 bits at the end", 3 + 96 + 3 + 7, 1, 3,
          [](int32_t x, int32_t) { return static_cast<uint16_t>(x == 108 ? 9000 : 4000 + x % 5); }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint16_t> pixels(static_cast<size_t>(c.width) * c.height);
         for (int32_t y = 0; y < c.height; ++y)
@@ -199,8 +193,7 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
         {
             CWordFrameCounter counter(c.width, c.height, c.border);
             std::vector<uint16_t> copy(pixels.size(), 1);
-            for (int32_t j = 0; j < c.height; ++j)
-            {
+            for (int32_t j = 0; j < c.height; ++j) {
                 const bool last = j + 1 == c.height;
                 const uint16_t* from = pixels.data() + (c.height - 1 - j) * w;
                 counter.CopyAndAddRow(from, copy.data() + j * w, j, last ? nullptr : from - w,
@@ -216,8 +209,7 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
             // row naming the one counted after it.
             CWordFrameCounter counter(c.width, c.height, c.border);
             const auto rowAt = [&](int32_t k) { return k % 2 == 0 ? k / 2 : c.height - 1 - k / 2; };
-            for (int32_t k = 0; k < c.height; ++k)
-            {
+            for (int32_t k = 0; k < c.height; ++k) {
                 const int32_t y = rowAt(k);
                 counter.AddRow(pixels.data() + y * w, y, k + 1 < c.height ? pixels.data() + rowAt(k + 1) * w : nullptr);
             }
@@ -228,8 +220,7 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
                                           {&wholeCopied, &wholeAlone},
                                           {&innerCopied, &innerAlone},
                                           {&wholeMixed, &wholeAlone},
-                                          {&innerMixed, &innerAlone}})
-        {
+                                          {&innerMixed, &innerAlone}}) {
             EXPECT_TRUE(made->IsHistogram);
             EXPECT_EQ(made->First, alone->First);
             EXPECT_EQ(made->Last, alone->Last);
@@ -254,8 +245,7 @@ TEST(CWordFrameCounter, GivesHistogramsOnlyForEveryRowCountedOnce)
 {
     const std::vector<uint16_t> pixels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
     const auto rowOf = [&pixels](int32_t y) { return pixels.data() + static_cast<size_t>(y) * 4; };
-    struct Case
-    {
+    struct Case {
         const char* name;
         int32_t width, height;
         std::vector<int32_t> rows;  // -2: a missing row pointer
@@ -271,8 +261,7 @@ TEST(CWordFrameCounter, GivesHistogramsOnlyForEveryRowCountedOnce)
         {"no rows", 4, 0, {}, false},
         {"no columns", 0, 3, {}, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CWordFrameCounter counter(c.width, c.height, 1);
         for (int32_t y : c.rows)
@@ -280,8 +269,7 @@ TEST(CWordFrameCounter, GivesHistogramsOnlyForEveryRowCountedOnce)
         CLut whole, inner;
         whole.First = inner.First = 7;
         EXPECT_EQ(counter.Finish(whole, inner), c.given);
-        if (c.given)
-        {
+        if (c.given) {
             EXPECT_EQ(whole.First, 1);
             EXPECT_EQ(whole.Last, 12);
             EXPECT_EQ(LutEntries(whole), std::vector<uint32_t>(12, 1u));
@@ -289,9 +277,7 @@ TEST(CWordFrameCounter, GivesHistogramsOnlyForEveryRowCountedOnce)
             EXPECT_EQ(inner.Last, 7);
             EXPECT_EQ(LutEntries(inner), (std::vector<uint32_t>{1, 1}));
             EXPECT_FALSE(counter.Finish(whole, inner));
-        }
-        else
-        {
+        } else {
             EXPECT_FALSE(whole.IsHistogram);
             EXPECT_FALSE(inner.IsHistogram);
             EXPECT_EQ(whole.First, 7);
@@ -327,8 +313,7 @@ TEST(CLut, ScaledHistogramCountsValueOverScale)
     EXPECT_FALSE(lut.BuildScaledHistogram2DWord(nullptr, 2, 2, false, 0, 4.0));
 }
 
-struct DensestCase
-{
+struct DensestCase {
     std::vector<uint32_t> counts;
     int32_t width;
     bool smooth;
@@ -339,15 +324,14 @@ TEST(CLut, FindDensestWindow)
 {
     const DensestCase cases[] = {
         {{1, 9, 9, 9, 1}, 3, false, 1},
-        {{5, 5, 5, 5}, 3, false, 0},              // ties keep the earlier window
-        {{1, 2, 3, 4}, 10, false, 0},             // wider than the range: the whole range
-        {{3, 1, 8, 8, 2}, 0, false, 2},           // width 0: offset of the largest entry
+        {{5, 5, 5, 5}, 3, false, 0},     // ties keep the earlier window
+        {{1, 2, 3, 4}, 10, false, 0},    // wider than the range: the whole range
+        {{3, 1, 8, 8, 2}, 0, false, 2},  // width 0: offset of the largest entry
         {{0, 0, 50, 0, 0, 9, 9, 9, 0}, 1, false, 2},
         {{0, 0, 50, 0, 0, 9, 9, 9, 0}, 1, true, 5},  // the lone spike is smoothed away
-        {{0, 0, 0, 1, 9, 9}, 2, false, 4},        // the last window is tried
+        {{0, 0, 0, 1, 9, 9}, 2, false, 4},           // the last window is tried
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         CLut lut;
         Set(lut, 10, c.counts, true);
         const int32_t result = lut.FindDensestWindow(c.width, c.smooth);
@@ -364,7 +348,7 @@ TEST(CLut, SumRangeIncludesBothEnds)
     Set(lut, 10, {1, 2, 4, 8, 16}, true);
     EXPECT_EQ(lut.SumRange(10, 1), 3u);
     EXPECT_EQ(lut.SumRange(12, 2), 28u);
-    EXPECT_EQ(lut.SumRange(0, 100), 31u);   // clamped to the range
+    EXPECT_EQ(lut.SumRange(0, 100), 31u);  // clamped to the range
     EXPECT_EQ(lut.SumRange(14, 5), 16u);
 }
 
@@ -463,41 +447,47 @@ TEST(CLut, HistogramThroughLut)
     EXPECT_EQ(result.ClampValue, 0);
 }
 
-TEST(CLut, HistogramThroughAShortLutMakesRoomForTheClampValue)
-{
-    auto histogram = std::make_shared<CLut>();
-    Set(*histogram, 0, {1, 2, 3, 4}, true);
-    auto lut = std::make_shared<CLut>();
-    Set(*lut, 0, {5, 6}, false);  // inputs 2 and 3 lie above it: clamp value 20
-    lut->ClampValue = 20;
-    CLut result;
-    Set(result, 0, {0}, false);
-    result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));
-    EXPECT_EQ(result.First, 5);
-    EXPECT_EQ(result.Last, 20);
-    EXPECT_EQ(result.GetValue(5), 1);
-    EXPECT_EQ(result.GetValue(6), 2);
-    EXPECT_EQ(result.GetValue(20), 7);
-}
+// A histogram run through a table shorter than its values: values below the
+// table are dropped, those above it take the clamp value, and the range runs
+// from the table's smallest entry given to the largest value given.
+struct TShortLutCase {
+    const char* Name;
+    int HistogramFirst;
+    std::vector<uint32_t> Counts;
+    int LutFirst;
+    std::vector<uint32_t> Entries;
+    int Clamp;
+    int First, Last;
+    std::vector<std::pair<int, int>> Values;  // value, count
+    int MaxValue;                             // -1: not checked
+};
 
-TEST(CLut, HistogramReachingBelowAndAboveTheLutTakesZeroAndTheClampValueThere)
+TEST(CLut, HistogramThroughAShortLutTakesTheClampValueAboveIt)
 {
-    auto histogram = std::make_shared<CLut>();
-    Set(*histogram, 2, {1, 2, 3, 4, 5, 6}, true);  // values 2 .. 7
-    auto lut = std::make_shared<CLut>();
-    Set(*lut, 4, {9, 8}, false);  // 4 -> 9, 5 -> 8; 2, 3 -> 0 (below the range: dropped); 6, 7 -> 12
-    lut->ClampValue = 12;
-    CLut result;
-    Set(result, 0, {0}, false);
-    result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));
-    // The range runs from the table's smallest entry to the largest value
-    // given: the clamp value.
-    EXPECT_EQ(result.First, 8);
-    EXPECT_EQ(result.Last, 12);
-    EXPECT_EQ(result.GetValue(8), 4);
-    EXPECT_EQ(result.GetValue(9), 3);
-    EXPECT_EQ(result.GetValue(12), 11);
-    EXPECT_EQ(result.MaxValue, 11u);
+    const TShortLutCase cases[] = {
+        // 0 -> 5, 1 -> 6; inputs 2 and 3 lie above the table.
+        {"room made for the clamp value", 0, {1, 2, 3, 4}, 0, {5, 6}, 20, 5, 20, {{5, 1}, {6, 2}, {20, 7}}, -1},
+        // 4 -> 9, 5 -> 8; 2, 3 lie below the table; 6, 7 -> 12.
+        {"below and above the table", 2, {1, 2, 3, 4, 5, 6}, 4, {9, 8}, 12, 8, 12, {{8, 4}, {9, 3}, {12, 11}}, 11},
+    };
+    for (const TShortLutCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto histogram = std::make_shared<CLut>();
+        Set(*histogram, c.HistogramFirst, c.Counts, true);
+        auto lut = std::make_shared<CLut>();
+        Set(*lut, c.LutFirst, c.Entries, false);
+        lut->ClampValue = c.Clamp;
+        CLut result;
+        Set(result, 0, {0}, false);
+        result.BuildHistogramThroughLut(Hold(histogram), Hold(lut));
+        EXPECT_EQ(result.First, c.First);
+        EXPECT_EQ(result.Last, c.Last);
+        for (const auto& [value, count] : c.Values)
+            EXPECT_EQ(result.GetValue(value), count) << "value " << value;
+        if (c.MaxValue >= 0) {
+            EXPECT_EQ(result.MaxValue, static_cast<unsigned>(c.MaxValue));
+        }
+    }
 }
 
 TEST(CLut, MedianSmooth)
