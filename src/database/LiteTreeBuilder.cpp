@@ -136,9 +136,9 @@ private:
     // A patient whose carried record names no date of its newest image takes
     // the date of its newest series in the folder, so that the patient
     // search can show and order by it. One pass over the patients on this
-    // thread, which makes the whole tree: each record's value is looked up
-    // once and, when it is missing, its node appended right there, while the
-    // record is in the caches (the pass is bound by the loads of the records'
+    // thread, which makes the whole tree: each record's value is read once
+    // and, where it is missing, written right there, while the record is in
+    // the caches (the pass is bound by the loads of the records'
     // nodes, which threads of their own only move from cache to cache, and
     // which starting them costs more than it saves).
     void FillNewestImageDates()
@@ -159,17 +159,11 @@ private:
             if (date.empty()) {
                 continue;
             }
-            // As CPatient::SetValue writes it, with room for the one value,
-            // not for many.
-            node.SetModified(true);
+            // Room for the one value, not for many.
             if (!present) {
                 node.ReserveChildren(node.GetChildCount() + 1);
-                pos = node.AppendChild(kName, true);
-                node.SetModified(true);
             }
-            // Written through the list: a pointer copy would lock and mark it
-            // shared.
-            (*node.GetChildren())[pos]->SetText(date);
+            patient->SetValue(kName, date);
         }
     }
 
@@ -274,8 +268,8 @@ private:
                 LastFolder = std::make_shared<const std::string>(slash ? file.Path : file.Path + "/");
             }
         }
-        series->AddImage(file.Path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name,
-                         file.Format, copy, node, preparedImage ? &file.PreparedImage : nullptr);
+        series->AddImage(file.Path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name, file.Format,
+                         copy, node, preparedImage ? &file.PreparedImage : nullptr);
         if (preparedImage) {
             DropPreparedText(file);
         }
@@ -570,10 +564,8 @@ private:
             return;
         }
         std::vector<std::string> names;
-        const std::vector<TRQLiteVTSeriesInfo> infos =
-            SeriesEntries<TRQLiteVTSeriesInfo>(index, [&](TRQLiteVTSeriesInfo&) -> std::vector<std::string>& {
-                return names;
-            });
+        const std::vector<TRQLiteVTSeriesInfo> infos = SeriesEntries<TRQLiteVTSeriesInfo>(
+            index, [&](TRQLiteVTSeriesInfo&) -> std::vector<std::string>& { return names; });
         TRQLiteDBPatient* patient = PatientOf(index);
         if (!patient) {
             return;
