@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 using namespace desktop;
 
@@ -106,8 +108,8 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
     const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
     const Point target{study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2};
     if (std::getenv("QL_DESKTOP_DEBUG")) {
-        std::printf("VT study thumbnails %d,%d %dx%d, target %d,%d\n", study.x, study.y, study.w, study.h,
-                    target.x, target.y);
+        std::printf("VT study thumbnails %d,%d %dx%d, target %d,%d\n", study.x, study.y, study.w, study.h, target.x,
+                    target.y);
     }
     viewer.session.DoubleClick(target);
     if (!viewer.session.WaitWindowGone(dialogTitle, 10000)) {
@@ -123,8 +125,8 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
     Rect box;
     viewer.session.WaitUntil(
         [&] {
-            const Shot corner = viewer.session.WaitStable(
-                {viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
+            const Shot corner =
+                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
             box = ForeignBox(corner);
             return box.w >= 40 && box.h >= 40;
         },
@@ -264,6 +266,70 @@ TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)
     const Shot back = viewer.session.WaitStable(slices.area, 300, 5000);
     CountOutlines(back, blue, grey);
     EXPECT_LT(blue, 50) << viewer.Output();
+}
+
+// Mean grey of the shot's pixels outside the rectangles.
+double MeanGrayOutside(const Shot& shot, const std::vector<Rect>& masks)
+{
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const Point at{shot.area.x + x, shot.area.y + y};
+            if (std::any_of(masks.begin(), masks.end(), [&](const Rect& r) { return r.Contains(at); }))
+                continue;
+            const std::uint8_t* p = shot.Pixel(x, y);
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+// In the cube view the volume is drawn from a texture that the display's
+// greys are burnt into: a drag in the Image control window makes it
+// brighter (the volume written again, into the texture it has), and the drag
+// back gives the first picture again.
+TEST(Tomography, TheCubeViewFollowsTheImageControlAndComesBack)
+{
+    Viewer viewer;
+    Shot slices;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, slices));
+    ASSERT_TRUE(viewer.Menu("v", {"c"}));
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(slices, 5000, 2000)) << "the window did not change" << viewer.Output();
+    const Shot cube = viewer.session.WaitStable(slices.area, 300, 5000);
+    auto control = viewer.ToolWindow("Image control");
+    ASSERT_TRUE(control) << "no Image control window" << viewer.Output();
+    const Rect g = control->geometry;
+    const std::vector<Rect> tools = viewer.ToolWindowFrames();
+    const double before = MeanGrayOutside(cube, tools);
+
+    // Dragging left raises the brightness.
+    viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
+    viewer.ParkPointer();
+    double brighter = before;
+    viewer.session.WaitUntil(
+        [&] {
+            brighter = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300, 5000), tools);
+            return brighter > before + 2.0;
+        },
+        8000, 200);
+    viewer.Save("tomography-cube-view-brighter");
+    EXPECT_GT(brighter, before + 2.0) << "the cube view did not get brighter" << viewer.Output();
+
+    // Dragging back to the right: the first picture again.
+    viewer.session.Drag({g.x + 40, g.y + 44}, {g.x + 150, g.y + 44}, 1, 16);
+    viewer.ParkPointer();
+    double back = brighter;
+    viewer.session.WaitUntil(
+        [&] {
+            back = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300, 5000), tools);
+            return std::abs(back - before) < 1.0;
+        },
+        8000, 200);
+    viewer.Save("tomography-cube-view-back");
+    EXPECT_NEAR(back, before, 1.0) << "the cube view did not come back" << viewer.Output();
 }
 
 TEST(Tomography, ReconstructionWindowSwitchesBetweenStackAndMatrixByTheViewMenu)
