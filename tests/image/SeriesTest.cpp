@@ -1,3 +1,5 @@
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 #include "image/ExtraFile.h"
@@ -39,7 +41,8 @@ TEST(Guid, TextStateKeepsTextAndComparesWithoutCase)
     CGuid bytes(0);
     std::string upper = bytes.GetString();
     for (char& c : upper)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
     CGuid text(upper);
     EXPECT_EQ(text.GetString(), upper);
     EXPECT_FALSE(text.IsBytesValid());
@@ -114,7 +117,9 @@ TEST(Series, NewSeriesXmlHoldsOnlyTheGuid)
 
 TEST(Series, PreviewSizes)
 {
-    struct Case { unsigned w, h, pw, ph; };
+    struct Case {
+        unsigned w, h, pw, ph;
+    };
     for (Case c : {Case{400, 100, 200, 50}, Case{100, 400, 50, 200}}) {
         CImageSeries series{CGuid(0)};
         CSafePtr<CImage> image(new CImage(c.w, c.h, 12, 2, CImage::TypeGrey));
@@ -137,15 +142,17 @@ TEST(Series, PreviewSizes)
     EXPECT_EQ(placeholder->GetFrameBuffer(0)[0], 132);
     unsigned dark = 0;
     for (unsigned y = 19; y <= 32; ++y)
-        for (unsigned x = 10; x <= 90; ++x) dark += placeholder->GetFrameBuffer(0)[y * 100 + x] == 76;
+        for (unsigned x = 10; x <= 90; ++x)
+            dark += placeholder->GetFrameBuffer(0)[y * 100 + x] == 76;
     EXPECT_GT(dark, 50u);
-    EXPECT_NE(flat.GetPreviewImage().Get(), placeholder.Get()); // not stored
+    EXPECT_NE(flat.GetPreviewImage().Get(), placeholder.Get());  // not stored
 }
 
 TEST(Series, IndexInSeriesAndRanges)
 {
     CImageSeries series{CGuid(0)};
-    for (int i = 0; i < 3; ++i) series.AddImage(MakeCounting(2, 2, 1));
+    for (int i = 0; i < 3; ++i)
+        series.AddImage(MakeCounting(2, 2, 1));
     auto info = series.GetImageInfo(1);
     EXPECT_EQ(info->GetChild("general", 0)->GetAttributeChildValue("index_in_series"), "2");
     EXPECT_FALSE(series.GetImage(3).Get());
@@ -173,7 +180,8 @@ TEST(Series, TemporaryImages)
     series.SetTempImage(image, key);
     std::string upper = key.GetString();
     for (char& c : upper)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
     EXPECT_EQ(series.GetTempImage(CGuid(upper)).Get(), image.Get());
     CImageSeries copy(series);
     series.RemoveTempImage(key);
@@ -209,27 +217,24 @@ TEST(Series, ExtraFiles)
 // The text form of identities read back: every byte from its two digits.
 namespace {
 
-// The bytes of a text form, read digit by digit the plain way.
+// The bytes of a text form as Qt's own identity type reads it.
 tGuidBytes GuidReferenceBytes(const std::string& text)
 {
-    auto digit = [](char c) {
-        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    };
-    std::string hex;
-    for (char c : text)
-        if (c != '-')
-            hex += c;
-    unsigned char raw[16];
-    for (int n = 0; n < 16; ++n)
-        raw[n] = static_cast<unsigned char>(digit(hex[2 * n]) << 4 | digit(hex[2 * n + 1]));
+    const QUuid uuid = QUuid::fromString(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
     tGuidBytes bytes;
-    bytes.data1 = static_cast<std::uint32_t>(raw[0]) << 24 | static_cast<std::uint32_t>(raw[1]) << 16 |
-                  static_cast<std::uint32_t>(raw[2]) << 8 | raw[3];
-    bytes.data2 = static_cast<std::uint16_t>(raw[4] << 8 | raw[5]);
-    bytes.data3 = static_cast<std::uint16_t>(raw[6] << 8 | raw[7]);
+    bytes.data1 = uuid.data1;
+    bytes.data2 = uuid.data2;
+    bytes.data3 = uuid.data3;
     for (int n = 0; n < 8; ++n)
-        bytes.data4[n] = raw[8 + n];
+        bytes.data4[n] = uuid.data4[n];
     return bytes;
+}
+
+// Whether Qt's identity type takes the text (none of the texts below is the
+// all-zero identity, which it gives for a refused text).
+bool QtTakesGuidText(const std::string& text)
+{
+    return !QUuid::fromString(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()))).isNull();
 }
 
 bool IsGuidHyphenAt(std::size_t k) { return k == 8 || k == 13 || k == 18 || k == 23; }
@@ -262,15 +267,17 @@ TEST(GuidText, AnyOtherCharacterAnywhereIsRefused)
     const std::string valid = "0a1B2c3D-4e5F-6789-abcd-EF0123456789";
     // Characters next to the digits' ranges, hyphens, blanks, bytes above
     // ASCII and the zero byte, at every place of the text.
-    const char wrong[] = {'g', 'G', '/', ':', '@', '`', '-', ' ', '{', '\0', static_cast<char>(0xb0),
-                          static_cast<char>(0xff), 'x', '0'};
+    const char wrong[] = {
+        'g', 'G', '/', ':', '@', '`', '-', ' ', '{', '\0', static_cast<char>(0xb0), static_cast<char>(0xff), 'x', '0'};
     for (std::size_t k = 0; k < valid.size(); ++k) {
         for (char c : wrong) {
             std::string text = valid;
             text[k] = c;
-            const bool stillValid = IsGuidHyphenAt(k) ? c == '-'
-                                                  : (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-            SCOPED_TRACE(testing::Message() << "at " << k << " char " << static_cast<int>(static_cast<unsigned char>(c)));
+            const bool stillValid =
+                IsGuidHyphenAt(k) ? c == '-' : (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+            EXPECT_EQ(QtTakesGuidText(text), stillValid);
+            SCOPED_TRACE(testing::Message()
+                         << "at " << k << " char " << static_cast<int>(static_cast<unsigned char>(c)));
             tGuidBytes bytes;
             EXPECT_EQ(CGuid::TextToBytes(text, bytes), stillValid);
         }
