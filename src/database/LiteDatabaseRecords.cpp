@@ -61,6 +61,13 @@ bool CRQLiteDBSeries::IsImageAtHand(unsigned index)
     return !Node->GetImage(static_cast<int>(index))->IsReadAheadRunning();
 }
 
+bool CRQLiteDBSeries::WaitImageAtHand(unsigned index, std::chrono::microseconds limit)
+{
+    if (index >= Images.size() || Images[index].ImageLoaded)
+        return true;
+    return Node->GetImage(static_cast<int>(index))->WaitReadAhead(limit);
+}
+
 CSafePtr<CImage> CRQLiteDBSeries::GetImage(unsigned index)
 {
     if (index >= Images.size()) {

@@ -74,6 +74,7 @@ public:
     int AddImage(const CSafePtr<CImage>& image) override;
     CSafePtr<CImage> GetImage(unsigned index) override;
     bool IsImageAtHand(unsigned index) override;
+    bool WaitImageAtHand(unsigned index, std::chrono::microseconds limit) override;
     CSafePtr<CXmlTreeNode> GetImageInfo(unsigned index) override;
     void SetTempImage(const CSafePtr<CImage>& image, const CGuid& guid) override;
     CSafePtr<CImage> GetTempImage(const CGuid& guid) override;

@@ -494,6 +494,17 @@ bool TRQLiteDBImage::IsReadAheadRunning() const
     return Ahead.valid() && Ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
+bool TRQLiteDBImage::WaitReadAhead(std::chrono::microseconds limit) const
+{
+    std::shared_future<CSafePtr<CImage>> pending;
+    {
+        std::lock_guard<std::mutex> lock(AheadLockOf(this));
+        pending = Ahead;
+    }
+    // Waited for outside the lock: a load taking the read does not wait.
+    return !pending.valid() || pending.wait_for(limit) == std::future_status::ready;
+}
+
 bool TRQLiteDBImage::HoldsReadAhead() const
 {
     std::lock_guard<std::mutex> lock(AheadLockOf(this));

@@ -165,6 +165,9 @@ public:
     void DropReadAhead();
     // A read started ahead that has not ended yet (LoadImage would wait).
     bool IsReadAheadRunning() const;
+    // Waits at most `limit` for a read started ahead to end; true when none
+    // runs then.
+    bool WaitReadAhead(std::chrono::microseconds limit) const;
     // Whether a read ahead is set that no load has taken yet.
     bool HoldsReadAhead() const;
     bool IsSingleFrame() const { return SingleFrame; }

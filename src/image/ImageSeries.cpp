@@ -113,6 +113,8 @@ int CImageSeries::ReplaceImage(const CSafePtr<CImage>& image, unsigned index)
 
 bool CImageSeries::IsImageAtHand(unsigned) { return true; }
 
+bool CImageSeries::WaitImageAtHand(unsigned index, std::chrono::microseconds) { return IsImageAtHand(index); }
+
 CSafePtr<CImage> CImageSeries::GetImage(unsigned index)
 {
     if (index >= GetImageCount() || index >= images.size()) return CSafePtr<CImage>();

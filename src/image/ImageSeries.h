@@ -6,6 +6,7 @@
 // Every operation except construction is virtual so that a series whose
 // images live elsewhere can override the storage.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
     // is making of it; true otherwise (also when it would read the file
     // itself, or fail).
     virtual bool IsImageAtHand(unsigned index);
+    // Waits at most `limit` for such a read to end; then as IsImageAtHand.
+    virtual bool WaitImageAtHand(unsigned index, std::chrono::microseconds limit);
     virtual CSafePtr<CXmlTreeNode> GetImageInfo(unsigned index);
     virtual void SetTempImage(const CSafePtr<CImage>& image, const CGuid& guid);
     virtual CSafePtr<CImage> GetTempImage(const CGuid& guid);

@@ -346,16 +346,27 @@ TEST_F(DatabaseQueries, ASeriesImageIsAtHandUnlessItsReadAheadStillRuns)
     TRQLiteDBImage* node = seriesNode->GetImage(0);
     ASSERT_TRUE(node);
 
+    const std::chrono::microseconds moment(200);
     EXPECT_TRUE(series->IsImageAtHand(0));  // nothing ahead: the load reads the file
+    EXPECT_TRUE(series->WaitImageAtHand(0, moment));
     std::promise<CSafePtr<CImage>> running;
     node->SetReadAhead(running.get_future().share());
     EXPECT_FALSE(series->IsImageAtHand(0));
+    EXPECT_FALSE(series->WaitImageAtHand(0, moment));  // still running after the wait
     EXPECT_TRUE(series->IsImageAtHand(1));  // no such image
+    EXPECT_TRUE(series->WaitImageAtHand(1, moment));
     CSafePtr<CImage> marker(new CImage(3, 2, 8, 1, CImage::TypeGrey));
-    running.set_value(marker);
+    // The read ends while the series waits for it: the wait ends with it.
+    std::thread reader([&running, &marker] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running.set_value(marker);
+    });
+    EXPECT_TRUE(series->WaitImageAtHand(0, std::chrono::seconds(30)));
+    reader.join();
     EXPECT_TRUE(series->IsImageAtHand(0));
     EXPECT_EQ(series->GetImage(0).Get(), marker.Get());
     EXPECT_TRUE(series->IsImageAtHand(0));  // loaded
+    EXPECT_TRUE(series->WaitImageAtHand(0, moment));
 }
 
 TEST_F(DatabaseQueries, ForeignRecordIsReportedThroughOnError)

@@ -595,8 +595,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     }
     // The images are taken as their reads are done; while none is, the
     // slots whose preparation is done are shown, the views made are zoomed
-    // and the preparations helped; with nothing else to do, the first image
-    // still to take is waited for (or read here, without a read ahead).
+    // and the preparations helped; with nothing else to do, the reads are
+    // waited for (the first image still to take is read here when it has no
+    // read ahead).
     for (;;) {
         std::size_t first = loaded.size();
         std::size_t atHand = loaded.size();
@@ -611,6 +612,10 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         if (first == loaded.size())
             break;
         if (atHand == loaded.size() && (showReady() || zooms.RunOne() || helpPreparations()))
+            continue;
+        // The first image's read is waited for a moment at a time: a later
+        // slot's read that ends meanwhile is taken before it.
+        if (atHand == loaded.size() && !loaded[first].Series->WaitImageAtHand(0, std::chrono::microseconds(50)))
             continue;
         take(atHand != loaded.size() ? atHand : first);
         showReady();

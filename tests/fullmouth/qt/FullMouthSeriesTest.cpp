@@ -680,4 +680,53 @@ TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
     }
 }
 
+// No read has ended when the window first looks: while it waits for the
+// first slot's, the later slots' reads that end meanwhile are taken and
+// shown, and the first slot's image is taken only when its read has ended.
+TEST_F(FullMouthSeries, WhileTheFirstReadRunsTheReadsThatEndMeanwhileAreTaken)
+{
+    const TThreadSettingKept threadSetting;
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        setenv("FILTRIX_THREADS", threads, 1);
+        known.clear();
+        progress.clear();
+        std::vector<TReadAheadSeries*> series;
+        std::vector<std::string> guids;
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, 800, 600)->GetImage(0));
+            known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
+            guids.push_back(s->GetGuid().GetString());
+            series.push_back(s);
+        }
+        TRQFullMouthSeries control;
+        control.resize(900, 260);
+        Bind(control);
+        int added = 0;
+        control.OnImageAddedToSlot = [&added](TRQFullMouthSeries*, TRQUberImage*) { ++added; };
+        // The second and third reads end after a few questions; the first
+        // once both of their slots are shown (or after many questions, so
+        // that a fault ends the test).
+        series[1]->AtHand = [&] { return series[1]->Asked > 3; };
+        series[2]->AtHand = [&] { return series[2]->Asked > 5; };
+        series[0]->AtHand = [&] { return added >= 2 || series[0]->Asked > 200000; };
+        std::vector<int> shownAtLoad(3, -1);
+        for (std::size_t k = 0; k < series.size(); ++k) {
+            series[k]->OnLoad = [&, k] {
+                if (shownAtLoad[k] < 0)
+                    shownAtLoad[k] = added;
+                // Taken only once its read has ended.
+                EXPECT_TRUE(series[k]->AtHand()) << "slot " << k + 1;
+            };
+        }
+        control.SetFullMouthSeries(MakeFms(guids));
+        ASSERT_EQ(control.GetImageCount(), 3);
+        EXPECT_LE(series[0]->Asked, 200000);
+        EXPECT_EQ(shownAtLoad[0], 2);
+        EXPECT_EQ(added, 3);
+        EXPECT_EQ(progress, (std::vector<int>{33, 66, 100}));
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
 }  // namespace
