@@ -259,18 +259,6 @@ protected:
     int LastCopyHeight = -1;
     CLutGenerator Generator;
     std::vector<std::uint16_t> ZoomedCopy;
-    // The whole copy painted through the paint table of the grey table's
-    // version PaintedGreyVersion, by the job that made the copy: drawn once
-    // by the next paint, while that table is current, then let go. Dropped
-    // by any other change of the copy.
-    std::unique_ptr<std::uint32_t[]> PaintedCopy;
-    bool PaintedCopyMade = false;
-    std::uint64_t PaintedGreyVersion = 0;
-    void DropPaintedCopy()
-    {
-        PaintedCopy.reset();
-        PaintedCopyMade = false;
-    }
     // The part of the copy that ZoomedCopy holds (the whole copy unless
     // RegionMode), and the smoothing it was made with.
     TRect CopyRegion;
@@ -307,11 +295,6 @@ protected:
         const std::uint8_t* GreyTable = nullptr;
         std::uint32_t* PaintTable = nullptr;
         TValueRange* PaintFilled = nullptr;
-        // Where the copy goes painted through that table (Width x Height
-        // opaque pixels), and what is set once it is: the display's next
-        // paint copies the pixels instead of looking each one up.
-        std::uint32_t* Painted = nullptr;
-        bool* PaintedMade = nullptr;
     };
     // Hands the job its paint table to fill, where this display paints
     // through one drawn from the grey table; the table then counts as

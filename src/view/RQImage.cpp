@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "filtrix/Filtrix.h"
 #include "image/Image.h"
@@ -362,7 +361,6 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     if (RegionMode) {
         // A part is held: it is made again from the edited pixels when shown.
         ZoomedCopy.clear();
-        DropPaintedCopy();
         CopyValues = TValueRange{};
         CopyRegion = TRect{};
         Invalidate();
@@ -381,7 +379,6 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     const int kw = method == 2 ? 3 : (method == 1 ? -1 : 0);
     const int iw = static_cast<int>(image->width);
     std::uint16_t* dst = ZoomedCopy.data() + static_cast<std::size_t>(r0) * CopyWidth;
-    DropPaintedCopy();
     CopyValues = TValueRange{};
     const std::size_t srcOffset = static_cast<std::size_t>(s0) * iw * image->bytesPerPixel;
     switch (image->bytesPerPixel) {
@@ -467,14 +464,6 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
     job.PaintFilled = &PaintFilled;
     PaintFilled = TValueRange{};
     PaintTableGreyVersion = GrayLutVersion;
-    // A copy shown whole, drawn at its own size, is painted by the job too.
-    if (FitToView && !RegionMode && job.Width > 0 && job.Height > 0) {
-        PaintedCopy = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(job.Width) * job.Height);
-        PaintedCopyMade = false;
-        PaintedGreyVersion = GrayLutVersion;
-        job.Painted = PaintedCopy.get();
-        job.PaintedMade = &PaintedCopyMade;
-    }
 }
 
 void TRQImage::ApplyColorLut()
@@ -551,15 +540,6 @@ void TRQImage::Draw(TRQCanvas& canvas)
         const std::uint32_t* table = PaintTable.get();
         const std::uint16_t* copyPixels = ZoomedCopy.data();
         const bool sameSize = src.Width() == dst.Width() && src.Height() == dst.Height();
-        // The copy painted by the job that made it, while its table is the
-        // one drawn through now: its rows are copied as they are.
-        const std::uint32_t* painted =
-            PaintedCopy && PaintedCopyMade && PaintedGreyVersion == GrayLutVersion &&
-                    PaintTableGreyVersion == GrayLutVersion && !RegionMode &&
-                    held == TRect{0, 0, CopyWidth, CopyHeight} &&
-                    ZoomedCopy.size() == static_cast<std::size_t>(CopyWidth) * CopyHeight
-                ? PaintedCopy.get()
-                : nullptr;
         std::vector<int> columns;
         if (!sameSize) {
             columns.resize(static_cast<std::size_t>(std::max(0, clipLocal.Width())));
@@ -589,14 +569,8 @@ void TRQImage::Draw(TRQCanvas& canvas)
                 const int x0 = std::max(clipLocal.Left, held.Left - shift);
                 const int x1 = std::min(clipLocal.Right, held.Right - shift);
                 for (int x = clipLocal.Left; x < std::min(x0, clipLocal.Right); ++x) out[x] = bg;
-                if (painted && x1 > x0) {
-                    const std::uint32_t* from =
-                        painted + static_cast<std::size_t>(sy - held.Top) * held.Width() - held.Left + shift;
-                    std::memcpy(out + x0, from + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
-                } else {
-                    const std::uint16_t* in = row + shift;
-                    for (int x = x0; x < x1; ++x) out[x] = table[in[x]];
-                }
+                const std::uint16_t* in = row + shift;
+                for (int x = x0; x < x1; ++x) out[x] = table[in[x]];
                 for (int x = std::max(x1, clipLocal.Left); x < clipLocal.Right; ++x) out[x] = bg;
                 continue;
             }
@@ -618,8 +592,6 @@ void TRQImage::Draw(TRQCanvas& canvas)
                 out[x] = value;
             }
         }
-        // Drawn once: later paints look the pixels up again.
-        if (painted) DropPaintedCopy();
     }
     // Nothing stale (or never painted: a buffer's room is not cleared) is
     // left where no copy is drawn.

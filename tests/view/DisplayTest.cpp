@@ -912,64 +912,6 @@ TEST(ImageDisplay, RepaintsAfterEachStepShowWhatAFreshDisplayShows)
     }
 }
 
-// The copy painted beside its zoom (the copies made together for a window
-// of many views) is what the display shows at its next paint, unless its
-// table or its copy changed since: the paint then draws what it draws
-// without one, and so does every paint after it.
-TEST(ImageDisplay, ACopyPaintedBesideItsZoomIsShownOnlyWhileItStillHolds)
-{
-    const auto pixels = [](TRQControlSurface& surface) {
-        std::vector<std::uint32_t> out;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 80; ++x) out.push_back(surface.Buffer().Pixel(x, y));
-        return out;
-    };
-    using TChange = std::function<void(TRQImage&)>;
-    const std::pair<const char*, TChange> changes[] = {
-        {"nothing", [](TRQImage&) {}},
-        {"inverted", [](TRQImage& d) { d.SetInverted(true); }},
-        {"brighter", [](TRQImage& d) { d.SetBrightness(30); }},
-        {"resized", [](TRQImage& d) { d.SetBounds(0, 0, 70, 52); }},
-        {"another image", [](TRQImage& d) { d.SetImage(Ramp16(64, 48)); }},
-    };
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
-        TRQControlSurface surface;
-        surface.Resize(80, 60);
-        TRQImage d;
-        d.SetFitToView(true);
-        surface.AddControl(&d);
-        d.SetBounds(0, 0, 80, 60);
-        d.SetImage(Bumps16(64, 48));
-        TRQImage other;
-        other.SetFitToView(true);
-        other.SetBounds(0, 0, 30, 20);
-        other.SetImage(Ramp16(60, 40));
-        TRQCustomImage::MakePendingCopies({&d, &other}, 2);
-        change(d);
-        d.Invalidate();
-        surface.PaintDirty();
-        const std::vector<std::uint32_t> first = pixels(surface);
-        // The same display as it stands now, painted without a copy made
-        // beside its zoom.
-        TRQControlSurface alone;
-        alone.Resize(80, 60);
-        TRQImage fresh;
-        fresh.SetFitToView(true);
-        alone.AddControl(&fresh);
-        fresh.SetBounds(0, 0, 80, 60);
-        fresh.SetImage(Bumps16(64, 48));
-        change(fresh);
-        alone.PaintDirty();
-        EXPECT_EQ(first, pixels(alone));
-        d.Invalidate();
-        surface.PaintDirty();
-        EXPECT_EQ(pixels(surface), first);
-        alone.RemoveControl(&fresh);
-        surface.RemoveControl(&d);
-    }
-}
-
 namespace {
 
 // The pixels of a display painted alone, fitted to a 64 x 48 surface, or
