@@ -323,10 +323,14 @@ bool ReadFrameRows(int fd, std::uint64_t offset, unsigned char* frame, unsigned 
 //
 // Reading a frame copies its bytes from the page cache into the frame in the
 // kernel, and rows that are stored bottom up need a call (or a piece of a
-// scattered call) each. A mapping made present at once (MAP_POPULATE) costs
-// about what the page tables take, and its rows are then copied into their
-// places with plain copies in any order: the whole load comes within a few
-// per cent of one read of the file.
+// scattered call) each. A mapping costs about what its page tables take, and
+// its rows are then copied into their places with plain copies in any order:
+// the whole load comes within a few per cent of one read of the file. The
+// pages are mapped as the copy first reads them (several at a fault), not
+// all at once when the mapping is made: making them present at once holds
+// the process's lock on its mappings for the whole while, so that loads on
+// other threads waited at their own mapping and unmapping (at eight threads
+// a fifth of each load's time).
 //
 // A mapped file that shrinks while it is read (truncated by another program)
 // raises SIGBUS on the first access past its new end. The copy runs under a
@@ -439,7 +443,7 @@ D32MapResult MapFrameRows(int fd, const std::string& fileName, std::uint64_t off
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t start = offset - offset % page;
     const auto length = static_cast<std::size_t>(offset + bytes - start);
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
     if (map == MAP_FAILED) return D32MapResult::Unavailable;
     // Unmapped however the copy ends (a row visitor may throw).
     struct Unmap {
