@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -305,29 +306,28 @@ TEST(Tomography, TheCubeViewFollowsTheImageControlAndComesBack)
     const std::vector<Rect> tools = viewer.ToolWindowFrames();
     const double before = MeanGrayOutside(cube, tools);
 
+    // A drag in the Image control window from one x to another; the cube
+    // view's mean grey once it is what `reached` waits for (or the wait ends).
+    const auto dragThenMean = [&](int fromX, int toX, const std::function<bool(double)>& reached) {
+        viewer.session.Drag({g.x + fromX, g.y + 44}, {g.x + toX, g.y + 44}, 1, 16);
+        viewer.ParkPointer();
+        double mean = 0;
+        viewer.session.WaitUntil(
+            [&] {
+                mean = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300, 5000), tools);
+                return reached(mean);
+            },
+            8000, 200);
+        return mean;
+    };
+
     // Dragging left raises the brightness.
-    viewer.session.Drag({g.x + 150, g.y + 44}, {g.x + 40, g.y + 44}, 1, 16);
-    viewer.ParkPointer();
-    double brighter = before;
-    viewer.session.WaitUntil(
-        [&] {
-            brighter = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300, 5000), tools);
-            return brighter > before + 2.0;
-        },
-        8000, 200);
+    const double brighter = dragThenMean(150, 40, [&](double mean) { return mean > before + 2.0; });
     viewer.Save("tomography-cube-view-brighter");
     EXPECT_GT(brighter, before + 2.0) << "the cube view did not get brighter" << viewer.Output();
 
     // Dragging back to the right: the first picture again.
-    viewer.session.Drag({g.x + 40, g.y + 44}, {g.x + 150, g.y + 44}, 1, 16);
-    viewer.ParkPointer();
-    double back = brighter;
-    viewer.session.WaitUntil(
-        [&] {
-            back = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300, 5000), tools);
-            return std::abs(back - before) < 1.0;
-        },
-        8000, 200);
+    const double back = dragThenMean(40, 150, [&](double mean) { return std::abs(mean - before) < 1.0; });
     viewer.Save("tomography-cube-view-back");
     EXPECT_NEAR(back, before, 1.0) << "the cube view did not come back" << viewer.Output();
 }

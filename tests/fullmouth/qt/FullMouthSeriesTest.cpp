@@ -555,6 +555,21 @@ public:
     int Asked = 0;
 };
 
+// Three slot series of one image each (seeds 1-3), kept where the window's
+// handler finds them, their identities added to guids in slot order.
+std::vector<TReadAheadSeries*> AddReadAheadSeries(std::map<std::string, CSafePtr<CImageSeries>>& known,
+                                                  std::vector<std::string>& guids, unsigned width, unsigned height)
+{
+    std::vector<TReadAheadSeries*> series;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, width, height)->GetImage(0));
+        known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
+        guids.push_back(s->GetGuid().GetString());
+        series.push_back(s);
+    }
+    return series;
+}
+
 // While a slot's image is still being read ahead, the window shows the
 // slots before it whose preparation is done (on one thread each is shown
 // as soon as it is loaded) and ends as an opening without reads ahead.
@@ -567,13 +582,7 @@ TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
         setenv("FILTRIX_THREADS", threads, 1);
         known.clear();
         std::vector<std::string> guids;
-        std::vector<TReadAheadSeries*> series;
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, 1600, 1200)->GetImage(0));
-            known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
-            guids.push_back(s->GetGuid().GetString());
-            series.push_back(s);
-        }
+        const std::vector<TReadAheadSeries*> series = AddReadAheadSeries(known, guids, 1600, 1200);
         TRQFullMouthSeries control;
         control.resize(900, 260);
         Bind(control);
@@ -618,14 +627,8 @@ TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
             SCOPED_TRACE(late ? "first read late" : "reads in order");
             known.clear();
             progress.clear();
-            std::vector<TReadAheadSeries*> series;
             std::vector<std::string> guids;
-            for (unsigned seed = 1; seed <= 3; ++seed) {
-                auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, 800, 600)->GetImage(0));
-                known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
-                guids.push_back(s->GetGuid().GetString());
-                series.push_back(s);
-            }
+            const std::vector<TReadAheadSeries*> series = AddReadAheadSeries(known, guids, 800, 600);
             // The fourth slot shows the second slot's series again.
             guids.push_back(guids[1]);
             TRQFullMouthSeries control;
@@ -691,14 +694,8 @@ TEST_F(FullMouthSeries, WhileTheFirstReadRunsTheReadsThatEndMeanwhileAreTaken)
         setenv("FILTRIX_THREADS", threads, 1);
         known.clear();
         progress.clear();
-        std::vector<TReadAheadSeries*> series;
         std::vector<std::string> guids;
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, 800, 600)->GetImage(0));
-            known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
-            guids.push_back(s->GetGuid().GetString());
-            series.push_back(s);
-        }
+        const std::vector<TReadAheadSeries*> series = AddReadAheadSeries(known, guids, 800, 600);
         TRQFullMouthSeries control;
         control.resize(900, 260);
         Bind(control);
