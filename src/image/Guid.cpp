@@ -29,6 +29,30 @@ void AppendHex(std::string& out, std::uint64_t value, int digits)
     for (int i = digits - 1; i >= 0; --i) out += kDigits[(value >> (4 * i)) & 0xF];
 }
 
+// The value of each hex digit, upper or lower case; 0xff for any other
+// character. A lookup per character instead of three range tests: the folder
+// scan checks the identities of every record it reads.
+struct THexDigits {
+    unsigned char Value[256];
+    constexpr THexDigits() : Value()
+    {
+        for (int c = 0; c < 256; ++c) {
+            Value[c] = 0xff;
+        }
+        for (int d = 0; d < 10; ++d) {
+            Value['0' + d] = static_cast<unsigned char>(d);
+        }
+        for (int d = 0; d < 6; ++d) {
+            Value['a' + d] = static_cast<unsigned char>(10 + d);
+            Value['A' + d] = static_cast<unsigned char>(10 + d);
+        }
+    }
+};
+constexpr THexDigits kHexDigits;
+
+// Where the 16 bytes' first digits stand in the text form.
+constexpr unsigned char kByteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
 } // namespace
 
 CGuid::CGuid(unsigned char kind)
@@ -109,34 +133,6 @@ std::string CGuid::BytesToText(const tGuidBytes& b)
     for (int i = 2; i < 8; ++i) AppendHex(out, b.data4[i], 2);
     return out;
 }
-
-namespace {
-
-// The value of each hex digit, upper or lower case; 0xff for any other
-// character. A lookup per character instead of three range tests: the folder
-// scan checks the identities of every record it reads.
-struct THexDigits {
-    unsigned char Value[256];
-    constexpr THexDigits() : Value()
-    {
-        for (int c = 0; c < 256; ++c) {
-            Value[c] = 0xff;
-        }
-        for (int d = 0; d < 10; ++d) {
-            Value['0' + d] = static_cast<unsigned char>(d);
-        }
-        for (int d = 0; d < 6; ++d) {
-            Value['a' + d] = static_cast<unsigned char>(10 + d);
-            Value['A' + d] = static_cast<unsigned char>(10 + d);
-        }
-    }
-};
-constexpr THexDigits kHexDigits;
-
-// Where the 16 bytes' first digits stand in the text form.
-constexpr unsigned char kByteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
-
-}  // namespace
 
 bool CGuid::TextToBytes(const std::string& t, tGuidBytes& b)
 {

@@ -15,10 +15,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <future>
+#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "controls/qt/BitmapHelpers.h"
