@@ -17,6 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace imagetest;
@@ -768,6 +771,69 @@ TEST(D32, FileThatShrinksWhileMappedFailsAsCorrupted)
     auto image = LoadD32Image(path.c_str());
     ASSERT_TRUE(image.Get());
     EXPECT_EQ(Sample16(*image, 0), f.samples[std::size_t{f.height - 1} * f.width]);
+}
+
+// Mapped loads on several threads at once, their pages mapped as each copy
+// reads them: each gives its file's pixels, and the one whose file shrinks
+// under it fails alone, its fault caught on its own thread.
+TEST(D32, MappedLoadsOnSeveralThreadsAtOnceEachGetTheirOwnPixels)
+{
+    TempFolder folder;
+    constexpr int kThreads = 8;
+    std::vector<D32Fixture> fixtures;
+    std::vector<std::string> paths;
+    for (int t = 0; t < kThreads; ++t) {
+        D32Fixture f = MappedFixture();
+        for (std::size_t i = 0; i < f.samples.size(); ++i)
+            f.samples[i] = static_cast<std::uint16_t>((f.samples[i] + 97u * static_cast<unsigned>(t)) & 0x3FF);
+        paths.push_back(WriteInto(folder, (t == kThreads - 1 ? "s" : "p") + std::to_string(t) + ".d32", f.Build()));
+        fixtures.push_back(std::move(f));
+    }
+    // Only the last file (named s...) is cut short once it is mapped.
+    const MappedHookScope scope([](const char* name) {
+        if (std::filesystem::path(name).filename().string().front() == 's')
+            ShrinkMappedFile(name);
+    });
+    std::vector<std::vector<std::uint16_t>> loaded(kThreads);
+    std::vector<int> failed(kThreads, 0);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready < kThreads) {
+            }
+            for (int round = 0; round < 4; ++round) {
+                try {
+                    auto image = LoadD32Image(paths[static_cast<std::size_t>(t)].c_str());
+                    const auto* samples = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
+                    const std::size_t count = std::size_t{image->width} * image->height;
+                    loaded[static_cast<std::size_t>(t)].assign(samples, samples + count);
+                } catch (const eD32FileExcpt&) {
+                    ++failed[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads - 1; ++t) {
+        SCOPED_TRACE(t);
+        const D32Fixture& f = fixtures[static_cast<std::size_t>(t)];
+        EXPECT_EQ(failed[static_cast<std::size_t>(t)], 0);
+        ASSERT_EQ(loaded[static_cast<std::size_t>(t)].size(), f.samples.size());
+        // The rows are held bottom row first.
+        bool same = true;
+        for (std::uint32_t row = 0; row < f.height && same; ++row)
+            same = std::equal(f.samples.begin() + std::size_t{row} * f.width,
+                              f.samples.begin() + std::size_t{row + 1} * f.width,
+                              loaded[static_cast<std::size_t>(t)].begin() + std::size_t{f.height - 1 - row} * f.width);
+        EXPECT_TRUE(same);
+    }
+    // The shrunk file fails each time (after the first round it is too short
+    // to map: a corrupted file either way), and loads nothing.
+    EXPECT_EQ(failed[kThreads - 1], 4);
+    EXPECT_TRUE(loaded[kThreads - 1].empty());
 }
 
 namespace {
