@@ -50,9 +50,9 @@ TEST(DcmDefaultService, FirstUseFromSeveralThreadsGivesOneReadyService)
 // answers the fixed pair, before the first setting and during each.
 TEST(DcmDefaultService, AnswersTheFixedImageTypesFromTheStartWhileTheMappingsAreSetAgain)
 {
-    const TRQImageType fixed[] = {rqitCephalo,    rqitCephalo,    rqitPanorama, rqitPanorama, rqitIntra,
-                                  rqitIntra,      rqitPhoto,      rqitCBCTVolume, rqitCBCTVolume, rqitPhoto,
-                                  rqitPhoto,      rqitPhoto,      rqitPhoto,    rqitPhoto};
+    const TRQImageType fixed[] = {rqitCephalo, rqitCephalo, rqitPanorama,   rqitPanorama,   rqitIntra,
+                                  rqitIntra,   rqitPhoto,   rqitCBCTVolume, rqitCBCTVolume, rqitPhoto,
+                                  rqitPhoto,   rqitPhoto,   rqitPhoto,      rqitPhoto};
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> wrong{0};
