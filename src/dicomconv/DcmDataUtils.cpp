@@ -11,6 +11,9 @@
 #include "settings/DateTimeConv.h"
 #include "settings/ValueConversions.h"
 
+#include <algorithm>
+#include <iterator>
+
 const char* const kDefaultAnonymizeTagsXml =
     "<anonymize_tags>"
     "<anonymize_tag group=\"0x0010\" element=\"0x0020\">ANONYMIZED</anonymize_tag>"
@@ -72,9 +75,18 @@ TDcmDataUtils::~TDcmDataUtils()
 TDcmDataUtils* GetDefaultDcmDataUtils()
 {
     // A function-local static is built once even when the folder-scan thread
-    // is the first to ask; the constructor fills the dictionary first.
-    static TDcmDataUtils instance;
-    return &instance;
+    // is the first to ask; the constructor fills the dictionary first. The
+    // fixed pairs are in place before anyone can read them: the folder scan
+    // starts beside the rest of the program's start and reads the image type
+    // of each DICOM file's export type while the start is still on its way to
+    // applying the options (SetDicomExportMappings), so that every file of
+    // the scan gets its image type from the same pairs.
+    static TDcmDataUtils* const instance = [] {
+        static TDcmDataUtils utils;
+        utils.SetDefaultExportTypeMappings();
+        return &utils;
+    }();
+    return instance;
 }
 
 unsigned char TDcmDataUtils::PatientIdSourceFromText(const std::string& text)
@@ -264,23 +276,36 @@ TDcmExportType TDcmDataUtils::GetExportTypeForImage(const CSafePtr<CImage>& imag
 
 void TDcmDataUtils::SetDefaultExportTypeMappings()
 {
-    FDefaultImageType = rqitPhoto;
-    FDefaultExportType = 1;
-    ClearExportTypeImageTypes();
-    ClearImageTypeExportTypes();
+    // Lists and defaults that already hold these values are not written to:
+    // the options are applied (SetDicomExportMappings) while the folder scan
+    // may be reading the image types of its DICOM files from the same service
+    // on its own thread, and a list emptied and filled again meanwhile would
+    // answer the default image type (photo) for the files read in between.
     static constexpr TDcmExportTypeMapping kExportTypeImageTypes[] = {
         {3, rqitPanorama}, {4, rqitPanorama}, {1, rqitCephalo},    {2, rqitCephalo},    {5, rqitIntra},
         {6, rqitIntra},    {7, rqitPhoto},    {9, rqitCBCTVolume}, {8, rqitCBCTVolume}, {10, rqitPhoto},
         {11, rqitPhoto},   {12, rqitPhoto},   {13, rqitPhoto},     {14, rqitPhoto},
     };
-    for (const TDcmExportTypeMapping& pair : kExportTypeImageTypes)
-        SetExportTypeImageType(pair.ExportType, static_cast<TRQImageType>(pair.ImageType));
     static constexpr TDcmExportTypeMapping kImageTypeExportTypes[] = {
         {3, rqitPanorama},       {1, rqitCephalo},   {5, rqitIntra},      {7, rqitPhoto},
         {1, rqitProjection},     {9, rqitReconstruction}, {9, rqitCBCTVolume}, {1, rqitCBCTScout},
     };
-    for (const TDcmExportTypeMapping& pair : kImageTypeExportTypes)
-        SetImageTypeExportType(static_cast<TRQImageType>(pair.ImageType), pair.ExportType);
+    // Each table names every key once, and only valid pairs: the lists are
+    // the tables as they stand.
+    auto holds = [](const std::vector<TDcmExportTypeMapping>& list, const auto& table) {
+        return std::equal(list.begin(), list.end(), std::begin(table), std::end(table),
+                          [](const TDcmExportTypeMapping& a, const TDcmExportTypeMapping& b) {
+                              return a.ExportType == b.ExportType && a.ImageType == b.ImageType;
+                          });
+    };
+    if (FDefaultImageType != rqitPhoto)
+        FDefaultImageType = rqitPhoto;
+    if (FDefaultExportType != 1)
+        FDefaultExportType = 1;
+    if (!holds(FExportTypeImageTypes, kExportTypeImageTypes))
+        FExportTypeImageTypes.assign(std::begin(kExportTypeImageTypes), std::end(kExportTypeImageTypes));
+    if (!holds(FImageTypeExportTypes, kImageTypeExportTypes))
+        FImageTypeExportTypes.assign(std::begin(kImageTypeExportTypes), std::end(kImageTypeExportTypes));
 }
 
 std::string TDcmDataUtils::ExportTypeToSopClassUid(TDcmExportType exportType, std::string& uid)

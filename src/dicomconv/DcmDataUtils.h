@@ -100,7 +100,8 @@ public:
     TDcmExportType GetExportTypeForImage(const CSafePtr<CImage>& image) const;
     // Resets both defaults and fills both lists with the fixed pairs and the
     // fixed export type of each image type (what applies while no DICOM
-    // configuration chooses otherwise).
+    // configuration chooses otherwise). What already holds these values is
+    // not written to. The default service holds them from its first use.
     void SetDefaultExportTypeMappings();
     // The storage SOP class of an export type; "" outside 1..14.
     static std::string ExportTypeToSopClassUid(TDcmExportType exportType, std::string& uid);

@@ -7,14 +7,17 @@
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "ScanHelpers.h"
+#include "coretal/FolderListing.h"
 #include "support/dicom/DicomFixtures.h"
 #include "database/ExportedImages.h"
 #include "database/RecordXml.h"
@@ -24,6 +27,7 @@
 #include "database/Patient.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
+#include "database/SeriesFunctions.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "image/Image.h"
@@ -520,6 +524,79 @@ TEST_F(FolderScanDicom, AnImageWithOnlyAStudyDateIsDatedByItsStudy)
     GetImageDateTime(series->GetImage(0)->GetXml(), date, time, type);
     EXPECT_EQ(date, "2024-03-05");
     EXPECT_EQ(time, "10:15:00");
+}
+
+// The program's start: the folder scan begins beside the rest of the start,
+// which applies the options, and with them the conversion service's
+// export-type mappings (SetDicomExportMappings), on the main thread while the
+// scan places the folder's files. Each DICOM file of the patient is a series
+// of its own, all of one date: the image dialog keeps them in the order the
+// scan gives (it sorts newest first, a stable sort), which is the folder
+// listing's, on one reader or several, from one scan to the next, and every
+// file is the intra-oral image its data set names.
+TEST(FolderScanDicomAtStart, SeriesOfOneDateKeepTheListingsOrderAndTheirImageTypeOnAnyReaders)
+{
+    TempDir dir;
+    constexpr int kFiles = 80;  // more than one reader's share
+    for (int i = 1; i <= kFiles; ++i) {
+        DicomFileSpec spec = Spec(i);
+        spec.seriesDate = false;  // dated by the study alone
+        WriteDicomFile(dir.Path() + "/IMG" + std::to_string(i) + ".dcm", spec);
+    }
+    // The series UIDs in the listing's order (IMG1, IMG10, IMG11, ...).
+    std::vector<std::string> listed;
+    for (const std::string& path : ListFolderFiles(dir.Path(), "*.*", false)) {
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        listed.push_back(Spec(std::stoi(name.substr(3))).seriesUid);
+    }
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kFiles));
+    ASSERT_NE(listed[1], Spec(2).seriesUid);
+
+    for (unsigned readers : {1u, 4u, 1u, 4u, 4u}) {
+        SCOPED_TRACE(readers);
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.ReadThreads = readers;
+        thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+        TRQLiteDBFileVector files;
+        ASSERT_TRUE(thread.ListFiles(files));
+        std::atomic<bool> scanned{false};
+        std::thread scan([&] {
+            thread.ReadAndBuild(files);
+            scanned = true;
+        });
+        // The start applies its options (more than once) while the scan runs.
+        while (!scanned) {
+            GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings();
+        }
+        scan.join();
+        GetMainThreadInvoker().ProcessPending();
+
+        TRQLiteDBRoot& root = *thread.GetRoot();
+        ASSERT_EQ(root.GetPatientCount(), 1);
+        TRQLiteDBPatient& patient = *root.GetPatients().front();
+        ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
+        std::vector<std::string> placed;
+        std::vector<std::string> notIntra;
+        for (const auto& series : patient.GetStudyNodes()[0]->GetSeriesNodes()) {
+            placed.push_back(series->GetSeries()->GetInfoValue("DICOM_uid"));
+            if (series->GetModality() != rqitIntra) {
+                notIntra.push_back(placed.back());
+            }
+        }
+        EXPECT_EQ(placed, listed);
+        EXPECT_TRUE(notIntra.empty()) << notIntra.size() << " of " << kFiles
+                                      << " series are no intra-oral images, the first " << notIntra.front();
+        // The dialog's order: the patient's series, newest first.
+        std::list<CSafePtr<CImageSeries>> shown;
+        ASSERT_TRUE(patient.GetSeries(shown));
+        SortSeriesNewestFirst(shown);
+        std::vector<std::string> row;
+        for (const auto& series : shown) {
+            row.push_back(series->GetInfoValue("DICOM_uid"));
+        }
+        EXPECT_EQ(row, listed);
+    }
 }
 
 }  // namespace

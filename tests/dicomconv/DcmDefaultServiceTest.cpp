@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,39 @@ TEST(DcmDefaultService, FirstUseFromSeveralThreadsGivesOneReadyService)
         EXPECT_EQ(names[i], "Doe,Jane");
         EXPECT_EQ(dates[i], "1999-12-31");
     }
+}
+
+// The folder scan reads the image type of each DICOM file's export type from
+// the service on its own thread, from the program's first moment on, while the
+// start applies the options and with them sets the mappings again: every read
+// answers the fixed pair, before the first setting and during each.
+TEST(DcmDefaultService, AnswersTheFixedImageTypesFromTheStartWhileTheMappingsAreSetAgain)
+{
+    const TRQImageType fixed[] = {rqitCephalo, rqitCephalo, rqitPanorama,   rqitPanorama,   rqitIntra,
+                                  rqitIntra,   rqitPhoto,   rqitCBCTVolume, rqitCBCTVolume, rqitPhoto,
+                                  rqitPhoto,   rqitPhoto,   rqitPhoto,      rqitPhoto};
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrong{0};
+    std::atomic<int> firstWrong{0};
+    std::thread scan([&] {
+        while (!stop || reads.load() < 1000) {
+            for (TDcmExportType type = 1; type <= 14; ++type) {
+                if (GetDefaultDcmDataUtils()->GetImageTypeForExportType(type) != fixed[type - 1]) {
+                    int none = 0;
+                    firstWrong.compare_exchange_strong(none, type);
+                    ++wrong;
+                }
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings();
+    stop = true;
+    scan.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() * 14 << " reads; the first wrong one of export type "
+                               << firstWrong.load();
 }
 
 }  // namespace

@@ -105,6 +105,25 @@ TEST(DcmExportTypes, DefaultMappings)
     EXPECT_EQ(utils.GetImageTypeForExportType(2), rqitCephalo);
 }
 
+TEST(DcmExportTypes, DefaultMappingsReplaceChangedPairs)
+{
+    TDcmDataUtils utils;
+    utils.SetDefaultExportTypeMappings();
+    utils.SetExportTypeImageType(5, rqitPhoto);
+    utils.SetImageTypeExportType(rqitIntra, 6);
+    utils.SetExportTypeImageType(1, rqitPanorama);
+    utils.ClearImageTypeExportTypes();
+    utils.SetImageTypeExportType(rqitPanorama, 4);
+    utils.SetDefaultExportTypeMappings();
+    EXPECT_EQ(utils.GetImageTypeForExportType(5), rqitIntra);
+    EXPECT_EQ(utils.GetImageTypeForExportType(1), rqitCephalo);
+    EXPECT_EQ(utils.GetExportTypeForModality(rqitIntra), 5);
+    EXPECT_EQ(utils.GetExportTypeForModality(rqitPanorama), 3);
+    EXPECT_EQ(utils.GetExportTypeForModality(rqitCBCTScout), 1);
+    EXPECT_EQ(utils.FindExportTypeEntry(14), 13);
+    EXPECT_EQ(utils.FindImageTypeEntry(rqitCBCTScout), 7);
+}
+
 TEST(DcmExportTypes, InvalidPairsChangeNothingAndValidOnesReplace)
 {
     TDcmDataUtils utils;
