@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <set>
 #include <vector>
@@ -87,6 +88,8 @@ private:
     std::string Kept;
 };
 
+class TReadAheadSeries;
+
 class FullMouthSeries : public testing::Test {
 protected:
     void SetUp() override
@@ -112,6 +115,16 @@ protected:
         };
         control.OnImageLoadProgress = [this](TRQFullMouthSeries*, int p) { progress.push_back(p); };
     }
+
+    // Made afresh for each run (the table and the progress cleared): three
+    // slot series read ahead, of one image each (seeds 1-3), and a 900 x 260
+    // window bound to them; their identities in Guids, in slot order.
+    struct TReadAheadWindow {
+        std::vector<std::string> Guids;
+        std::vector<TReadAheadSeries*> Series;
+        std::unique_ptr<TRQFullMouthSeries> Control;
+    };
+    TReadAheadWindow MakeReadAheadWindow(unsigned width, unsigned height);
 
     std::map<std::string, CSafePtr<CImageSeries>> known;
     std::vector<std::string> asked;
@@ -555,19 +568,21 @@ public:
     int Asked = 0;
 };
 
-// Three slot series of one image each (seeds 1-3), kept where the window's
-// handler finds them, their identities added to guids in slot order.
-std::vector<TReadAheadSeries*> AddReadAheadSeries(std::map<std::string, CSafePtr<CImageSeries>>& known,
-                                                  std::vector<std::string>& guids, unsigned width, unsigned height)
+FullMouthSeries::TReadAheadWindow FullMouthSeries::MakeReadAheadWindow(unsigned width, unsigned height)
 {
-    std::vector<TReadAheadSeries*> series;
+    known.clear();
+    progress.clear();
+    TReadAheadWindow window;
     for (unsigned seed = 1; seed <= 3; ++seed) {
         auto* s = new TReadAheadSeries(MakeFullMouthSeries(seed, 7, width, height)->GetImage(0));
         known[s->GetGuid().GetString()] = CSafePtr<CImageSeries>(s);
-        guids.push_back(s->GetGuid().GetString());
-        series.push_back(s);
+        window.Guids.push_back(s->GetGuid().GetString());
+        window.Series.push_back(s);
     }
-    return series;
+    window.Control = std::make_unique<TRQFullMouthSeries>();
+    window.Control->resize(900, 260);
+    Bind(*window.Control);
+    return window;
 }
 
 // While a slot's image is still being read ahead, the window shows the
@@ -580,12 +595,9 @@ TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(threads);
         setenv("FILTRIX_THREADS", threads, 1);
-        known.clear();
-        std::vector<std::string> guids;
-        const std::vector<TReadAheadSeries*> series = AddReadAheadSeries(known, guids, 1600, 1200);
-        TRQFullMouthSeries control;
-        control.resize(900, 260);
-        Bind(control);
+        TReadAheadWindow window = MakeReadAheadWindow(1600, 1200);
+        const std::vector<TReadAheadSeries*>& series = window.Series;
+        TRQFullMouthSeries& control = *window.Control;
         int added = 0;
         control.OnImageAddedToSlot = [&added](TRQFullMouthSeries*, TRQUberImage*) { ++added; };
         // The last slot's read ends once the first two slots are shown (or
@@ -596,7 +608,7 @@ TEST_F(FullMouthSeries, SlotsBeforeASlotStillBeingReadAreShownMeanwhile)
             if (addedAtLastLoad < 0)
                 addedAtLastLoad = added;
         };
-        control.SetFullMouthSeries(MakeFms(guids));
+        control.SetFullMouthSeries(MakeFms(window.Guids));
         ASSERT_EQ(control.GetImageCount(), 3);
         EXPECT_EQ(added, 3);
         EXPECT_EQ(addedAtLastLoad, 2);
@@ -625,15 +637,11 @@ TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
         std::vector<CSafePtr<CImage>> thumbnails;
         for (const bool late : {false, true}) {
             SCOPED_TRACE(late ? "first read late" : "reads in order");
-            known.clear();
-            progress.clear();
-            std::vector<std::string> guids;
-            const std::vector<TReadAheadSeries*> series = AddReadAheadSeries(known, guids, 800, 600);
+            TReadAheadWindow window = MakeReadAheadWindow(800, 600);
+            const std::vector<TReadAheadSeries*>& series = window.Series;
+            TRQFullMouthSeries& control = *window.Control;
             // The fourth slot shows the second slot's series again.
-            guids.push_back(guids[1]);
-            TRQFullMouthSeries control;
-            control.resize(900, 260);
-            Bind(control);
+            window.Guids.push_back(window.Guids[1]);
             std::vector<const TRQUberImage*> order;
             control.OnImageAddedToSlot = [&order](TRQFullMouthSeries*, TRQUberImage* view) { order.push_back(view); };
             std::size_t addedAtFirstLoad = 99;
@@ -643,7 +651,7 @@ TEST_F(FullMouthSeries, ASlotReadLateHoldsUpOnlyItsOwnView)
             };
             if (late)
                 series[0]->AtHand = [&] { return order.size() >= 2 || series[0]->Asked > 200000; };
-            control.SetFullMouthSeries(MakeFms(guids));
+            control.SetFullMouthSeries(MakeFms(window.Guids));
             ASSERT_EQ(control.GetImageCount(), 4);
             EXPECT_LE(series[0]->Asked, 200000);
             EXPECT_EQ(addedAtFirstLoad, late ? 2u : 0u);
@@ -692,13 +700,9 @@ TEST_F(FullMouthSeries, WhileTheFirstReadRunsTheReadsThatEndMeanwhileAreTaken)
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(threads);
         setenv("FILTRIX_THREADS", threads, 1);
-        known.clear();
-        progress.clear();
-        std::vector<std::string> guids;
-        const std::vector<TReadAheadSeries*> series = AddReadAheadSeries(known, guids, 800, 600);
-        TRQFullMouthSeries control;
-        control.resize(900, 260);
-        Bind(control);
+        TReadAheadWindow window = MakeReadAheadWindow(800, 600);
+        const std::vector<TReadAheadSeries*>& series = window.Series;
+        TRQFullMouthSeries& control = *window.Control;
         int added = 0;
         control.OnImageAddedToSlot = [&added](TRQFullMouthSeries*, TRQUberImage*) { ++added; };
         // The second and third reads end after a few questions; the first
@@ -716,7 +720,7 @@ TEST_F(FullMouthSeries, WhileTheFirstReadRunsTheReadsThatEndMeanwhileAreTaken)
                 EXPECT_TRUE(series[k]->AtHand()) << "slot " << k + 1;
             };
         }
-        control.SetFullMouthSeries(MakeFms(guids));
+        control.SetFullMouthSeries(MakeFms(window.Guids));
         ASSERT_EQ(control.GetImageCount(), 3);
         EXPECT_LE(series[0]->Asked, 200000);
         EXPECT_EQ(shownAtLoad[0], 2);
