@@ -23,6 +23,7 @@
 #include "../support/BenchReport.h"
 #include "../support/PlainLookup.h"
 #include "filtrix/Filtrix.h"
+#include "filtrix/Lut.h"
 
 namespace {
 
@@ -230,36 +231,156 @@ void Histogram(benchmark::State& state)
     }
 }
 
-// The plain counting loop at its fastest: pixels of even and odd columns
-// counted into two tables (neighbours of equal value then do not wait on
-// each other's increment), the second added into the first, and the largest
-// count. The same one table and maximum as the row's.
+// The plain counting loop at its fastest: the values of a box of frames,
+// four pixels a 64-bit load taken apart in registers, counted alternately
+// into two tables of every value (neighbours of equal value then do not
+// wait on each other's increment); then the second added into the first,
+// with the largest count. The same counts and maximum as the library's.
+uint32_t PlainCount(const uint16_t* const* frames, int frameCount, int width, int left, int right, int top,
+                    int bottom, std::vector<uint32_t>& entries, std::vector<uint32_t>& odd)
+{
+    std::fill(entries.begin(), entries.end(), 0u);
+    std::fill(odd.begin(), odd.end(), 0u);
+    uint32_t* __restrict even = entries.data();
+    uint32_t* __restrict other = odd.data();
+    for (int f = 0; f < frameCount; ++f)
+        for (int y = top; y <= bottom; ++y)
+        {
+            const uint16_t* row = frames[f] + static_cast<size_t>(y) * width;
+            int x = left;
+            for (; x + 3 <= right; x += 4)
+            {
+                uint64_t four;
+                std::memcpy(&four, row + x, sizeof four);
+                ++even[four & 0xFFFFu];
+                ++other[(four >> 16) & 0xFFFFu];
+                ++even[(four >> 32) & 0xFFFFu];
+                ++other[four >> 48];
+            }
+            for (; x <= right; ++x)
+                ++even[row[x]];
+        }
+    uint32_t maximum = 0;
+    for (size_t v = 0; v < entries.size(); ++v)
+    {
+        entries[v] += odd[v];
+        maximum = std::max(maximum, entries[v]);
+    }
+    return maximum;
+}
+
 void HistogramLoop(benchmark::State& state)
 {
     std::vector<uint32_t> entries(65536), odd(65536);
-    const uint16_t* p = Source().data();
-    const size_t n = Source().size();
+    const uint16_t* frame = Source().data();
     for (auto _ : state)
     {
-        std::fill(entries.begin(), entries.end(), 0u);
-        std::fill(odd.begin(), odd.end(), 0u);
-        size_t i = 0;
-        for (; i + 1 < n; i += 2)
-        {
-            ++entries[p[i]];
-            ++odd[p[i + 1]];
-        }
-        if (i < n)
-            ++entries[p[i]];
-        uint32_t maximum = 0;
-        for (size_t v = 0; v < entries.size(); ++v)
-        {
-            entries[v] += odd[v];
-            maximum = std::max(maximum, entries[v]);
-        }
-        benchmark::DoNotOptimize(maximum);
+        benchmark::DoNotOptimize(PlainCount(&frame, 1, kWidth, 0, kWidth - 1, 0, kHeight - 1, entries, odd));
         benchmark::DoNotOptimize(entries.data());
     }
+}
+
+// The histogram the display and the LUT generator build of a frame, its
+// border of 3 pixels left out (the range found from the values counted),
+// and the plain loop over the same box.
+constexpr int kBorder = 3;
+
+void HistogramOfFrame(benchmark::State& state)
+{
+    CLut lut;
+    for (auto _ : state)
+    {
+        lut.BuildHistogram2DWord(Source().data(), kWidth, kHeight, true, kBorder);
+        benchmark::DoNotOptimize(lut.MaxValue);
+    }
+}
+
+void HistogramOfFrameLoop(benchmark::State& state)
+{
+    std::vector<uint32_t> entries(65536), odd(65536);
+    const uint16_t* frame = Source().data();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(PlainCount(&frame, 1, kWidth, kBorder, kWidth - 1 - kBorder, kBorder,
+                                            kHeight - 1 - kBorder, entries, odd));
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// The display's two histograms of a frame in one pass (every pixel, and the
+// pixels inside the border), against the plain loop over every pixel.
+void HistogramAndInner(benchmark::State& state)
+{
+    CLut whole, inner;
+    for (auto _ : state)
+    {
+        whole.BuildHistogramAndInner2DWord(Source().data(), kWidth, kHeight, kBorder, inner);
+        benchmark::DoNotOptimize(whole.MaxValue);
+        benchmark::DoNotOptimize(inner.MaxValue);
+    }
+}
+
+// The LUT generator's histogram of a series of four frames, and the plain
+// loop over the same frames.
+constexpr int kFrames = 4;
+
+void HistogramOfFrames(benchmark::State& state)
+{
+    const uint16_t* frames[kFrames];
+    std::fill(frames, frames + kFrames, Source().data());
+    CLut lut;
+    for (auto _ : state)
+    {
+        lut.BuildHistogram3DWord(frames, kFrames, kWidth, kHeight, false, 0);
+        benchmark::DoNotOptimize(lut.MaxValue);
+    }
+}
+
+void HistogramOfFramesLoop(benchmark::State& state)
+{
+    const uint16_t* frames[kFrames];
+    std::fill(frames, frames + kFrames, Source().data());
+    std::vector<uint32_t> entries(65536), odd(65536);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(PlainCount(frames, kFrames, kWidth, 0, kWidth - 1, 0, kHeight - 1, entries, odd));
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// Checked once before the rows are timed: each of the library's forms gives
+// the plain loop's counts.
+bool HistogramsAgree()
+{
+    std::vector<uint32_t> entries(65536), odd(65536), library(65536, 0u);
+    const uint16_t* frame = Source().data();
+    const uint32_t top = PlainCount(&frame, 1, kWidth, 0, kWidth - 1, 0, kHeight - 1, entries, odd);
+    uint32_t maximum = 0;
+    ConstructHistogramArray2DWord(library.data(), 0, frame, kWidth, 0, kWidth - 1, 0, kHeight - 1, &maximum);
+    if (library != entries || maximum != top)
+        return false;
+    auto same = [&](const CLut& lut) {
+        for (int v = 0; v < 65536; ++v)
+        {
+            const uint32_t counted = v >= lut.First && v <= lut.Last ? lut.Table[v - lut.First] : 0u;
+            if (counted != entries[v])
+                return false;
+        }
+        return lut.MaxValue == *std::max_element(entries.begin(), entries.end());
+    };
+    CLut whole, inner, one, four;
+    whole.BuildHistogramAndInner2DWord(frame, kWidth, kHeight, kBorder, inner);
+    if (!same(whole))
+        return false;
+    PlainCount(&frame, 1, kWidth, kBorder, kWidth - 1 - kBorder, kBorder, kHeight - 1 - kBorder, entries, odd);
+    one.BuildHistogram2DWord(frame, kWidth, kHeight, true, kBorder);
+    if (!same(inner) || !same(one))
+        return false;
+    const uint16_t* frames[kFrames];
+    std::fill(frames, frames + kFrames, frame);
+    PlainCount(frames, kFrames, kWidth, 0, kWidth - 1, 0, kHeight - 1, entries, odd);
+    four.BuildHistogram3DWord(frames, kFrames, kWidth, kHeight, false, 0);
+    return same(four);
 }
 
 void LutTo8Bit(benchmark::State& state)
@@ -331,6 +452,11 @@ BENCHMARK_CAPTURE(Zoom, double_nearest, 2.0, 0) QL_MS;
 BENCHMARK_CAPTURE(ZoomCv, double_nearest, 2.0, cv::INTER_NEAREST) QL_MS;
 BENCHMARK(Histogram) QL_MS;
 BENCHMARK(HistogramLoop) QL_MS;
+BENCHMARK(HistogramOfFrame) QL_MS;
+BENCHMARK(HistogramOfFrameLoop) QL_MS;
+BENCHMARK(HistogramAndInner) QL_MS;
+BENCHMARK(HistogramOfFrames) QL_MS;
+BENCHMARK(HistogramOfFramesLoop) QL_MS;
 BENCHMARK(LutTo8Bit) QL_MS;
 BENCHMARK(LutTo8BitScalar) QL_MS;
 BENCHMARK(CopyBuffer) QL_MS;
@@ -360,6 +486,11 @@ int main(int argc, char** argv)
     }
     std::printf("Filtrix and OpenCV on %d thread%s (OpenCV: %d threads, parallel framework %s)\n", threads,
                 threads == 1 ? "" : "s", cv::getNumThreads(), backEnd.c_str());
+    if (!HistogramsAgree())
+    {
+        std::fprintf(stderr, "the library's histograms differ from the plain counting loop's\n");
+        return 1;
+    }
     qlbench::Initialize(&argc, argv);
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -381,7 +512,10 @@ int main(int argc, char** argv)
         {"zoom double, bilinear", "Zoom/double_bilinear", "ZoomCv/double_bilinear", 1.5},
         {"zoom half, nearest", "Zoom/half_nearest", "ZoomCv/half_nearest", 1.5},
         {"zoom double, nearest", "Zoom/double_nearest", "ZoomCv/double_nearest", 1.5},
-        {"histogram vs counting loop", "Histogram", "HistogramLoop", 1.5},
+        {"histogram vs counting loop", "Histogram", "HistogramLoop", 1.15},
+        {"histogram of a frame less its border vs counting loop", "HistogramOfFrame", "HistogramOfFrameLoop", 1.15},
+        {"histogram and inner histogram of a frame vs counting loop", "HistogramAndInner", "HistogramLoop", 1.15},
+        {"histogram of four frames vs counting loop", "HistogramOfFrames", "HistogramOfFramesLoop", 1.15},
         // A lookup through a table of every 16-bit input takes two loads a
         // pixel from a 64 KiB table, twice the first-level cache: a copy is
         // below its reach, and the plain lookup's row is its floor.

@@ -379,8 +379,15 @@ private:
     const std::size_t RowBytes;
 };
 
-bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>& copy,
-               std::vector<std::uint32_t>& table, TFloorSlot* kept, CSafePtr<CImage>* frame = nullptr)
+// A slot's file read by the floor: the frame turned, both histograms
+// counted and the thumbnail made.
+struct TFloorRead {
+    CSafePtr<CImage> Image;
+    CSafePtr<CLut> Histogram;
+    TImagePtr Thumbnail;
+};
+
+bool FloorRead(const std::string& file, TFloorRead& read)
 {
     // The counter and the thumbnail's means made once the file's size is
     // known, fed by the load's copy of the rows, which turns them.
@@ -411,6 +418,18 @@ bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>
     TImagePtr thumbnail = TRQUberImage::MakeOriginalThumbnail(image, histogram.Get(), &inner, true, drawn.get());
     if (!thumbnail.Get())
         return false;
+    read.Image = image;
+    read.Histogram = histogram;
+    read.Thumbnail = thumbnail;
+    return true;
+}
+
+// The read frame zoomed to the slot's size with the display's smoothing and
+// painted through a table over the values the frame holds.
+void FloorPaint(const TFloorRead& read, QImage& slot, std::vector<std::uint16_t>& copy,
+                std::vector<std::uint32_t>& table)
+{
+    const CImage* image = read.Image.Get();
     const int method = TRQCustomImage::GetAntiAliasingMethod();
     static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
     const double* k = method == 2 ? kernel : nullptr;
@@ -420,11 +439,11 @@ bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>
     const int cw = std::max(1, static_cast<int>(image->width * scale));
     const int ch = std::max(1, static_cast<int>(image->height * scale));
     copy.assign(static_cast<std::size_t>(cw) * ch, 0);
-    Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0)), static_cast<int>(image->width),
-                     static_cast<int>(image->height), copy.data(), cw, ch, k, kw, kw);
+    Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(read.Image->GetFrameBuffer(0)),
+                     static_cast<int>(image->width), static_cast<int>(image->height), copy.data(), cw, ch, k, kw, kw);
     // The zoom's values lie between the frame's smallest and largest.
-    const int lo = histogram->First;
-    const int hi = histogram->Last;
+    const int lo = read.Histogram->First;
+    const int hi = read.Histogram->Last;
     const int span = std::max(1, hi - lo);
     table.resize(static_cast<std::size_t>(hi - lo + 1));
     for (int v = lo; v <= hi; ++v) {
@@ -438,12 +457,21 @@ bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>
         for (int x = 0; x < cw; ++x)
             line[x] = used[from[x]];
     }
+}
+
+bool FloorSlot(const std::string& file, QImage& slot, std::vector<std::uint16_t>& copy,
+               std::vector<std::uint32_t>& table, TFloorSlot* kept, CSafePtr<CImage>* frame = nullptr)
+{
+    TFloorRead read;
+    if (!FloorRead(file, read))
+        return false;
+    FloorPaint(read, slot, copy, table);
     if (kept) {
-        kept->Histogram = histogram;
-        kept->Thumbnail = thumbnail;
+        kept->Histogram = read.Histogram;
+        kept->Thumbnail = read.Thumbnail;
     }
     if (frame)
-        *frame = image;
+        *frame = read.Image;
     return true;
 }
 
@@ -533,12 +561,37 @@ void BM_SlotPixelFloor(benchmark::State& state, bool keep, bool shown)
         std::vector<CSafePtr<CImage>> frames(g_files.size());
         std::atomic<int> made{0};
         const auto start = std::chrono::steady_clock::now();
-        pool.Run([&](int part) {
+        // The slots' steps (every read, then every slot's zoom and paint,
+        // each after its read) claimed one at a time by whichever thread is
+        // free, so that the threads share the last round of reads and the
+        // zooms as the window's workers do, instead of each taking whole
+        // files in turn (14 files on 8 threads would then take two reads'
+        // time).
+        const std::size_t count = g_files.size();
+        std::vector<TFloorRead> reads(count);
+        std::unique_ptr<std::atomic<int>[]> readState(new std::atomic<int>[count]);  // 0 reading, 1 read, -1 failed
+        for (std::size_t n = 0; n < count; ++n)
+            readState[n].store(0);
+        std::atomic<std::size_t> next{0};
+        pool.Run([&](int) {
             std::vector<std::uint16_t> copy;
             std::vector<std::uint32_t> table;
-            for (std::size_t n = static_cast<std::size_t>(part); n < g_files.size();
-                 n += static_cast<std::size_t>(pool.Size()))
-                made += FloorSlot(g_files[n], pictures[n], copy, table, nullptr, keep ? &frames[n] : nullptr) ? 1 : 0;
+            for (std::size_t step = next++; step < 2 * count; step = next++) {
+                if (step < count) {
+                    readState[step].store(FloorRead(g_files[step], reads[step]) ? 1 : -1);
+                    readState[step].notify_all();
+                    continue;
+                }
+                const std::size_t n = step - count;
+                readState[n].wait(0);
+                if (readState[n].load() != 1)
+                    continue;
+                FloorPaint(reads[n], pictures[n], copy, table);
+                if (keep)
+                    frames[n] = reads[n].Image;
+                reads[n] = TFloorRead();
+                ++made;
+            }
         });
         TBareWindow bare;
         if (shown && made == static_cast<int>(g_files.size()))

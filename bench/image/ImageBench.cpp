@@ -1,7 +1,8 @@
 // Loading a 3000 x 1500 16-bit d32 file against reading its bytes with one
 // read() into a fresh buffer (also for a file of 12-bit samples, reported
-// without a target), and, for information, against reading its rows into a
-// top-down frame alone (the file holds them bottom up); and making its 200-pixel thumbnail against one
+// without a target), and, for information, against copying its mapped rows
+// into a top-down frame alone (the file holds them bottom up); and making
+// its 200-pixel thumbnail against one
 // pass over the source pixels. The ratios of the medians are printed after
 // the runs; targets: load within 1.5x of the read, thumbnail within 2x of the
 // pass. The file lives in a private temporary folder, removed at the end.
@@ -15,8 +16,7 @@
 #include "image/ImageSeries.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/uio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,11 +83,11 @@ void LoadD32Of(benchmark::State& state, const std::string& path, unsigned bits)
     }
 }
 
-// The floor of the load's own work: the file's rows (stored bottom row
-// first) read into a fresh 64-byte-aligned frame top row first, each row
-// into its place, with scattered reads of as many rows as one call takes.
-// Nothing is checked or combined.
-void ReadRowsTopDownOf(benchmark::State& state, const std::string& path)
+// The floor of the load's own work: the file mapped and its rows (stored
+// bottom row first) copied into a fresh 64-byte-aligned frame top row
+// first, each row into its place, the mapping's pages mapped as the copy
+// reads them, then unmapped. Nothing is checked or combined.
+void MappedReversedCopyOf(benchmark::State& state, const std::string& path)
 {
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -98,31 +98,28 @@ void ReadRowsTopDownOf(benchmark::State& state, const std::string& path)
         }
         const std::size_t row = std::size_t{header.width} * 2;
         const std::size_t bytes = row * header.height;
+        const std::uint64_t offset = std::max<std::uint32_t>(header.dataOffset, 44);
+        const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        const std::uint64_t start = offset - offset % page;
+        const auto length = static_cast<std::size_t>(offset + bytes - start);
+        void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+        ::close(fd);
+        if (map == MAP_FAILED) {
+            state.SkipWithError("not mapped");
+            break;
+        }
         std::unique_ptr<char[], qlbench::AlignedBytesDelete> frame(
             static_cast<char*>(::operator new[](bytes, std::align_val_t{64})));
-        std::vector<iovec> iov(IOV_MAX);
-        std::size_t done = 0;
-        for (unsigned r = 0; r < header.height;) {
-            const unsigned n = std::min<unsigned>(IOV_MAX, header.height - r);
-            for (unsigned k = 0; k < n; ++k) {
-                iov[k].iov_base = frame.get() + row * (header.height - 1 - (r + k));
-                iov[k].iov_len = row;
-            }
-            const ssize_t got = ::preadv(fd, iov.data(), static_cast<int>(n),
-                                         static_cast<off_t>(std::max<std::uint32_t>(header.dataOffset, 44) + row * r));
-            if (got != static_cast<ssize_t>(row * n))
-                break;
-            done += row * n;
-            r += n;
-        }
-        ::close(fd);
+        const char* rows = static_cast<const char*>(map) + (offset - start);
+        for (unsigned r = 0; r < header.height; ++r)
+            std::memcpy(frame.get() + row * (header.height - 1 - r), rows + row * r, row);
+        ::munmap(map, length);
         benchmark::DoNotOptimize(frame.get());
-        if (done != bytes) state.SkipWithError("short read");
     }
 }
 
 void ReadFileBytes(benchmark::State& state) { ReadBytesOf(state, BenchFile()); }
-void ReadRowsTopDown(benchmark::State& state) { ReadRowsTopDownOf(state, BenchFile()); }
+void MappedReversedCopy(benchmark::State& state) { MappedReversedCopyOf(state, BenchFile()); }
 void LoadD32(benchmark::State& state) { LoadD32Of(state, BenchFile(), 16); }
 void ReadFileBytes12(benchmark::State& state) { ReadBytesOf(state, BenchFile12()); }
 void LoadD32Twelve(benchmark::State& state) { LoadD32Of(state, BenchFile12(), 12); }
@@ -155,7 +152,7 @@ void Thumbnail(benchmark::State& state)
 
 BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadD32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReadRowsTopDown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MappedReversedCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadFileBytes12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadD32Twelve)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PassOverPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -171,8 +168,8 @@ int main(int argc, char** argv)
     qlbench::Summarize({
         {"d32 load (3000 x 1500, 16-bit) vs one read of the file", reporter.Median("LoadD32"),
          reporter.Median("ReadFileBytes"), 1.5},
-        {"d32 load (3000 x 1500, 16-bit) vs its rows read top-down (floor of the load, information)",
-         reporter.Median("LoadD32"), reporter.Median("ReadRowsTopDown"), 0},
+        {"d32 load (3000 x 1500, 16-bit) vs its rows mapped and copied top-down (floor of the load, information)",
+         reporter.Median("LoadD32"), reporter.Median("MappedReversedCopy"), 0},
         {"d32 load of 12-bit samples (3000 x 1500) vs one read of the file", reporter.Median("LoadD32Twelve"),
          reporter.Median("ReadFileBytes12"), 0},
         {"200-pixel thumbnail vs one pass over the pixels", reporter.Median("Thumbnail"),

@@ -1,20 +1,21 @@
 // The plain form of an 8-bit lookup of 16-bit pixels, for the baselines of
 // the rows that apply a LUT: a byte table of every 16-bit input filled from
 // the LUT on each call (0 below its first entry, the clamp value above its
-// last), then eight outputs gathered into one 64-bit store, on the given
-// number of threads in equal parts (a pool kept per thread count). Of the
-// plain lookup loops tried (one store a pixel, pixels split out of wider
-// loads, 16-bit tables, gathers), this one is the fastest here.
+// last), then eight outputs gathered into one 64-bit store. On more than one
+// thread the pixels go in blocks to the library's own kind of pooled row
+// workers (its source built into the benchmark, as many as FILTRIX_THREADS
+// says, the library's count), so that the row compares lookups, not thread
+// pools. Of the plain lookup loops tried (one store a pixel, pixels split
+// out of wider loads, 16-bit tables, gathers), this one is the fastest here.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "BenchReport.h"
+#include "Rows.h"
 
 namespace qlbench {
 
@@ -50,12 +51,10 @@ inline void PlainLookup16To8(const std::uint16_t* source, std::uint8_t* out, std
         run(0, count);
         return;
     }
-    static std::map<int, std::unique_ptr<ThreadPool>> pools;
-    std::unique_ptr<ThreadPool>& pool = pools[threads];
-    if (!pool)
-        pool = std::make_unique<ThreadPool>(threads);
-    const std::size_t part = (count + threads - 1) / threads / 8 * 8 + 8;
-    pool->Run([&](int p) { run(std::min(count, part * p), std::min(count, part * (p + 1))); });
+    constexpr std::size_t kBlock = 16384;  // pixels a unit of work, as the library's lookup takes them
+    filtrix::ForRowsPooled(static_cast<int>((count + kBlock - 1) / kBlock), kBlock, [&](int b0, int b1) {
+        run(kBlock * static_cast<std::size_t>(b0), std::min(count, kBlock * static_cast<std::size_t>(b1)));
+    });
 }
 
 }  // namespace qlbench

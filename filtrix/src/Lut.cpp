@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Count16.h"
 #include "PixelKinds.h"
 #include "filtrix/Filtrix.h"
 
@@ -257,6 +258,22 @@ bool CLut::BuildHistogram3DWord(const uint16_t* const* frames, int32_t frameCoun
 {
     if (!frames || frameCount < 1 || width < 1 || height < 1)
         return false;
+    int32_t left, right, top, bottom;
+    GetBorderBox(width, height, ignoreBorder, borderWidth, left, right, top, bottom);
+    const int64_t boxPixels = (int64_t{right} - left + 1) * (int64_t{bottom} - top + 1) * frameCount;
+    if (boxPixels >= int64_t{65536} * 4 && std::find(frames, frames + frameCount, nullptr) == frames + frameCount)
+    {
+        // A large box of frames all there: one pass counts it into tables
+        // of every value, and the range is that of the values counted (no
+        // pass for the smallest and largest first).
+        uint32_t* even = filtrix::ZeroedCountTables16();
+        uint32_t* odd = even + 65536;
+        filtrix::CountBox16(frames, frameCount, width, left, right, top, bottom, even, odd);
+        for (int32_t v = 0; v < 65536; ++v)
+            even[v] += odd[v];
+        TakeCounts16(even);
+        return true;
+    }
     return FILTRIX_BUILD_HISTOGRAM(uint16_t, uint16_t, FindMinimumAndMaximumValuesWithBorder3DWord,
                                    ConstructHistogramArray3DWord, frames);
 }
@@ -297,66 +314,6 @@ bool CLut::BuildHistogram2DByt3(const uint8_t* pixels, int32_t width, int32_t he
 }
 
 namespace {
-
-// Adds the counts of the 16-bit values of row[left .. right] into even and
-// odd tables by column, so that runs of one value do not wait on each other.
-// The lines of the rows at nextFrom and nextTo (to be written; may be null)
-// at the same columns are fetched as the counting goes (one line per 32
-// values): fetched at once, the lines of a whole row would hold up the
-// counting.
-void CountSpan16(const uint16_t* row, int32_t left, int32_t right, uint32_t* __restrict even,
-                 uint32_t* __restrict odd, const char* nextFrom, char* nextTo)
-{
-    constexpr int32_t kLine = 32;  // 16-bit values in a 64-byte line
-    for (int32_t x = left; x <= right; x += kLine)
-    {
-#if defined(__GNUC__)
-        __builtin_prefetch(nextFrom + 2 * static_cast<size_t>(x), 0, 3);
-        if (nextTo)
-            __builtin_prefetch(nextTo + 2 * static_cast<size_t>(x), 1, 3);
-#endif
-        if (x + kLine - 1 <= right)
-        {
-            // A whole line: a loop of known length, unrolled.
-            const uint16_t* line = row + x;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // Four values a load, taken apart in registers: a load less for
-            // three values of four, where every count is already a load and
-            // a store.
-#if defined(__GNUC__)
-#pragma GCC unroll 8
-#endif
-            for (int32_t k = 0; k < kLine; k += 4)
-            {
-                uint64_t four;
-                std::memcpy(&four, line + k, sizeof four);
-                ++even[four & 0xFFFFu];
-                ++odd[(four >> 16) & 0xFFFFu];
-                ++even[(four >> 32) & 0xFFFFu];
-                ++odd[four >> 48];
-            }
-#else
-#if defined(__GNUC__)
-#pragma GCC unroll 16
-#endif
-            for (int32_t k = 0; k < kLine; k += 2)
-            {
-                ++even[line[k]];
-                ++odd[line[k + 1]];
-            }
-#endif
-            continue;
-        }
-        int32_t k = x;
-        for (; k + 1 <= right; k += 2)
-        {
-            ++even[row[k]];
-            ++odd[row[k + 1]];
-        }
-        if (k <= right)
-            ++even[row[k]];
-    }
-}
 
 // The largest of row[0 .. count - 1], copied to `to` on the way when given.
 uint16_t RowMaximum16(const uint16_t* row, int32_t count, uint16_t* to)
@@ -518,39 +475,65 @@ void CWordFrameCounter::Count(const uint16_t* row, int32_t y, uint16_t* copy, co
         Valid = false;
         return;
     }
-    // The row's bits first (a row is copied in the same pass, also one that
-    // is not counted): the tables (a power of two of values) hold every
-    // value of the row when no bit lies at or above their size; else they
-    // are grown to its largest value.
-    const uint16_t bits = RowBits16(row, Width, copy);
+    // A row to copy is copied in one pass with its bits (also a row that is
+    // not counted), and the tables are grown to fit it before it is counted.
+    const uint16_t copiedBits = copy ? RowBits16(row, Width, copy) : 0;
     if (!Valid || y < 0 || y >= Height || Counted[static_cast<size_t>(y)])
     {
         Valid = false;
         return;
     }
     Counted[static_cast<size_t>(y)] = true;
-    if (bits >= Size)
+    if (copiedBits >= Size)
         Fit(RowMaximum16(row, Width, nullptr));
     // Without a row to come, the row itself (in the caches) is fetched; a
     // row that is only read is never fetched for writing.
     const char* fetchFrom = nextFrom ? nextFrom : reinterpret_cast<const char*>(row);
-    char* fetchTo = nextTo;
+    // Counted at the tables' bits (a power of two of values) while the
+    // row's bits are gathered: a row holding a value at or above the tables'
+    // size, rare after the first rows, is taken out again and counted anew
+    // into tables grown to its largest value.
+    if (CountRow(row, y, fetchFrom, nextTo, 1) >= Size)
+    {
+        CountRow(row, y, fetchFrom, nullptr, -1);
+        Fit(RowMaximum16(row, Width, nullptr));
+        CountRow(row, y, fetchFrom, nullptr, 1);
+    }
+}
+
+uint16_t CWordFrameCounter::CountRow(const uint16_t* row, int32_t y, const char* fetchFrom, char* fetchTo, int step)
+{
+    const uint16_t mask = static_cast<uint16_t>(Size - 1);
     uint32_t* innerEven = Tables.data();
     uint32_t* innerOdd = innerEven + Size;
     uint32_t* borderEven = innerOdd + Size;
     uint32_t* borderOdd = borderEven + Size;
-    if (y < Top || y > Bottom)
+    const bool inside = y >= Top && y <= Bottom;
+    if (step < 0)
     {
-        CountSpan16(row, 0, Width - 1, borderEven, borderOdd, fetchFrom, fetchTo);
-        return;
+        // Taken out of the first table of each pair: the pairs are only
+        // ever read added up, in unsigned arithmetic that wraps.
+        for (int32_t x = 0; x < Width; ++x)
+            --(inside && x >= Left && x <= Right ? innerEven : borderEven)[row[x] & mask];
+        return 0;
     }
+    if (!inside)
+        return filtrix::CountSpan16(row, 0, Width - 1, borderEven, borderOdd, fetchFrom, fetchTo, mask);
     // The few border values beside the box one by one; the box fetches the
     // lines of the rows to come.
+    uint16_t bits = 0;
     for (int32_t x = 0; x < Left; ++x)
-        ++borderEven[row[x]];
-    CountSpan16(row, Left, Right, innerEven, innerOdd, fetchFrom, fetchTo);
+    {
+        bits = static_cast<uint16_t>(bits | row[x]);
+        ++borderEven[row[x] & mask];
+    }
+    bits = static_cast<uint16_t>(bits | filtrix::CountSpan16(row, Left, Right, innerEven, innerOdd, fetchFrom, fetchTo, mask));
     for (int32_t x = Right + 1; x < Width; ++x)
-        ++borderEven[row[x]];
+    {
+        bits = static_cast<uint16_t>(bits | row[x]);
+        ++borderEven[row[x] & mask];
+    }
+    return bits;
 }
 
 void CWordFrameCounter::AddRow(const uint16_t* row, int32_t y) { Count(row, y, nullptr, nullptr, nullptr); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Count16.h"
 #include "PixelKinds.h"
 #include "Rows.h"
 #include "Vectors.h"
@@ -124,6 +125,22 @@ void HistogramBox(uint32_t* entries, int32_t first, const typename K::Pixel* con
         // pixel by pixel so that runs of one value do not wait on each other,
         // then added into the entries. The largest count is that of an
         // entry a pixel touched, as when it is followed pixel by pixel.
+        if constexpr (std::is_same_v<K, filtrix::Kind16>)
+        {
+            uint32_t* even = filtrix::ZeroedCountTables16();
+            uint32_t* odd = even + kValues;
+            filtrix::CountBox16(frames, frameCount, width, left, right, top, bottom, even, odd);
+            for (int64_t v = 0; v < kValues; ++v)
+            {
+                const uint32_t added = even[v] + odd[v];
+                if (added == 0)
+                    continue;
+                const uint32_t count = entries[static_cast<int32_t>(v) - first] += added;
+                best = count > best ? count : best;
+            }
+            *maximum = best;
+            return;
+        }
         std::vector<uint32_t> counts(static_cast<size_t>(kValues) * 2, 0u);
         uint32_t* __restrict even = counts.data();
         uint32_t* __restrict odd = counts.data() + kValues;

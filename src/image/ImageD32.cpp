@@ -409,9 +409,12 @@ bool CopyMappedRows(D32MapGuard& guard, const unsigned char* rows, unsigned char
         const unsigned place = down ? r : height - 1 - r;
         unsigned char* to = frame + static_cast<std::size_t>(place) * row;
         const unsigned char* from = rows + static_cast<std::size_t>(r) * row;
-        std::memcpy(to, from, row);
-        // The row is combined while it is still in the nearest cache.
-        if (bits < kTopSampleBit) bits |= CombineSampleBits(to, row, 2);
+        // The row is combined on its way, until a sample with the top bit
+        // has been seen.
+        if (bits < kTopSampleBit)
+            bits |= CopyAndCombineSamples16(to, from, row);
+        else
+            std::memcpy(to, from, row);
         // Visited there too; what it looks at next is the next row of the
         // mapping, which the copy reads next. (Only the copy reads the
         // mapping: a fault jumps back from the copy, never from the visitor.)

@@ -190,6 +190,48 @@ std::uint64_t SwapAndCombineSamples16(unsigned char* a, unsigned char* b, std::s
     return (acc | (acc >> 16) | (acc >> 32) | (acc >> 48)) & 0xFFFF;
 }
 
+std::uint64_t CopyAndCombineSamples16(unsigned char* to, const unsigned char* from, std::size_t bytes)
+{
+    // Four blocks of 16 bytes per step, each in its own variable (see
+    // CombineSampleBits), combined on their way to the target.
+    typedef std::uint64_t Vec __attribute__((vector_size(16)));
+    Vec acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    std::size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        Vec x0, x1, x2, x3;
+        std::memcpy(&x0, from + i, 16);
+        std::memcpy(&x1, from + i + 16, 16);
+        std::memcpy(&x2, from + i + 32, 16);
+        std::memcpy(&x3, from + i + 48, 16);
+        acc0 |= x0;
+        acc1 |= x1;
+        acc2 |= x2;
+        acc3 |= x3;
+        std::memcpy(to + i, &x0, 16);
+        std::memcpy(to + i + 16, &x1, 16);
+        std::memcpy(to + i + 32, &x2, 16);
+        std::memcpy(to + i + 48, &x3, 16);
+    }
+    const Vec vec = acc0 | acc1 | acc2 | acc3;
+    std::uint64_t acc = vec[0] | vec[1];
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, from + i, 8);
+        acc |= w;
+        std::memcpy(to + i, &w, 8);
+    }
+    for (; i + 2 <= bytes; i += 2) {
+        std::uint16_t v;
+        std::memcpy(&v, from + i, 2);
+        acc |= v;
+        std::memcpy(to + i, &v, 2);
+    }
+    // A last odd byte is copied; as in CombineSampleBits it is no sample.
+    if (i < bytes) to[i] = from[i];
+    // The blocks start on sample boundaries: fold the word's four lanes.
+    return (acc | (acc >> 16) | (acc >> 32) | (acc >> 48)) & 0xFFFF;
+}
+
 unsigned BitLength(std::uint64_t value)
 {
     unsigned n = 0;

@@ -29,5 +29,8 @@ std::uint64_t CombineSampleBits(const unsigned char* data, std::size_t bytes, un
 // Exchanges two blocks of bytes 16-bit samples each (two rows of a picture;
 // they must not overlap) and returns CombineSampleBits of both, in one pass.
 std::uint64_t SwapAndCombineSamples16(unsigned char* a, unsigned char* b, std::size_t bytes);
+// Copies bytes of 16-bit samples from `from` to `to` (they must not overlap)
+// and returns CombineSampleBits of them, in one pass.
+std::uint64_t CopyAndCombineSamples16(unsigned char* to, const unsigned char* from, std::size_t bytes);
 // Number of bits up to the highest set bit (0 for 0).
 unsigned BitLength(std::uint64_t value);

@@ -37,6 +37,43 @@ std::vector<uint32_t> LutEntries(const CLut& lut)
     return std::vector<uint32_t>(lut.Table, lut.Table + (lut.Last - lut.First + 1));
 }
 
+// A histogram counted pixel by pixel, as a reference: the box of every frame
+// (left .. right, top .. bottom) into a table of every 16-bit value.
+struct Counted {
+    int32_t first = 65536, last = -1;
+    uint32_t peak = 0;
+    std::vector<uint32_t> entries;  // first .. last
+};
+
+Counted CountByHand(const std::vector<const uint16_t*>& frames, int32_t width, int32_t left, int32_t right,
+                    int32_t top, int32_t bottom)
+{
+    std::vector<uint32_t> all(65536, 0u);
+    for (const uint16_t* frame : frames)
+        for (int32_t y = top; y <= bottom; ++y)
+            for (int32_t x = left; x <= right; ++x)
+                ++all[frame[static_cast<size_t>(y) * width + x]];
+    Counted c;
+    for (int32_t v = 0; v < 65536; ++v)
+        if (all[v] != 0) {
+            c.first = std::min(c.first, v);
+            c.last = v;
+            c.peak = std::max(c.peak, all[v]);
+        }
+    if (c.last >= 0)
+        c.entries.assign(all.begin() + c.first, all.begin() + c.last + 1);
+    return c;
+}
+
+void ExpectCounted(const CLut& lut, const Counted& c)
+{
+    EXPECT_TRUE(lut.IsHistogram);
+    EXPECT_EQ(lut.First, c.first);
+    EXPECT_EQ(lut.Last, c.last);
+    EXPECT_EQ(lut.MaxValue, c.peak);
+    EXPECT_EQ(LutEntries(lut), c.entries);
+}
+
 TEST(CLut, NewObjectIsAnEmptyLut)
 {
     CLut lut;
@@ -174,6 +211,10 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
         // bits, repeated runs between.
         {"every place of two lines, 16 bits", 3 + 64 + 3 + 5, 6, 3,
          [](int32_t x, int32_t y) { return static_cast<uint16_t>(y % 2 == 0 ? x * 863 + y : 40000 + (x / 4) * 4); }},
+        {"large box, 12 bits with 65535 in its last row", 700, 400, 3,
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>(y == 399 && x == 350 ? 65535 : (x * 7 + y * 5) % 4096); }},
+        {"large box, runs of one value", 1024, 300, 3,
+         [](int32_t x, int32_t y) { return static_cast<uint16_t>(x / 64 * 100 + y % 3); }},
         {"one row", 100, 1, 3, [](int32_t x, int32_t) { return static_cast<uint16_t>((x * 37) % 4096); }},
         {"one row of lines and a tail, past 12 bits at the end", 3 + 96 + 3 + 7, 1, 3,
          [](int32_t x, int32_t) { return static_cast<uint16_t>(x == 108 ? 9000 : 4000 + x % 5); }},
@@ -188,6 +229,12 @@ TEST(CLut, HistogramAndInnerFromOnePassEqualTheTwoBuilds)
         ASSERT_TRUE(wholeAlone.BuildHistogram2DWord(pixels.data(), c.width, c.height, false, 0));
         ASSERT_TRUE(innerAlone.BuildHistogram2DWord(pixels.data(), c.width, c.height, true, c.border));
         ASSERT_TRUE(whole.BuildHistogramAndInner2DWord(pixels.data(), c.width, c.height, c.border, inner));
+        {
+            int32_t l, r, t, b;
+            CLut::GetBorderBox(c.width, c.height, true, c.border, l, r, t, b);
+            ExpectCounted(wholeAlone, CountByHand({pixels.data()}, c.width, 0, c.width - 1, 0, c.height - 1));
+            ExpectCounted(innerAlone, CountByHand({pixels.data()}, c.width, l, r, t, b));
+        }
         const size_t w = static_cast<size_t>(c.width);
         CLut wholeCopied, innerCopied, wholeMixed, innerMixed;
         {
@@ -298,6 +345,36 @@ TEST(CLut, StackHistogramsCountEveryFrame)
     EXPECT_EQ(lut.MaxValue, 4u);
     EXPECT_FALSE(lut.BuildHistogram3DWord(frames, 0, 2, 2, false, 0));
     EXPECT_FALSE(lut.BuildHistogram3DWord(nullptr, 2, 2, 2, false, 0));
+}
+
+// A stack of large frames is counted in one pass through tables of every
+// value, and the range is that of the values met; a stack with a frame
+// missing is counted over the frames there. Both equal a count by hand.
+TEST(CLut, LargeStackHistogramsEqualACountByHand)
+{
+    const int32_t width = 611, height = 300;
+    std::vector<std::vector<uint16_t>> frames(3, std::vector<uint16_t>(static_cast<size_t>(width) * height));
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                frames[f][static_cast<size_t>(y) * width + x] =
+                    static_cast<uint16_t>(f == 2 && x == 0 && y == 0 ? 65535 : 1000 * f + (x ^ y) % 3000 + 7);
+    const std::vector<const uint16_t*> all{frames[0].data(), frames[1].data(), frames[2].data()};
+    for (const int32_t border : {0, 4}) {
+        SCOPED_TRACE(border);
+        int32_t l, r, t, b;
+        CLut::GetBorderBox(width, height, border > 0, border, l, r, t, b);
+        CLut stack;
+        ASSERT_TRUE(stack.BuildHistogram3DWord(all.data(), 3, width, height, border > 0, border));
+        ExpectCounted(stack, CountByHand(all, width, l, r, t, b));
+        const uint16_t* gap[] = {frames[0].data(), nullptr, frames[2].data()};
+        CLut withGap;
+        ASSERT_TRUE(withGap.BuildHistogram3DWord(gap, 3, width, height, border > 0, border));
+        ExpectCounted(withGap, CountByHand({frames[0].data(), frames[2].data()}, width, l, r, t, b));
+        // The same room, counted again, starts from nothing.
+        ASSERT_TRUE(stack.BuildHistogram3DWord(all.data(), 1, width, height, border > 0, border));
+        ExpectCounted(stack, CountByHand({frames[0].data()}, width, l, r, t, b));
+    }
 }
 
 TEST(CLut, ScaledHistogramCountsValueOverScale)

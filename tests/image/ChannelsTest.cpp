@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/Image.h"
 #include "image/ImageChannels.h"
 #include "image/PixelUtils.h"
@@ -101,6 +103,34 @@ TEST(PixelUtils, CombineSampleBitsFindsTheHighestBitAnywhere)
     words[19] = 0x80; // the last byte of the fifth 4-byte sample
     EXPECT_EQ(BitLength(CombineSampleBits(words.data(), words.size(), 4)), 32u);
     EXPECT_EQ(CombineSampleBits(words.data(), words.size(), 3), 0u);
+}
+
+// A block copied whole, and the same combined bits as CombineSampleBits
+// gives for it: lengths around the vector steps (8, 16 and 64 bytes), the
+// largest sample at the start, inside or at the end, a source that starts
+// off a 16-byte boundary, and a last odd byte that is copied but is no
+// sample.
+TEST(PixelUtils, CopyAndCombineSamples16CopiesTheBlockAndCombinesIt)
+{
+    for (std::size_t bytes : {2u, 6u, 8u, 10u, 14u, 16u, 18u, 62u, 64u, 66u, 126u, 128u, 130u, 6000u, 7u, 65u}) {
+        for (std::size_t at : {std::size_t{0}, bytes / 2 & ~std::size_t{1}, (bytes & ~std::size_t{1}) - 2}) {
+            for (std::size_t shift : {std::size_t{0}, std::size_t{2}}) {
+                std::vector<unsigned char> source(bytes + shift);
+                unsigned char* from = source.data() + shift;
+                for (std::size_t i = 0; i < bytes; ++i)
+                    from[i] = static_cast<unsigned char>((i * 7 + 1) & (i % 2 ? 0x03 : 0xFF));
+                from[at + 1] = 0x0A; // a sample of 12 bits
+                if (bytes % 2) from[bytes - 1] = 0xFF; // not a sample
+                std::vector<unsigned char> to(bytes, 0x55);
+                SCOPED_TRACE(std::to_string(bytes) + " bytes, at " + std::to_string(at) + ", shifted " +
+                             std::to_string(shift));
+                const std::uint64_t got = CopyAndCombineSamples16(to.data(), from, bytes);
+                EXPECT_EQ(got, CombineSampleBits(from, bytes, 2));
+                EXPECT_EQ(BitLength(got), 12u);
+                EXPECT_TRUE(std::equal(to.begin(), to.end(), from));
+            }
+        }
+    }
 }
 
 // Two blocks exchanged whole, and the same combined bits as CombineSampleBits

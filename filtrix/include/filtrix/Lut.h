@@ -147,6 +147,9 @@ public:
 private:
     // Counts row y, copied to `copy` on the way when given.
     void Count(const uint16_t* row, int32_t y, uint16_t* copy, const char* nextFrom, char* nextTo);
+    // Counts (step 1) or takes back out (step -1) row y at the tables' present
+    // size; counting returns the bits set in any of the row's values.
+    uint16_t CountRow(const uint16_t* row, int32_t y, const char* fetchFrom, char* fetchTo, int step);
     // Sizes the tables for values up to largest.
     void Fit(uint16_t largest);
 
