@@ -125,43 +125,39 @@ void HistogramBox(uint32_t* entries, int32_t first, const typename K::Pixel* con
         // pixel by pixel so that runs of one value do not wait on each other,
         // then added into the entries. The largest count is that of an
         // entry a pixel touched, as when it is followed pixel by pixel.
+        std::vector<uint32_t> counts;
+        uint32_t* even;
         if constexpr (std::is_same_v<K, filtrix::Kind16>)
         {
-            uint32_t* even = filtrix::ZeroedCountTables16();
-            uint32_t* odd = even + kValues;
-            filtrix::CountBox16(frames, frameCount, width, left, right, top, bottom, even, odd);
-            for (int64_t v = 0; v < kValues; ++v)
-            {
-                const uint32_t added = even[v] + odd[v];
-                if (added == 0)
-                    continue;
-                const uint32_t count = entries[static_cast<int32_t>(v) - first] += added;
-                best = count > best ? count : best;
-            }
-            *maximum = best;
-            return;
+            even = filtrix::ZeroedCountTables16();
+            filtrix::CountBox16(frames, frameCount, width, left, right, top, bottom, even, even + kValues);
         }
-        std::vector<uint32_t> counts(static_cast<size_t>(kValues) * 2, 0u);
-        uint32_t* __restrict even = counts.data();
-        uint32_t* __restrict odd = counts.data() + kValues;
-        for (int32_t f = 0; f < frameCount; ++f)
+        else
         {
-            const auto* pixels = frames[f];
-            if (!pixels)
-                continue;
-            for (int32_t y = top; y <= bottom; ++y)
+            counts.assign(static_cast<size_t>(kValues) * 2, 0u);
+            even = counts.data();
+            uint32_t* __restrict evenCounts = even;
+            uint32_t* __restrict odd = even + kValues;
+            for (int32_t f = 0; f < frameCount; ++f)
             {
-                const size_t row = static_cast<size_t>(y) * width;
-                int32_t x = left;
-                for (; x + 1 <= right; x += 2)
+                const auto* pixels = frames[f];
+                if (!pixels)
+                    continue;
+                for (int32_t y = top; y <= bottom; ++y)
                 {
-                    ++even[K::Read(pixels, row + x)];
-                    ++odd[K::Read(pixels, row + x + 1)];
+                    const size_t row = static_cast<size_t>(y) * width;
+                    int32_t x = left;
+                    for (; x + 1 <= right; x += 2)
+                    {
+                        ++evenCounts[K::Read(pixels, row + x)];
+                        ++odd[K::Read(pixels, row + x + 1)];
+                    }
+                    if (x <= right)
+                        ++evenCounts[K::Read(pixels, row + x)];
                 }
-                if (x <= right)
-                    ++even[K::Read(pixels, row + x)];
             }
         }
+        const uint32_t* odd = even + kValues;
         for (int64_t v = 0; v < kValues; ++v)
         {
             const uint32_t added = even[v] + odd[v];
