@@ -24,7 +24,7 @@ int TRQQtMessageDialogs::ShowMessageDialog(const std::string& text, TRQMsgDlgTyp
 int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, const std::string& details,
                                                       TRQMsgDlgType type, TRQMsgDlgButtons buttons)
 {
-    QMessageBox box(Parent);
+    QMessageBox box(BoxOwnerWindow(Parent));
     // Above the tool windows, which would otherwise hide its buttons.
     if (ToolWindowsShown())
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -92,7 +92,7 @@ std::string ErrorDialogDetails(const TRQError& error)
 void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)
 {
     const TRQErrorMessage& m = error.ErrorMessage;
-    QMessageBox box(Parent);
+    QMessageBox box(BoxOwnerWindow(Parent));
     // Above the tool windows, which would otherwise hide its buttons.
     if (ToolWindowsShown())
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

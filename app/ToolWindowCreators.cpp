@@ -13,8 +13,8 @@
 namespace {
 
 // The main window that holds the container (the dock owner of the
-// pseudo-colour controller and the owner of the navigator window); null
-// outside a main window.
+// pseudo-colour controller and the owner of the Image control and navigator
+// windows); null outside a main window.
 QMainWindow* MainWindowOf(const TRQComponentContainer& container)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -30,9 +30,9 @@ QMainWindow* MainWindowOf(const TRQComponentContainer& container)
 
 void FillToolWindowCreators(TRQComponentCreators& creators)
 {
-    creators.ImageController = [](TRQComponentContainer&,
+    creators.ImageController = [](TRQComponentContainer& container,
                                   const TRQComponentKeys& keys) -> std::unique_ptr<IRQImageController> {
-        return std::make_unique<TRQImageControllerComponent>(keys.Path);
+        return std::make_unique<TRQImageControllerComponent>(MainWindowOf(container), keys.Path);
     };
     creators.ImageToolz = [](TRQComponentContainer&, const TRQComponentKeys&) -> std::unique_ptr<IRQImageToolz> {
         return std::make_unique<TRQImageToolzComponent>();

@@ -186,6 +186,12 @@ void TRQScoutPlacementModel::MarkPlaced()
         PlacedKinds[static_cast<std::size_t>(NavigatorKind)] = true;
 }
 
+bool TRQScoutPlacementModel::CurrentPlaced() const
+{
+    return (Mode == smNavigator || Mode == smStackNavigator) && NavigatorKind >= 0 &&
+           NavigatorKind < static_cast<int>(PlacedKinds.size()) && PlacedKinds[static_cast<std::size_t>(NavigatorKind)];
+}
+
 void TRQScoutPlacementModel::ChangeNavigatorKind(int kind, bool shown, const TRQSizeInfo& present)
 {
     if (kind == NavigatorKind)

@@ -127,6 +127,8 @@ public:
     // navigator mode the slot of the present image type counts as placed by
     // the user for the rest of the run.
     void MarkPlaced();
+    // Whether the slot of the present mode is a navigator slot so placed.
+    bool CurrentPlaced() const;
     // The image type changes. With the window shown, a navigator slot the
     // user has not placed the window in takes the present place (the slot's
     // own size kept), so that the window stays where the user put it.

@@ -1,13 +1,21 @@
 // Message boxes come up above the tool windows ("Image control" and
-// "Navigator"), so that none of them hides a box's buttons: judged by the
-// window manager's stacking order (xprop).
+// "Navigator"), so that none of them hides a box's buttons; the Image control
+// stays above the main window while a dialog is open; a warning raised from
+// the Images dialog comes up above that dialog: judged by the window
+// manager's stacking order (xprop).
 
 #include "ViewerSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,6 +58,24 @@ int StackIndex(const std::vector<unsigned long>& stack, unsigned long id)
 {
     const auto it = std::find(stack.begin(), stack.end(), id);
     return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
+}
+
+// A dialog window of the program that is none of the given ones, once it
+// shows (the newest).
+std::optional<Window> WaitForNewDialog(Viewer& viewer, const std::vector<Window>& before, int timeoutMs)
+{
+    std::optional<Window> found;
+    viewer.session.WaitUntil(
+        [&] {
+            for (const Window& w : viewer.session.NewClients(before)) {
+                if (viewer.session.WindowType(w.id) == "DIALOG") {
+                    found = w;
+                }
+            }
+            return found.has_value();
+        },
+        timeoutMs, 100);
+    return found;
 }
 
 }  // namespace
@@ -188,4 +214,146 @@ TEST(ModalAboveTools, ToolWindowsDraggedOverAQuestionOrUnderTheImagesDialogStayB
     viewer.Save("clipboard-question-navigator-dragged-over");
     EXPECT_TRUE(stackedAbove(box->id, navigator->id)) << "the dragged Navigator went over the question";
     EXPECT_TRUE(stackedAbove(box->id, control->id)) << "the Image control lies over the question";
+}
+
+// While a dialog is open the Image control stays above the main window (it
+// leaves the stay-on-top layer for the dialog, but belongs to the main
+// window): Image > Info, Patient > Info and the Images dialog in turn.
+TEST(ModalAboveTools, TheImageControlStaysAboveTheMainWindowWhileADialogIsOpen)
+{
+    ASSERT_EQ(std::system("command -v xprop > /dev/null 2>&1"), 0) << "xprop (x11-utils) is not installed";
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 1));
+    const auto control = viewer.ToolWindow("Image control");
+    const auto main = viewer.MainWindow();
+    ASSERT_TRUE(control) << "the Image control window does not show" << viewer.Output();
+    ASSERT_TRUE(main);
+    const auto stackedAbove = [&](unsigned long upper, unsigned long lower) {
+        const std::vector<unsigned long> stack = StackingBottomToTop(viewer.session.DisplayNumber());
+        return StackIndex(stack, upper) >= 0 && StackIndex(stack, lower) >= 0 &&
+               StackIndex(stack, upper) > StackIndex(stack, lower);
+    };
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, 10000))
+        << "the Image control is below the main window before any dialog opened";
+
+    struct Step {
+        const char* name;
+        std::function<void()> open;
+    };
+    const std::vector<Step> steps = {
+        {"image-info", [&] { viewer.Menu("i", {"i"}); }},
+        {"patient-info", [&] { viewer.Menu("p", {"i"}); }},
+        {"images-dialog",
+         [&] {
+             if (auto open = viewer.ToolbarButton("Open image", {"Pan"}))
+                 viewer.session.Click(open->Center());
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<Window> before = viewer.session.Clients();
+        step.open();
+        const std::optional<Window> dialog = WaitForNewDialog(viewer, before, 30000);
+        ASSERT_TRUE(dialog) << "no dialog came up" << viewer.Output();
+        viewer.ParkPointer();
+        // Once the dialog is in the window manager's list, drawn and still.
+        ASSERT_TRUE(viewer.session.WaitUntil(
+            [&] { return StackIndex(StackingBottomToTop(viewer.session.DisplayNumber()), dialog->id) >= 0; }, 10000))
+            << "the dialog is not in the window manager's list";
+        viewer.session.WaitStable(dialog->geometry, 300, 10000);
+        viewer.Save(std::string("control-with-") + step.name);
+        const std::vector<unsigned long> stack = StackingBottomToTop(viewer.session.DisplayNumber());
+        EXPECT_GT(StackIndex(stack, control->id), StackIndex(stack, main->id))
+            << "the Image control went below the main window while \"" << dialog->title << "\" is open";
+        EXPECT_GT(StackIndex(stack, dialog->id), StackIndex(stack, control->id))
+            << "the Image control lies over \"" << dialog->title << "\"";
+        viewer.session.Key(XK_Escape);
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(dialog->id); }, 10000))
+            << "Escape did not close \"" << dialog->title << "\"";
+        EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, 10000))
+            << "the Image control stays below the main window after \"" << dialog->title << "\" closed";
+    }
+}
+
+// A photograph cut in half opened from the Images dialog: the warning that
+// only part of it could be read comes up above the dialog every time.
+TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(std::system("command -v xprop > /dev/null 2>&1"), 0) << "xprop (x11-utils) is not installed";
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    // The check-up of the device-sized folder (its photograph, a JPEG file,
+    // is its last thumbnail) and one picture of another patient, so that the
+    // patient search comes.
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "images";
+    fs::create_directories(folder);
+    fs::path photo;
+    for (const auto& entry : fs::directory_iterator(RealisticSampleFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Marchetti_", 0) == 0 || name == "Okafor_export_6_1.d32")
+            fs::copy_file(entry.path(), folder / name);
+        if (name.rfind("Marchetti_export_7_", 0) == 0)
+            photo = folder / name;
+    }
+    ASSERT_FALSE(photo.empty()) << "the check-up's photograph is not in " << RealisticSampleFolder();
+    ASSERT_EQ(photo.extension(), ".jpg");
+    {
+        std::ifstream in(photo, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(photo, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    }
+    ASSERT_TRUE(viewer.Start(folder.string()));
+    ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "try " << round);
+        if (round > 1) {
+            // File > Open image (its first entry) brings the Images dialog back.
+            ASSERT_TRUE(viewer.Menu("f", {"Return"}));
+        }
+        const std::optional<Window> images = viewer.session.WaitForWindow("Images", 30000, Match::Contains);
+        ASSERT_TRUE(images) << "the Images dialog did not come up" << viewer.Output();
+        const int count = viewer.ThumbnailCount();
+        ASSERT_GT(count, 1);
+        const std::vector<Window> before = viewer.session.Clients();
+        ASSERT_TRUE(viewer.DoubleClickThumbnail(count - 1));
+        viewer.ParkPointer();
+        const std::optional<Window> box = WaitForNewDialog(viewer, before, 60000);
+        ASSERT_TRUE(box) << "no warning that the photograph is incomplete" << viewer.Output();
+        std::vector<unsigned long> stack;
+        ASSERT_TRUE(viewer.session.WaitUntil(
+            [&] {
+                stack = StackingBottomToTop(viewer.session.DisplayNumber());
+                return StackIndex(stack, box->id) >= 0;
+            },
+            10000))
+            << "the warning is not in the window manager's list";
+        viewer.session.WaitStable(box->geometry, 300, 10000);
+        stack = StackingBottomToTop(viewer.session.DisplayNumber());
+        // The dialog waits behind the box until it is answered.
+        if (StackIndex(stack, images->id) >= 0) {
+            EXPECT_GT(StackIndex(stack, box->id), StackIndex(stack, images->id))
+                << "the warning came up underneath the Images dialog";
+        }
+        EXPECT_EQ(StackIndex(stack, box->id), static_cast<int>(stack.size()) - 1)
+            << "another window lies over the warning";
+        if (::testing::Test::HasFailure()) {
+            viewer.Save("damage-warning-under-" + std::to_string(round));
+            break;
+        }
+        viewer.PressMessageBoxOk(*box);
+        ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, 30000))
+            << "the Images dialog stayed after the warning" << viewer.Output();
+        // The photograph's window is closed again (Window > Close all), so
+        // that the next try opens the file anew.
+        viewer.ParkPointer();
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() > 0.05; }, 30000))
+            << "the photograph's window did not open";
+        ASSERT_TRUE(viewer.Menu("w", {"Down", "Down", "Return"}));
+        viewer.ParkPointer();
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() < 0.02; }, 30000))
+            << "Window > Close all left the photograph's window open" << viewer.Output();
+    }
+    viewer.Save("damage-warning-tries");
 }

@@ -251,3 +251,65 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsAPlaceForEachTypeOfPicture)
         << "the intraoral's Navigator is at " << backForIntraoral->x << "," << backForIntraoral->y << ", not at "
         << intraoralPlace->x << "," << intraoralPlace->y << viewer.Output();
 }
+
+// The Navigator moved once stays at its place while the user goes back and
+// forth between a panorama and an intraoral with Ctrl+Tab: each time the
+// panorama is in front again, the window is where it was put (its shape
+// tells which picture it shows).
+TEST(ToolWindowPlacementDesktop, TheNavigatorHoldsItsPlaceAcrossSwitchesToAPanorama)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
+    const Rect area = viewer.documentArea;
+    // Low in the area, where a frame counted twice would soon show.
+    const std::optional<Rect> placed =
+        MoveToolWindow(viewer, "Navigator", {area.x + area.w - 460, area.y + area.h - 260});
+    ASSERT_TRUE(placed) << "the Navigator window did not move" << viewer.Output();
+    viewer.session.WaitStable(area, 300, 5000);
+    const std::optional<Rect> panorama = FrameOf(viewer, "Navigator");
+    ASSERT_TRUE(panorama);
+
+    auto open = viewer.ToolbarButton("Open image", {"Pan"});
+    ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(open->Center());
+    ASSERT_TRUE(viewer.OpenThumbnail(1));  // an intraoral, in front
+
+    // The Navigator's frame once it has the shape asked for (or the other
+    // shape, when `same` is false) and holds still over two looks.
+    const auto settled = [&](bool same) {
+        std::optional<Rect> now, before;
+        viewer.session.WaitUntil(
+            [&] {
+                before = now;
+                now = FrameOf(viewer, "Navigator");
+                const bool shaped = now && ((now->w == panorama->w && now->h == panorama->h) == same);
+                return shaped && before && before->x == now->x && before->y == now->y && before->w == now->w &&
+                       before->h == now->h;
+            },
+            60000, 250);
+        return now;
+    };
+    const std::optional<Rect> intraoral = settled(false);
+    ASSERT_TRUE(intraoral) << "the Navigator is gone";
+    ASSERT_FALSE(intraoral->w == panorama->w && intraoral->h == panorama->h)
+        << "the intraoral's Navigator keeps the panorama's shape: the switches could not be told apart";
+
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(testing::Message() << "switch " << round);
+        viewer.session.Key("Tab", {"ctrl"});
+        const std::optional<Rect> back = settled(true);
+        ASSERT_TRUE(back) << "the Navigator is gone";
+        ASSERT_TRUE(back->w == panorama->w && back->h == panorama->h)
+            << "the panorama's Navigator did not come back: " << back->w << "x" << back->h << " at " << back->x
+            << "," << back->y << ", expected " << panorama->w << "x" << panorama->h;
+        EXPECT_LE(std::abs(back->x - panorama->x), 2) << "x " << back->x << ", placed at " << panorama->x;
+        EXPECT_LE(std::abs(back->y - panorama->y), 2) << "y " << back->y << ", placed at " << panorama->y;
+        if (std::abs(back->y - panorama->y) > 2 || std::abs(back->x - panorama->x) > 2) {
+            viewer.Save("tool-navigator-panorama-drifted-" + std::to_string(round));
+            break;
+        }
+        viewer.session.Key("Tab", {"ctrl"});
+        ASSERT_TRUE(settled(false)) << "the Navigator is gone";
+    }
+    viewer.Save("tool-navigator-after-switches");
+}

@@ -36,8 +36,8 @@ constexpr TColor kTrackBarMarkerColor = static_cast<TColor>(6566151);
 
 // ---- image controller ----
 
-TRQImageControllerComponent::TRQImageControllerComponent(const std::string& settingsPath)
-    : Impl(std::make_unique<TRQImageController>())
+TRQImageControllerComponent::TRQImageControllerComponent(QWidget* owner, const std::string& settingsPath)
+    : Impl(std::make_unique<TRQImageController>(owner))
 {
     TRQImageController& c = *Impl;
     c.SaveSettingsTo = rqiwXml;

@@ -36,9 +36,10 @@ class TRQImageControllerComponent : public IRQImageController,
                                     public IRQMouseSensitivity,
                                     public IRQHistogramScale {
 public:
+    // owner: the main window the tool window stays over (may be null);
     // settingsPath: the section of the window's placement in the program
     // settings (the container's "ImageController\" section).
-    explicit TRQImageControllerComponent(const std::string& settingsPath);
+    TRQImageControllerComponent(QWidget* owner, const std::string& settingsPath);
     ~TRQImageControllerComponent() override;
 
     void SetVisible(bool visible) override;

@@ -64,7 +64,7 @@ template <class TAfter>
 int RunBox(const TRQMessageBoxOptions& options, TAfter after)
 {
     try {
-        TRQMessageBox box(options, QApplication::activeWindow());
+        TRQMessageBox box(options, BoxOwnerWindow());
         if (!options.WithCheckBox && !options.WithChoices)
             QCoreApplication::processEvents();
         const int result = box.exec();
@@ -103,6 +103,15 @@ bool ToolWindowsShown(const QWidget* except)
             return true;
     }
     return false;
+}
+
+QWidget* BoxOwnerWindow(QWidget* preferred)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (preferred)
+        return preferred->window();
+    return QApplication::activeWindow();
 }
 
 std::function<QString()>& MessageDialogApplicationTitle()

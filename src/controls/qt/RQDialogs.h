@@ -46,6 +46,11 @@ int ShowMessageDialogWithOptions(const std::string& text, TMsgDlgType type, TMsg
 // that no tool window hides its buttons.
 bool ToolWindowsShown(const QWidget* except = nullptr);
 
+// The window a new box belongs to (its owner, which the window manager keeps
+// it above): the modal window in front when one shows (the dialog whose step
+// raised the box), else the given window, else the active window.
+QWidget* BoxOwnerWindow(QWidget* preferred = nullptr);
+
 std::function<QString()>& MessageDialogApplicationTitle();
 // Width of the desktop work area the boxes size themselves by (the settings'
 // screen information, GetRQScreenInfo, by default; replaceable for tests).

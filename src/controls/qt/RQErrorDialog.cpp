@@ -184,6 +184,6 @@ void ShowErrorDialog(TRQError& error)
 {
     if (error.Kind == TRQError::KindMessage && error.ErrorMessage.Silent)
         return;
-    TFormErrorDialog dialog;
+    TFormErrorDialog dialog(BoxOwnerWindow());
     dialog.ShowError(error);
 }

@@ -2,7 +2,7 @@
 
 #include "view/qt/ImageControlForm.h"
 
-TRQImageController::TRQImageController() = default;
+TRQImageController::TRQImageController(QWidget* owner) : Owner(owner) {}
 
 TRQImageController::~TRQImageController() { SetVisible(false); }
 
@@ -22,7 +22,7 @@ void TRQImageController::SetVisible(bool visible)
 
 void TRQImageController::CreateControllerForm()
 {
-    Form = new TRQImageControlForm(nullptr, TouchPanelMode);
+    Form = new TRQImageControlForm(Owner.data(), TouchPanelMode);
     Form->setAttribute(Qt::WA_DeleteOnClose, false);
     Form->SetDictionaryName(DictionaryName);
     Form->LoadSettings(SaveSettingsTo, SettingsPath);

@@ -13,12 +13,15 @@
 #include "settings/IniWrapper.h"
 #include "view/RQImageStubInterface.h"
 
+class QWidget;
 class TRQImageControlForm;
 
 class TRQImageController
 {
 public:
-    TRQImageController();
+    // owner: the window the form stays over as its transient (its tool
+    // window; null: a window without owner).
+    explicit TRQImageController(QWidget* owner = nullptr);
     ~TRQImageController();
     TRQImageController(const TRQImageController&) = delete;
     TRQImageController& operator=(const TRQImageController&) = delete;
@@ -76,6 +79,7 @@ private:
     void DestroyControllerForm();
     void ApplyColors();
 
+    QPointer<QWidget> Owner;
     QPointer<TRQImageControlForm> Form;
     TRQCustomImageInterface* Interface = nullptr;
     bool Visible = false;

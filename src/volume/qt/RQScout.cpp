@@ -523,6 +523,11 @@ void TRQScout::SetProjImageCount(int count)
 
 void TRQScout::SetImage(const CSafePtr<CImage>& image)
 {
+    // The image size held was the previous picture's: the new picture's
+    // size reaches the window even where it is the same.
+    if (image.Get() != NavigatorImage.Get()) {
+        NavigatorImageWidth = NavigatorImageHeight = -1;
+    }
     NavigatorImage = image;
     NavigatorKind = image.Get() ? ScoutNavigatorKind(static_cast<int>(GetImageModality(image->info))) : 0;
     if (TRQScoutForm* form = Form()) {

@@ -265,13 +265,19 @@ void TRQScoutForm::ApplyModePlacement()
     layout_.Current() =
         ToolWindowPlaceFor(TRQToolWindowLane::Navigator, layout_.Current(), BuiltInNavigatorPlace(slot), area);
     const TRQSizeInfo info = layout_.Current();
-    const QRect before = WindowRect();
+    // Until the new picture's size comes, the window's present shape is a
+    // passing one (the previous picture's or none).
+    const QRect before = imageSizePending_ && settled_.isValid() ? settled_ : WindowRect();
     SetSizeInfo(info);
     firstPlaced_ = firstPlace;
     KeepFirstPlace();
     // A slot that took the window's present place with a size of its own
-    // (another type of picture) grows from the corner that keeps it clear.
-    if (QPoint(info.Left, info.Top) == before.topLeft()) {
+    // (another type of picture) grows from the corner that keeps it clear. A
+    // slot the user placed the window in is applied as it is, also where its
+    // place is the present one.
+    const bool navigatorMode = layout_.Mode == smNavigator || layout_.Mode == smStackNavigator;
+    if (QPoint(info.Left, info.Top) == before.topLeft() && !layout_.CurrentPlaced() &&
+        !(navigatorMode && !navigatorImage_.Get())) {
         KeepClearAfterResize(before);
         const QRect now = WindowRect();
         layout_.Current() = TRQSizeInfo(now.x(), now.y(), now.width(), now.height(), false);
@@ -336,8 +342,11 @@ void TRQScoutForm::UpdateConstraints()
     const QRect before = WindowRect();
     TRQScoutContentSizes sizes;
     const TRQNavigatorModel& nav = navigatorHolder_->Panel->Model();
-    sizes.NavigatorWidth = nav.GetImageWidth();
-    sizes.NavigatorHeight = nav.GetImageHeight();
+    // The image size held is the previous picture's until the new one's
+    // comes: fitted to that shape, the window would be resized (and moved
+    // clear of the others) for a picture it no longer shows.
+    sizes.NavigatorWidth = imageSizePending_ ? 0 : nav.GetImageWidth();
+    sizes.NavigatorHeight = imageSizePending_ ? 0 : nav.GetImageHeight();
     const QSize projectionSize = projection_->GetImageSize();
     sizes.ProjectionWidth = projectionSize.width();
     sizes.ProjectionHeight = projectionSize.height();
@@ -440,6 +449,10 @@ void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image, int kind)
     if (kind >= 0) {
         SetNavigatorKind(kind);
     }
+    if (image.Get() != navigatorImage_.Get()) {
+        navigatorImage_ = image;
+        imageSizePending_ = true;
+    }
     navigatorHolder_->Panel->SetImage(image);
     if (image.Get() && navigatorHolder_->Panel->Model().GetImageWidth() <= 1) {
         navigatorHolder_->SetAspect(int(image->width), int(image->height));
@@ -455,9 +468,12 @@ void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image, int kind)
 
 void TRQScoutForm::SetNavigatorImageSize(int width, int height)
 {
+    imageSizePending_ = false;
     navigatorHolder_->Panel->SetImageSize(std::max(width, 0), std::max(height, 0));
     navigatorHolder_->SetAspect(width, height);
     UpdateConstraints();
+    if (shown_ && isVisible())
+        settled_ = WindowRect();
 }
 
 void TRQScoutForm::SetNavigatorViewArea(const TRect& area)
@@ -529,6 +545,8 @@ void TRQScoutForm::PlacementReport()
         firstPlaced_ = false;
     }
     StoreModePlacement();
+    if (updateCount_ == 0 && !imageSizePending_)
+        settled_ = WindowRect();
     if (updateCount_ == 0) {
         layout_.MarkPlaced();
         if (OnPlacementChanged)

@@ -122,6 +122,13 @@ private:
     bool applying_ = false;
     bool firstPlaced_ = false;
     bool constraining_ = false;  // the content's constraints resize the window
+    // A new navigator picture came and its image size has not yet: the shape
+    // of the picture before it does not constrain the window meanwhile.
+    bool imageSizePending_ = false;
+    CSafePtr<CImage> navigatorImage_;  // held: a new picture is never taken for it
+    // Where the window stood with the size of the last picture it showed: a
+    // new picture's slot grows from there, not from a passing shape.
+    QRect settled_;
     QRect firstPlace_;
     // Every first place the window was given (each size its content made):
     // a slot that took one of them over is still at a first place.

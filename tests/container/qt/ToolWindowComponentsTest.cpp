@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -95,7 +97,7 @@ TEST(ImageControllerComponent, ShowsTheImageControlWindowOverTheAttachedImage)
     TRQCustomImageInterface* face = display.GetCustomImageInterface();
     face->SetWindowingPriority(wpKeepContrastBrightness);
 
-    TRQImageControllerComponent component("ImageController\\");
+    TRQImageControllerComponent component(nullptr, "ImageController\\");
     // The container reaches the controller through these ports.
     EXPECT_NE(dynamic_cast<IRQImageInterfaceUser*>(&component), nullptr);
     EXPECT_NE(dynamic_cast<IRQImageControllerState*>(&component), nullptr);
@@ -143,6 +145,32 @@ TEST(ImageControllerComponent, ShowsTheImageControlWindowOverTheAttachedImage)
     EXPECT_FALSE(component.GetVisible());
     EXPECT_EQ(changes.back(), true);
     component.SetImageInterface(nullptr);
+}
+
+// The Image control window belongs to the main window it floats over, as
+// the other tool windows do: the window manager keeps it above that window
+// (also while a dialog is open), and each new window has the same owner.
+TEST(ImageControllerComponent, TheImageControlWindowIsOwnedByTheMainWindow)
+{
+    qttest::EnsureQtApplication();
+    QMainWindow owner;
+    owner.resize(640, 480);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TRQImageControllerComponent component(&owner, "ImageController\\");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        component.SetVisible(true);
+        TRQImageControlForm* form = component.Controller().GetForm();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_TRUE(form->isWindow());
+        EXPECT_EQ(form->parentWidget(), &owner);
+        ASSERT_NE(form->windowHandle(), nullptr);
+        EXPECT_EQ(form->windowHandle()->transientParent(), owner.windowHandle());
+        component.SetVisible(false);
+        EXPECT_EQ(component.Controller().GetForm(), nullptr);
+    }
 }
 
 TEST(NavigatorWindow, ShowsThePictureAndRectangleOfItsModeAndReportsDrags)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -727,6 +728,85 @@ TEST_F(PrintEditor, PatientIdsThatDifferOnlyInCaseAreTwoPatients)
         form.SetImageChecked(1, true);
         ASSERT_EQ(form.GetCheckedImageCount(), 2);
         EXPECT_EQ(headerNamesThePatient(form), row.same) << row.first << " / " << row.second;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The element drawn as the printed page draws it, without the preview's
+// cache: a page-sized picture at the preview's resolution.
+QImage UnclippedPage(const TPreviewView& view, TElement& element)
+{
+    QImage page(view.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    TQtPrintCanvas canvas(&painter, false);
+    const QRect bounds = view.ElementRect(&element);
+    element.Paint(canvas, bounds.left(), bounds.top(), TPreviewScreen::Resolution());
+    return page;
+}
+
+// Dark (text) pixels per row of a band.
+std::vector<int> DarkRows(const QImage& image, const QRect& band)
+{
+    std::vector<int> rows;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        int dark = 0;
+        for (int x = band.left(); x <= band.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        rows.push_back(dark);
+    }
+    return rows;
+}
+
+TEST_F(PrintEditor, ThePreviewShowsTheCaptionLinesAsThePageHasThem)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    TRQBitmapPtr record = MakeRecord(400, 200, 0.1, "g1");
+    record->ImageXml =
+        "<image><general><Attribute name=\"image_guid\">g1</Attribute></general><calibration><Attribute "
+        "name=\"pixel_width\">0.1</Attribute><Attribute name=\"pixel_height\">0.1</Attribute></calibration>"
+        "<referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute><Attribute "
+        "name=\"first_name\">Jane</Attribute></patient></patient_data></referencies></image>";
+    ASSERT_TRUE(form.AddImage(record));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    QTreeWidget* list = form.InformationList();
+    std::map<int, QTreeWidgetItem*> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows[list->topLevelItem(i)->data(0, Qt::UserRole).toInt()] = list->topLevelItem(i);
+    ASSERT_TRUE(rows.count(II_PATIENT_NAME));
+    ASSERT_TRUE(rows.count(II_SCALE));
+    rows[II_PATIENT_NAME]->setCheckState(0, Qt::Checked);
+    rows[II_SCALE]->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    TImageElement* element = form.Document()->FindImage(0);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->InfoLines().size(), 2u);
+    TPreviewView* view = form.View();
+    // At several zoom factors: each row of the caption band (from a little
+    // above the element down to its picture, the selection's corner marks
+    // left out) has as much text as the page has there, give or take the
+    // smoothing of the lighter image background.
+    for (const double zoom : {1.0, 1.5, 2.0, 0.75}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        view->ZoomManual(zoom);
+        QApplication::processEvents();
+        const QRect b = view->ElementRect(element);
+        const int h = static_cast<int>(element->GetInfoTextHeight() * TPreviewScreen::Resolution()) + 2;
+        const QRect band = QRect(b.left() + 5, std::max(0, b.top() - 12), b.width() - 10, h + 12).intersected(view->rect());
+        const QImage shown = qttest::GrabImage(view);
+        const std::vector<int> want = DarkRows(UnclippedPage(*view, *element), band), got = DarkRows(shown, band);
+        int wanted = 0;
+        for (int n : want) wanted += n;
+        EXPECT_GT(wanted, 20) << "the page has no caption text";
+        for (std::size_t row = 0; row < want.size(); ++row)
+            EXPECT_LE(std::abs(got[row] - want[row]), 3)
+                << "row " << row << " of the caption band: " << got[row] << " text pixels, the page has " << want[row];
+        if (zoom == 1.0) qttest::SaveScreenshot(shown, "print_editor_caption_preview");
     }
 }
 
