@@ -61,7 +61,7 @@ constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
 // once), an association that has sent nothing for this long while it could
 // send its next command. An association in the middle of a message is never
 // taken; its time-out is the peer's.
-constexpr std::chrono::milliseconds kScpRequestIdleToYield{500};
+constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
 constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
 
 // The open connections of one SCP, so that Stop can end them and a waiting
@@ -70,7 +70,7 @@ constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
 // deletes it (its worker is then free).
 struct TScpRegistry {
     std::mutex Lock;
-    std::condition_variable Left;  // a connection left
+    std::condition_variable Changed;  // a connection came or left
     std::set<TScpDeadlineConnection*> Open;
     std::atomic<bool> Stop{false};
     int RequestSeconds = 5;
@@ -237,6 +237,7 @@ TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpCl
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.insert(this);
+    Registry.Changed.notify_all();
     if (Registry.Stop.load())
         ShutDown();
     int& held = Registry.ByPeer[PeerAddress];
@@ -256,7 +257,7 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.erase(this);
-    Registry.Left.notify_all();
+    Registry.Changed.notify_all();
     const auto held = Registry.ByPeer.find(PeerAddress);
     if (held == Registry.ByPeer.end())
         return;
@@ -1130,7 +1131,7 @@ void TDcmtkStorageScp::TImpl::Supervise()
         std::unique_lock<std::mutex> lock(Registry.Lock);
         if (static_cast<int>(Registry.Open.size()) < WorkerCount) {
             // A worker is free and takes the connection.
-            Registry.Left.wait_for(lock, std::chrono::milliseconds(20));
+            Registry.Changed.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
         // Every worker is taken: over its share first, then the longest idle.
@@ -1157,10 +1158,10 @@ void TDcmtkStorageScp::TImpl::Supervise()
         if (chosen) {
             chosen->Yield();
             // Its worker ends the connection and takes the waiting one.
-            Registry.Left.wait_for(lock, std::chrono::milliseconds(200));
+            Registry.Changed.wait_for(lock, std::chrono::milliseconds(200));
         } else {
             // Every worker busy with a message: the peer waits in the queue.
-            Registry.Left.wait_for(lock, std::chrono::milliseconds(50));
+            Registry.Changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
 }
