@@ -337,6 +337,12 @@ TEST_F(OurStorageScp, EachRefusedContextIsLoggedWithItsReason)
     ASSERT_TRUE(scu.addPresentationContext(kXRay3DCraniofacial, plain).good());
     ASSERT_TRUE(scu.addPresentationContext(privateClass, plain).good());
     ASSERT_TRUE(scu.addPresentationContext(kVlPhotographic, referenced).good());
+    // Syntaxes defined since the toolkit was made, named as the file reader names them.
+    const char* ctImage = "1.2.840.10008.5.1.4.1.1.2";
+    OFList<OFString> newer;
+    newer.push_back("1.2.840.10008.1.2.4.201");
+    newer.push_back("1.2.840.10008.1.2.4.110");
+    ASSERT_TRUE(scu.addPresentationContext(ctImage, newer).good());
     ASSERT_TRUE(scu.initNetwork().good());
     ASSERT_TRUE(scu.negotiateAssociation().good());
     EXPECT_NE(scu.findPresentationContextID(kXRay3DCraniofacial, UID_LittleEndianExplicitTransferSyntax), 0);
@@ -344,13 +350,20 @@ TEST_F(OurStorageScp, EachRefusedContextIsLoggedWithItsReason)
     EXPECT_EQ(scu.findAnyPresentationContextID(kVlPhotographic, ""), 0);
     scu.releaseAssociation();
     const auto log = Log();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find(privateClass), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("abstract syntax not supported"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("PROPOSER"), std::string::npos) << log[0];
     EXPECT_NE(log[1].find(kVlPhotographic), std::string::npos) << log[1];
     EXPECT_NE(log[1].find("none of the proposed transfer syntaxes is supported"), std::string::npos) << log[1];
     EXPECT_NE(log[1].find(UID_JPIPReferencedTransferSyntax), std::string::npos) << log[1];
+    EXPECT_NE(log[0].find("transfer syntaxes Little Endian Explicit (1.2.840.10008.1.2.1)"), std::string::npos)
+        << log[0];
+    EXPECT_NE(log[2].find(ctImage), std::string::npos) << log[2];
+    EXPECT_NE(log[2].find("transfer syntaxes High-Throughput JPEG 2000 Image Compression (Lossless Only) "
+                          "(1.2.840.10008.1.2.4.201), JPEG XL Lossless (1.2.840.10008.1.2.4.110)"),
+              std::string::npos)
+        << log[2];
 }
 
 // A socket on loopback to the port; from a loopback address of its own when
