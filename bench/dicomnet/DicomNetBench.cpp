@@ -139,12 +139,12 @@ void BM_StoreImagesToStoreScp(benchmark::State& state)
     for (auto _ : state) {
         std::atomic<int> done{0};
         std::atomic<int> failed{0};
-        auto* control = new TDcmtkStorageControl([config] { return config; }, queue);
-        control->OnTaskDone = [&](const std::string&, int status, bool) {
-            if (status != 0)
-                ++failed;
-            ++done;
-        };
+        auto* control = new TDcmtkStorageControl([config] { return config; }, queue,
+                                                 {.OnTaskDone = [&](const std::string&, int status, bool) {
+                                                     if (status != 0)
+                                                         ++failed;
+                                                     ++done;
+                                                 }});
         TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
         storage.QueueFolder = queue;
         storage.GetImageDataSet = [&f](const CSafePtr<CImage>& image, std::string& xml) {

@@ -31,6 +31,8 @@ struct TDcmNetSettings {
     std::vector<TDcmNetNode> VerificationNodes;
     // The storage SCP runs while its port is above 0.
     int StorageScpPort = 0;
+    // The address the storage SCP and the commitment port listen on alone;
+    // "0.0.0.0" (IPv4) or "::" listens on every address.
     std::string StorageScpAddress = "127.0.0.1";
     std::string StorageScpFolder;
     // Associations the storage SCP serves at once (those still sending their
@@ -38,9 +40,9 @@ struct TDcmNetSettings {
     int StorageScpMaxAssociations = 64;
     // Associations one peer address may have at once (those still sending
     // their request count too): a quarter of the default maximum. A further
-    // connection from that address is closed as soon as it is accepted, so
-    // that no address keeps the others out. At or above the maximum, one
-    // address may take every association.
+    // association request from that address is refused as a temporary local
+    // limit, so that no address keeps the others out. At or above the
+    // maximum, one address may take every association.
     int StorageScpMaxAssociationsPerPeer = 16;
     // The time a connection has, from its acceptance, to send its whole
     // association request; a connection still without one is closed.

@@ -1,5 +1,8 @@
 #include "dicomnet/DcmStorageCommitment.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +14,7 @@
 #include "dcmtk/dcmnet/scu.h"
 
 #include "coretal/XmlTreeNode.h"
+#include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmtkNet.h"
 
 // ---- Records as XML texts ----
@@ -422,8 +426,24 @@ public:
         : Config(config), StopFlag(stop), Messages(messages)
     {
     }
+    ~TCommitmentListenerScp() override
+    {
+        if (Listening >= 0)
+            ::close(Listening);
+    }
+    // The socket bound to the configured address that the network takes
+    // over before its first accept (the toolkit's own listens everywhere).
+    void ListenOn(int socket) { Listening = socket; }
 
 protected:
+    OFCondition waitForAssociationRQ(T_ASC_Network* network) override
+    {
+        if (Listening >= 0) {
+            AdoptDcmListeningSocket(network, Listening);
+            Listening = -1;
+        }
+        return DcmSCP::waitForAssociationRQ(network);
+    }
     OFBool checkCalledAETitleAccepted(const OFString& calledAE) override
     {
         return calledAE == OFString(Config.AETitle.c_str());
@@ -452,6 +472,7 @@ private:
     TDcmNetSettings Config;
     std::atomic<bool>& StopFlag;
     TDcmStorageCommitmentMsgThread& Messages;
+    int Listening = -1;
 };
 }  // namespace
 
@@ -496,8 +517,14 @@ bool TDcmStorageCommitment::StartListener(std::string& details)
     }
     auto listener = std::make_unique<TListener>();
     listener->Scp = std::make_unique<TCommitmentListenerScp>(config, listener->Stop, *MsgThread);
+    // Only the configured address listens; the toolkit's network is made on
+    // a port of the kernel's choosing and gives it up for this socket.
+    const int socket = OpenDcmListeningSocket(config.StorageScpAddress, config.CommitmentPort, SOMAXCONN, details);
+    if (socket < 0)
+        return false;
+    listener->Scp->ListenOn(socket);
     DcmSCPConfig& cfg = listener->Scp->getConfig();
-    cfg.setPort(static_cast<Uint16>(config.CommitmentPort));
+    cfg.setPort(0);
     cfg.setAETitle(config.AETitle.c_str());
     cfg.setRespondWithCalledAETitle(OFFalse);
     cfg.setConnectionBlockingMode(DUL_NOBLOCK);

@@ -155,8 +155,10 @@ std::string UnpublishedTaskPath(const std::string& basePath)
     return (path.parent_path() / ("." + path.filename().string() + ".task.part")).string();
 }
 
-TDcmtkStorageControl::TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder)
-    : Config(std::move(config)), Folder(std::move(queueFolder))
+TDcmtkStorageControl::TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder,
+                                           TCallbacks callbacks)
+    : DestinationDialog(std::move(callbacks.DestinationDialog)), OnTaskDone(std::move(callbacks.OnTaskDone)),
+      OnError(std::move(callbacks.OnError)), Config(std::move(config)), Folder(std::move(queueFolder))
 {
     RemoveLeftovers();
     Worker = std::thread([this] { Run(); });

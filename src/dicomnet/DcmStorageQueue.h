@@ -41,10 +41,27 @@
 #include "dicomnet/DcmNetConfig.h"
 #include "dicomnet/DcmStorage.h"
 
+// What the queue calls; given at construction, since the queue starts
+// sending what an earlier run left before the constructor returns.
+struct TDcmStorageQueueCallbacks {
+    // The destination dialog: (nodes, current) -> chosen (from 1), 0 on Cancel.
+    std::function<int(const std::vector<TDcmNetNode>& nodes, int current)> DestinationDialog{};
+    // Called on a thread of the queue after each task, in the order of the
+    // series: its base path, the response status (-1 none) and whether its
+    // files were removed.
+    std::function<void(const std::string& basePath, int status, bool removed)> OnTaskDone{};
+    // Called on the worker thread when a series could not be sent at all,
+    // and for each object the destination refused (the details then give
+    // the response's status, its meaning and the peer's Error Comment).
+    std::function<void(const std::string& message, const std::string& details)> OnError{};
+};
+
 class TDcmtkStorageControl : public IDcmStorageControl {
 public:
+    using TCallbacks = TDcmStorageQueueCallbacks;
+
     // The queue starts at once and sends what an earlier run left.
-    TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder);
+    TDcmtkStorageControl(std::function<TDcmNetSettings()> config, std::string queueFolder, TCallbacks callbacks = {});
     ~TDcmtkStorageControl() override;
 
     int GetDestinationCount() override;
@@ -60,16 +77,10 @@ public:
     bool WantsTaskContent(std::size_t pixelBytes) override;
     bool OfferTaskContent(const std::string& basePath, std::shared_ptr<const TDcmTaskContent> content) override;
 
-    // The destination dialog: (nodes, current) -> chosen (from 1), 0 on Cancel.
-    std::function<int(const std::vector<TDcmNetNode>& nodes, int current)> DestinationDialog;
-    // Called on a thread of the queue after each task, in the order of the
-    // series: its base path, the response status (-1 none) and whether its
-    // files were removed.
-    std::function<void(const std::string& basePath, int status, bool removed)> OnTaskDone;
-    // Called on the worker thread when a series could not be sent at all,
-    // and for each object the destination refused (the details then give
-    // the response's status, its meaning and the peer's Error Comment).
-    std::function<void(const std::string& message, const std::string& details)> OnError;
+    // The callbacks as given, fixed for the queue's life (its threads read them).
+    const std::function<int(const std::vector<TDcmNetNode>& nodes, int current)> DestinationDialog;
+    const std::function<void(const std::string& basePath, int status, bool removed)> OnTaskDone;
+    const std::function<void(const std::string& message, const std::string& details)> OnError;
 
     // Waits until no task waits to be sent (failed ones waiting for their
     // retry do not count).

@@ -15,15 +15,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfcache.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 #include "dcmtk/dcmdata/dcostrma.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
+#include "dcmtk/dcmdata/dcsequen.h"
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcxfer.h"
 #include "dcmtk/dcmnet/assoc.h"
@@ -33,8 +39,10 @@
 #include "dcmtk/dcmnet/diutil.h"
 #include "dcmtk/dcmnet/dul.h"
 
+#include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmtkNet.h"
+#include "image/dicom/DicomTransferSyntaxName.h"
 
 namespace {
 
@@ -44,11 +52,25 @@ using ScpClock = std::chrono::steady_clock;
 
 class TScpDeadlineConnection;
 
-// The open connections of one SCP, so that Stop can end them, and how many
-// each peer address has; each connection enters on creation and leaves when
-// DCMTK deletes it.
+// A connection over its address's share has this long to send its request,
+// which is then refused as a temporary limit.
+constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
+// While every worker is taken and a connection waits to be accepted, the
+// longest idle of these gives its worker up: a connection still without its
+// whole request this long after its acceptance (a peer sends its request at
+// once), an association that has sent nothing for this long while it could
+// send its next command. An association in the middle of a message is never
+// taken; its time-out is the peer's.
+constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
+constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
+
+// The open connections of one SCP, so that Stop can end them and a waiting
+// peer can be given the worker of an idle one, and how many each peer
+// address has; each connection enters on creation and leaves when DCMTK
+// deletes it (its worker is then free).
 struct TScpRegistry {
     std::mutex Lock;
+    std::condition_variable Changed;  // a connection came or left
     std::set<TScpDeadlineConnection*> Open;
     std::atomic<bool> Stop{false};
     int RequestSeconds = 5;
@@ -90,14 +112,42 @@ public:
     TScpDeadlineConnection(DcmNativeSocketType socket, ScpClock::time_point deadline, TScpRegistry& registry);
     ~TScpDeadlineConnection() override;
 
+    // Where the connection stands, for the choice of one to give its worker up.
+    enum class TPhase { Request, AwaitingCommand, InMessage };
+
     void SetDeadline(ScpClock::time_point deadline) { Deadline = deadline.time_since_epoch().count(); }
     void ShutDown() { ::shutdown(Socket, SHUT_RDWR); }
     const std::string& Peer() const { return PeerAddress; }
-    // Closed on acceptance: its address had its share of the associations.
+    // Accepted while its address had its share of the associations: its
+    // request is refused.
     bool OverShare() const { return Refused; }
     // Whether this is the first connection refused since the address last
     // held fewer than its share.
     bool FirstRefusal() const { return FirstRefused; }
+
+    void SetPhase(TPhase phase)
+    {
+        PhaseSince = ScpClock::now().time_since_epoch().count();
+        Phase = phase;
+    }
+    TPhase CurrentPhase() const { return Phase.load(); }
+    // How long the connection has been idle in its phase: since its
+    // acceptance while it sends its request, since its last byte or the end
+    // of its last message while it may send a command.
+    ScpClock::duration Idle(ScpClock::time_point now) const
+    {
+        const ScpClock::rep since =
+            Phase.load() == TPhase::Request ? Accepted : std::max(PhaseSince.load(), LastRead.load());
+        return now - ScpClock::time_point{ScpClock::duration(since)};
+    }
+    // Ends the connection's reads for a peer that waits for a worker; what
+    // it writes (an abort) still goes out.
+    void Yield()
+    {
+        Yielded = true;
+        ::shutdown(Socket, SHUT_RD);
+    }
+    bool HasYielded() const { return Yielded.load(); }
 
     ssize_t read(void* buf, size_t nbyte) override
     {
@@ -105,7 +155,10 @@ public:
             errno = ETIMEDOUT;
             return -1;
         }
-        return DcmTCPConnection::read(buf, nbyte);
+        const ssize_t got = DcmTCPConnection::read(buf, nbyte);
+        if (got > 0)
+            LastRead = ScpClock::now().time_since_epoch().count();
+        return got;
     }
 
     OFBool networkDataAvailable(int timeout) override
@@ -133,7 +186,7 @@ private:
         while (true) {
             const auto now = ScpClock::now();
             const auto deadline = DeadlinePoint();
-            if (now >= deadline)
+            if (now >= deadline || Yielded.load())
                 return false;
             const auto until = std::min(limit, deadline);
             const long long wait =
@@ -151,6 +204,11 @@ private:
     std::atomic<ScpClock::rep> Deadline;
     TScpRegistry& Registry;
     std::string PeerAddress;
+    const ScpClock::rep Accepted = ScpClock::now().time_since_epoch().count();
+    std::atomic<TPhase> Phase{TPhase::Request};
+    std::atomic<ScpClock::rep> PhaseSince{Accepted};
+    std::atomic<ScpClock::rep> LastRead{Accepted};
+    std::atomic<bool> Yielded{false};
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -179,15 +237,16 @@ TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpCl
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.insert(this);
+    Registry.Changed.notify_all();
     if (Registry.Stop.load())
         ShutDown();
     int& held = Registry.ByPeer[PeerAddress];
     if (Registry.PerPeer > 0 && held >= Registry.PerPeer) {
-        // The address has its share: the connection ends before it takes
-        // the worker for longer than a failed read.
+        // The address has its share: its request, when it comes at once, is
+        // refused as a temporary limit; the worker is held no longer.
         Refused = true;
         FirstRefused = Registry.ToldPeers.insert(PeerAddress).second;
-        ShutDown();
+        SetDeadline(std::min(DeadlinePoint(), ScpClock::now() + kScpOverShareRequestTime));
     } else {
         ++held;
         Counted = true;
@@ -198,6 +257,7 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.erase(this);
+    Registry.Changed.notify_all();
     const auto held = Registry.ByPeer.find(PeerAddress);
     if (held == Registry.ByPeer.end())
         return;
@@ -242,8 +302,18 @@ struct TDcmtkStorageScp::TImpl {
     }
     int TimeoutSeconds() const { return Config.TimeoutSeconds > 0 ? Config.TimeoutSeconds : 30; }
     int RequestSeconds() const { return Config.StorageScpRequestSeconds > 0 ? Config.StorageScpRequestSeconds : 5; }
+    // An association may wait this long before its next command: half the
+    // time-out of a message in progress, and no less than the request time.
+    int IdleSeconds() const { return std::max(RequestSeconds(), TimeoutSeconds() / 2); }
+
+    int WorkerCount = 1;
+    int ListenSocket = -1;
+    std::thread Supervisor;
 
     void Serve();
+    // While every worker is taken and a connection waits in the listen
+    // queue, gives it the worker of the longest idle connection (see above).
+    void Supervise();
     void HandleAssociation(T_ASC_Association* assoc);
     bool Negotiate(T_ASC_Association* assoc);
     OFCondition HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
@@ -254,34 +324,38 @@ namespace {
 
 // ---- Writing a received data set as it arrives ----
 
-// Writes to a file until the size limit; past it the bytes are counted and
-// dropped, so that the rest of the data set is still read off the association
-// and the peer gets a proper refusal instead of an abort.
+// Writes to a file until the size limit or the first failed write (a full
+// disk); past either the bytes are counted and dropped, so that the rest of
+// the data set is still read off the association and the peer gets a proper
+// refusal for that object instead of an abort of the association.
 class TScpLimitedFileSink : public DcmConsumer {
 public:
     TScpLimitedFileSink(std::FILE* file, long long limit) : File(file), Limit(limit) {}
-    OFBool good() const override { return Status.good(); }
-    OFCondition status() const override { return Status; }
+    OFBool good() const override { return OFTrue; }
+    OFCondition status() const override { return EC_Normal; }
     OFBool isFlushed() const override { return OFTrue; }
     offile_off_t avail() const override { return 1 << 20; }
     offile_off_t write(const void* buf, offile_off_t buflen) override
     {
         Total += buflen;
-        if (TooLarge())
+        if (TooLarge() || Error != 0)
             return buflen;
+        errno = 0;
         if (std::fwrite(buf, 1, static_cast<size_t>(buflen), File) != static_cast<size_t>(buflen))
-            Status = EC_InvalidStream;  // a disk error: the object is refused
+            Error = errno != 0 ? errno : EIO;  // the object is refused
         return buflen;
     }
     void flush() override {}
     bool TooLarge() const { return Limit > 0 && Total > Limit; }
-    bool WriteFailed() const { return Status.bad(); }
+    bool WriteFailed() const { return Error != 0; }
+    // The system's word for the failed write.
+    std::string WriteError() const { return std::strerror(Error); }
 
 private:
     std::FILE* File;
     long long Limit;
     long long Total = 0;
-    OFCondition Status = EC_Normal;
+    int Error = 0;
 };
 
 class TScpLimitedFileStream : public DcmOutputStream {
@@ -470,18 +544,120 @@ bool ScpSameDataSetBytes(const std::filesystem::path& a, const std::filesystem::
     }
 }
 
+// The comparison of two data sets read from their files, element by
+// element: values longer than the read limit stay in the files and are
+// compared a piece at a time in little-endian order, so that neither object
+// is held whole (two objects at the size limit would take twice that).
+class TScpElementComparison {
+public:
+    TScpElementComparison(E_TransferSyntax first, E_TransferSyntax second) : FirstSyntax(first), SecondSyntax(second)
+    {
+    }
+
+    bool SameItems(DcmItem& a, DcmItem& b)
+    {
+        const unsigned long count = a.card();
+        if (count != b.card())
+            return false;
+        for (unsigned long i = 0; i < count; ++i) {
+            DcmElement* x = a.getElement(i);
+            DcmElement* y = b.getElement(i);
+            if (!x || !y || !SameElement(*x, *y))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // OB and OW (and the dictionary's either-or) hold the same bytes in
+    // little-endian order; a data set read without explicit VRs has them
+    // from the dictionary.
+    static DcmEVR Kind(DcmEVR vr)
+    {
+        return vr == EVR_OW || vr == EVR_ox || vr == EVR_px ? EVR_OB : vr;
+    }
+
+    bool SameElement(DcmElement& a, DcmElement& b)
+    {
+        if (a.getTag().getXTag() != b.getTag().getXTag() || Kind(a.ident()) != Kind(b.ident()))
+            return false;
+        if (a.ident() == EVR_SQ) {
+            auto& x = static_cast<DcmSequenceOfItems&>(a);
+            auto& y = static_cast<DcmSequenceOfItems&>(b);
+            const unsigned long count = x.card();
+            if (count != y.card())
+                return false;
+            for (unsigned long i = 0; i < count; ++i)
+                if (!x.getItem(i) || !y.getItem(i) || !SameItems(*x.getItem(i), *y.getItem(i)))
+                    return false;
+            return true;
+        }
+        if (a.getTag().getXTag() == DCM_PixelData) {
+            auto* x = dynamic_cast<DcmPixelData*>(&a);
+            auto* y = dynamic_cast<DcmPixelData*>(&b);
+            const bool encapsulatedA = DcmXfer(FirstSyntax).isEncapsulated();
+            const bool encapsulatedB = DcmXfer(SecondSyntax).isEncapsulated();
+            if (x && y && (encapsulatedA || encapsulatedB)) {
+                // Compressed frames are the same only as the same fragments.
+                DcmPixelSequence* fragmentsA = nullptr;
+                DcmPixelSequence* fragmentsB = nullptr;
+                if (!encapsulatedA || !encapsulatedB ||
+                    x->getEncapsulatedRepresentation(FirstSyntax, nullptr, fragmentsA).bad() ||
+                    y->getEncapsulatedRepresentation(SecondSyntax, nullptr, fragmentsB).bad() || !fragmentsA ||
+                    !fragmentsB || fragmentsA->card() != fragmentsB->card())
+                    return false;
+                for (unsigned long i = 0; i < fragmentsA->card(); ++i) {
+                    DcmPixelItem* fa = nullptr;
+                    DcmPixelItem* fb = nullptr;
+                    if (fragmentsA->getItem(fa, i).bad() || fragmentsB->getItem(fb, i).bad() || !fa || !fb ||
+                        !SameValue(*fa, *fb))
+                        return false;
+                }
+                return true;
+            }
+        }
+        return SameValue(a, b);
+    }
+
+    bool SameValue(DcmElement& a, DcmElement& b)
+    {
+        const Uint32 length = a.getLength();
+        if (length != b.getLength())
+            return false;
+        for (Uint32 offset = 0; offset < length;) {
+            const Uint32 piece = std::min<Uint32>(length - offset, static_cast<Uint32>(BufferA.size()));
+            if (a.getPartialValue(BufferA.data(), offset, piece, &CacheA, EBO_LittleEndian).bad() ||
+                b.getPartialValue(BufferB.data(), offset, piece, &CacheB, EBO_LittleEndian).bad() ||
+                std::memcmp(BufferA.data(), BufferB.data(), piece) != 0)
+                return false;
+            offset += piece;
+        }
+        return true;
+    }
+
+    E_TransferSyntax FirstSyntax;
+    E_TransferSyntax SecondSyntax;
+    DcmFileCache CacheA;
+    DcmFileCache CacheB;
+    std::vector<char> BufferA = std::vector<char>(1 << 20);
+    std::vector<char> BufferB = std::vector<char>(1 << 20);
+};
+
 // Whether an object that arrived holds the same object as the one stored
 // under its UID. The same when, in the same transfer syntax, the data sets
-// are the same bytes (a plain resend), or when DCMTK reads both data sets
-// to equal elements and values (the same object encoded another way, say in
-// big-endian order). The meta information (which the SCP writes, with the
-// sender's title) does not count.
+// are the same bytes (a plain resend), or when both data sets read to equal
+// elements and values (the same object encoded another way, say in
+// big-endian order or without explicit VRs). The meta information (which
+// the SCP writes, with the sender's title) does not count. Neither object
+// is held in memory whole.
 bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::path& arrived)
 {
+    // Values longer than this stay in their files.
+    constexpr Uint32 kHeldValueLength = 1024;
     DcmFileFormat first;
     DcmFileFormat second;
-    if (first.loadFile(stored.c_str(), EXS_Unknown, EGL_noChange, 1024).bad() ||
-        second.loadFile(arrived.c_str(), EXS_Unknown, EGL_noChange, 1024).bad())
+    if (first.loadFile(stored.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength).bad() ||
+        second.loadFile(arrived.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength).bad())
         return false;
     OFString firstSyntax;
     OFString secondSyntax;
@@ -489,7 +665,8 @@ bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::p
     second.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, secondSyntax);
     if (!firstSyntax.empty() && firstSyntax == secondSyntax && ScpSameDataSetBytes(stored, arrived))
         return true;
-    return first.getDataset()->compare(*second.getDataset()) == 0;
+    TScpElementComparison comparison(first.getDataset()->getOriginalXfer(), second.getDataset()->getOriginalXfer());
+    return comparison.SameItems(*first.getDataset(), *second.getDataset());
 }
 
 // Gives the complete object its final name unless a file has that name
@@ -557,7 +734,8 @@ std::string ScpContextResult(T_ASC_P_ResultReason reason)
     }
 }
 
-std::string ScpSyntaxName(const char* uid) { return DescribeUid(uid ? uid : ""); }
+// A transfer syntax by the reader's name for it.
+std::string ScpSyntaxName(const char* uid) { return TransferSyntaxDisplayName(uid ? uid : ""); }
 
 bool IsLoopbackBinding(const std::string& address)
 {
@@ -597,7 +775,10 @@ bool TDcmtkStorageScp::TImpl::Negotiate(T_ASC_Association* assoc)
     T_ASC_Parameters* params = assoc->params;
     const std::string calling = params->DULparams.callingAPTitle;
     const std::string called = params->DULparams.calledAPTitle;
-    const std::string peer = params->DULparams.callingPresentationAddress;
+    // The peer by the address of its connection (the toolkit writes IPv4 alone).
+    const auto* connection =
+        dynamic_cast<const TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation));
+    const std::string peer = connection ? connection->Peer() : std::string(params->DULparams.callingPresentationAddress);
     T_ASC_RejectParameters reject{ASC_RESULT_REJECTEDPERMANENT, ASC_SOURCE_SERVICEUSER, ASC_REASON_SU_NOREASON};
     std::string why;
     if (called != Config.AETitle) {
@@ -652,7 +833,7 @@ bool TDcmtkStorageScp::TImpl::Negotiate(T_ASC_Association* assoc)
                                                 : context.resultReason;
         ReportLog("Presentation context " + std::to_string(context.presentationContextID) + " from " + calling +
                   " refused: " + ScpContextResult(reason) + "; abstract syntax " +
-                  ScpSyntaxName(context.abstractSyntax) + ", transfer syntaxes " + proposed);
+                  DescribeUid(context.abstractSyntax) + ", transfer syntaxes " + proposed);
     }
     cond = ASC_acknowledgeAssociation(assoc);
     if (cond.bad()) {
@@ -748,7 +929,10 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         }
         stream.flush();
     }
+    // What stdio still holds goes out now: a disk that fills with it fails here.
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    const std::string closeError = closed ? std::string() : std::strerror(errno != 0 ? errno : EIO);
     if (cond.bad() && cond.module() == OFM_dcmnet) {
         // The association itself failed mid-object: nothing to answer.
         partial.Discard();
@@ -764,7 +948,10 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     if (cond.bad() || sink.WriteFailed() || !closed) {
         partial.Discard();
         ReportError("A received object could not be saved.",
-                    uid + ": " + (cond.bad() ? std::string(cond.text()) : std::string("write error")));
+                    uid + ": " +
+                        (cond.bad()            ? std::string(cond.text())
+                         : sink.WriteFailed() ? temporary.string() + ": " + sink.WriteError()
+                                              : temporary.string() + ": " + closeError));
         return respond(STATUS_STORE_Refused_OutOfResources, "cannot write the file");
     }
 
@@ -827,18 +1014,31 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     const std::string calling = assoc->params->DULparams.callingAPTitle;
     OFCondition cond = EC_Normal;
     while (cond.good() && !Stop.load()) {
-        // The next command must arrive in full within the time-out.
-        if (connection)
-            connection->SetDeadline(std::min(overall, ScpClock::now() + std::chrono::seconds(TimeoutSeconds())));
+        // The next command must arrive in full within the idle time, and the
+        // association may give its worker up while it waits for it.
+        if (connection) {
+            connection->SetDeadline(std::min(overall, ScpClock::now() + std::chrono::seconds(IdleSeconds())));
+            connection->SetPhase(TScpDeadlineConnection::TPhase::AwaitingCommand);
+        }
         T_ASC_PresentationContextID presId = 0;
         T_DIMSE_Message message;
         std::memset(&message, 0, sizeof message);
         cond = DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &presId, &message, nullptr);
-        if (cond.bad())
+        if (cond.bad()) {
+            if (connection && connection->HasYielded() && !Stop.load()) {
+                ReportError("An association was aborted.",
+                            "with " + calling + " at " + connection->Peer() +
+                                ": it sent no command while every worker was taken and another peer waited");
+                ASC_abortAssociation(assoc);
+                return;
+            }
             break;
+        }
         // The data set may take as long as the association may last.
-        if (connection)
+        if (connection) {
+            connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
             connection->SetDeadline(overall);
+        }
         switch (message.CommandField) {
         case DIMSE_C_ECHO_RQ:
             cond = DIMSE_sendEchoResponse(assoc, presId, &message.msg.CEchoRQ, STATUS_Success, nullptr);
@@ -876,13 +1076,22 @@ void TDcmtkStorageScp::TImpl::Serve()
         DcmTransportConnection* transport =
             assoc && assoc->DULassociation ? DUL_getTransportConnection(assoc->DULassociation) : nullptr;
         const bool connected = transport != nullptr;
-        const auto* connection = dynamic_cast<const TScpDeadlineConnection*>(transport);
+        auto* connection = dynamic_cast<TScpDeadlineConnection*>(transport);
+        if (connection && cond.good() && assoc)
+            connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
         if (connection && connection->OverShare()) {
-            // Closed before its request was read (DCMTK may even answer a
-            // request read as an empty one). Told once until the address
-            // holds fewer than its share again.
+            // A request that came is refused as the standard has it for a
+            // local limit, which the peer may try again; a connection that
+            // sent none is closed. Told once until the address holds fewer
+            // than its share again.
+            if (cond.good() && assoc) {
+                T_ASC_RejectParameters reject{ASC_RESULT_REJECTEDTRANSIENT,
+                                              ASC_SOURCE_SERVICEPROVIDER_PRESENTATION_RELATED,
+                                              ASC_REASON_SP_PRES_LOCALLIMITEXCEEDED};
+                ASC_rejectAssociation(assoc, &reject);
+            }
             if (connection->FirstRefusal() && !Stop.load())
-                ReportError("A connection was closed.",
+                ReportError(cond.good() && assoc ? "An association was refused." : "A connection was closed.",
                             "peer " + connection->Peer() + " has " + std::to_string(Registry.PerPeer) +
                                 " associations, as many as one address may have at once");
         } else if (cond.good() && assoc) {
@@ -890,7 +1099,12 @@ void TDcmtkStorageScp::TImpl::Serve()
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
             // A connection that did not bring a valid request in time.
             ReportError("An association request was not received.",
-                        std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
+                        std::string(cond.text()) +
+                            (connection ? " (peer " + connection->Peer() +
+                                              (connection->HasYielded()
+                                                   ? ", its worker given to another peer while every worker was taken)"
+                                                   : ")")
+                                        : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
             // Another worker took the connection, or accept itself failed
             // (out of descriptors): a short pause keeps a lasting failure
@@ -900,6 +1114,54 @@ void TDcmtkStorageScp::TImpl::Serve()
         if (assoc) {
             ASC_dropSCPAssociation(assoc);
             ASC_destroyAssociation(&assoc);
+        }
+    }
+}
+
+void TDcmtkStorageScp::TImpl::Supervise()
+{
+    using TPhase = TScpDeadlineConnection::TPhase;
+    while (!Stop.load()) {
+        pollfd entry{ListenSocket, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 100);
+        if (Stop.load())
+            break;
+        if (ready <= 0 || !(entry.revents & POLLIN))
+            continue;
+        std::unique_lock<std::mutex> lock(Registry.Lock);
+        if (static_cast<int>(Registry.Open.size()) < WorkerCount) {
+            // A worker is free and takes the connection.
+            Registry.Changed.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        // Every worker is taken: over its share first, then the longest idle.
+        const auto now = ScpClock::now();
+        TScpDeadlineConnection* chosen = nullptr;
+        bool chosenOverShare = false;
+        ScpClock::duration chosenIdle{};
+        for (TScpDeadlineConnection* connection : Registry.Open) {
+            if (connection->HasYielded())
+                continue;
+            const TPhase phase = connection->CurrentPhase();
+            const auto idle = connection->Idle(now);
+            const bool overShare = connection->OverShare() && phase == TPhase::Request;
+            const bool idleEnough = (phase == TPhase::Request && idle >= kScpRequestIdleToYield) ||
+                                    (phase == TPhase::AwaitingCommand && idle >= kScpCommandIdleToYield);
+            if (!overShare && !idleEnough)
+                continue;
+            if (!chosen || (overShare && !chosenOverShare) || (overShare == chosenOverShare && idle > chosenIdle)) {
+                chosen = connection;
+                chosenOverShare = overShare;
+                chosenIdle = idle;
+            }
+        }
+        if (chosen) {
+            chosen->Yield();
+            // Its worker ends the connection and takes the waiting one.
+            Registry.Changed.wait_for(lock, std::chrono::milliseconds(200));
+        } else {
+            // Every worker busy with a message: the peer waits in the queue.
+            Registry.Changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
 }
@@ -940,14 +1202,28 @@ bool TDcmtkStorageScp::Start(std::string& details)
         if (OnLog)
             OnLog(message);
     };
-    OFCondition cond = ASC_initializeNetwork(NET_ACCEPTOR, Config.StorageScpPort, Impl->TimeoutSeconds(), &Impl->Network);
+    const int workers = std::max(1, Config.StorageScpMaxAssociations);
+    // The socket listens on the configured address alone. Its queue holds
+    // more than the workers (as many as the system allows), so that a peer's
+    // connection waits there for a worker instead of being dropped and
+    // tried again by its system seconds later.
+    const int listenSocket = OpenDcmListeningSocket(Config.StorageScpAddress, Config.StorageScpPort,
+                                                    std::max(SOMAXCONN, 4 * workers), details);
+    if (listenSocket < 0)
+        return false;
+    // The toolkit's network on a port of the kernel's choosing, which it
+    // gives up for the socket above.
+    OFCondition cond = ASC_initializeNetwork(NET_ACCEPTOR, 0, Impl->TimeoutSeconds(), &Impl->Network);
     if (cond.bad()) {
         details = std::string("listen: ") + cond.text();
         Impl->Network = nullptr;
+        ::close(listenSocket);
         return false;
     }
+    AdoptDcmListeningSocket(Impl->Network, listenSocket);
     Impl->Registry.RequestSeconds = Impl->RequestSeconds();
-    const int workers = std::max(1, Config.StorageScpMaxAssociations);
+    Impl->WorkerCount = workers;
+    Impl->ListenSocket = listenSocket;
     Impl->Registry.PerPeer =
         Config.StorageScpMaxAssociationsPerPeer < workers ? std::max(1, Config.StorageScpMaxAssociationsPerPeer) : 0;
     Impl->Layer = std::make_unique<TScpTransportLayer>(Impl->Registry);
@@ -958,7 +1234,6 @@ bool TDcmtkStorageScp::Start(std::string& details)
         return false;
     }
     // Workers that lose the race for a connection must not block in accept.
-    const DcmNativeSocketType listenSocket = DUL_networkSocket(Impl->Network->network);
     const int flags = ::fcntl(listenSocket, F_GETFL, 0);
     if (flags < 0 || ::fcntl(listenSocket, F_SETFL, flags | O_NONBLOCK) < 0) {
         details = std::string("listen: ") + std::strerror(errno);
@@ -974,6 +1249,7 @@ bool TDcmtkStorageScp::Start(std::string& details)
     Running = true;
     for (int i = 0; i < workers; ++i)
         Workers.emplace_back([impl = Impl] { impl->Serve(); });
+    Impl->Supervisor = std::thread([impl = Impl.get()] { impl->Supervise(); });
     return true;
 }
 
@@ -991,6 +1267,8 @@ void TDcmtkStorageScp::Stop()
         if (worker.joinable())
             worker.join();
     Workers.clear();
+    if (Impl->Supervisor.joinable())
+        Impl->Supervisor.join();
     if (Impl->Network)
         ASC_dropNetwork(&Impl->Network);
     Impl->Network = nullptr;

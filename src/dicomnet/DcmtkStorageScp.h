@@ -1,24 +1,33 @@
 #pragma once
 // The in-process storage SCP over DCMTK's association and message layers.
 //
-// A bounded set of worker threads shares one listening socket, so that several
-// peers are served at once and a peer that is slow or silent holds only the
-// worker that took its connection. One peer address holds at most its share
-// of the workers: a further connection from it is closed as soon as it is
-// accepted (and said once until the address holds fewer again). Every
+// The listening socket is bound to the configured address alone ("0.0.0.0"
+// or "::" for every address), so a peer elsewhere is refused at connect. A
+// bounded set of worker threads shares it, so that several peers are served
+// at once and a peer that is slow or silent holds only the worker that took
+// its connection; while every worker is taken and another peer waits to be
+// accepted, the connection idle the longest (still without its request, or
+// between commands) gives its worker up. One peer address holds at most its
+// share of the workers: a further association request from it is refused as
+// a temporary local limit (a connection that sends none within a second is
+// closed), said once until the address holds fewer again. Every
 // connection has its own deadlines: the association request must arrive in
-// full within the request time (ARTIM), each command within the time-out,
-// and the association ends after the configured overall bound. Proposed presentation contexts are negotiated one by one
-// against every storage SOP class DCMTK knows and every transfer syntax whose
-// data set can be kept as received; each refused context is logged with its
-// reason. Received data sets go to disk as they arrive, byte for byte as the
-// peer encoded them, under a hidden name that becomes "<SOP Instance UID>.dcm"
-// once the object is complete and checked; an object above the configured
-// maximum size is read to its end, discarded and refused with "out of
-// resources". A stored object is never replaced: the same object again (the
-// same data set bytes, or data sets DCMTK reads to equal elements) is a
-// normal receipt that keeps the stored file, and a different object under a
-// UID in use is refused with "duplicate SOP instance" (0x0111) and reported.
+// full within the request time (ARTIM), each command within the idle time
+// (half the time-out, at least the request time), and the association ends
+// after the configured overall bound. Proposed presentation contexts are
+// negotiated one by one against every storage SOP class DCMTK knows and
+// every transfer syntax whose data set can be kept as received; each refused
+// context is logged with its reason, its transfer syntaxes by the names the
+// file reader gives them. Received data sets go to disk as they arrive, byte
+// for byte as the peer encoded them, under a hidden name that becomes
+// "<SOP Instance UID>.dcm" once the object is complete and checked; an object
+// above the configured maximum size, or one the disk has no room for, is
+// read to its end, discarded and refused with "out of resources", and the
+// association goes on. A stored object is never replaced: the same object
+// again (the same data set bytes, or data sets that read to equal elements,
+// compared from the files a piece at a time) is a normal receipt that keeps
+// the stored file, and a different object under a UID in use is refused
+// with "duplicate SOP instance" (0x0111) and reported.
 // Partial files whose writer is gone (a crash mid-object) are removed when
 // the SCP starts, and a resend of the object takes its own over.
 

@@ -23,8 +23,7 @@ TEST(DcmNetDialogs, DestinationsAreNumberedFromOneAndCancelAnswersZero)
     qttest::EnsureQtApplication();
     TDcmNetSettings config;
     config.StorageNodes = {{"A", "h1", 104}, {"B", "h2", 105}};
-    TDcmtkStorageControl control([config] { return config; }, "");
-    BindDestinationDialog(control);
+    TDcmtkStorageControl control([config] { return config; }, "", {.DestinationDialog = DestinationDialogOfForm()});
     {
         qttest::ModalDialogDriver driver([](QWidget* modal) {
             auto* form = qobject_cast<TFormDestinationDialog*>(modal);

@@ -495,8 +495,9 @@ TEST(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNex
     std::vector<int> statuses;
     {
         // No peer yet: the tasks fail and stay queued.
-        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
-        control->OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); };
+        auto* control = new TDcmtkStorageControl(
+            [&] { return config; }, queue,
+            {.OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); }});
         TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
         storage.QueueFolder = queue;
         storage.GetImageDataSet = [&](const CSafePtr<CImage>& image, std::string& xml) {
@@ -518,11 +519,12 @@ TEST(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNex
     ASSERT_TRUE(peer.WaitForPort(port));
     statuses.clear();
     {
-        TDcmtkStorageControl control([&] { return config; }, queue);
-        control.OnTaskDone = [&](const std::string&, int status, bool removed) {
-            statuses.push_back(status);
-            EXPECT_TRUE(removed);
-        };
+        // Its callbacks are there before the left-over tasks go out.
+        TDcmtkStorageControl control([&] { return config; }, queue,
+                                     {.OnTaskDone = [&](const std::string&, int status, bool removed) {
+                                         statuses.push_back(status);
+                                         EXPECT_TRUE(removed);
+                                     }});
         ASSERT_TRUE(control.WaitIdle(20000));
     }
     EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
@@ -589,12 +591,12 @@ TEST_P(StorageQueueRetry, FailedTasksReachTheCorrectedNodeWithoutARestart)
     };
     std::mutex statusLock;
     std::vector<int> statuses;
-    auto* control = new TDcmtkStorageControl(currentConfig, queue);
+    auto* control = new TDcmtkStorageControl(currentConfig, queue,
+                                             {.OnTaskDone = [&](const std::string&, int status, bool) {
+                                                 std::lock_guard<std::mutex> lock(statusLock);
+                                                 statuses.push_back(status);
+                                             }});
     control->SetRetryDelays(std::chrono::milliseconds(100), std::chrono::milliseconds(400));
-    control->OnTaskDone = [&](const std::string&, int status, bool) {
-        std::lock_guard<std::mutex> lock(statusLock);
-        statuses.push_back(status);
-    };
     TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
     storage.QueueFolder = queue;
     auto grey = GreyImage(5, 4);
@@ -669,18 +671,20 @@ TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
     config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
     std::mutex statusLock;
     std::map<std::string, std::vector<int>> statuses;  // by task
-    auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+    std::vector<std::string> refusals;
+    auto* control = new TDcmtkStorageControl([&] { return config; }, queue,
+                                             {.OnTaskDone =
+                                                  [&](const std::string& base, int status, bool) {
+                                                      std::lock_guard<std::mutex> lock(statusLock);
+                                                      statuses[base].push_back(status);
+                                                  },
+                                              .OnError =
+                                                  [&](const std::string& message, const std::string& details) {
+                                                      std::lock_guard<std::mutex> lock(statusLock);
+                                                      refusals.push_back(message + " " + details);
+                                                  }});
     // Left to its backoff, the refused task would wait ten minutes.
     control->SetRetryDelays(std::chrono::minutes(10), std::chrono::minutes(10));
-    control->OnTaskDone = [&](const std::string& base, int status, bool) {
-        std::lock_guard<std::mutex> lock(statusLock);
-        statuses[base].push_back(status);
-    };
-    std::vector<std::string> refusals;
-    control->OnError = [&](const std::string& message, const std::string& details) {
-        std::lock_guard<std::mutex> lock(statusLock);
-        refusals.push_back(message + " " + details);
-    };
     TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
     storage.QueueFolder = queue;
     auto big = GreyImage(300, 300);
@@ -769,8 +773,9 @@ TEST(StorageQueue, ATaskGoneBetweenTheListingAndItsReadingIsPassedOver)
     config.StorageNodes = {{"PEER", "127.0.0.1", peertest::FreePort()}};
     std::vector<int> statuses;
     {
-        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
-        control->OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); };
+        auto* control = new TDcmtkStorageControl(
+            [&] { return config; }, queue,
+            {.OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); }});
         TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
         storage.QueueFolder = queue;
         storage.GetImageDataSet = [](const CSafePtr<CImage>&, std::string& xml) {
@@ -865,12 +870,12 @@ TEST(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
         config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
         std::mutex statusLock;
         std::vector<int> statuses;
-        auto* control = new TDcmtkStorageControl([&] { return config; }, queue);
+        auto* control = new TDcmtkStorageControl([&] { return config; }, queue,
+                                                 {.OnTaskDone = [&](const std::string&, int status, bool removed) {
+                                                     std::lock_guard<std::mutex> lock(statusLock);
+                                                     statuses.push_back(removed ? status : -2);
+                                                 }});
         control->SetContentLimit(limit);
-        control->OnTaskDone = [&](const std::string&, int status, bool removed) {
-            std::lock_guard<std::mutex> lock(statusLock);
-            statuses.push_back(removed ? status : -2);
-        };
         TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
         storage.QueueFolder = queue;
         auto grey = GreyImage(7, 5);
@@ -939,11 +944,11 @@ TEST(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssocia
     config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
     std::mutex doneLock;
     std::map<std::string, std::pair<int, bool>> done;
-    TDcmtkStorageControl control([&] { return config; }, queue);
-    control.OnTaskDone = [&](const std::string& base, int status, bool removed) {
-        std::lock_guard<std::mutex> lock(doneLock);
-        done[base] = {status, removed};
-    };
+    TDcmtkStorageControl control([&] { return config; }, queue,
+                                 {.OnTaskDone = [&](const std::string& base, int status, bool removed) {
+                                     std::lock_guard<std::mutex> lock(doneLock);
+                                     done[base] = {status, removed};
+                                 }});
     control.SetCurrentDestIndex(1);
     auto grey = GreyImage(6, 4);
     const auto queueOne = [&](const std::string& name, const std::string& sopClass, const std::string& uid) {
@@ -1062,8 +1067,9 @@ TEST(StorageQueue, WhatAKilledQueueLeftBesideItsTasksGoesAtTheNextStart)
     ASSERT_TRUE(peer.WaitForPort(port));
     std::vector<int> statuses;
     {
-        TDcmtkStorageControl control([&] { return config; }, queue);
-        control.OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); };
+        TDcmtkStorageControl control(
+            [&] { return config; }, queue,
+            {.OnTaskDone = [&](const std::string&, int status, bool) { statuses.push_back(status); }});
         ASSERT_TRUE(control.WaitIdle(20000));
     }
     EXPECT_EQ(statuses, (std::vector<int>{0}));
@@ -1138,11 +1144,11 @@ TEST(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArrive
     std::mutex lock;
     std::vector<int> statuses;
     {
-        TDcmtkStorageControl control([&] { return config; }, queue);
-        control.OnTaskDone = [&](const std::string&, int code, bool) {
-            std::lock_guard<std::mutex> guard(lock);
-            statuses.push_back(code);
-        };
+        TDcmtkStorageControl control([&] { return config; }, queue,
+                                     {.OnTaskDone = [&](const std::string&, int code, bool) {
+                                         std::lock_guard<std::mutex> guard(lock);
+                                         statuses.push_back(code);
+                                     }});
         ASSERT_TRUE(control.WaitIdle(120000));
     }
     EXPECT_EQ(statuses, std::vector<int>(static_cast<std::size_t>(left), 0));
@@ -1189,16 +1195,18 @@ TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
             std::lock_guard<std::mutex> guard(lock);
             return config;
         },
-        queue);
+        queue,
+        {.OnTaskDone =
+             [&](const std::string&, int, bool) {
+                 std::lock_guard<std::mutex> guard(lock);
+                 ++attempts;
+             },
+         .OnError =
+             [&](const std::string& message, const std::string& details) {
+                 std::lock_guard<std::mutex> guard(lock);
+                 reports.push_back(message + " " + details);
+             }});
     control->SetRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
-    control->OnError = [&](const std::string& message, const std::string& details) {
-        std::lock_guard<std::mutex> guard(lock);
-        reports.push_back(message + " " + details);
-    };
-    control->OnTaskDone = [&](const std::string&, int, bool) {
-        std::lock_guard<std::mutex> guard(lock);
-        ++attempts;
-    };
     TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
     storage.QueueFolder = queue;
     auto grey = GreyImage(5, 4);

@@ -9,12 +9,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,7 @@
 #include "dcmtk/dcmnet/dimse.h"
 #include "dcmtk/dcmnet/scu.h"
 
+#include "dicomnet/DcmStorageCommitment.h"
 #include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkStorageScp.h"
 #include "PeerProcess.h"
@@ -332,6 +337,12 @@ TEST_F(OurStorageScp, EachRefusedContextIsLoggedWithItsReason)
     ASSERT_TRUE(scu.addPresentationContext(kXRay3DCraniofacial, plain).good());
     ASSERT_TRUE(scu.addPresentationContext(privateClass, plain).good());
     ASSERT_TRUE(scu.addPresentationContext(kVlPhotographic, referenced).good());
+    // Syntaxes defined since the toolkit was made, named as the file reader names them.
+    const char* ctImage = "1.2.840.10008.5.1.4.1.1.2";
+    OFList<OFString> newer;
+    newer.push_back("1.2.840.10008.1.2.4.201");
+    newer.push_back("1.2.840.10008.1.2.4.110");
+    ASSERT_TRUE(scu.addPresentationContext(ctImage, newer).good());
     ASSERT_TRUE(scu.initNetwork().good());
     ASSERT_TRUE(scu.negotiateAssociation().good());
     EXPECT_NE(scu.findPresentationContextID(kXRay3DCraniofacial, UID_LittleEndianExplicitTransferSyntax), 0);
@@ -339,13 +350,20 @@ TEST_F(OurStorageScp, EachRefusedContextIsLoggedWithItsReason)
     EXPECT_EQ(scu.findAnyPresentationContextID(kVlPhotographic, ""), 0);
     scu.releaseAssociation();
     const auto log = Log();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find(privateClass), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("abstract syntax not supported"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("PROPOSER"), std::string::npos) << log[0];
     EXPECT_NE(log[1].find(kVlPhotographic), std::string::npos) << log[1];
     EXPECT_NE(log[1].find("none of the proposed transfer syntaxes is supported"), std::string::npos) << log[1];
     EXPECT_NE(log[1].find(UID_JPIPReferencedTransferSyntax), std::string::npos) << log[1];
+    EXPECT_NE(log[0].find("transfer syntaxes Little Endian Explicit (1.2.840.10008.1.2.1)"), std::string::npos)
+        << log[0];
+    EXPECT_NE(log[2].find(ctImage), std::string::npos) << log[2];
+    EXPECT_NE(log[2].find("transfer syntaxes High-Throughput JPEG 2000 Image Compression (Lossless Only) "
+                          "(1.2.840.10008.1.2.4.201), JPEG XL Lossless (1.2.840.10008.1.2.4.110)"),
+              std::string::npos)
+        << log[2];
 }
 
 // A socket on loopback to the port; from a loopback address of its own when
@@ -826,10 +844,12 @@ TEST_F(OurStorageScp, AStoredObjectIsNeverReplacedAndTheSameObjectAgainIsAReceip
         file.getDataset()->putAndInsertString(DCM_PatientName, "OTHER^PATIENT");
         ASSERT_TRUE(file.saveFile(renamed.c_str(), EXS_LittleEndianExplicit).good());
     }
-    // The first object in big-endian order.
+    // The first object in big-endian order, and without explicit VRs.
     const std::string bigEndian = source.Path + "/first/big-endian.dcm";
+    const std::string implicit = source.Path + "/first/implicit.dcm";
     std::string out;
     ASSERT_EQ(peertest::RunTool({dcmconv, "+tb", first, bigEndian}, out), 0) << out;
+    ASSERT_EQ(peertest::RunTool({dcmconv, "+ti", first, implicit}, out), 0) << out;
 
     ASSERT_EQ(StoreScu({first}, out), 0) << out;
     const std::string stored = ReadBytes(Stored(uid));
@@ -843,6 +863,7 @@ TEST_F(OurStorageScp, AStoredObjectIsNeverReplacedAndTheSameObjectAgainIsAReceip
     const std::vector<Case> cases = {
         {"the same file again", first, {}, true},
         {"the same object in big-endian order", bigEndian, {"-xb"}, true},
+        {"the same object without explicit VRs", implicit, {"-xi"}, true},
         {"a bigger image under the used UID", bigger, {}, false},
         {"another patient's name under the used UID", renamed, {}, false},
     };
@@ -1097,6 +1118,535 @@ TEST_F(OurStorageScp, PartialFilesOfAKilledReceiverGoAtStartAndAResendTakesItsOw
         EXPECT_EQ(part.filename().string().find(uid), std::string::npos) << part;
     EXPECT_TRUE(fs::exists(held));
     ::close(heldFd);
+}
+
+// ---- Where the listeners listen ----
+
+// 0 when a connection to the address and port is accepted, else errno.
+int ConnectError(const char* to, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, to, &address.sin_addr);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const int result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+// The storage SCP and the commitment port listen on the configured address
+// alone ("0.0.0.0" on every one): a connection to another address of this
+// machine is refused at connect, before any worker reads it.
+TEST_F(OurStorageScp, TheListenersTakeConnectionsOnTheConfiguredAddressAlone)
+{
+    struct Case {
+        const char* setting;
+        bool onFirst;   // 127.0.0.1
+        bool onSecond;  // 127.0.0.2
+        const char* listed;  // as ss lists the listening socket
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, false, "127.0.0.1:"},
+        {"127.0.0.2", false, true, "127.0.0.2:"},
+        {"0.0.0.0", true, true, "0.0.0.0:"},
+    };
+    const std::string ss = peertest::FindTool("ss");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        config.StorageScpAddress = c.setting;
+        config.StorageScpPort = peertest::FreePort();
+        config.CommitmentPort = peertest::FreePort();
+        StartScp();
+        TDcmStorageCommitment commitment([settings = config] { return settings; });
+        std::string details;
+        ASSERT_TRUE(commitment.StartListener(details)) << details;
+        for (const int port : {config.StorageScpPort, config.CommitmentPort}) {
+            SCOPED_TRACE(port == config.StorageScpPort ? "storage SCP" : "commitment port");
+            EXPECT_EQ(ConnectError("127.0.0.1", port), c.onFirst ? 0 : ECONNREFUSED);
+            EXPECT_EQ(ConnectError("127.0.0.2", port), c.onSecond ? 0 : ECONNREFUSED);
+            if (!ss.empty()) {
+                std::string out;
+                ASSERT_EQ(peertest::RunTool({ss, "-Hltn", "sport", "=", ":" + std::to_string(port)}, out), 0) << out;
+                EXPECT_NE(out.find(c.listed + std::to_string(port)), std::string::npos) << out;
+                EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            }
+        }
+        // Served where it listens.
+        if (!storescu.empty()) {
+            const std::string uid = std::string("1.2.826.0.1.3680043.2.1125.41.30.") + (c.onFirst ? "1" : "2");
+            const std::string file = WriteObject(source.Path, kVlPhotographic, uid);
+            std::string out;
+            EXPECT_EQ(peertest::RunTool({storescu, "-aec", config.AETitle, c.onFirst ? "127.0.0.1" : "127.0.0.2",
+                                         std::to_string(config.StorageScpPort), file},
+                                        out),
+                      0)
+                << out;
+            EXPECT_TRUE(fs::exists(Stored(uid)));
+        }
+        scp.reset();
+    }
+    // No address is no listener.
+    config.StorageScpAddress = "";
+    TDcmtkStorageScp unbound(config);
+    std::string details;
+    EXPECT_FALSE(unbound.Start(details));
+    EXPECT_NE(details.find("no address"), std::string::npos) << details;
+}
+
+// ---- Many peers at once ----
+
+// The loopback address of peer i (127.0.0.2 and up).
+std::string PeerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
+
+// Connections from many addresses that hold the SCP's workers in one of the
+// ways a crowd of peers does, kept up by a thread of their own until the test
+// ends them or their bound passes (a few minutes).
+class PeerCrowd {
+public:
+    enum class TKind {
+        Silent,      // connections that never send, opened again as they are closed
+        Trickling,   // an association request one byte a second, again when cut
+        IdleAssociations,  // valid associations that then send nothing
+    };
+
+    PeerCrowd(TKind kind, int port, int addresses, int perAddress, const std::string& called)
+        : Kind(kind), Port(port), Request(AssociationRequest(called))
+    {
+        for (int a = 0; a < addresses; ++a)
+            for (int k = 0; k < perAddress; ++k)
+                Slots.push_back({PeerAddress(a), -1, 0});
+        Thread = std::thread([this] { Run(); });
+    }
+    ~PeerCrowd() { End(); }
+
+    void End()
+    {
+        Quit = true;
+        if (Thread.joinable())
+            Thread.join();
+        for (auto& slot : Slots)
+            if (slot.Fd >= 0)
+                ::close(slot.Fd);
+        Slots.clear();
+    }
+    // Connections the SCP has ended so far (and that were opened again).
+    int Closed() const { return ClosedCount.load(); }
+    // Associations accepted so far (IdleAssociations).
+    int Accepted() const { return AcceptedCount.load(); }
+    // The bytes each trickling connection has been sent so far, at most.
+    int BytesEach() const { return ByteRounds.load(); }
+    // Whether the crowd still holds on: its bound has not passed.
+    bool Holding() const { return !BoundPassed.load(); }
+    int Size() const { return static_cast<int>(Slots.size()); }
+    // Connections the SCP has not ended (IdleAssociations: the crowd reads
+    // nothing after the acceptance, so only the end of the stream tells).
+    int StillOpen() const
+    {
+        int open = 0;
+        for (const auto& slot : Slots) {
+            pollfd entry{slot.Fd, POLLRDHUP, 0};
+            open += slot.Fd >= 0 && ::poll(&entry, 1, 0) == 0;
+        }
+        return open;
+    }
+
+private:
+    struct TSlot {
+        std::string From;
+        int Fd;
+        std::size_t Sent;
+    };
+
+    void Open(TSlot& slot)
+    {
+        slot.Fd = ConnectTo(Port, slot.From.c_str());
+        slot.Sent = 0;
+        if (slot.Fd >= 0 && Kind == TKind::IdleAssociations) {
+            timeval wait{60, 0};
+            ::setsockopt(slot.Fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            unsigned char type = 0;
+            if (::send(slot.Fd, Request.data(), Request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Request.size()) &&
+                ::recv(slot.Fd, &type, 1, 0) == 1 && type == 0x02) {
+                ++AcceptedCount;
+                // The rest of the A-ASSOCIATE-AC stays unread: the peer is silent from here.
+            }
+        }
+    }
+
+    void Run()
+    {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        for (auto& slot : Slots)
+            Open(slot);
+        auto nextByte = std::chrono::steady_clock::now();
+        while (!Quit.load()) {
+            if (std::chrono::steady_clock::now() >= bound) {
+                BoundPassed = true;
+                break;
+            }
+            const bool byteDue = Kind == TKind::Trickling && std::chrono::steady_clock::now() >= nextByte;
+            if (byteDue) {
+                nextByte += std::chrono::seconds(1);
+                ++ByteRounds;
+            }
+            for (auto& slot : Slots) {
+                if (Quit.load())
+                    break;
+                bool cut = slot.Fd < 0;
+                if (!cut && Kind != TKind::IdleAssociations) {
+                    char byte = 0;
+                    const ssize_t got = ::recv(slot.Fd, &byte, 1, MSG_DONTWAIT);
+                    cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                }
+                if (!cut && byteDue && slot.Sent < Request.size()) {
+                    cut = ::send(slot.Fd, Request.data() + slot.Sent, 1, MSG_NOSIGNAL) != 1;
+                    ++slot.Sent;
+                }
+                if (cut) {
+                    if (slot.Fd >= 0) {
+                        ::close(slot.Fd);
+                        ++ClosedCount;
+                    }
+                    Open(slot);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    TKind Kind;
+    int Port;
+    std::string Request;
+    std::vector<TSlot> Slots;
+    std::atomic<bool> Quit{false};
+    std::atomic<bool> BoundPassed{false};
+    std::atomic<int> ClosedCount{0};
+    std::atomic<int> AcceptedCount{0};
+    std::atomic<int> ByteRounds{0};
+    std::thread Thread;
+};
+
+// Whatever a crowd of 64 addresses does with the workers, a store from
+// another address is served while the crowd still holds on: the SCP's own
+// request and command times (a minute) would keep the workers far longer
+// than the store's wait, so the store was served by the connection idle the
+// longest giving its worker up, not by a crowd that went away.
+TEST_F(OurStorageScp, ACrowdOfAddressesHoldingTheWorkersLeavesAnotherPeersStoreServed)
+{
+    if (storescu.empty())
+        GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    struct Case {
+        const char* what;
+        PeerCrowd::TKind kind;
+        int perAddress;
+    };
+    const Case cases[] = {
+        {"256 silent connections from 64 addresses, opened again as they are closed", PeerCrowd::TKind::Silent, 4},
+        {"64 addresses sending their request one byte a second", PeerCrowd::TKind::Trickling, 1},
+        {"64 valid associations from 64 addresses that send nothing", PeerCrowd::TKind::IdleAssociations, 1},
+    };
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 60;
+    const int workers = config.StorageScpMaxAssociations;
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        config.StorageScpPort = peertest::FreePort();
+        StartScp();
+        PeerCrowd crowd(c.kind, config.StorageScpPort, 64, c.perAddress, config.AETitle);
+        // The crowd holds every worker: the SCP has begun to take workers
+        // back from the silent ones, the tricklers are under way, or it
+        // holds an association per worker.
+        if (c.kind == PeerCrowd::TKind::IdleAssociations)
+            ASSERT_TRUE(WaitUntil([&] { return crowd.Accepted() >= workers; }, 120))
+                << crowd.Accepted() << " associations accepted";
+        else if (c.kind == PeerCrowd::TKind::Trickling)
+            // As many as the workers: each is taken at once, and trickles on.
+            ASSERT_TRUE(WaitUntil([&] { return crowd.BytesEach() >= 3; }, 120)) << crowd.BytesEach() << " bytes sent";
+        else
+            ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
+        for (int k = 0; k < 2; ++k) {
+            const std::string uid = "1.2.826.0.1.3680043.2.1125.41.31." + std::to_string(round) + "." +
+                                    std::to_string(k + 1);
+            const auto start = std::chrono::steady_clock::now();
+            std::string out;
+            EXPECT_EQ(StoreScu({WriteObject(source.Path, kVlPhotographic, uid)}, out,
+                               {"-to", "120", "-ta", "120", "-td", "120"}),
+                      0)
+                << out;
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            RecordProperty("store_ms_" + std::to_string(round) + "_" + std::to_string(k + 1),
+                           std::to_string(took.count()));
+            std::cout << "[ figure   ] " << c.what << ": store " << k + 1 << " in " << took.count() << " ms\n";
+            EXPECT_TRUE(fs::exists(Stored(uid)));
+            EXPECT_TRUE(crowd.Holding());
+        }
+        if (c.kind == PeerCrowd::TKind::IdleAssociations) {
+            // One idle association gave its worker up per store; the others
+            // are still there, within their idle time.
+            EXPECT_GE(crowd.StillOpen(), crowd.Size() - 2);
+        }
+        crowd.End();
+        scp.reset();
+    }
+}
+
+// A connection that pauses after every quarter megabyte it sends.
+class PacedConnection : public DcmTCPConnection {
+public:
+    explicit PacedConnection(DcmNativeSocketType socket) : DcmTCPConnection(socket) {}
+    ssize_t write(void* buf, size_t nbyte) override
+    {
+        if (Sent >= Next) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            Next += 256 * 1024;
+        }
+        const ssize_t n = DcmTCPConnection::write(buf, nbyte);
+        if (n > 0)
+            Sent += static_cast<std::size_t>(n);
+        return n;
+    }
+
+private:
+    std::size_t Sent = 0;
+    std::size_t Next = 256 * 1024;
+};
+
+class PacedLayer : public DcmTransportLayer {
+public:
+    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool) override
+    {
+        return new PacedConnection(socket);
+    }
+};
+
+// An object sent slowly but steadily keeps its worker while every other
+// worker is taken and other peers come and go: only idle associations give
+// theirs up.
+TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
+{
+    if (storescu.empty())
+        GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    config.StorageScpMaxAssociations = 4;
+    config.StorageScpMaxAssociationsPerPeer = 4;
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 60;
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.32.1";
+    DcmFileFormat big;
+    ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, uid, 2u << 20).c_str()).good());
+    PacedLayer layer;
+    T_ASC_Network* network = nullptr;
+    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
+    ASSERT_TRUE(ASC_setTransportLayer(network, &layer, 0).good());
+    T_ASC_Parameters* params = nullptr;
+    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
+    ASC_setAPTitles(params, "STEADY", config.AETitle.c_str(), nullptr);
+    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
+    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
+    ASC_addPresentationContext(params, 1, kXRay3DCraniofacial, syntaxes, 1);
+    T_ASC_Association* assoc = nullptr;
+    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
+    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kXRay3DCraniofacial);
+    ASSERT_NE(id, 0);
+    std::atomic<int> status{-1};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        T_DIMSE_C_StoreRQ request{};
+        request.MessageID = assoc->nextMsgID++;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, kXRay3DCraniofacial, sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        T_DIMSE_C_StoreRSP response{};
+        DcmDataset* detail = nullptr;
+        if (DIMSE_storeUser(assoc, id, &request, nullptr, big.getDataset(), nullptr, nullptr, DIMSE_BLOCKING, 0,
+                            &response, &detail)
+                .good())
+            status = response.DimseStatus;
+        delete detail;
+        done = true;
+    });
+    // The other three workers hold idle associations; two stores come while
+    // the object is on its way.
+    PeerCrowd crowd(PeerCrowd::TKind::IdleAssociations, config.StorageScpPort, 3, 1, config.AETitle);
+    ASSERT_TRUE(WaitUntil([&] { return crowd.Accepted() >= 3; }, 120)) << crowd.Accepted();
+    for (int k = 0; k < 2; ++k) {
+        const std::string other = "1.2.826.0.1.3680043.2.1125.41.32." + std::to_string(k + 2);
+        std::string out;
+        EXPECT_EQ(StoreScu({WriteObject(source.Path, kVlPhotographic, other)}, out, {"-to", "120", "-ta", "120"}), 0)
+            << out;
+        EXPECT_TRUE(fs::exists(Stored(other)));
+    }
+    EXPECT_FALSE(done.load()) << "the object was to be still on its way while the others were stored";
+    sender.join();
+    EXPECT_EQ(status.load(), 0);
+    ASC_releaseAssociation(assoc);
+    ASC_destroyAssociation(&assoc);
+    ASC_dropNetwork(&network);
+    EXPECT_TRUE(fs::exists(Stored(uid)));
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("STEADY"), std::string::npos) << error;
+}
+
+// A request over the address's share is refused as a temporary local limit
+// (A-ASSOCIATE-RJ: rejected-transient, service provider (presentation),
+// local limit exceeded), which the peer can read and try again.
+TEST_F(OurStorageScp, ARequestOverItsAddressesShareIsRefusedAsATemporaryLocalLimit)
+{
+    config.StorageScpMaxAssociationsPerPeer = 2;
+    config.TimeoutSeconds = 60;
+    config.StorageScpRequestSeconds = 60;
+    StartScp();
+    std::vector<int> held;
+    for (int i = 0; i < 2; ++i)
+        held.push_back(ConnectTo(config.StorageScpPort, "127.0.0.2"));
+    const std::string request = AssociationRequest(config.AETitle);
+    // The share's own two connections are counted once a worker has them.
+    unsigned char reject[10] = {};
+    ASSERT_TRUE(WaitUntil([&] {
+        const int fd = ConnectTo(config.StorageScpPort, "127.0.0.2");
+        if (fd < 0)
+            return false;
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::size_t got = 0;
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+            while (got < sizeof reject) {
+                const ssize_t n = ::recv(fd, reject + got, sizeof reject - got, 0);
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+        ::close(fd);
+        return got == sizeof reject && reject[0] == 0x03;
+    })) << "no A-ASSOCIATE-RJ; first byte " << int(reject[0]);
+    EXPECT_EQ(reject[7], 2) << "result: rejected-transient";
+    EXPECT_EQ(reject[8], 3) << "source: service provider (presentation)";
+    EXPECT_EQ(reject[9], 2) << "reason: local limit exceeded";
+    for (int fd : held)
+        ::close(fd);
+    // Another address is served meanwhile.
+    const std::string echoscu = peertest::FindTool("echoscu");
+    if (!echoscu.empty()) {
+        std::string out;
+        EXPECT_EQ(peertest::RunTool({echoscu, "-aec", config.AETitle, "127.0.0.1", std::to_string(config.StorageScpPort)},
+                                    out),
+                  0)
+            << out;
+    }
+}
+
+// ---- No room on the disk ----
+
+// A file system of a few megabytes mounted for the test (root only), or a
+// limit on the size of the files the process writes: either way an object
+// that does not fit fails its writes while it arrives.
+class NoRoom {
+public:
+    enum class TKind { SmallFileSystem, FileSizeLimit };
+    NoRoom(TKind kind, const std::string& folder, std::size_t bytes) : Kind(kind), Folder(folder)
+    {
+        if (kind == TKind::SmallFileSystem) {
+            const std::string options = "size=" + std::to_string(bytes);
+            Ready = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+            if (!Ready)
+                Why = std::string("cannot mount a small file system: ") + std::strerror(errno);
+        } else {
+            ::getrlimit(RLIMIT_FSIZE, &Before);
+            rlimit limit = Before;
+            limit.rlim_cur = bytes;
+            // Writes past the limit fail (EFBIG) instead of ending the process.
+            OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            Ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+            if (!Ready)
+                Why = std::string("cannot limit the file size: ") + std::strerror(errno);
+        }
+    }
+    ~NoRoom()
+    {
+        if (!Ready)
+            return;
+        if (Kind == TKind::SmallFileSystem) {
+            ::umount2(Folder.c_str(), MNT_DETACH);
+        } else {
+            ::setrlimit(RLIMIT_FSIZE, &Before);
+            std::signal(SIGXFSZ, OldHandler);
+        }
+    }
+    bool Ready = false;
+    std::string Why;
+
+private:
+    TKind Kind;
+    std::string Folder;
+    rlimit Before{};
+    void (*OldHandler)(int) = SIG_DFL;
+};
+
+// An object that runs out of room while it streams is refused with "out of
+// resources" (0xA700), nothing of it stays, and the association goes on:
+// the next object of the same association is stored.
+TEST_F(OurStorageScp, AnObjectThatRunsOutOfRoomIsRefusedAndTheAssociationGoesOn)
+{
+    struct Case {
+        const char* what;
+        NoRoom::TKind kind;
+        const char* words;  // the system's word for the failed write
+    };
+    const Case cases[] = {
+        {"a full file system", NoRoom::TKind::SmallFileSystem, "No space left on device"},
+        {"a limit on the file size", NoRoom::TKind::FileSizeLimit, "File too large"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const std::string prefix = "1.2.826.0.1.3680043.2.1125.41.33." + std::to_string(round);
+        DcmFileFormat big, small;
+        ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, prefix + ".1", 12u << 20).c_str())
+                        .good());
+        ASSERT_TRUE(small.loadFile(WriteObject(source.Path, kVlPhotographic, prefix + ".2", 64 * 1024).c_str())
+                        .good());
+        peertest::TempFolder folder;
+        NoRoom noRoom(c.kind, folder.Path, 4u << 20);
+        if (!noRoom.Ready) {
+            std::cout << "[ skipped  ] " << c.what << ": " << noRoom.Why << "\n";
+            continue;
+        }
+        config.StorageScpFolder = folder.Path;
+        config.StorageScpPort = peertest::FreePort();
+        StartScp();
+        TDcmNetSettings sender;
+        sender.AETitle = "SENDER";
+        sender.TimeoutSeconds = 30;
+        std::vector<int> statuses;
+        std::vector<std::string> answers;
+        const TDcmNetStatus status =
+            DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
+                               {big.getDataset(), small.getDataset()}, statuses, nullptr, {}, &answers);
+        EXPECT_TRUE(status.Ok) << status.Details;
+        EXPECT_EQ(statuses, (std::vector<int>{STATUS_STORE_Refused_OutOfResources, 0}));
+        EXPECT_FALSE(fs::exists(fs::path(folder.Path) / (prefix + ".1.dcm")));
+        EXPECT_TRUE(fs::exists(fs::path(folder.Path) / (prefix + ".2.dcm")));
+        std::size_t left = 0;
+        for (const auto& entry : fs::directory_iterator(folder.Path))
+            left += entry.path().extension() == ".part";
+        EXPECT_EQ(left, 0u);
+        scp.reset();
+        bool told = false;
+        bool aborted = false;
+        for (const auto& error : Errors()) {
+            told = told || (error.find("could not be saved") != std::string::npos &&
+                            error.find(c.words) != std::string::npos);
+            aborted = aborted || error.find("aborted") != std::string::npos;
+        }
+        EXPECT_TRUE(told);
+        EXPECT_FALSE(aborted);
+    }
 }
 
 }  // namespace

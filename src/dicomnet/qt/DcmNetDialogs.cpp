@@ -133,9 +133,9 @@ int TFormDestinationDialog::GetChosen() const
     return ListDestinations->currentRow() >= 0 ? ListDestinations->currentRow() + 1 : 0;
 }
 
-void BindDestinationDialog(TDcmtkStorageControl& control)
+std::function<int(const std::vector<TDcmNetNode>&, int)> DestinationDialogOfForm()
 {
-    control.DestinationDialog = [](const std::vector<TDcmNetNode>& nodes, int current) {
+    return [](const std::vector<TDcmNetNode>& nodes, int current) {
         TFormDestinationDialog form(nodes, current);
         return form.exec() == QDialog::Accepted ? form.GetChosen() : 0;
     };

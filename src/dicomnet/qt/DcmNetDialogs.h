@@ -66,5 +66,6 @@ private:
 };
 
 void BindWorklistDialog(TDcmWorklist& worklist, TDcmtkWorklistControl& control);
-void BindDestinationDialog(TDcmtkStorageControl& control);
+// The destination dialog a storage queue is made with (its DestinationDialog).
+std::function<int(const std::vector<TDcmNetNode>&, int)> DestinationDialogOfForm();
 void BindQueryRetrieveDialog(TDcmtkQRControl& control, TDcmQR& owner);

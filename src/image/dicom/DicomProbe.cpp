@@ -1,6 +1,7 @@
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomFileStream.h"
+#include "image/dicom/DicomTransferSyntaxName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -197,26 +198,6 @@ bool HasPart10Prefix(const std::string& path)
     return in.read(head, sizeof head) && std::memcmp(head + 128, "DICM", 4) == 0;
 }
 
-// Transfer syntaxes defined since the library was made, by name.
-std::string TransferSyntaxName(const std::string& uid)
-{
-    static const struct {
-        const char* uid;
-        const char* name;
-    } kNames[] = {
-        {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Image Compression (Lossless Only)"},
-        {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options Image Compression (Lossless Only)"},
-        {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000 Image Compression"},
-        {"1.2.840.10008.1.2.4.110", "JPEG XL Lossless"},
-        {"1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression"},
-        {"1.2.840.10008.1.2.4.112", "JPEG XL"},
-    };
-    for (const auto& entry : kNames)
-        if (uid == entry.uid)
-            return std::string(entry.name) + " (" + uid + ")";
-    return uid;
-}
-
 // The library's text of a condition, fit for a message template.
 std::string ConditionDetail(const OFCondition& status)
 {
@@ -242,7 +223,7 @@ void ThrowDicomLoadFailure(const std::string& path, DcmFileFormat& file, const O
     if (!syntax.empty() && DcmXfer(syntax.c_str()).getXfer() == EXS_Unknown)
         ThrowDicomFileError(kDcmErrNotDicom,
                             "File %1% is a DICOM file in a transfer syntax that this program does not know: " +
-                                TransferSyntaxName(syntax.c_str()),
+                                TransferSyntaxDisplayName(syntax.c_str()),
                             path);
     if (syntax.empty() && status == EC_FileMetaInfoHeaderMissing)
         ThrowDicomFileError(kDcmErrNotDicom,
