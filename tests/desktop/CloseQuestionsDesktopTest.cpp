@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +52,20 @@ std::optional<Window> WaitForQuestionOr(Viewer& viewer, const std::function<bool
         },
         30000);
     return box;
+}
+
+// Pixels of a strong colour (the samples' pictures are grey).
+int ColouredPixels(const Shot& shot)
+{
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            const int high = std::max({p[0], p[1], p[2]});
+            const int low = std::min({p[0], p[1], p[2]});
+            count += high - low > 80;
+        }
+    return count;
 }
 
 // The changes a user makes before closing.
@@ -116,7 +133,7 @@ const ClosePath kPaths[] = {
 
 // The path's change, then its close: the close goes on and no message box
 // comes up before it has.
-void ClosesWithoutAQuestion(Viewer& viewer, const ClosePath& path)
+void ClosesWithoutAQuestion(Viewer& viewer, const ClosePath& path, Shot* edited = nullptr)
 {
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kIntraoral));
     viewer.ParkPointer();
@@ -124,6 +141,8 @@ void ClosesWithoutAQuestion(Viewer& viewer, const ClosePath& path)
     if (testing::Test::HasFatalFailure())
         return;
     viewer.Save(std::string(path.name) + "-edited");
+    if (edited)
+        *edited = viewer.ImageShot();
     path.close(viewer);
     if (testing::Test::HasFatalFailure())
         return;
@@ -138,7 +157,20 @@ void ClosesWithoutAQuestion(Viewer& viewer, const ClosePath& path)
 TEST(CloseQuestions, ANewLengthAndTheWindowsCloseButton)
 {
     Viewer viewer;
-    ClosesWithoutAQuestion(viewer, kPaths[0]);
+    Shot edited;
+    ClosesWithoutAQuestion(viewer, kPaths[0], &edited);
+    if (HasFatalFailure())
+        return;
+    // The dropped length is gone: the image opened again from the image
+    // dialog (File > Open image) shows as it first did.
+    ASSERT_TRUE(viewer.Menu("f", {"Return"}));
+    ASSERT_TRUE(viewer.OpenThumbnail(kIntraoral));
+    const Shot again = viewer.ImageShot();
+    viewer.Save("opened-again");
+    // The grey picture with no coloured pixels: the length's red handles
+    // and blue line, which the edited window showed, are not there.
+    EXPECT_GT(ColouredPixels(edited), 10) << "the edited window showed no length";
+    EXPECT_EQ(ColouredPixels(again), 0) << "the image opened again still shows the dropped length";
 }
 
 TEST(CloseQuestions, FiltersAndWindowCloseAll)
