@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,15 +41,36 @@ std::optional<Window> WaitForMenu(Viewer& viewer, int timeoutMs)
     return menu;
 }
 
-// A menu of the image's entries: tall enough for the dozen rows it lists,
-// and drawn (its rows' text, not one plain fill).
+// Share of the shot's pixels that are light (a menu's ground).
+double LightShare(const Shot& shot)
+{
+    long light = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return shot.Empty() ? 0.0 : static_cast<double>(light) / (static_cast<double>(shot.width) * shot.height);
+}
+
+// A menu of the image's entries on screen: tall enough for the dozen rows it
+// lists, its light ground drawn over the picture, and its rows' text on it.
 testing::AssertionResult LooksLikeTheImageMenu(Viewer& viewer, const Window& menu)
 {
-    const Shot shot = viewer.session.WaitStable(menu.geometry, 200, 10000);
     if (menu.geometry.h < 200)
         return testing::AssertionFailure() << "the menu is " << menu.geometry.h << " px high, too low for its entries";
     if (menu.geometry.w < 100)
         return testing::AssertionFailure() << "the menu is " << menu.geometry.w << " px wide";
+    Shot shot;
+    const bool drawn = viewer.session.WaitUntil(
+        [&] {
+            shot = viewer.session.Grab(menu.geometry);
+            return LightShare(shot) > 0.6;
+        },
+        10000);
+    if (!drawn)
+        return testing::AssertionFailure() << "the menu's ground is not drawn (" << LightShare(shot)
+                                           << " of it is light)";
     const double plain = UniformShare(shot);
     if (plain > 0.97)
         return testing::AssertionFailure() << "the menu shows no entries (" << plain << " of it is one colour)";
@@ -78,9 +102,9 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
     // A right click at the middle of the picture opens the menu there.
     viewer.session.Click(middle, 3);
     std::optional<Window> menu = WaitForMenu(viewer, 10000);
-    viewer.Save(label + "-popup-right-click");
     ASSERT_TRUE(menu) << "a right click on the picture opened no menu" << viewer.Output();
     EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+    viewer.Save(label + "-popup-right-click");
     EXPECT_LE(std::abs(menu->geometry.x - middle.x), 30) << "the menu is not at the pointer";
     EXPECT_LE(std::abs(menu->geometry.y - middle.y), 30) << "the menu is not at the pointer";
     ASSERT_TRUE(CloseMenu(viewer));
@@ -92,9 +116,9 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
         SCOPED_TRACE(way.name);
         viewer.session.Key(way.keysym, way.modifiers);
         menu = WaitForMenu(viewer, 10000);
-        viewer.Save(label + "-popup-" + way.name);
         ASSERT_TRUE(menu) << way.name << " opened no menu" << viewer.Output();
         EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+        viewer.Save(label + "-popup-" + way.name);
         // From the keyboard, over the picture (the pointer is not on it).
         EXPECT_TRUE(image.Contains({menu->geometry.x, menu->geometry.y}))
             << "the menu opened at " << menu->geometry.x << "," << menu->geometry.y << ", outside the picture";
@@ -116,6 +140,79 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
     EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, 10000)) << "the information window stays";
 }
 
+// The tomography row of the image dialog is offered by the machine-wide
+// switch for the maker's devices; the unknown patient's VT study is its last
+// row, the projection series on its left, the reconstruction on its right.
+testing::AssertionResult OpenTomographyWindow(Viewer& viewer, bool reconstruction)
+{
+    const std::string folder = viewer.session.TempFolder() + "/viewer-config";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/registry.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
+           "  <root name=\"HKEY_LOCAL_MACHINE\">\n"
+           "    <key name=\"Software\"><key name=\"Halvik\"><key name=\"Quentar\">\n"
+           "      <value name=\"ShowOstrelDevicesInQuentar\" type=\"dword\">1</value>\n"
+           "    </key></key></key>\n"
+           "  </root>\n</registry>\n";
+    if (auto r = viewer.Start(SampleFolder()); !r)
+        return r;
+    if (auto r = viewer.OpenPatient("Unknown"); !r)
+        return r;
+    if (viewer.ThumbnailCount() < 2)
+        return testing::AssertionFailure() << "the image dialog shows no thumbnails";
+    const Rect study = viewer.ThumbnailRects().back();
+    const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
+    viewer.session.DoubleClick({study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2});
+    if (!viewer.session.WaitWindowGone(dialogTitle, 10000))
+        return testing::AssertionFailure() << "the image dialog stayed open" << viewer.Output();
+    viewer.ParkPointer();
+    // The window opens at the area's top-left corner.
+    Rect box;
+    viewer.session.WaitUntil(
+        [&] {
+            const Shot corner =
+                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
+            box = ForeignBox(corner);
+            return box.w >= 80 && box.h >= 80;
+        },
+        30000, 200);
+    if (box.Empty())
+        return testing::AssertionFailure() << "no tomography window appeared" << viewer.Output();
+    // Maximised by its title-bar button, so that its cells are large.
+    const Shot before = viewer.AreaShot();
+    viewer.session.Click({box.x + box.w - 35, box.y + 10});
+    viewer.ParkPointer();
+    if (!viewer.session.WaitChange(before, 10000, 20000))
+        return testing::AssertionFailure() << "the tomography window was not maximised" << viewer.Output();
+    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    viewer.documentWindow = viewer.documentArea;
+    return testing::AssertionSuccess();
+}
+
+// A right click and Shift+F10 on a tomography window open its menu.
+void TomographyMenuOpens(bool reconstruction)
+{
+    Viewer viewer;
+    const std::string label = reconstruction ? "reconstruction" : "projection";
+    ASSERT_TRUE(OpenTomographyWindow(viewer, reconstruction));
+    // Into the first cell of the matrix.
+    const Rect area = viewer.documentArea;
+    const Point inside{area.x + area.w / 4, area.y + area.h / 4};
+    viewer.session.Click(inside, 3);
+    std::optional<Window> menu = WaitForMenu(viewer, 10000);
+    ASSERT_TRUE(menu) << "a right click on the " << label << " opened no menu" << viewer.Output();
+    EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+    viewer.Save(label + "-popup-right-click");
+    ASSERT_TRUE(CloseMenu(viewer));
+    viewer.ParkPointer();
+    viewer.session.Key(XK_F10, {"shift"});
+    menu = WaitForMenu(viewer, 10000);
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu on the " << label << viewer.Output();
+    EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+    viewer.Save(label + "-popup-shift-f10");
+    ASSERT_TRUE(CloseMenu(viewer));
+}
+
 }  // namespace
 
 TEST(ImagePopupMenuDesktop, TheSingleImageWindowsMenuOpensByMouseAndKeyboard)
@@ -133,6 +230,10 @@ TEST(ImagePopupMenuDesktop, TheStackWindowsMenuOpensByMouseAndKeyboard)
     // The layers' display mode, Copy To Clipboard, then Info.
     OpensByEveryWay(viewer, "stack", 3);
 }
+
+TEST(ImagePopupMenuDesktop, TheProjectionSeriesWindowsMenuOpens) { TomographyMenuOpens(false); }
+
+TEST(ImagePopupMenuDesktop, TheReconstructionWindowsMenuOpens) { TomographyMenuOpens(true); }
 
 TEST(ImagePopupMenuDesktop, WithTheZoomToolARightClickZoomsOutAndOpensNoMenu)
 {
