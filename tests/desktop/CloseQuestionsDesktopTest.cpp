@@ -7,13 +7,10 @@
 
 #include "ViewerSteps.h"
 
-#include <X11/keysym.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
