@@ -59,11 +59,13 @@
 #include "shell/MainCaption.h"
 #include "shell/RQActionHandler.h"
 #include "shell/qt/QtActionList.h"
+#include "shell/qt/QtPopupMenu.h"
 #include "shell/qt/QtHintWindow.h"
 
 #if defined(QL_APP_WITH_DOCUMENTS)
 #include "database/Study.h"
 #include "documents/qt/RQCustomImageForm.h"
+#include "documents/qt/ShellFormBindings.h"
 #include "documents/qt/ShellImageForm.h"
 #endif
 #if defined(QL_APP_WITH_FULLMOUTH)
@@ -265,6 +267,10 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
     // The shared actions as QActions, and the menus and toolbars built from
     // the built-in documents (unless the build brings its own toolbar container).
     QActions = new TRQQtActionList(Container->GetActionContainer(), this);
+    // The document windows' image popup menus show these actions.
+    SetPopupMenuMaker([actions = QActions](QMenu* menu) -> std::unique_ptr<IRQPopupMenu> {
+        return std::make_unique<TRQQtPopupMenu>(menu, actions);
+    });
     // The program's icon: the main window's, and the document windows inside it take it.
     setWindowIcon(ProgramIcon());
     if (!Container->Creators.ToolbarContainer) {
@@ -444,6 +450,7 @@ TFormMain::TFormMain(const TRQMainFormOptions& options, QWidget* parent) : QMain
 TFormMain::~TFormMain()
 {
     SetToolWindowWorkArea(nullptr);
+    SetPopupMenuMaker(nullptr);
     if (RoutinePorts && Container) {
         RoutinePorts->Unbind(Container->Components.Routines);
     }

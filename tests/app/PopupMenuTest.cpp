@@ -48,3 +48,24 @@ TEST(PopupMenu, AnImagePopupOpensAndItsItemRunsTheAction)
     ASSERT_FALSE(menu.actions().isEmpty());
     EXPECT_EQ(menu.actions().front(), list.FindQAction("ActionToggleImageGroupViewMode"));
 }
+
+TEST(PopupMenu, EachOpeningLeavesOnlyItsOwnSubMenu)
+{
+    qttest::EnsureQtApplication();
+    TRQComponentContainer container;
+    QWidget window;
+    TRQQtActionList list(container.GetActionContainer(), &window);
+    container.OnBuildPopupMenu = [](TRQComponentContainer*, int kind, std::vector<TRQPopupMenuItemInfo>& items,
+                                    const std::string& area) { BuildImagePopupMenu(kind, items, area); };
+    CFakeForm form(rqfkImage, rqitPanorama);
+    QMenu menu;
+    // Every opening fills the menu through a view of its own, as the windows do.
+    for (int opening = 0; opening < 3; ++opening) {
+        TRQQtPopupMenu popup(&menu, &list);
+        container.RQFormManagerBuildPopupMenu(&form, &popup, "Image");
+    }
+    const QList<QMenu*> subMenus = menu.findChildren<QMenu*>();
+    ASSERT_EQ(subMenus.size(), 1) << "sub-menus of earlier openings are left behind";
+    EXPECT_EQ(menu.actions().front()->menu(), subMenus.front());
+    EXPECT_EQ(subMenus.front()->actions().size(), 2);
+}

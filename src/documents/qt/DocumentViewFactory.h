@@ -11,6 +11,7 @@
 #include <memory>
 
 class QImage;
+class QMenu;
 class QWidget;
 
 struct TRQDocumentViewEvents {
@@ -47,6 +48,9 @@ struct TRQDocumentViewEvents {
     std::function<void()> Calibrate;
     std::function<void(CSafePtr<CXmlTreeNode>& implant, bool& flipRequired)> GetNewImplant;
     std::function<void(IRQDocumentGraphic* graphic, bool& changed)> EditImplant;
+    // The window's image popup menu, which a right click with the point tool
+    // opens (none: no menu).
+    QMenu* PopupMenu = nullptr;
 };
 
 // The view as a child widget of parent; view receives its document interface,

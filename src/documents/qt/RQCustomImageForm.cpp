@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QShortcut>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QToolTip>
@@ -227,3 +230,76 @@ bool TRQCustomImageForm::GetParentClientSize(int& width, int& height)
 }
 
 QMenu* TRQCustomImageForm::CreatePopupMenu() { return new QMenu(this); }
+
+QMenu* TRQCustomImageForm::InitImagePopupMenu(const std::string& area)
+{
+    if (ImagePopup)
+        return ImagePopup;
+    ImagePopup = CreatePopupMenu();
+    ImagePopupArea = area;
+    connect(ImagePopup.data(), &QMenu::aboutToShow, this, [this]() { BuildImagePopupMenu(); });
+    // The keyboard's popup keys, wherever the focus is inside the window.
+    for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this]() { PopupImageMenuFromKeyboard(); });
+    }
+    return ImagePopup;
+}
+
+void TRQCustomImageForm::BuildImagePopupMenu()
+{
+    if (!ImagePopup)
+        return;
+    if (OnBuildPopupMenu)
+        OnBuildPopupMenu(this, ImagePopup, ImagePopupArea);
+    // Entries of earlier openings are gone; the sub-menu captions made now
+    // are kept untranslated for later language changes.
+    TranslateItems.erase(std::remove_if(TranslateItems.begin(), TranslateItems.end(),
+                                        [](const TranslateItem& entry) { return entry.Item.isNull(); }),
+                         TranslateItems.end());
+    std::vector<QMenu*> menus{ImagePopup.data()};
+    while (!menus.empty()) {
+        QMenu* menu = menus.back();
+        menus.pop_back();
+        for (QAction* item : menu->actions()) {
+            // Action items show their shared action's own (translated) text.
+            if (!item->menu())
+                continue;
+            const std::string caption = item->text().toStdString();
+            TranslateItems.push_back({item, caption});
+            item->setText(QString::fromStdString(Translate(caption)));
+            menus.push_back(item->menu());
+        }
+    }
+}
+
+bool TRQCustomImageForm::PopupImageMenu(const QPoint& globalPos)
+{
+    if (!ImagePopup || ImagePopup->isVisible())
+        return false;
+    ImagePopup->popup(globalPos);
+    return true;
+}
+
+bool TRQCustomImageForm::PopupImageMenuFromKeyboard()
+{
+    QWidget* anchor = ImagePopupAnchor();
+    if (!anchor)
+        anchor = this;
+    const QPoint cursor = anchor->mapFromGlobal(QCursor::pos());
+    const QPoint at = anchor->rect().contains(cursor) ? cursor : anchor->rect().center();
+    return PopupImageMenu(anchor->mapToGlobal(at));
+}
+
+void TRQCustomImageForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse opens the menu through the image view (its tool decides);
+    // the menu key may come here as a context-menu request.
+    if (event->reason() == QContextMenuEvent::Keyboard && ImagePopup) {
+        PopupImageMenuFromKeyboard();
+        event->accept();
+        return;
+    }
+    TRQCustomForm::contextMenuEvent(event);
+}

@@ -91,8 +91,27 @@ public:
     // The hint at the mouse while fit to view forbids zooming in.
     void ShowZoomLimitHint();
 
+    // The popup menu of the image area, made once with the name of the area
+    // the window reports ("Image", "StackImage"). Its entries are made anew
+    // through OnBuildPopupMenu each time it is about to open; the captions of
+    // its sub-menus are then translated. Shift+F10 and the menu key open it
+    // as well.
+    QMenu* InitImagePopupMenu(const std::string& area);
+    QMenu* GetImagePopupMenu() const { return ImagePopup.data(); }
+    const std::string& GetImagePopupArea() const { return ImagePopupArea; }
+    std::function<void(TRQCustomImageForm*, QMenu* menu, const std::string& area)> OnBuildPopupMenu;
+    // Opens the image popup menu at a screen point; false when the window has
+    // none or it is open already.
+    bool PopupImageMenu(const QPoint& globalPos);
+    // The keyboard's way: at the mouse when it is over the image, else at the
+    // middle of the image area.
+    bool PopupImageMenuFromKeyboard();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The widget the keyboard opens the image popup menu over.
+    virtual QWidget* ImagePopupAnchor() { return this; }
     void RegisterMenuItems(QMenu* menu);
 
     struct TranslateItem {
@@ -102,4 +121,10 @@ protected:
     std::vector<TranslateItem> TranslateItems;
 
     std::string CaptionColorGroup;
+
+private:
+    void BuildImagePopupMenu();
+
+    QPointer<QMenu> ImagePopup;
+    std::string ImagePopupArea;
 };

@@ -50,6 +50,7 @@ void TRQImageForm::CreateImageView()
     events.Calibrate = [this]() { ViewCalibrate(); };
     events.GetNewImplant = [this](CSafePtr<CXmlTreeNode>& implant, bool&) { ViewGetNewImplant(implant); };
     events.EditImplant = [this](IRQDocumentGraphic* graphic, bool& changed) { AddImplant(graphic, changed); };
+    events.PopupMenu = InitImagePopupMenu("Image");
     IRQDocumentView* view = nullptr;
     ViewWidget = CreateDocumentViewWidget(this, view, ViewAdapter, events);
     layout->addWidget(ViewWidget);

@@ -21,6 +21,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QWidget* ImagePopupAnchor() override { return ViewWidget ? ViewWidget : this; }
 
 private:
     void CreateImageView();

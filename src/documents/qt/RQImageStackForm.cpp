@@ -18,6 +18,7 @@ TRQImageStackForm::TRQImageStackForm(QWidget* parent) : TRQCustomImageForm(paren
     ScrollBar->setPageStep(1);
     ScrollBar->setFocusPolicy(Qt::NoFocus);
     ScrollBar->hide();
+    InitImagePopupMenu("StackImage");
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (!UpdatingScrollBar)
             SetActiveItem(value);
@@ -81,6 +82,8 @@ IRQDocumentView* TRQImageStackForm::CreateItemView()
     events.Calibrate = [this, self]() { ViewCalibrate(*self); };
     events.GetNewImplant = [this](CSafePtr<CXmlTreeNode>& implant, bool&) { ViewGetNewImplant(implant); };
     events.EditImplant = [this](IRQDocumentGraphic* graphic, bool& changed) { AddImplant(graphic, changed); };
+    // One popup menu serves every layer.
+    events.PopupMenu = InitImagePopupMenu("StackImage");
     IRQDocumentView* view = nullptr;
     LayerView layer;
     layer.Widget = CreateDocumentViewWidget(this, view, layer.Adapter, events);
@@ -139,6 +142,12 @@ void TRQImageStackForm::ArrangeItemViews()
         }
         widget->setGeometry((availableWidth - w) / 2, (clientHeight - h) / 2, w, h);
     }
+}
+
+QWidget* TRQImageStackForm::ImagePopupAnchor()
+{
+    QWidget* layer = GetLayerWidget(GetActiveIndex());
+    return layer ? layer : this;
 }
 
 void TRQImageStackForm::resizeEvent(QResizeEvent* event)

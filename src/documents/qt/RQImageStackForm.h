@@ -30,6 +30,7 @@ protected:
     int GetLayerScrollBarWidth() const override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QWidget* ImagePopupAnchor() override;
 
 private:
     struct LayerView {

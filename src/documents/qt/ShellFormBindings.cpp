@@ -11,6 +11,7 @@
 #include "documents/qt/RQCustomImageForm.h"
 #include "shell/ExportPorts.h"
 #include "shell/FormStatePort.h"
+#include "shell/PopupMenuItem.h"
 #include "shell/RQFormManager.h"
 
 #include <algorithm>
@@ -46,6 +47,12 @@ CSafePtr<CImage> FullScreenPicture(const QImage& picture)
 }  // namespace
 
 namespace {
+
+TRQPopupMenuMaker& PopupMenuMaker()
+{
+    static TRQPopupMenuMaker maker;
+    return maker;
+}
 
 // The window showing a document, when it is a shell document window.
 IRQDocumentForm* FormOfDocument(TRQImageDocument* doc) { return dynamic_cast<IRQDocumentForm*>(doc); }
@@ -200,6 +207,8 @@ void BindShellDocumentErrors(IRQDocumentForm* self, TRQImageDocument& doc, TRQFo
     };
 }
 
+void SetPopupMenuMaker(TRQPopupMenuMaker maker) { PopupMenuMaker() = std::move(maker); }
+
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,
                          TRQFormManager* const& managerField)
 {
@@ -208,8 +217,22 @@ void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQI
         window.OnBusyStart = nullptr;
         window.OnBusyEnd = nullptr;
         window.OnFormError = nullptr;
+        window.OnBuildPopupMenu = nullptr;
         return;
     }
+    // The image popup menu is filled by the form manager at each opening.
+    window.OnBuildPopupMenu = [self, manager](TRQCustomImageForm*, QMenu* menu, const std::string& area) {
+        const TRQPopupMenuMaker& maker = PopupMenuMaker();
+        std::unique_ptr<IRQPopupMenu> popup = maker ? maker(menu) : nullptr;
+        if (!popup) {
+            menu->clear();
+            return;
+        }
+        if (*manager)
+            (*manager)->FormBuildPopupMenu(self, popup.get(), area);
+        else
+            popup->Clear();
+    };
     window.OnBusyStart = [self, manager](TRQCustomForm*) {
         if (*manager)
             (*manager)->FormBusyStart(self);

@@ -12,8 +12,11 @@
 #include "shell/DocumentFormPort.h"
 
 #include <functional>
+#include <memory>
 
 class IRQDocumentView;
+class IRQPopupMenu;
+class QMenu;
 class IRQFormStateSource;
 class TRQCustomImageForm;
 class TRQFormManager;
@@ -32,6 +35,12 @@ public:
 private:
     IRQDocumentView* View;
 };
+
+// Makes the form manager's view of a window's popup menu (the shared actions
+// as the menu's items); set once by the program. Unset, the image popup
+// menus stay empty.
+using TRQPopupMenuMaker = std::function<std::unique_ptr<IRQPopupMenu>(QMenu* menu)>;
+void SetPopupMenuMaker(TRQPopupMenuMaker maker);
 
 // The window's and the document's events, then both request groups below.
 void BindShellFormEvents(IRQDocumentForm* self, TRQCustomImageForm& window, TRQImageDocument& doc,

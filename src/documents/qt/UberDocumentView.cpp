@@ -24,6 +24,7 @@ QWidget* TRQUberDocumentView::Widget() const { return view; }
 
 void TRQUberDocumentView::Bind(const TRQDocumentViewEvents& events)
 {
+    view->PopupMenu = events.PopupMenu;
     if (events.MouseMove)
         view->OnMouseMove = [f = events.MouseMove](bool over, int x, int y, int grey) { f(over, grey, x, y); };
     view->OnMouseLeave = events.MouseLeave;

@@ -221,7 +221,7 @@ bool TRQMatrixViewerPort::GetSelectedGraphic(int& kind, std::string& xml)
     return true;
 }
 
-TRQCustomZQMForm::TRQCustomZQMForm(QWidget* parent) : TRQCustomImageForm(parent) {}
+TRQCustomZQMForm::TRQCustomZQMForm(QWidget* parent) : TRQCustomImageForm(parent) { InitImagePopupMenu("Image"); }
 
 TRQCustomZQMForm::~TRQCustomZQMForm() { ReleaseViewer(); }
 
@@ -237,6 +237,7 @@ void TRQCustomZQMForm::ReleaseViewer()
         Viewer->OnProgress = nullptr;
         Viewer->OnProgressEnd = nullptr;
         Viewer->OnImageMouseMove = nullptr;
+        Viewer->OnImageMouseUp = nullptr;
         Viewer->OnErrorMessage = nullptr;
     }
 }
@@ -263,6 +264,14 @@ void TRQCustomZQMForm::InstallViewer(TZQMMatrixImageViewer* viewer, TRQCustomZQM
         doc->SetCursorInfo(overImage, x, y, grayValue);
     };
     viewer->OnErrorMessage = [doc](TRQError& error) { doc->DoError(error); };
+    // A plain right click with the point tool opens the image popup menu.
+    viewer->OnImageMouseUp = [this, viewer](TMouseButton button, TShiftState shift, int x, int y) {
+        if (button != mbRight || (shift & (ssShift | ssAlt | ssCtrl | ssDouble)) != 0)
+            return;
+        if (viewer->ActiveTool() != rqatPoint)
+            return;
+        PopupImageMenu(viewer->mapToGlobal(QPoint(x, y)));
+    };
 }
 
 void TRQCustomZQMForm::resizeEvent(QResizeEvent* event)

@@ -1,0 +1,270 @@
+// The image's own menu as a user opens it: with the point tool a right click
+// on the picture of a single-image window or of a layer stack window opens
+// it at the pointer, Shift+F10 and the menu key open it from the keyboard,
+// its Info entry opens the image information; with the zoom tool a right
+// click zooms out and opens no menu.
+
+#include "ViewerSteps.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+using namespace desktop;
+
+namespace {
+
+// The patient of the device-sized samples with the multilayer panorama.
+constexpr const char* kStackPatient = "Okafor";
+
+// The menu that opened, once it has its entries drawn.
+std::optional<Window> WaitForMenu(Viewer& viewer, int timeoutMs)
+{
+    std::optional<Window> menu;
+    viewer.session.WaitUntil(
+        [&] {
+            const std::vector<Window> menus = viewer.Menus();
+            if (menus.empty())
+                return false;
+            menu = menus.front();
+            return true;
+        },
+        timeoutMs);
+    return menu;
+}
+
+// Share of the shot's pixels that are light (a menu's ground).
+double LightShare(const Shot& shot)
+{
+    long light = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = shot.Pixel(x, y);
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return shot.Empty() ? 0.0 : static_cast<double>(light) / (static_cast<double>(shot.width) * shot.height);
+}
+
+// A menu of the image's entries on screen: tall enough for the dozen rows it
+// lists, its light ground drawn over the picture, and its rows' text on it.
+testing::AssertionResult LooksLikeTheImageMenu(Viewer& viewer, const Window& menu)
+{
+    if (menu.geometry.h < 200)
+        return testing::AssertionFailure() << "the menu is " << menu.geometry.h << " px high, too low for its entries";
+    if (menu.geometry.w < 100)
+        return testing::AssertionFailure() << "the menu is " << menu.geometry.w << " px wide";
+    Shot shot;
+    const bool drawn = viewer.session.WaitUntil(
+        [&] {
+            shot = viewer.session.Grab(menu.geometry);
+            return LightShare(shot) > 0.6;
+        },
+        10000);
+    if (!drawn)
+        return testing::AssertionFailure() << "the menu's ground is not drawn (" << LightShare(shot)
+                                           << " of it is light)";
+    const double plain = UniformShare(shot);
+    if (plain > 0.97)
+        return testing::AssertionFailure() << "the menu shows no entries (" << plain << " of it is one colour)";
+    return testing::AssertionSuccess();
+}
+
+// Closes the menu by Escape and waits until it is gone.
+testing::AssertionResult CloseMenu(Viewer& viewer)
+{
+    viewer.session.Key(XK_Escape);
+    if (!viewer.session.WaitUntil([&] { return viewer.Menus().empty(); }, 10000))
+        return testing::AssertionFailure() << "Escape did not close the menu";
+    return testing::AssertionSuccess();
+}
+
+struct KeyWay {
+    const char* name;
+    unsigned long keysym;
+    std::vector<std::string> modifiers;
+};
+
+// Each way of opening the menu, then Info from it: the entry that the given
+// number of Down presses reaches (the window kinds' menus start differently).
+void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
+{
+    const Rect image = viewer.ImageRect();
+    const Point middle = image.Center();
+
+    // A right click at the middle of the picture opens the menu there.
+    viewer.session.Click(middle, 3);
+    std::optional<Window> menu = WaitForMenu(viewer, 10000);
+    ASSERT_TRUE(menu) << "a right click on the picture opened no menu" << viewer.Output();
+    EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+    viewer.Save(label + "-popup-right-click");
+    EXPECT_LE(std::abs(menu->geometry.x - middle.x), 30) << "the menu is not at the pointer";
+    EXPECT_LE(std::abs(menu->geometry.y - middle.y), 30) << "the menu is not at the pointer";
+    ASSERT_TRUE(CloseMenu(viewer));
+
+    // The keyboard: Shift+F10 and the menu key, the pointer away from the picture.
+    viewer.ParkPointer();
+    const KeyWay ways[] = {{"shift-f10", XK_F10, {"shift"}}, {"menu-key", XK_Menu, {}}};
+    for (const KeyWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        viewer.session.Key(way.keysym, way.modifiers);
+        menu = WaitForMenu(viewer, 10000);
+        ASSERT_TRUE(menu) << way.name << " opened no menu" << viewer.Output();
+        EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+        viewer.Save(label + "-popup-" + way.name);
+        // From the keyboard, over the picture (the pointer is not on it).
+        EXPECT_TRUE(image.Contains({menu->geometry.x, menu->geometry.y}))
+            << "the menu opened at " << menu->geometry.x << "," << menu->geometry.y << ", outside the picture";
+        // Only one menu opened.
+        EXPECT_EQ(viewer.Menus().size(), 1u);
+        ASSERT_TRUE(CloseMenu(viewer));
+    }
+
+    // Its Info entry opens the image information.
+    viewer.session.Click(middle, 3);
+    ASSERT_TRUE(WaitForMenu(viewer, 10000)) << viewer.Output();
+    for (int i = 0; i < downsToInfo; ++i)
+        viewer.session.Key(XK_Down);
+    viewer.session.Key(XK_Return);
+    auto info = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    viewer.Save(label + "-popup-info");
+    ASSERT_TRUE(info) << "Info in the menu opened no information window" << viewer.Output();
+    viewer.session.Key(XK_Escape);
+    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, 10000)) << "the information window stays";
+}
+
+// The tomography row of the image dialog is offered by the machine-wide
+// switch for the maker's devices; the unknown patient's VT study is its last
+// row, the projection series on its left, the reconstruction on its right.
+testing::AssertionResult OpenTomographyWindow(Viewer& viewer, bool reconstruction)
+{
+    const std::string folder = viewer.session.TempFolder() + "/viewer-config";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/registry.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
+           "  <root name=\"HKEY_LOCAL_MACHINE\">\n"
+           "    <key name=\"Software\"><key name=\"Halvik\"><key name=\"Quentar\">\n"
+           "      <value name=\"ShowOstrelDevicesInQuentar\" type=\"dword\">1</value>\n"
+           "    </key></key></key>\n"
+           "  </root>\n</registry>\n";
+    if (auto r = viewer.Start(SampleFolder()); !r)
+        return r;
+    if (auto r = viewer.OpenPatient("Unknown"); !r)
+        return r;
+    if (viewer.ThumbnailCount() < 2)
+        return testing::AssertionFailure() << "the image dialog shows no thumbnails";
+    const Rect study = viewer.ThumbnailRects().back();
+    const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
+    viewer.session.DoubleClick({study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2});
+    if (!viewer.session.WaitWindowGone(dialogTitle, 10000))
+        return testing::AssertionFailure() << "the image dialog stayed open" << viewer.Output();
+    viewer.ParkPointer();
+    // The window opens at the area's top-left corner.
+    Rect box;
+    viewer.session.WaitUntil(
+        [&] {
+            const Shot corner =
+                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
+            box = ForeignBox(corner);
+            return box.w >= 80 && box.h >= 80;
+        },
+        30000, 200);
+    if (box.Empty())
+        return testing::AssertionFailure() << "no tomography window appeared" << viewer.Output();
+    // Maximised by its title-bar button, so that its cells are large.
+    const Shot before = viewer.AreaShot();
+    viewer.session.Click({box.x + box.w - 35, box.y + 10});
+    viewer.ParkPointer();
+    if (!viewer.session.WaitChange(before, 10000, 20000))
+        return testing::AssertionFailure() << "the tomography window was not maximised" << viewer.Output();
+    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    viewer.documentWindow = viewer.documentArea;
+    return testing::AssertionSuccess();
+}
+
+// A right click and Shift+F10 on a tomography window open its menu.
+void TomographyMenuOpens(bool reconstruction)
+{
+    Viewer viewer;
+    const std::string label = reconstruction ? "reconstruction" : "projection";
+    ASSERT_TRUE(OpenTomographyWindow(viewer, reconstruction));
+    // Into the first cell of the matrix.
+    const Rect area = viewer.documentArea;
+    const Point inside{area.x + area.w / 4, area.y + area.h / 4};
+    viewer.session.Click(inside, 3);
+    std::optional<Window> menu = WaitForMenu(viewer, 10000);
+    ASSERT_TRUE(menu) << "a right click on the " << label << " opened no menu" << viewer.Output();
+    EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+    viewer.Save(label + "-popup-right-click");
+    ASSERT_TRUE(CloseMenu(viewer));
+    viewer.ParkPointer();
+    viewer.session.Key(XK_F10, {"shift"});
+    menu = WaitForMenu(viewer, 10000);
+    ASSERT_TRUE(menu) << "Shift+F10 opened no menu on the " << label << viewer.Output();
+    EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
+    viewer.Save(label + "-popup-shift-f10");
+    ASSERT_TRUE(CloseMenu(viewer));
+}
+
+}  // namespace
+
+TEST(ImagePopupMenuDesktop, TheSingleImageWindowsMenuOpensByMouseAndKeyboard)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 1));
+    // Copy To Clipboard, then Info.
+    OpensByEveryWay(viewer, "single", 2);
+}
+
+TEST(ImagePopupMenuDesktop, TheStackWindowsMenuOpensByMouseAndKeyboard)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), kStackPatient, 0));
+    // The layers' display mode, Copy To Clipboard, then Info.
+    OpensByEveryWay(viewer, "stack", 3);
+}
+
+TEST(ImagePopupMenuDesktop, TheProjectionSeriesWindowsMenuOpens) { TomographyMenuOpens(false); }
+
+TEST(ImagePopupMenuDesktop, TheReconstructionWindowsMenuOpens) { TomographyMenuOpens(true); }
+
+TEST(ImagePopupMenuDesktop, WithTheZoomToolARightClickZoomsOutAndOpensNoMenu)
+{
+    Viewer viewer;
+    // A device-sized panorama, fitted into its window as it opens.
+    ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
+    ASSERT_TRUE(viewer.Menu("d", {"z"}));
+    viewer.ParkPointer();
+    // A left click zooms in: the window grows.
+    Rect box = viewer.DocumentBox();
+    const Point middle{box.x + box.w / 2, box.y + 25 + (box.h - 25) / 2};
+    Shot before = viewer.AreaShot();
+    viewer.session.Click(middle, 1);
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 200)) << "the zoom tool's click changed nothing";
+    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    const Rect grown = viewer.DocumentBox();
+    viewer.Save("zoom-in-before-right-click");
+
+    // The right click zooms out again and opens no menu.
+    before = viewer.AreaShot();
+    viewer.session.Click(grown.Center(), 3);
+    // The zoom shows once the click was handled: a menu of the click would
+    // have opened by then.
+    const bool zoomed = viewer.session.WaitChange(before, 10000, 200);
+    viewer.Save("zoom-right-click");
+    EXPECT_TRUE(viewer.Menus().empty()) << "the right click opened a menu with the zoom tool";
+    viewer.CloseMenus();
+    viewer.ParkPointer();
+    ASSERT_TRUE(zoomed) << "the right click did not zoom out" << viewer.Output();
+    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    const Rect shrunk = viewer.DocumentBox();
+    EXPECT_LT(shrunk.w * shrunk.h, grown.w * grown.h) << "the window did not shrink back";
+}
