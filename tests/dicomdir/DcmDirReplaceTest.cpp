@@ -14,6 +14,7 @@
 #include <set>
 
 #include "DcmDirTestFiles.h"
+#include "dicomdir/DcmDirProcessor.h"
 #include "dicomdir/DcmDirWriter.h"
 
 using namespace dcmdirtest;
@@ -211,6 +212,29 @@ TEST(DcmDirReplace, CancelAndAnAllMissingListKeepTheOldDicomDir)
         << errors;
     EXPECT_EQ(errors, "");
     EXPECT_EQ(medium.Images(medium.Folder / "DICOMDIR"), 1u);
+}
+
+// A DICOMDIR cut short anywhere is refused, and the message says why: the
+// library's reason where it fails, else what the cut took away.
+TEST(DcmDirReplace, ATruncatedDicomDirIsRefusedWithItsReason)
+{
+    TMedium medium(3);
+    std::string errors;
+    ASSERT_TRUE(CreateDicomDirFile(medium.Folder / "DICOMDIR", medium.List, errors)) << errors;
+    const std::string bytes = ReadAll(medium.Folder / "DICOMDIR");
+    const std::string cut = medium.Folder / "CUT";
+    std::string accepted;
+    for (std::size_t length = 1; length < bytes.size(); ++length) {
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
+        std::string xml, error;
+        if (LoadDicomDirXml(cut, xml, error))
+            accepted += " " + std::to_string(length);
+        else if (error.rfind("Error when reading file: " + cut + " (", 0) != 0 || error.back() != ')')
+            ADD_FAILURE() << "cut at " << length << ": " << error;
+    }
+    EXPECT_EQ(accepted, "") << "of " << bytes.size() << " bytes";
+    std::string xml, error;
+    EXPECT_TRUE(LoadDicomDirXml(medium.Folder / "DICOMDIR", xml, error)) << error;
 }
 
 }  // namespace
