@@ -546,6 +546,11 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             if (!content.pixelData || content.directory) {
                 file.Valid = false;
                 ++SkippedDicomFiles;
+            } else if (!content.undecodable.empty()) {
+                // Listed with its data, but no one can open its picture: the
+                // scan says so rather than leave it to every open.
+                file.Problem = "Its pixel data are compressed as " + content.undecodable +
+                               ", which this program cannot decode: the image is listed, but cannot be shown.";
             }
         }
     } catch (const eExcptAny& e) {

@@ -98,6 +98,40 @@ TEST(ScanProblems, DamagedFilesAreListedWithTheirReasons)
     EXPECT_GT(database->GetPatientCount(), 0);
 }
 
+// DICOM files whose pixel data no decoder here reads (JPEG 2000, as from
+// the test files of pydicom) are listed with their data, and each is also
+// reported with its compression, as damaged files are; a readable DICOM file
+// beside them is not reported.
+TEST(ScanProblems, DicomFilesThatCannotBeShownAreListedAndReported)
+{
+    const fs::path corpus = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+    if (!fs::exists(corpus / "MR_small_jp2klossless.dcm") || !fs::exists(corpus / "MR_small.dcm"))
+        GTEST_SKIP() << "the DICOM test files of Debian's python3-pydicom package are not installed";
+    dbtest::TempDir dir;
+    const fs::path root(dir.Path());
+    fs::copy_file(corpus / "MR_small_jp2klossless.dcm", root / "IM000001");
+    fs::copy_file(corpus / "JPEG2000.dcm", root / "IM000002.dcm");
+    fs::copy_file(corpus / "MR_small.dcm", root / "IM000003");
+    auto database = dbtest::Scan(dir.Path());
+    ASSERT_TRUE(database->IsInitialized());
+    std::map<std::string, std::string> reasons;
+    for (const TRQLiteScanProblem& problem : database->GetScanProblems())
+        reasons[problem.Path] = problem.Reason;
+    const std::map<std::string, std::string> expected = {
+        {(root / "IM000001").string(), "JPEG 2000 (Lossless only) (1.2.840.10008.1.2.4.90), which this program cannot "
+                                       "decode: the image is listed, but cannot be shown."},
+        {(root / "IM000002.dcm").string(), "JPEG 2000 (Lossless or Lossy) (1.2.840.10008.1.2.4.91)"},
+    };
+    for (const auto& [path, holds] : expected) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(reasons.count(path), 1u) << "not reported";
+        EXPECT_NE(reasons[path].find(holds), std::string::npos) << reasons[path];
+    }
+    EXPECT_EQ(reasons.size(), expected.size()) << "the readable file is reported too";
+    // All three are still listed, each with its patient.
+    EXPECT_EQ(database->GetPatientCount(), 2);
+}
+
 TEST(ScanProblems, AnUndamagedFolderHasNoProblems)
 {
     dbtest::TempDir dir;

@@ -803,6 +803,13 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
             break;
         }
     content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
+    if (content.pixelData) {
+        EnsureDicomDecoders();
+        const E_TransferSyntax original = data->getOriginalXfer();
+        const DcmXfer described(original);
+        if (described.isEncapsulated() && !DcmCodecList::canChangeCoding(original, EXS_LittleEndianExplicit))
+            content.undecodable = std::string(described.getXferName()) + " (" + described.getXferID() + ")";
+    }
     return content;
 }
 
