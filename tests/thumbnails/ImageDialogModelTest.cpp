@@ -246,6 +246,43 @@ TEST_F(DialogFixture, SeriesGoToTheirRowsNewestFirstWithUnknownModalitiesReporte
     EXPECT_NE(std::find(errors.begin(), errors.end(), "UpdateSeriesList:Image xml missing.:"), errors.end());
 }
 
+// Images whose modality has no row (CT slices of other makers, which carry
+// their DICOM modality) are in no row, as before; the dialog counts them by
+// kind so that it can say how many of the patient's images it does not show.
+TEST_F(DialogFixture, ImagesWithoutARowAreCountedByKind)
+{
+    const auto withDicomModality = [](SeriesRecipe recipe, const std::string& dicomModality) {
+        CSafePtr<CImageSeries> made = MakeSeries(recipe);
+        std::string xml = ImageXmlText(recipe);
+        xml.insert(xml.rfind("</image>"), "<dicom_data><dicom_item><dicom_tag group=\"0x0008\" element=\"0x0060\" "
+                                          "vr=\"CS\">" + dicomModality + "</dicom_tag></dicom_item></dicom_data>");
+        made->GetImage(0)->SetInfoXmlText(xml);
+        return made;
+    };
+    SeriesRecipe ct = Recipe(1, "", "2021-01-01");
+    ct.Images = 40;
+    SeriesRecipe moreCt = Recipe(2, "", "2021-01-02");
+    moreCt.Images = 56;
+    SeriesRecipe unknown = Recipe(3, "xray", "2021-01-03");
+    unknown.Images = 2;
+    series = {withDicomModality(ct, "CT"), MakeSeries(Recipe(4, "intra", "2020-01-01")),
+              withDicomModality(moreCt, "CT "), MakeSeries(unknown)};
+    Build();
+    EXPECT_EQ(Tags(model->SeriesListOfType(rqttIntra)), (std::vector<std::string>{"S4"}));
+    for (int r = 0; r < 7; ++r)
+        EXPECT_EQ(view->GetSlotCount(r), r == Row(rqttIntra) ? 1 : 0) << r;
+    const std::vector<std::pair<std::string, std::size_t>> expected = {{"xray", 2}, {"CT", 96}};
+    EXPECT_EQ(model->UnshownImages(), expected);
+    EXPECT_EQ(model->UnshownImagesText(),
+              "Not shown in this viewer: 98 images of this patient (2 of modality xray, 96 of modality CT)");
+
+    // Every image with its row: nothing to say.
+    series = {MakeSeries(Recipe(4, "intra", "2020-01-01"))};
+    Build();
+    EXPECT_TRUE(model->UnshownImages().empty());
+    EXPECT_EQ(model->UnshownImagesText(), "");
+}
+
 TEST_F(DialogFixture, HiddenTypeKeepsItsEntriesFlagsAndArchiveStateWithoutSlots)
 {
     dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttPhoto);
