@@ -503,6 +503,9 @@ void TRQImageDialogModel::UpdateSeriesLists()
                 FPhotoSeries.push_back(series);
                 type = rqttPhoto;
             } else if (IsVTModality(m)) {
+                // Placed study by study above; a hidden row shows none.
+                if (ListIndex(rqttVTStudy) > 6)
+                    CountUnshownImages(FUnshownImages, series, xml, modality);
                 continue;
             } else if (m == "cbct_volume" || m == "cbct_scout") {
                 FCBCTSeries.push_back(series);
@@ -517,6 +520,8 @@ void TRQImageDialogModel::UpdateSeriesLists()
             flags.emplace_back();
             if (r < 7)
                 FImageListView.AddSlot(r, width, height);
+            else
+                CountUnshownImages(FUnshownImages, series, xml, modality);
             ShowThumbnailInfo(r, static_cast<int>(flags.size()) - 1, series, xml);
         }
     }

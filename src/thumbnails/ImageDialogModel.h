@@ -79,8 +79,9 @@ public:
     void UpdateSeriesLists();
     void ClearSeriesLists();
     // The images of the patient that no row shows (their series have a
-    // modality without a row), counted by kind: the DICOM modality where the
-    // image holds one, else its modality text. Filled by UpdateSeriesLists.
+    // modality without a row, or belong to a hidden row), counted by kind:
+    // the DICOM modality where the image holds one, else its modality text.
+    // Filled by UpdateSeriesLists.
     const std::vector<std::pair<std::string, std::size_t>>& UnshownImages() const { return FUnshownImages; }
     // What the dialog says about them; empty when every image has a row.
     std::string UnshownImagesText() const;

@@ -276,7 +276,18 @@ TEST_F(DialogFixture, ImagesWithoutARowAreCountedByKind)
     EXPECT_EQ(model->UnshownImagesText(),
               "Not shown in this viewer: 98 images of this patient (2 of modality xray, 96 of modality CT)");
 
+    // CT slices that the scan made Cone Beam 3D volumes, with that row
+    // hidden: in the hidden list, and counted.
+    dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttCBCTVolume);
+    SeriesRecipe volume = Recipe(5, "CBCT_volume", "2021-01-04");
+    volume.Images = 3;
+    series = {withDicomModality(volume, "CT"), MakeSeries(Recipe(4, "intra", "2020-01-01"))};
+    Build(6);
+    EXPECT_EQ(Tags(model->SeriesListOfType(rqttCBCTVolume)), (std::vector<std::string>{"S5"}));
+    EXPECT_EQ(model->UnshownImagesText(), "Not shown in this viewer: 3 images of this patient (3 of modality CT)");
+
     // Every image with its row: nothing to say.
+    dialog.VisibleRows = kAllThumbnailTypes;
     series = {MakeSeries(Recipe(4, "intra", "2020-01-01"))};
     Build();
     EXPECT_TRUE(model->UnshownImages().empty());
