@@ -15,6 +15,7 @@
 #include "ScanHelpers.h"
 #include "database/ImageFolderCheck.h"
 #include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,15 @@ std::string ReadBytes(const fs::path& path)
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Small intraoral pictures for an export.
+std::vector<CSafePtr<CImage>> ExportPictures(int count, unsigned seed)
+{
+    std::vector<CSafePtr<CImage>> images;
+    for (int i = 0; i < count; ++i)
+        images.push_back(dbsample::MakeIntraoralImage(24, 16, seed + static_cast<unsigned>(i)));
+    return images;
 }
 
 // The d32 files of the folder in name order.
@@ -130,6 +140,43 @@ TEST(ScanProblems, DicomFilesThatCannotBeShownAreListedAndReported)
     EXPECT_EQ(reasons.size(), expected.size()) << "the readable file is reported too";
     // All three are still listed, each with its patient.
     EXPECT_EQ(database->GetPatientCount(), 2);
+}
+
+// A copy of an exported folder whose files were renamed: the export's index
+// names files that are not there. Each is reported (once, by the name the
+// index gives), and the files that are there are not.
+TEST(ScanProblems, FilesTheExportIndexNamesThatAreNotThereAreReported)
+{
+    dbtest::TempDir dir;
+    const fs::path root(dir.Path());
+    dbsample::CExportFolderWriter writer(dir.Path());
+    CSafePtr<CPatient> patient = dbsample::MakePatient("Eva", "Nord", "P-7", "", "");
+    CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-01-01", "VT");
+    std::vector<dbsample::ExportSeries> series;
+    series.push_back(dbsample::MakeExportSeries(rqitProjection, ExportPictures(3, 1), "2024-01-01"));
+    series.push_back(dbsample::MakeExportSeries(rqitReconstruction, ExportPictures(3, 5), "2024-01-01"));
+    writer.WriteVTExport("vt", series, CGuid(0).GetString(), patient, study);
+    std::vector<std::string> renamed;
+    for (const std::string& name : series[1].FileNames) {
+        fs::rename(root / name, root / ("copy_" + name));
+        renamed.push_back((root / name).string());
+    }
+    auto database = dbtest::Scan(dir.Path());
+    ASSERT_TRUE(database->IsInitialized());
+    std::map<std::string, std::string> reasons;
+    std::size_t reports = 0;
+    for (const TRQLiteScanProblem& problem : database->GetScanProblems()) {
+        reasons[problem.Path] = problem.Reason;
+        ++reports;
+    }
+    for (const std::string& path : renamed) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(reasons.count(path), 1u) << "not reported";
+        EXPECT_NE(reasons[path].find("The export's index names this file, but the folder does not hold it"),
+                  std::string::npos)
+            << reasons[path];
+    }
+    EXPECT_EQ(reports, renamed.size()) << "a file that is there is reported, or one twice";
 }
 
 TEST(ScanProblems, AnUndamagedFolderHasNoProblems)
