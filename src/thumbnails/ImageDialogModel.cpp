@@ -294,9 +294,15 @@ void TRQImageDialogModel::CountUnshownImages(std::vector<std::pair<std::string, 
                                              const TSeriesPtr& series, const CSafePtr<CXmlTreeNode>& xml,
                                              const std::string& modality)
 {
+    // The DICOM modality names another maker's image best; the program's own
+    // images are named by the row they would have.
     std::string kind = DicomModalityOf(xml);
-    if (kind.empty())
-        kind = modality;
+    if (kind.empty()) {
+        const std::string m = Lower(modality);
+        kind = IsVTModality(m) ? Translate("Volumetric Tomography")
+               : m == "cbct_volume" || m == "cbct_scout" ? Translate("Cone Beam 3D")
+                                                         : modality;
+    }
     const std::size_t images = series.Get() ? std::max<std::size_t>(series->GetImageCount(), 1) : 1;
     for (auto& [known, count] : counts)
         if (known == kind) {
@@ -316,8 +322,7 @@ std::string TRQImageDialogModel::UnshownImagesText() const
         total += count;
         if (!kinds.empty())
             kinds += ", ";
-        kinds += std::to_string(count) + " " +
-                 (kind.empty() ? Translate("of no known modality") : Translate("of modality") + " " + kind);
+        kinds += std::to_string(count) + " " + (kind.empty() ? Translate("of no known kind") : kind);
     }
     return Translate("Not shown in this viewer:") + " " + std::to_string(total) + " " +
            Translate(total == 1 ? "image of this patient" : "images of this patient") + " (" + kinds + ")";

@@ -230,7 +230,7 @@ TEST_F(FormTest, ImagesWithoutARowAreNamedUnderTheRows)
         QLabel* note = form.UnshownImagesLabel();
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->isVisible());
-        EXPECT_EQ(note->text(), "Not shown in this viewer: 12 images of this patient (12 of modality CT)");
+        EXPECT_EQ(note->text(), "Not shown in this viewer: 12 images of this patient (12 CT)");
         EXPECT_LT(form.ListView()->geometry().bottom(), note->geometry().top());
         EXPECT_LT(note->geometry().bottom(), form.Button(rqbOpen)->geometry().top());
         EXPECT_GE(note->sizeHint().width(), 200);

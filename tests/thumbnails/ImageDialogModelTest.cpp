@@ -274,7 +274,7 @@ TEST_F(DialogFixture, ImagesWithoutARowAreCountedByKind)
     const std::vector<std::pair<std::string, std::size_t>> expected = {{"xray", 2}, {"CT", 96}};
     EXPECT_EQ(model->UnshownImages(), expected);
     EXPECT_EQ(model->UnshownImagesText(),
-              "Not shown in this viewer: 98 images of this patient (2 of modality xray, 96 of modality CT)");
+              "Not shown in this viewer: 98 images of this patient (2 xray, 96 CT)");
 
     // CT slices that the scan made Cone Beam 3D volumes, with that row
     // hidden: in the hidden list, and counted.
@@ -284,7 +284,16 @@ TEST_F(DialogFixture, ImagesWithoutARowAreCountedByKind)
     series = {withDicomModality(volume, "CT"), MakeSeries(Recipe(4, "intra", "2020-01-01"))};
     Build(6);
     EXPECT_EQ(Tags(model->SeriesListOfType(rqttCBCTVolume)), (std::vector<std::string>{"S5"}));
-    EXPECT_EQ(model->UnshownImagesText(), "Not shown in this viewer: 3 images of this patient (3 of modality CT)");
+    EXPECT_EQ(model->UnshownImagesText(), "Not shown in this viewer: 3 images of this patient (3 CT)");
+
+    // The program's own tomography with its row hidden: named by that row.
+    dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttVTStudy);
+    SeriesRecipe projection = Recipe(6, "VT_projection", "2021-01-05");
+    projection.Images = 2;
+    series = {MakeSeries(projection), MakeSeries(Recipe(4, "intra", "2020-01-01"))};
+    Build(6);
+    EXPECT_EQ(model->UnshownImagesText(),
+              "Not shown in this viewer: 2 images of this patient (2 Volumetric Tomography)");
 
     // Every image with its row: nothing to say.
     dialog.VisibleRows = kAllThumbnailTypes;
