@@ -447,6 +447,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     std::vector<TFolderListingFailure> failures;
     std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive, failures);
     Problems.clear();
+    MissingExportFiles.clear();
     auto withoutSlash = [](std::string path) {
         while (path.size() > 1 && path.back() == '/') {
             path.pop_back();
@@ -546,6 +547,11 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             if (!content.pixelData || content.directory) {
                 file.Valid = false;
                 ++SkippedDicomFiles;
+            } else if (!content.undecodable.empty()) {
+                // Listed with its data, but no one can open its picture: the
+                // scan says so rather than leave it to every open.
+                file.Problem = "Its pixel data are compressed as " + content.undecodable +
+                               ", which this program cannot decode: the image is listed, but cannot be shown.";
             }
         }
     } catch (const eExcptAny& e) {
@@ -1001,6 +1007,13 @@ void TRQLiteDBInitThread::ReportProgress(std::size_t taken, std::size_t count)
     }
 }
 
+void TRQLiteDBInitThread::NoteMissingExportFile(const std::string& path)
+{
+    if (std::find(MissingExportFiles.begin(), MissingExportFiles.end(), path) == MissingExportFiles.end()) {
+        MissingExportFiles.push_back(path);
+    }
+}
+
 void TRQLiteDBInitThread::CollectFileProblems(const TRQLiteDBFileVector& files)
 {
     for (const TRQLiteDBFile& file : files) {
@@ -1008,6 +1021,11 @@ void TRQLiteDBInitThread::CollectFileProblems(const TRQLiteDBFileVector& files)
             Problems.push_back({file.GetFileName(), file.Problem});
         }
     }
+    for (const std::string& path : MissingExportFiles) {
+        Problems.push_back({path, "The export's index names this file, but the folder does not hold it (it may have "
+                                  "been renamed, moved or deleted): its image is missing."});
+    }
+    MissingExportFiles.clear();
     if (gScanTrace.IsEnabled())
         gScanTrace << Folder << ": " << static_cast<unsigned long>(SkippedDicomFiles.load())
                    << " DICOM files without pixel data or DICOMDIRs passed over\n";

@@ -167,6 +167,10 @@ public:
     // (an image description that does not parse), in listing order. Read it
     // once the run has ended.
     const TRQLiteScanProblemVector& GetProblems() const { return Problems; }
+    // A file that an export's index names and the folder does not hold
+    // (renamed, moved or deleted): reported with the problems (tree
+    // builder only).
+    void NoteMissingExportFile(const std::string& path);
     // Waits for the run to end; on the main thread it keeps serving the
     // main-thread invoker meanwhile.
     void WaitFor();
@@ -245,6 +249,7 @@ private:
     TRQLiteGuidMapper GuidMapper;
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector Problems;
+    std::vector<std::string> MissingExportFiles;
     // Tells WaitFor when the scan thread has left the run (set after
     // Execute, which is the last that touches the object).
     struct TRunEnd {

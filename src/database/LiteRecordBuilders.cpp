@@ -421,6 +421,24 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
     }
 }
 
+bool TRQLiteFileLookup::Lists(const TRQLiteDBFileVector& files, const std::string& folder,
+                              const std::string& name) const
+{
+    if (Slots.empty() || name.empty())
+        return false;
+    const TFileNameParts key(folder, name);
+    const std::uint64_t hash = key.Hash();
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const TSlot& slot = Slots[at];
+        if (slot.First < 0)
+            return false;
+        const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
+        if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name)))
+            return true;
+    }
+}
+
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
 {
     patient.Reset();

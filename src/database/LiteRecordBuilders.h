@@ -101,6 +101,9 @@ public:
     explicit TRQLiteFileLookup(const TRQLiteDBFileVector& files,
                                std::function<bool(std::size_t)> ready = std::function<bool(std::size_t)>());
     int Find(const TRQLiteDBFileVector& files, const std::string& folder, const std::string& name) const;
+    // Whether the folder's listing holds a file of that name at all (letter
+    // case aside), read or not, placed or not.
+    bool Lists(const TRQLiteDBFileVector& files, const std::string& folder, const std::string& name) const;
 
 private:
     // The files of one key (the file name of the folder and name, ASCII

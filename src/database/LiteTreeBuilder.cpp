@@ -473,6 +473,7 @@ private:
                 continue;
             }
             const int found = Lookup.Find(Files, folder, files[0]);
+            NoteIfMissing(found, folder, files[0]);
             if (found < 0) {
                 continue;
             }
@@ -522,6 +523,19 @@ private:
     }
 
     // File indices of an entry (-1 for a file that is not there) and names.
+    // A name the index gives that no listed file has: the file is not there.
+    void NoteIfMissing(int found, const std::string& folder, const std::string& name)
+    {
+        if (found >= 0 || name.empty() || Lookup.Lists(Files, folder, name)) {
+            return;
+        }
+        // A name with separators or ".." names nothing in the folder.
+        const std::string path = SafeJoinPath(folder, name);
+        if (!path.empty()) {
+            Thread.NoteMissingExportFile(path);
+        }
+    }
+
     void EntryFiles(const TRQLiteExportElement& entry, const std::string& folder, std::vector<int>& indices,
                     std::vector<std::string>& names)
     {
@@ -529,6 +543,7 @@ private:
         indices.clear();
         for (const std::string& name : names) {
             int found = Lookup.Find(Files, folder, name);
+            NoteIfMissing(found, folder, name);
             // A file named twice by one index is placed once.
             for (int earlier : indices) {
                 if (earlier == found) {

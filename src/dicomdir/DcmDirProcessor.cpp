@@ -285,10 +285,30 @@ std::unique_ptr<DcmFileFormat> ReadDicomDirFile(const std::string& fileName, std
     EnsureDictionaryVrForUnknownElements();
     OFCondition cond = file->loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
     if (cond.bad()) {
-        errorText = Translate("Error when reading file:") + " " + fileName;
+        errorText = Translate("Error when reading file:") + " " + fileName + " (" +
+                    Translate("the file is damaged or ends early:") + " " + cond.text() + ")";
         return nullptr;
     }
     file->loadAllDataIntoMemory();
+    // A file cut between two elements reads without error: it is known by
+    // its missing record sequence, or by records it names past its end.
+    DcmDataset& dataset = *file->getDataset();
+    DcmSequenceOfItems* records = nullptr;
+    if (dataset.findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || !records) {
+        errorText = Translate("Error when reading file:") + " " + fileName + " (" +
+                    Translate("the file holds no directory records: it is damaged or ends early") + ")";
+        return nullptr;
+    }
+    const std::uintmax_t size = fs::file_size(fileName, ec);
+    for (const DcmTagKey& tag : {DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity,
+                                 DCM_OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity}) {
+        Uint32 offset = 0;
+        if (!ec && dataset.findAndGetUint32(tag, offset).good() && offset >= size) {
+            errorText = Translate("Error when reading file:") + " " + fileName + " (" +
+                        Translate("the file ends before the directory records it names: it is truncated") + ")";
+            return nullptr;
+        }
+    }
     // Records stored out of document order are put in it by their links;
     // where the links are unusable the stored order stands.
     std::string linkFault;

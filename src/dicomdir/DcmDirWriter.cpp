@@ -9,6 +9,10 @@
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -604,58 +608,85 @@ void InventMissingAttributes(DcmDirectoryRecord& root, TDcmDirIdCounters& counte
 
 namespace {
 
-// An existing DICOMDIR moved aside in its folder while the new one is made, so
-// that a run that writes nothing leaves the old one in place.
-class TOldDicomDir {
-public:
-    explicit TOldDicomDir(const fs::path& path) : Path(path) {}
-    ~TOldDicomDir() { Restore(); }
-    TOldDicomDir(const TOldDicomDir&) = delete;
-    TOldDicomDir& operator=(const TOldDicomDir&) = delete;
+// The new DICOMDIR is made under a name of its own beside the old one and
+// renamed over it once it is whole on disk, so that the medium has its
+// DICOMDIR, old or new, at every moment.
+fs::path NewDicomDirPath(const fs::path& path)
+{
+    fs::path candidate = path;
+    candidate += ".new";
+    return candidate;
+}
 
-    // False when the file exists and cannot be moved (nor be deleted).
-    bool MoveAside()
-    {
-        std::error_code ec;
-        if (!fs::exists(Path, ec))
-            return true;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            fs::path candidate = Path;
-            candidate += ".old" + std::to_string(attempt);
-            if (fs::exists(candidate, ec))
+// What an interrupted run left beside the DICOMDIR: a new one not yet
+// renamed into place (and what the library made while writing it) goes; a
+// DICOMDIR that an earlier form of this writer had moved aside comes back
+// when the folder has none, and goes otherwise.
+void RemoveLeftovers(const fs::path& path)
+{
+    std::error_code ec;
+    const std::string newName = NewDicomDirPath(path).filename().string();
+    const std::string oldPrefix = path.filename().string() + ".old";
+    std::vector<fs::path> newOnes, oldOnes;
+    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(newName, 0) == 0)
+            newOnes.push_back(it->path());
+        else if (name.size() > oldPrefix.size() && name.rfind(oldPrefix, 0) == 0 &&
+                 name.find_first_not_of("0123456789", oldPrefix.size()) == std::string::npos)
+            oldOnes.push_back(it->path());
+    }
+    for (const fs::path& leftover : newOnes)
+        fs::remove(leftover, ec);
+    std::sort(oldOnes.begin(), oldOnes.end());
+    for (const fs::path& aside : oldOnes) {
+        if (!fs::exists(path, ec) && fs::is_regular_file(aside, ec)) {
+            fs::rename(aside, path, ec);
+            if (!ec)
                 continue;
-            fs::rename(Path, candidate, ec);
-            if (!ec) {
-                Aside = candidate;
-                return true;
-            }
-            break;
         }
-        return false;
+        fs::remove(aside, ec);
     }
-    // The new DICOMDIR is in place: the old one goes.
-    void Drop()
-    {
-        std::error_code ec;
-        if (!Aside.empty())
-            fs::remove(Aside, ec);
-        Aside.clear();
-    }
+}
 
-private:
-    void Restore()
+// Flushes a file or folder to the medium; false when it cannot.
+bool SyncToDisk(const fs::path& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Removes the new DICOMDIR of a run that does not put it in place.
+class TNewDicomDir {
+public:
+    explicit TNewDicomDir(const fs::path& path) : Path(path) {}
+    ~TNewDicomDir()
     {
-        if (Aside.empty())
+        if (Keep)
             return;
         std::error_code ec;
         fs::remove(Path, ec);
-        fs::rename(Aside, Path, ec);
-        Aside.clear();
     }
-
-    fs::path Path;
-    fs::path Aside;
+    TNewDicomDir(const TNewDicomDir&) = delete;
+    TNewDicomDir& operator=(const TNewDicomDir&) = delete;
+    const fs::path Path;
+    bool Keep = false;
 };
+
+// Writes the filled DICOMDIR under its new name, flushed to disk. The
+// library's object is gone when this returns: its destructor may write.
+bool WriteNewDicomDir(DcmDicomDir& dicomDir, const fs::path& newPath)
+{
+    OFCondition cond = dicomDir.write(EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_withoutGL);
+    if (cond.bad() || dicomDir.error().bad())
+        return false;
+    std::error_code ec;
+    return fs::is_regular_file(newPath, ec) && SyncToDisk(newPath, false);
+}
 
 }  // namespace
 
@@ -664,12 +695,21 @@ bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& 
 {
     std::error_code ec;
     const fs::path dicomDirPath = fs::absolute(fs::path(dicomDirFileName), ec);
-    TOldDicomDir old(dicomDirPath);
-    if (!old.MoveAside()) {
+    const fs::path folder = dicomDirPath.parent_path();
+    RemoveLeftovers(dicomDirPath);
+    const bool hadOld = fs::exists(dicomDirPath, ec);
+    // The old DICOMDIR is replaced by a rename in its folder: a folder that
+    // takes no new file cannot replace it.
+    if (hadOld && ::access(folder.c_str(), W_OK | X_OK) != 0) {
         errorText += Tr("Unable to delete existing DICOMDIR file:") + " " + dicomDirFileName;
         return false;
     }
-    const fs::path folder = dicomDirPath.parent_path();
+    const auto cannotCreate = [&](const std::string& why) {
+        errorText += "\n" + Tr("Cannot create DICOMDIR file:") + " " + dicomDirFileName;
+        if (!why.empty())
+            errorText += " (" + why + ")";
+        return false;
+    };
     std::vector<std::string> lines;
     {
         std::istringstream in(fileListText);
@@ -681,50 +721,63 @@ bool CreateDicomDirFile(const std::string& dicomDirFileName, const std::string& 
                 lines.push_back(line);
         }
     }
+    TNewDicomDir made(NewDicomDirPath(dicomDirPath));
     try {
-        // The folder holds no DICOMDIR now: DCMTK starts an empty one and
-        // writes it only when asked below.
-        DcmDicomDir dicomDir(OFFilename(dicomDirPath.string().c_str()), kDcmDirFileSetId);
-        DcmDirectoryRecord& root = dicomDir.getRootRecord();
-        std::size_t filed = 0;
-        std::size_t refused = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& fileName = lines[i];
-            if (progress && !progress(fileName, i, lines.size()))
-                break;
-            if (!fs::is_regular_file(fileName, ec))
-                continue;
-            const fs::path absolute = fs::absolute(fs::path(fileName), ec);
-            const std::string fileId = RelativePathToFileId(absolute.lexically_relative(folder).generic_string());
-            std::string fileError;
-            if (fileId.empty()) {
-                fileError = Tr("Error when reading file:") + " " + fileName;
-            } else if (!IsValidDicomFileId(fileId)) {
-                // The record would name a file that does not exist.
-                fileError = Tr("File name not valid in a DICOMDIR (up to eight characters A-Z, 0-9 and _ per "
-                               "folder and file name):") +
-                            " " + fileName;
-            } else if (AddFileToDicomDir(root, absolute.string(), fileId, fileError)) {
-                ++filed;
-                continue;
+        bool written = false;
+        {
+            // The new name holds no file now: DCMTK starts an empty DICOMDIR
+            // and writes it only when asked below.
+            DcmDicomDir dicomDir(OFFilename(made.Path.string().c_str()), kDcmDirFileSetId);
+            DcmDirectoryRecord& root = dicomDir.getRootRecord();
+            std::size_t filed = 0;
+            std::size_t refused = 0;
+            std::size_t present = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::string& fileName = lines[i];
+                if (progress && !progress(fileName, i, lines.size()))
+                    return cannotCreate(hadOld ? Tr("cancelled; the DICOMDIR that was there is kept") : Tr("cancelled"));
+                if (!fs::is_regular_file(fileName, ec))
+                    continue;
+                ++present;
+                const fs::path absolute = fs::absolute(fs::path(fileName), ec);
+                const std::string fileId = RelativePathToFileId(absolute.lexically_relative(folder).generic_string());
+                std::string fileError;
+                if (fileId.empty()) {
+                    fileError = Tr("Error when reading file:") + " " + fileName;
+                } else if (!IsValidDicomFileId(fileId)) {
+                    // The record would name a file that does not exist.
+                    fileError = Tr("File name not valid in a DICOMDIR (up to eight characters A-Z, 0-9 and _ per "
+                                   "folder and file name):") +
+                                " " + fileName;
+                } else if (AddFileToDicomDir(root, absolute.string(), fileId, fileError)) {
+                    ++filed;
+                    continue;
+                }
+                ++refused;
+                errorText += "\n" + fileError;
             }
-            ++refused;
-            errorText += "\n" + fileError;
+            // Files were given and every one was refused: a DICOMDIR without
+            // records would pass for the medium's index.
+            if (filed == 0 && refused > 0)
+                return cannotCreate(Tr("none of the files could be filed"));
+            // Nor does a list none of whose files is there replace the index.
+            if (!lines.empty() && present == 0)
+                return cannotCreate(Tr("none of the listed files exists"));
+            InventMissingAttributes(root, counters);
+            written = WriteNewDicomDir(dicomDir, made.Path);
         }
-        // Files were given and every one was refused: a DICOMDIR without
-        // records would pass for the medium's index.
-        if (filed == 0 && refused > 0) {
-            errorText += "\n" + Tr("Cannot create DICOMDIR file:") + " " + dicomDirFileName + " (" +
-                         Tr("none of the files could be filed") + ")";
-            return false;
-        }
-        InventMissingAttributes(root, counters);
-        OFCondition cond = dicomDir.write(EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_withoutGL);
-        if (cond.bad() || dicomDir.error().bad()) {
+        if (!written) {
             errorText = Tr("Cannot create DICOMDIR file:") + " " + dicomDirFileName;
             return false;
         }
-        old.Drop();
+        fs::rename(made.Path, dicomDirPath, ec);
+        if (ec) {
+            errorText += "\n" + Tr(hadOld ? "Unable to delete existing DICOMDIR file:" : "Cannot create DICOMDIR file:") +
+                         " " + dicomDirFileName + " (" + ec.message() + ")";
+            return false;
+        }
+        made.Keep = true;
+        SyncToDisk(folder, true);
         return true;
     } catch (const std::exception& e) {
         errorText += "\n" + std::string(e.what());

@@ -693,11 +693,22 @@ void TDcmtkStorageControl::SendSeries(std::vector<TTask>& tasks)
     // Said once per series and node: the retries of a series the node
     // refuses (a SOP class it does not take) say nothing new until the
     // failure changes, the node's settings change or the association works.
+    // A node that cannot be reached, or that refuses the association
+    // whatever it is asked for, is said once per outage, not once per series:
+    // every series would fail the same way until it answers again.
     const TDcmNetNode& node = tasks.front().Node;
-    const std::string reportKey =
-        tasks.front().Series + "\n" + node.Title + "@" + node.Host + ":" + std::to_string(node.Port);
+    const std::string nodeKey = "\n" + node.Title + "@" + node.Host + ":" + std::to_string(node.Port);
+    const std::string reportKey = tasks.front().Series + nodeKey;
+    const bool classesRefused = status.Details.find("accepts none of the proposed SOP classes") != std::string::npos;
+    const bool nodeDown = !status.Ok && !classesRefused &&
+                          (status.Details.rfind("Network:", 0) == 0 || status.Details.rfind("Association:", 0) == 0);
     if (status.Ok) {
         ReportedFailures.erase(reportKey);
+        ReportedFailures.erase(nodeKey);
+    } else if (nodeDown) {
+        if (!ReportedFailures.count(nodeKey) && OnError)
+            OnError("Images could not be stored.", status.Details);
+        ReportedFailures[nodeKey] = status.Details;
     } else {
         std::string& reported = ReportedFailures[reportKey];
         if (reported != status.Details && OnError)
@@ -720,6 +731,7 @@ void TDcmtkStorageControl::SendSeries(std::vector<TTask>& tasks)
             OnTaskDone(sent[i]->BasePath, code, false);
     }
     if (anyDelivered) {
+        ReportedFailures.erase(nodeKey);
         // The node takes objects again: what failed for it before goes now.
         std::lock_guard<std::mutex> lock(Lock);
         bool retryNow = false;

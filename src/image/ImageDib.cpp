@@ -76,6 +76,17 @@ DibLayout Measure(const tagBITMAPINFOHEADER* h, std::size_t size, unsigned maxTa
     }
     const std::uint64_t tableEnd = h->biSize + tableBytes;
     if (tableEnd > size && (maxTable || !pixelOffset)) ThrowCorrupted();
+    // Pixels given a place inside the header, its colour masks or its
+    // colour table would show those bytes as picture rows. (A colour table
+    // of a bitmap without palette is optional: pixels may begin where it
+    // would be.) Only a file gives the place, as an offset from its start.
+    const std::uint64_t ownBytes = maxTable || h->biCompression == 3 ? tableEnd : h->biSize;
+    if (pixelOffset && pixelOffset < ownBytes)
+        ThrowDib(kDibErrCorrupted,
+                 "Bitmap data is corrupted: its pixel data are said to begin at byte " +
+                     std::to_string(pixelOffset + sizeof(tagBITMAPFILEHEADER)) + " of the file, inside its " +
+                     (pixelOffset < h->biSize ? "header" : maxTable ? "colour table" : "colour masks") +
+                     ", which end at byte " + std::to_string(ownBytes + sizeof(tagBITMAPFILEHEADER)) + ".");
     layout.table = reinterpret_cast<const tagRGBQUAD*>(base + h->biSize);
     const std::uint64_t pixelStart = pixelOffset ? pixelOffset : tableEnd;
     layout.stride = static_cast<std::size_t>((static_cast<std::uint64_t>(layout.width) * h->biBitCount + 31) / 32 * 4);
@@ -303,6 +314,20 @@ template <typename Body> auto GuardDib(const std::string& fileName, bool writing
     }
 }
 
+// The coding a bitmap's compression field names, as a message shows it.
+std::string DibCompressionName(std::uint32_t compression)
+{
+    switch (compression) {
+    case 1: return "8-bit run lengths (compression 1, RLE8)";
+    case 2: return "4-bit run lengths (compression 2, RLE4)";
+    case 3: return "bit fields (compression 3), which mean nothing for a palette bitmap";
+    case 4: return "JPEG (compression 4)";
+    case 5: return "PNG (compression 5)";
+    case 6: return "bit fields with alpha (compression 6)";
+    default: return "an unknown compression (" + std::to_string(compression) + ")";
+    }
+}
+
 // The open file, its header and its BITMAPINFO block (steps shared by the
 // load and load-info functions).
 struct BmpFile {
@@ -371,10 +396,16 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
         BmpFile bmp;
         OpenBmp(bmp, name);
         const tagBITMAPINFOHEADER header = *bmp.Header();
+        // Bit fields are a coding of 16 and 32-bit (and here 24-bit) pixels
+        // only; no other coding is read.
+        const bool palette = header.biBitCount <= 8;
+        if (header.biCompression != 0 && (palette || header.biCompression != 3))
+            ThrowDib(kDibErrUnsupported,
+                     "Unsupported compression. The file %1% is coded with " +
+                         DibCompressionName(header.biCompression) + ", which this program cannot read.",
+                     name);
         CSafePtr<CImage> image;
         if (header.biBitCount == 24) {
-            if (header.biCompression != 0 && header.biCompression != 3)
-                ThrowDib(kDibErrUnsupported, "Unsupported compression.");
             // Rows are read straight from the file into the frame.
             tagBITMAPINFOHEADER probe = header;
             probe.biSize = sizeof probe;

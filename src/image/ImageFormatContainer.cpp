@@ -6,6 +6,7 @@
 #include "coretal/CheckFileAccess.h"
 #include "coretal/EditionMarker.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,20 @@ int CImageFormatContainer::GetFormatCount()
     return g_formatCount;
 }
 
+namespace {
+
+bool HasDicomMark(const char* fileName)
+{
+    char head[132] = {};
+    std::FILE* stream = std::fopen(fileName, "rb");
+    if (!stream) return false;
+    const std::size_t got = std::fread(head, 1, sizeof head, stream);
+    std::fclose(stream);
+    return got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0;
+}
+
+} // namespace
+
 const CImageFormatContainer::tFmtEntry* CImageFormatContainer::GetFormat(int index)
 {
     return index >= 0 && index < g_formatCount ? &g_formats[index] : nullptr;
@@ -147,6 +162,10 @@ const CImageFormatContainer::tFmtEntry* CImageFormatContainer::FindLoadFormatByP
     if (!fileName) return nullptr;
     for (int i = 0; i < g_formatCount; ++i)
         if (g_formats[i].load && g_formats[i].probe && g_formats[i].probe(fileName)) return &g_formats[i];
+    // The DICOM probe takes only files that read to their end. A file that
+    // carries the DICOM mark (the 128-byte preamble and "DICM") and fails it
+    // is a damaged DICOM file, which the DICOM handler names as such.
+    if (HasDicomMark(fileName)) return FindLoadFormatByExt("probed.dcm");
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "database/ExportedImages.h"
 #include "database/SeriesFunctions.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "image/dicom/DicomXmlLookup.h"
 #include "metadata/DeviceData.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageGeometry.h"
@@ -270,6 +271,63 @@ void TRQImageDialogModel::ReportMessage(const std::string& message, const std::s
     ReportError(error);
 }
 
+namespace {
+
+// The DICOM Modality (0008,0060) an image's XML carries in its dicom_data,
+// or "".
+std::string DicomModalityOf(const CSafePtr<CXmlTreeNode>& xml)
+{
+    CSafePtr<CXmlTreeNode> data = xml.Get() ? xml->GetChild("dicom_data", 0) : CSafePtr<CXmlTreeNode>();
+    CSafePtr<CXmlTreeNode> item = data.Get() ? data->GetChild("dicom_item", 0) : CSafePtr<CXmlTreeNode>();
+    CSafePtr<CXmlTreeNode> tag = item.Get() ? FindDicomTag(item, 0x0008, 0x0060) : CSafePtr<CXmlTreeNode>();
+    if (!tag.Get())
+        return std::string();
+    std::string text = tag->GetValue();
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+}  // namespace
+
+void TRQImageDialogModel::CountUnshownImages(std::vector<std::pair<std::string, std::size_t>>& counts,
+                                             const TSeriesPtr& series, const CSafePtr<CXmlTreeNode>& xml,
+                                             const std::string& modality)
+{
+    // The DICOM modality names another maker's image best; the program's own
+    // images are named by the row they would have.
+    std::string kind = DicomModalityOf(xml);
+    if (kind.empty()) {
+        const std::string m = Lower(modality);
+        kind = IsVTModality(m) ? Translate("Volumetric Tomography")
+               : m == "cbct_volume" || m == "cbct_scout" ? Translate("Cone Beam 3D")
+                                                         : modality;
+    }
+    const std::size_t images = series.Get() ? std::max<std::size_t>(series->GetImageCount(), 1) : 1;
+    for (auto& [known, count] : counts)
+        if (known == kind) {
+            count += images;
+            return;
+        }
+    counts.emplace_back(kind, images);
+}
+
+std::string TRQImageDialogModel::UnshownImagesText() const
+{
+    if (FUnshownImages.empty())
+        return std::string();
+    std::size_t total = 0;
+    std::string kinds;
+    for (const auto& [kind, count] : FUnshownImages) {
+        total += count;
+        if (!kinds.empty())
+            kinds += ", ";
+        kinds += std::to_string(count) + " " + (kind.empty() ? Translate("of no known kind") : kind);
+    }
+    return Translate("Not shown in this viewer:") + " " + std::to_string(total) + " " +
+           Translate(total == 1 ? "image of this patient" : "images of this patient") + " (" + kinds + ")";
+}
+
 CSafePtr<CXmlTreeNode> TRQImageDialogModel::FirstImageXml(const TSeriesPtr& series)
 {
     if (!series.Get())
@@ -350,6 +408,7 @@ void TRQImageDialogModel::ClearSeriesLists()
     FVTSeries.clear();
     FCBCTSeries.clear();
     FFMSList.clear();
+    FUnshownImages.clear();
 }
 
 void TRQImageDialogModel::ClearThumbFlags()
@@ -449,12 +508,16 @@ void TRQImageDialogModel::UpdateSeriesLists()
                 FPhotoSeries.push_back(series);
                 type = rqttPhoto;
             } else if (IsVTModality(m)) {
+                // Placed study by study above; a hidden row shows none.
+                if (ListIndex(rqttVTStudy) > 6)
+                    CountUnshownImages(FUnshownImages, series, xml, modality);
                 continue;
             } else if (m == "cbct_volume" || m == "cbct_scout") {
                 FCBCTSeries.push_back(series);
                 type = rqttCBCTVolume;
             } else {
                 ReportMessage("Unknown series modality.", "UpdateSeriesList", "modality=" + modality);
+                CountUnshownImages(FUnshownImages, series, xml, modality);
                 continue;
             }
             const int r = ListIndex(type);
@@ -462,6 +525,8 @@ void TRQImageDialogModel::UpdateSeriesLists()
             flags.emplace_back();
             if (r < 7)
                 FImageListView.AddSlot(r, width, height);
+            else
+                CountUnshownImages(FUnshownImages, series, xml, modality);
             ShowThumbnailInfo(r, static_cast<int>(flags.size()) - 1, series, xml);
         }
     }

@@ -78,6 +78,13 @@ public:
     // Lists (14.102).
     void UpdateSeriesLists();
     void ClearSeriesLists();
+    // The images of the patient that no row shows (their series have a
+    // modality without a row, or belong to a hidden row), counted by kind:
+    // the DICOM modality where the image holds one, else its modality text.
+    // Filled by UpdateSeriesLists.
+    const std::vector<std::pair<std::string, std::size_t>>& UnshownImages() const { return FUnshownImages; }
+    // What the dialog says about them; empty when every image has a row.
+    std::string UnshownImagesText() const;
     void ClearThumbFlags();
     void SortSeriesList();
     void SortFMSList();
@@ -180,6 +187,8 @@ public:
     TRQImageDialog& Dialog() { return FDialog; }
 
 private:
+    static void CountUnshownImages(std::vector<std::pair<std::string, std::size_t>>& counts, const TSeriesPtr& series,
+                                   const CSafePtr<CXmlTreeNode>& xml, const std::string& modality);
     void* Sender() { return FormSender ? FormSender : this; }
     bool HasRow(int listIndex) const { return listIndex >= 0 && listIndex < Rows; }
     std::string T(const std::string& text) const;
@@ -207,6 +216,7 @@ private:
     TSeriesList FPhotoSeries;
     TSeriesList FVTSeries;
     TSeriesList FCBCTSeries;
+    std::vector<std::pair<std::string, std::size_t>> FUnshownImages;
     std::vector<TSeriesList> FPanoramicStacks;
     TSeriesList FStackExportLayers;
     TFMSList FFMSList;

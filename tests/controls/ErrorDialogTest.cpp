@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <stdexcept>
@@ -103,6 +104,34 @@ TEST(ErrorDialog, DetailsToggleAndCtrlC)
     ShowErrorDialog(error);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Disk full\r\ncomponent: TRQSlots\r\nfunction: GetSelected\r\ndetails: index=3");
+}
+
+// Details with long lines (a path without blanks, a library's message) wrap
+// and the box grows with them: they are read whole, not scrolled sideways.
+TEST(ErrorDialog, LongDetailsWrapAndAreReadWhole)
+{
+    qttest::EnsureQtApplication();
+    const std::string path = "/media/archive/" + std::string(120, 'x') + "/PATIENTS/IM000001";
+    std::string details = "Failed to decode dicom file " + path +
+                          ". Its pixel data are compressed as JPEG 2000 (Lossless only) (1.2.840.10008.1.2.4.90), "
+                          "which this program cannot decode.";
+    for (int i = 0; i < 3; ++i)
+        details += "\nline " + std::to_string(i) + " " + path;
+    TRQError error("The image cannot be opened.", 2, "TRQImageForm", "Open", details, false);
+    qttest::ModalDialogDriver driver([](QWidget* modal) {
+        TFormErrorDialog* d = Dialog(modal);
+        d->ButtonDetails()->click();
+        QApplication::processEvents();
+        QPlainTextEdit* memo = d->MemoAdditionalInfo();
+        EXPECT_EQ(memo->width(), d->width());
+        EXPECT_GT(memo->height(), 100);
+        EXPECT_EQ(d->height(), memo->geometry().top() + memo->height());
+        EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "scrolled sideways";
+        EXPECT_EQ(memo->verticalScrollBar()->maximum(), 0) << "not all of the text is in view";
+        qttest::SaveScreenshot(d, "error_dialog_long_details");
+        d->ButtonOK()->click();
+    });
+    ShowErrorDialog(error);
 }
 
 TEST(ErrorDialog, BaseLibraryExceptionShowsIdsAndTheStack)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,4 +123,33 @@ TEST(ImageReadInPart, TheDamageNoteReachesTheImageWhateverIsAskedFirst)
         EXPECT_EQ(image->width, 400u);
         EXPECT_NE(GetImageDamageNote(*image).find(path), std::string::npos) << GetImageDamageNote(*image);
     }
+}
+
+// A CMYK JPEG (made by ImageMagick) gives the reader's empty result; opening
+// it says why there is no picture: the colour model its frame declares. An
+// RGB JPEG beside it opens.
+TEST(ImageLoadError, ACmykJpegSaysWhyItShowsNoPicture)
+{
+    RegisterAllImageFormats();
+    dbtest::TempDir dir;
+    const std::string cmyk = dir.Path() + "/print.jpg", rgb = dir.Path() + "/screen.jpg";
+    ASSERT_EQ(std::system(("convert -size 16x8 xc:red -colorspace CMYK '" + cmyk + "' >/dev/null 2>&1").c_str()), 0)
+        << "convert (Debian package imagemagick) failed";
+    ASSERT_EQ(std::system(("convert -size 16x8 xc:red '" + rgb + "' >/dev/null 2>&1").c_str()), 0);
+    TRQLiteDBImage screen(rgb, tXmlTreeNodePtr(new CXmlTreeNode("image")), 1);
+    EXPECT_NO_THROW(screen.LoadImage(false));
+    TRQLiteDBImage print(cmyk, tXmlTreeNodePtr(new CXmlTreeNode("image")), 1);
+    std::string details;
+    try {
+        print.LoadImage(false);
+        ADD_FAILURE() << "the CMYK picture loaded";
+    } catch (const eExcptAnyWithDescStack& e) {
+        EXPECT_EQ(e.GetMessage(), "Image file could not be loaded.");
+        ASSERT_FALSE(e.Descriptions.empty());
+        details = e.Descriptions.front().Text.GetText();
+    }
+    EXPECT_NE(details.find(cmyk), std::string::npos) << details;
+    EXPECT_NE(details.find("The JPEG file holds a CMYK picture (four colour channels, as for print"), std::string::npos)
+        << details;
+    EXPECT_NE(details.find("which this program does not show."), std::string::npos) << details;
 }

@@ -15,6 +15,7 @@
 #include "ScanHelpers.h"
 #include "database/ImageFolderCheck.h"
 #include "support/database/SampleData.h"
+#include "support/database/SyntheticImages.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,15 @@ std::string ReadBytes(const fs::path& path)
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Small intraoral pictures for an export.
+std::vector<CSafePtr<CImage>> ExportPictures(int count, unsigned seed)
+{
+    std::vector<CSafePtr<CImage>> images;
+    for (int i = 0; i < count; ++i)
+        images.push_back(dbsample::MakeIntraoralImage(24, 16, seed + static_cast<unsigned>(i)));
+    return images;
 }
 
 // The d32 files of the folder in name order.
@@ -96,6 +106,77 @@ TEST(ScanProblems, DamagedFilesAreListedWithTheirReasons)
     EXPECT_EQ(reasons.size(), expected.size()) << "files read whole are listed too";
     // The file with the damaged description is still in the tree.
     EXPECT_GT(database->GetPatientCount(), 0);
+}
+
+// DICOM files whose pixel data no decoder here reads (JPEG 2000, as from
+// the test files of pydicom) are listed with their data, and each is also
+// reported with its compression, as damaged files are; a readable DICOM file
+// beside them is not reported.
+TEST(ScanProblems, DicomFilesThatCannotBeShownAreListedAndReported)
+{
+    const fs::path corpus = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+    if (!fs::exists(corpus / "MR_small_jp2klossless.dcm") || !fs::exists(corpus / "MR_small.dcm"))
+        GTEST_SKIP() << "the DICOM test files of Debian's python3-pydicom package are not installed";
+    dbtest::TempDir dir;
+    const fs::path root(dir.Path());
+    fs::copy_file(corpus / "MR_small_jp2klossless.dcm", root / "IM000001");
+    fs::copy_file(corpus / "JPEG2000.dcm", root / "IM000002.dcm");
+    fs::copy_file(corpus / "MR_small.dcm", root / "IM000003");
+    auto database = dbtest::Scan(dir.Path());
+    ASSERT_TRUE(database->IsInitialized());
+    std::map<std::string, std::string> reasons;
+    for (const TRQLiteScanProblem& problem : database->GetScanProblems())
+        reasons[problem.Path] = problem.Reason;
+    const std::map<std::string, std::string> expected = {
+        {(root / "IM000001").string(), "JPEG 2000 (Lossless only) (1.2.840.10008.1.2.4.90), which this program cannot "
+                                       "decode: the image is listed, but cannot be shown."},
+        {(root / "IM000002.dcm").string(), "JPEG 2000 (Lossless or Lossy) (1.2.840.10008.1.2.4.91)"},
+    };
+    for (const auto& [path, holds] : expected) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(reasons.count(path), 1u) << "not reported";
+        EXPECT_NE(reasons[path].find(holds), std::string::npos) << reasons[path];
+    }
+    EXPECT_EQ(reasons.size(), expected.size()) << "the readable file is reported too";
+    // All three are still listed, each with its patient.
+    EXPECT_EQ(database->GetPatientCount(), 2);
+}
+
+// A copy of an exported folder whose files were renamed: the export's index
+// names files that are not there. Each is reported (once, by the name the
+// index gives), and the files that are there are not.
+TEST(ScanProblems, FilesTheExportIndexNamesThatAreNotThereAreReported)
+{
+    dbtest::TempDir dir;
+    const fs::path root(dir.Path());
+    dbsample::CExportFolderWriter writer(dir.Path());
+    CSafePtr<CPatient> patient = dbsample::MakePatient("Eva", "Nord", "P-7", "", "");
+    CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-01-01", "VT");
+    std::vector<dbsample::ExportSeries> series;
+    series.push_back(dbsample::MakeExportSeries(rqitProjection, ExportPictures(3, 1), "2024-01-01"));
+    series.push_back(dbsample::MakeExportSeries(rqitReconstruction, ExportPictures(3, 5), "2024-01-01"));
+    writer.WriteVTExport("vt", series, CGuid(0).GetString(), patient, study);
+    std::vector<std::string> renamed;
+    for (const std::string& name : series[1].FileNames) {
+        fs::rename(root / name, root / ("copy_" + name));
+        renamed.push_back((root / name).string());
+    }
+    auto database = dbtest::Scan(dir.Path());
+    ASSERT_TRUE(database->IsInitialized());
+    std::map<std::string, std::string> reasons;
+    std::size_t reports = 0;
+    for (const TRQLiteScanProblem& problem : database->GetScanProblems()) {
+        reasons[problem.Path] = problem.Reason;
+        ++reports;
+    }
+    for (const std::string& path : renamed) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(reasons.count(path), 1u) << "not reported";
+        EXPECT_NE(reasons[path].find("The export's index names this file, but the folder does not hold it"),
+                  std::string::npos)
+            << reasons[path];
+    }
+    EXPECT_EQ(reports, renamed.size()) << "a file that is there is reported, or one twice";
 }
 
 TEST(ScanProblems, AnUndamagedFolderHasNoProblems)

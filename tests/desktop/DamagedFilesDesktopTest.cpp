@@ -140,12 +140,14 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
     // The check-up of the device-sized folder (its photograph is a JPEG file)
-    // and one picture of another patient, so that the patient search comes.
+    // and another patient, so that the patient search comes; each patient's
+    // export whole, as its index names it (a file it names that is not there
+    // would be reported at the start).
     const fs::path folder = fs::path(viewer.session.TempFolder()) / "images";
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(RealisticSampleFolder())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("Marchetti_", 0) == 0 || name == "Okafor_export_6_1.d32")
+        if (name.rfind("Marchetti_", 0) == 0 || name.rfind("Okafor_", 0) == 0)
             fs::copy_file(entry.path(), folder / name);
     }
     const std::vector<fs::path> photos = FilesOf(folder.string(), "Marchetti_export_7_");

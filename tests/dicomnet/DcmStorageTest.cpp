@@ -1258,4 +1258,98 @@ TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
     EXPECT_EQ(FolderNames(inbox).size(), 1u) << "the Secondary Capture image";
 }
 
+// ---- A node that is down ----
+
+// While the node cannot be reached, the queue says so once, not once for
+// every series it tries: six single-image series tried again and again give
+// one report. When the node answers, everything goes out; a new outage is
+// said once more.
+TEST(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
+{
+    const std::string storescp = peertest::FindTool("storescp");
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    EnsureDefaultDcmDictionaryLoaded();
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+    fs::create_directories(inbox);
+    const int port = peertest::FreePort();
+    std::mutex lock;
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 5;
+    config.StorageNodes = {{"PEER", "127.0.0.1", port, "Archive"}};
+    std::vector<std::string> reports;
+    int attempts = 0, delivered = 0;
+    auto* control = new TDcmtkStorageControl(
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return config;
+        },
+        queue);
+    control->SetRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+    control->OnError = [&](const std::string& message, const std::string& details) {
+        std::lock_guard<std::mutex> guard(lock);
+        reports.push_back(message + " " + details);
+    };
+    control->OnTaskDone = [&](const std::string&, int status, bool) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++attempts;
+        delivered += status == 0 ? 1 : 0;
+    };
+    TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+    storage.QueueFolder = queue;
+    int n = 0;
+    storage.GetImageDataSet = [&](const CSafePtr<CImage>&, std::string& out) {
+        out = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.93." + std::to_string(++n));
+        return true;
+    };
+    control->SetCurrentDestIndex(1);
+    const auto waitFor = [&](const std::function<bool()>& done, const char* what) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (done())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        ADD_FAILURE() << "waited for " << what << "; saw " << attempts << " attempts, " << delivered
+                      << " delivered, " << reports.size() << " reports";
+        return false;
+    };
+    // Each image is a series of its own (GreyImage gives each a new one).
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(storage.StoreImages({GreyImage(5, 4)}));
+    ASSERT_TRUE(waitFor([&] { return attempts >= 30; }, "every series tried five times"));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].rfind("Images could not be stored. Association: ", 0), 0u) << reports[0];
+        EXPECT_NE(reports[0].find("Connection refused"), std::string::npos) << reports[0];
+    }
+    // The node comes up: everything goes out, nothing more is said.
+    {
+        peertest::PeerProcess peer;
+        ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, std::to_string(port)}, folder.Path));
+        ASSERT_TRUE(peer.WaitForPort(port));
+        ASSERT_TRUE(waitFor([&] { return delivered >= 6; }, "the six images delivered"));
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(reports.size(), 1u);
+    }
+    // It goes down again: the new outage is said once.
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        attempts = 0;
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(storage.StoreImages({GreyImage(5, 4)}));
+    ASSERT_TRUE(waitFor([&] { return attempts >= 15; }, "the three new series tried five times"));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
 }  // namespace

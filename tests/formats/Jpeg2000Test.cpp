@@ -281,6 +281,14 @@ TEST(Jpeg2000, AFileCutInsideABoxIsCalledTruncated)
             EXPECT_NE(std::system(command.c_str()), 0) << "OpenJPEG decodes the cut file";
         }
     }
+    // A damaged box type is named by its number, never by its raw bytes.
+    std::string damaged = good.substr(0, header + 12);
+    damaged.replace(header, 4, std::string("\x01\xFFj\n", 4));
+    WriteBytes(dir.File("type.jp2"), damaged);
+    std::string typeMessage;
+    ErrorOf<eJpeg2000FileExcpt>([&] { LoadJpeg2000Image(dir.File("type.jp2").c_str()); }, &typeMessage);
+    EXPECT_NE(typeMessage.find("(the file ends inside its 0x01FF6A0A box: it is truncated)"), std::string::npos)
+        << typeMessage;
     // A file without a codestream box at all still says that.
     WriteBytes(dir.File("none.jp2"), good.substr(0, codestream - 4));
     std::string message;

@@ -282,8 +282,22 @@ TEST(Jpeg, LoadErrors)
     WriteBytes(text, "hello, not a picture");
     std::string message;
     EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(text.c_str()); }, &message), Err(kJpgId, 0x2003E8));
-    EXPECT_EQ(message, "Fatal libijg error. Library reports:\n Not a JPEG file: starts with 0x%02x 0x%02x");
+    EXPECT_EQ(message, "Fatal libijg error. Library reports:\n Not a JPEG file: starts with 0x68 0x65");
     EXPECT_FALSE(ProbeJpeg(text.c_str()));
+    // The library's messages arrive with their placeholders filled as the
+    // library itself fills them.
+    const struct {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"abcdef", "Not a JPEG file: starts with 0x61 0x62"},
+        {std::string("\xFF\xD8\xFF\x02\x00\x04\x00\x00", 8), "Unsupported marker type 0x02"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(text, c.bytes);
+        ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(text.c_str()); }, &message);
+        EXPECT_EQ(message, std::string("Fatal libijg error. Library reports:\n ") + c.message);
+    }
     const std::string missing = dir.File("missing.jpg");
     EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(missing.c_str()); }, &message), Err(0, 0x20FFFF));
     EXPECT_EQ(message, "Unexpected error on reading jpg file " + missing);

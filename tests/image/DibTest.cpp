@@ -159,7 +159,8 @@ TEST(Dib, UnsupportedCompressionAndBitCount)
     f.rows = {Bytes(1, '\0')};
     std::string message;
     EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
-    EXPECT_EQ(message, "Unsupported compression.");
+    EXPECT_EQ(message, "Unsupported compression. The file " + folder.File("f.bmp") +
+                           " is coded with 8-bit run lengths (compression 1, RLE8), which this program cannot read.");
     f.compression = 0;
     f.bitCount = 2;
     EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
@@ -200,13 +201,76 @@ TEST(Dib, PicturesOfACodingNotReadAreRefusedNotShownBlank)
         const std::string path = WriteInto(folder, "coded.bmp", f.Build());
         std::string message;
         EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }, &message), Err(kDib, 0x200004));
-        EXPECT_EQ(message, "Unsupported compression.");
+        const std::string coding = f.compression == 3 ? "bit fields (compression 3)"
+                                   : f.compression == 1 ? "8-bit run lengths (compression 1, RLE8)"
+                                   : f.compression == 4 ? "JPEG (compression 4)"
+                                                        : "PNG (compression 5)";
+        EXPECT_EQ(message.rfind("Unsupported compression. The file " + path + " is coded with " + coding, 0), 0u)
+            << message;
         if (magick) {
             std::string output;
             int exitCode = 0;
             ASSERT_TRUE(testprocess::RunProgram({"identify", path}, output, exitCode));
             EXPECT_NE(exitCode, 0) << "ImageMagick reads it: " << output;
         }
+    }
+}
+
+// Pixel data said to begin inside the bitmap's own header, colour masks or
+// colour table would show those bytes as picture rows: such a file is
+// refused, and the message says where the pixels were said to be.
+// ImageMagick refuses such a palette bitmap too (it reads the masks case).
+TEST(Dib, PixelOffsetInsideTheHeadersIsRefused)
+{
+    TempFolder folder;
+    const struct {
+        BmpFixture file;
+        const char* where;
+        bool magickRefuses;
+    } cases[] = {
+        {[] {
+             BmpFixture f;
+             f.width = 4;
+             f.height = 2;
+             f.bitCount = 8;
+             f.table = {Rgb(0, 0, 0), Rgb(9, 9, 9), Rgb(50, 60, 70), Rgb(255, 255, 255)};
+             f.clrUsed = 4;
+             f.rows = {Bytes{0, 1, 2, 3}, Bytes{3, 2, 1, 0}};
+             f.offBitsField = 14 + 40 + 8;
+             return f;
+         }(),
+         "begin at byte 62 of the file, inside its colour table, which end at byte 70.", true},
+        {[] {
+             BmpFixture f;
+             f.width = 2;
+             f.height = 2;
+             f.bitCount = 16;
+             f.compression = 3;
+             f.masks = {0xF800, 0x07E0, 0x001F};
+             f.rows = {Bytes{1, 2, 3, 4}, Bytes{5, 6, 7, 8}};
+             f.offBitsField = 14 + 40 + 4;
+             return f;
+         }(),
+         "begin at byte 58 of the file, inside its colour masks, which end at byte 66.", false},
+    };
+    const bool magick = testprocess::HasProgram("identify");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string path = WriteInto(folder, "offset.bmp", c.file.Build());
+        std::string message;
+        EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }, &message), Err(kDib, 0x200003));
+        EXPECT_NE(message.find(c.where), std::string::npos) << message;
+        if (magick && c.magickRefuses) {
+            std::string output;
+            int exitCode = 0;
+            ASSERT_TRUE(testprocess::RunProgram({"identify", path}, output, exitCode));
+            EXPECT_NE(exitCode, 0) << "ImageMagick reads it: " << output;
+        }
+    }
+    // The same bitmaps with their pixels where they belong load.
+    for (auto c : cases) {
+        c.file.offBitsField = -1;
+        EXPECT_NO_THROW(LoadBmpImage(WriteInto(folder, "right.bmp", c.file.Build()).c_str()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <condition_variable>
@@ -202,6 +203,54 @@ TEST_F(FormTest, RowsFillFromTheThreadAndTheScreenshotShowsSelectedMarkedAndLoad
         held->Release();
         ASSERT_TRUE(PumpUntil([&] { return Loaded(view, 2) == 1; }));
     }
+}
+
+// A patient whose CT slices have no row: the dialog says under its rows how
+// many of the patient's images it does not show, and of what kind; the line
+// is gone for a patient whose images all have their rows.
+TEST_F(FormTest, ImagesWithoutARowAreNamedUnderTheRows)
+{
+    std::vector<std::string> reported;
+    dialog.OnError = [&](void*, TRQError& error) { reported.push_back(error.ErrorMessage.Message); };
+    SeriesRecipe ct;
+    ct.Id = 50;
+    ct.Modality = "";
+    ct.Images = 12;
+    CSafePtr<CImageSeries> slices = MakeSeries(ct);
+    std::string xml = ImageXmlText(ct);
+    xml.insert(xml.rfind("</image>"), "<dicom_data><dicom_item><dicom_tag group=\"0x0008\" element=\"0x0060\" "
+                                      "vr=\"CS\">CT</dicom_tag></dicom_item></dicom_data>");
+    slices->GetImage(0)->SetInfoXmlText(xml);
+    series.push_back(slices);
+    {
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.resize(900, 520);
+        form.show();
+        QApplication::processEvents();
+        QLabel* note = form.UnshownImagesLabel();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), "Not shown in this viewer: 12 images of this patient (12 CT)");
+        EXPECT_LT(form.ListView()->geometry().bottom(), note->geometry().top());
+        EXPECT_LT(note->geometry().bottom(), form.Button(rqbOpen)->geometry().top());
+        EXPECT_GE(note->sizeHint().width(), 200);
+        EXPECT_LE(note->sizeHint().width(), note->width()) << "the line is cut";
+        // The text is painted: dark pixels in the line's place.
+        const QImage shot = qttest::GrabImage(&form);
+        qttest::SaveScreenshot(shot, "image_dialog_unshown_images");
+        int dark = 0;
+        const QRect area = note->geometry();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 50);
+        EXPECT_EQ(std::count(reported.begin(), reported.end(), "Unknown series modality."), 1);
+    }
+    series.pop_back();
+    TFormImageDialog form(&dialog, nullptr, &invoker);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.UnshownImagesLabel()->isVisible());
 }
 
 TEST_F(FormTest, DoubleClickOpensTheSelectionAndClosesWithOk)

@@ -246,6 +246,63 @@ TEST_F(DialogFixture, SeriesGoToTheirRowsNewestFirstWithUnknownModalitiesReporte
     EXPECT_NE(std::find(errors.begin(), errors.end(), "UpdateSeriesList:Image xml missing.:"), errors.end());
 }
 
+// Images whose modality has no row (CT slices of other makers, which carry
+// their DICOM modality) are in no row, as before; the dialog counts them by
+// kind so that it can say how many of the patient's images it does not show.
+TEST_F(DialogFixture, ImagesWithoutARowAreCountedByKind)
+{
+    const auto withDicomModality = [](SeriesRecipe recipe, const std::string& dicomModality) {
+        CSafePtr<CImageSeries> made = MakeSeries(recipe);
+        std::string xml = ImageXmlText(recipe);
+        xml.insert(xml.rfind("</image>"), "<dicom_data><dicom_item><dicom_tag group=\"0x0008\" element=\"0x0060\" "
+                                          "vr=\"CS\">" + dicomModality + "</dicom_tag></dicom_item></dicom_data>");
+        made->GetImage(0)->SetInfoXmlText(xml);
+        return made;
+    };
+    SeriesRecipe ct = Recipe(1, "", "2021-01-01");
+    ct.Images = 40;
+    SeriesRecipe moreCt = Recipe(2, "", "2021-01-02");
+    moreCt.Images = 56;
+    SeriesRecipe unknown = Recipe(3, "xray", "2021-01-03");
+    unknown.Images = 2;
+    series = {withDicomModality(ct, "CT"), MakeSeries(Recipe(4, "intra", "2020-01-01")),
+              withDicomModality(moreCt, "CT "), MakeSeries(unknown)};
+    Build();
+    EXPECT_EQ(Tags(model->SeriesListOfType(rqttIntra)), (std::vector<std::string>{"S4"}));
+    for (int r = 0; r < 7; ++r)
+        EXPECT_EQ(view->GetSlotCount(r), r == Row(rqttIntra) ? 1 : 0) << r;
+    const std::vector<std::pair<std::string, std::size_t>> expected = {{"xray", 2}, {"CT", 96}};
+    EXPECT_EQ(model->UnshownImages(), expected);
+    EXPECT_EQ(model->UnshownImagesText(),
+              "Not shown in this viewer: 98 images of this patient (2 xray, 96 CT)");
+
+    // CT slices that the scan made Cone Beam 3D volumes, with that row
+    // hidden: in the hidden list, and counted.
+    dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttCBCTVolume);
+    SeriesRecipe volume = Recipe(5, "CBCT_volume", "2021-01-04");
+    volume.Images = 3;
+    series = {withDicomModality(volume, "CT"), MakeSeries(Recipe(4, "intra", "2020-01-01"))};
+    Build(6);
+    EXPECT_EQ(Tags(model->SeriesListOfType(rqttCBCTVolume)), (std::vector<std::string>{"S5"}));
+    EXPECT_EQ(model->UnshownImagesText(), "Not shown in this viewer: 3 images of this patient (3 CT)");
+
+    // The program's own tomography with its row hidden: named by that row.
+    dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttVTStudy);
+    SeriesRecipe projection = Recipe(6, "VT_projection", "2021-01-05");
+    projection.Images = 2;
+    series = {MakeSeries(projection), MakeSeries(Recipe(4, "intra", "2020-01-01"))};
+    Build(6);
+    EXPECT_EQ(model->UnshownImagesText(),
+              "Not shown in this viewer: 2 images of this patient (2 Volumetric Tomography)");
+
+    // Every image with its row: nothing to say.
+    dialog.VisibleRows = kAllThumbnailTypes;
+    series = {MakeSeries(Recipe(4, "intra", "2020-01-01"))};
+    Build();
+    EXPECT_TRUE(model->UnshownImages().empty());
+    EXPECT_EQ(model->UnshownImagesText(), "");
+}
+
 TEST_F(DialogFixture, HiddenTypeKeepsItsEntriesFlagsAndArchiveStateWithoutSlots)
 {
     dialog.VisibleRows = kAllThumbnailTypes & ~ThumbnailTypeBit(rqttPhoto);

@@ -5,8 +5,12 @@
 #include "controls/ErrorTexts.h"
 #include "settings/Translator.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QTextDocument>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,6 +73,11 @@ TFormErrorDialog::TFormErrorDialog(QWidget* parent) : QDialog(parent)
     memo_->setGeometry(0, 80, kClientWidth, 100);
     memo_->setReadOnly(true);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long lines (paths, a library's message) wrap, within words where they
+    // must: the details are read whole, never scrolled sideways.
+    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QPalette palette = memo_->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     memo_->setPalette(palette);
@@ -100,14 +109,37 @@ void TFormErrorDialog::SetErrorText(const QString& text)
     setFixedSize(kClientWidth, clientHeight);
 }
 
+void TFormErrorDialog::SetDetailsText(const QString& text)
+{
+    memo_->clear();
+    memo_->setPlainText(text);
+    // The box grows with its wrapped text, from 100 pixels up to 400 (the
+    // scroll bar takes over beyond that).
+    const int frame = memo_->frameWidth();
+    const int scrollBar = memo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo_);
+    QTextDocument layout;
+    layout.setDefaultFont(memo_->font());
+    layout.setDocumentMargin(memo_->document()->documentMargin());
+    QTextOption option = layout.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setDefaultTextOption(option);
+    layout.setPlainText(text);
+    layout.setTextWidth(std::max(kClientWidth - 2 * frame - scrollBar, 1));
+    const int lineHeight = QFontMetrics(memo_->font()).lineSpacing();
+    const int height =
+        std::clamp(static_cast<int>(layout.size().height()) + 2 * frame + lineHeight, 100, 400);
+    memo_->resize(kClientWidth, height);
+    if (detailsShown_)
+        setFixedSize(kClientWidth, memo_->geometry().top() + height);
+}
+
 void TFormErrorDialog::PrepareErrorMessage(const TRQErrorMessage& message)
 {
     SetErrorIcon(message.Type);
     SetErrorCaption(message.Type);
     SetErrorText(QString::fromStdString(Translate(message.Message)));
-    memo_->clear();
-    memo_->setPlainText(QString::fromStdString("component: " + message.Component + "\nfunction: " + message.Function +
-                                               "\ndetails: " + message.Details));
+    SetDetailsText(QString::fromStdString("component: " + message.Component + "\nfunction: " + message.Function +
+                                          "\ndetails: " + message.Details));
     buttonDetails_->setVisible(!message.Component.empty() || !message.Function.empty() || !message.Details.empty());
 }
 
@@ -118,11 +150,10 @@ void TFormErrorDialog::PrepareException(const eExcptAnyWithDescStack& exception)
     SetErrorText(QString::fromStdString(exception.GetMessage() +
                                         "\n\rModule ID: " + DecimalAndHexText(exception.ModuleId) +
                                         "\n\rError ID: " + DecimalAndHexText(exception.ErrorNumber)));
-    memo_->clear();
     std::string details = DescriptionStackText(exception, "\n");
     if (!details.empty() && details.back() == '\n')
         details.pop_back();
-    memo_->setPlainText(QString::fromStdString(details));
+    SetDetailsText(QString::fromStdString(details));
     buttonDetails_->setVisible(exception.Descriptions.size() > 1);
 }
 

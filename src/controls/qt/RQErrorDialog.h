@@ -44,6 +44,7 @@ private:
     void SetErrorIcon(int type);
     void SetErrorCaption(int type);
     void SetErrorText(const QString& text);
+    void SetDetailsText(const QString& text);
 
     QLabel* imageIcon_;
     QLabel* labelError_;

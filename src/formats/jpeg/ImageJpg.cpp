@@ -52,10 +52,10 @@ extern "C" void OnJpegLibraryError(j_common_ptr cinfo)
 {
     auto* error = reinterpret_cast<sJpegError*>(cinfo->err);
     error->code = error->pub.msg_code;
-    const char* text = "";
-    if (error->code > 0 && error->code <= error->pub.last_jpeg_message && error->pub.jpeg_message_table[error->code])
-        text = error->pub.jpeg_message_table[error->code];
-    std::snprintf(error->message, sizeof error->message, "%s", text);
+    // The library's own formatting fills the message's placeholders from
+    // the parameters of the error ("starts with 0x%02x 0x%02x").
+    error->message[0] = '\0';
+    if (error->pub.format_message) error->pub.format_message(cinfo, error->message);
     std::longjmp(error->jump, 1);
 }
 

@@ -723,6 +723,21 @@ void ApplyResolution(CSafePtr<CXmlTreeNode>& xml, const sJp2Box& box, bool& from
 
 std::size_t BoxHeader(const std::string& file, std::size_t pos, std::uint64_t& length, std::string& type);
 
+// A box type as a message shows it: four printable characters in quotes,
+// anything else (a damaged header) as the hexadecimal number it holds.
+std::string BoxTypeText(const std::string& type)
+{
+    const bool printable = type.size() == 4 && std::all_of(type.begin(), type.end(), [](char c) {
+                               return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+                           });
+    if (printable) return "'" + type + "'";
+    std::uint32_t value = 0;
+    for (char c : type) value = (value << 8) | static_cast<unsigned char>(c);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
 // The type of the top-level box whose declared length runs past the end of
 // the file (a file cut short); "" when every box ends within it.
 std::string BoxRunningPastEnd(const std::string& file)
@@ -762,7 +777,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
                           name + " (the file ends before its codestream box does: it is truncated)");
         if (!cut.empty())
             ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.",
-                          name + " (the file ends inside its '" + cut + "' box: it is truncated)");
+                          name + " (the file ends inside its " + BoxTypeText(cut) + " box: it is truncated)");
         ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the file has no codestream box)");
     }
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);

@@ -169,6 +169,7 @@ struct sTiffImage {
     std::uint32_t width = 0;
     std::uint32_t length = 0;
     std::uint32_t tileWidth = 0;
+    std::uint16_t orientation = 0;  // the Orientation tag, 0 when the file has none
     std::string description;
     std::string fileName;
 };
@@ -201,6 +202,7 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.length);
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &d.tileWidth)) d.tileWidth = 0;
+    if (!TIFFGetField(tif, TIFFTAG_ORIENTATION, &d.orientation)) d.orientation = 0;
     d.description = GetText(tif, TIFFTAG_IMAGEDESCRIPTION);
 }
 
@@ -233,71 +235,162 @@ std::list<int> CollectTiffFrameIds(TIFF* tif, const sTiffImage& first, sTiffStre
     return ids;
 }
 
+// A row the library could not decode: its line, the file, and the reason
+// the library gave (its first error while reading, when it reported one).
+[[noreturn]] void ThrowBadLine(sTiffStream& stream, std::uint32_t r, const std::string& fileName)
+{
+    std::string text = "Bad data read on line " + std::to_string(r) + ". Failed to read file " + fileName;
+    if (stream.failed && stream.message[0] != '\0') text += ". Libtiff reports:\n" + std::string(stream.message);
+    stream.failed = false;
+    stream.message[0] = '\0';
+    ThrowTiff("%1%", text);
+}
+
+// Turns one decoded row (contiguous samples) into the frame's row r.
+void StoreTiffRow(const sTiffImage& d, CImage& image, unsigned frame, std::uint32_t r, const unsigned char* row)
+{
+    const std::size_t sampleBytes = d.bits == 16 ? 2 : 1;
+    const std::size_t rowBytes = std::size_t{image.width} * image.bytesPerPixel;
+    unsigned char* destination = image.GetFrameBuffer(frame) + r * rowBytes;
+    if (d.bits == 1) {
+        for (std::uint32_t j = 0; j < d.width; ++j)
+            destination[j] = (row[j / 8] & (0x80 >> (j % 8))) ? 255 : 0;
+    } else if (d.samples > 3) {
+        const std::size_t pixelBytes = 3 * sampleBytes;
+        for (std::uint32_t j = 0; j < d.width; ++j)
+            std::memcpy(destination + j * pixelBytes, row + j * d.samples * sampleBytes, pixelBytes);
+    } else {
+        std::memcpy(destination, row, rowBytes);
+    }
+    if (image.type == CImage::TypeColour) {
+        if (sampleBytes == 1)
+            SwapRedBlue8(destination, image.width);
+        else
+            SwapRedBlue16(reinterpret_cast<std::uint16_t*>(destination), image.width);
+    }
+    if (d.sampleFormat == SAMPLEFORMAT_INT) {
+        // Signed samples move up by half the range, keeping their order.
+        if (sampleBytes == 1)
+            for (std::size_t j = 0; j < rowBytes; ++j) destination[j] ^= 0x80;
+        else
+            for (std::size_t j = 0; j < rowBytes / 2; ++j) reinterpret_cast<std::uint16_t*>(destination)[j] ^= 0x8000;
+    }
+    if (d.photometric == PHOTOMETRIC_MINISWHITE) {
+        if (sampleBytes == 1 || d.bits == 1)
+            for (std::size_t j = 0; j < rowBytes; ++j) destination[j] = static_cast<unsigned char>(~destination[j]);
+        else
+            for (std::size_t j = 0; j < rowBytes / 2; ++j) {
+                auto* sample = reinterpret_cast<std::uint16_t*>(destination) + j;
+                *sample = static_cast<std::uint16_t>(~*sample);
+            }
+    }
+}
+
+// Separate planes (8-bit samples) are read strip by strip: a compressed
+// strip gives no access to one of its lines, so each band of rows comes
+// whole from one strip of every plane and is interleaved from there.
+void ReadTiffFramePlanes(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CImage& image, unsigned frame)
+{
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    CheckLibrary(stream);
+    if (scanline <= 0 || static_cast<std::uint64_t>(scanline) < d.width)
+        ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid scanline size");
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > d.length) rowsPerStrip = d.length;
+    const std::uint32_t stripsPerPlane = (d.length + rowsPerStrip - 1) / rowsPerStrip;
+    if (std::uint64_t{stripsPerPlane} * d.samples > TIFFNumberOfStrips(tif))
+        ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Too few strips for the planes of the image");
+    const std::size_t bandBytes = static_cast<std::size_t>(scanline) * rowsPerStrip;
+    std::vector<std::vector<unsigned char>> bands(d.samples, std::vector<unsigned char>(bandBytes));
+    std::vector<unsigned char> row(std::size_t{d.width} * d.samples);
+    for (std::uint32_t s = 0; s < stripsPerPlane; ++s) {
+        const std::uint32_t first = s * rowsPerStrip;
+        const std::uint32_t rows = std::min(rowsPerStrip, d.length - first);
+        const std::size_t wanted = static_cast<std::size_t>(scanline) * rows;
+        for (std::uint16_t k = 0; k < d.samples; ++k) {
+            const auto strip = static_cast<std::uint32_t>(std::uint64_t{k} * stripsPerPlane + s);
+            const tmsize_t got = TIFFReadEncodedStrip(tif, strip, bands[k].data(), static_cast<tmsize_t>(wanted));
+            if (got < 0 || stream.failed) ThrowBadLine(stream, first, d.fileName);
+            // A short strip leaves the rest of its band black.
+            if (static_cast<std::size_t>(got) < wanted)
+                std::fill(bands[k].begin() + got, bands[k].begin() + static_cast<std::ptrdiff_t>(wanted), 0);
+        }
+        for (std::uint32_t i = 0; i < rows; ++i) {
+            const std::size_t offset = static_cast<std::size_t>(scanline) * i;
+            for (std::uint16_t k = 0; k < d.samples; ++k) {
+                const unsigned char* plane = bands[k].data() + offset;
+                for (std::uint32_t j = 0; j < d.width; ++j) row[std::size_t{j} * d.samples + k] = plane[j];
+            }
+            StoreTiffRow(d, image, frame, first + i, row.data());
+        }
+    }
+}
+
 void ReadTiffFrameLines(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CImage& image, unsigned frame)
 {
+    if (d.planar != 1) {
+        ReadTiffFramePlanes(tif, stream, d, image, frame);
+        return;
+    }
     const tmsize_t scanline = TIFFScanlineSize(tif);
     CheckLibrary(stream);
     if (scanline <= 0) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid scanline size");
     const std::size_t sampleBytes = d.bits == 16 ? 2 : 1;
-    const std::size_t rowBytes = std::size_t{image.width} * image.bytesPerPixel;
-    const std::size_t planes = d.planar == 1 ? 1 : d.samples;
-    std::vector<unsigned char> row(static_cast<std::size_t>(scanline) * planes);
-    std::vector<unsigned char> plane(d.planar == 1 ? 0 : static_cast<std::size_t>(scanline));
+    std::vector<unsigned char> row(static_cast<std::size_t>(scanline));
     // What one decoded row must hold for the copy below.
     const std::size_t needed = d.bits == 1 ? (std::size_t{d.width} + 7) / 8
                                            : std::size_t{d.width} * d.samples * sampleBytes;
     if (row.size() < needed) ThrowTiff("Bad data read on line 0. Failed to read file %1%", d.fileName);
     for (std::uint32_t r = 0; r < d.length; ++r) {
-        if (d.planar == 1) {
-            if (TIFFReadScanline(tif, row.data(), r, 0) < 0 || stream.failed) {
-                stream.failed = false;
-                ThrowTiff(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(), d.fileName);
-            }
-        } else {
-            std::fill(row.begin(), row.end(), 0);
-            for (std::uint16_t k = 0; k < d.samples; ++k) {
-                if (TIFFReadScanline(tif, plane.data(), r, k) < 0 || stream.failed) {
-                    stream.failed = false;
-                    ThrowTiff(("Bad data read on line " + std::to_string(r) + ". Failed to read file %1%").c_str(),
-                          d.fileName);
-                }
-                for (std::uint32_t j = 0; j < d.width && j < plane.size(); ++j) row[j * d.samples + k] = plane[j];
-            }
-        }
-        unsigned char* destination = image.GetFrameBuffer(frame) + r * rowBytes;
-        if (d.bits == 1) {
-            for (std::uint32_t j = 0; j < d.width; ++j)
-                destination[j] = (row[j / 8] & (0x80 >> (j % 8))) ? 255 : 0;
-        } else if (d.samples > 3) {
-            const std::size_t pixelBytes = 3 * sampleBytes;
-            for (std::uint32_t j = 0; j < d.width; ++j)
-                std::memcpy(destination + j * pixelBytes, row.data() + j * d.samples * sampleBytes, pixelBytes);
-        } else {
-            std::memcpy(destination, row.data(), rowBytes);
-        }
-        if (image.type == CImage::TypeColour) {
-            if (sampleBytes == 1)
-                SwapRedBlue8(destination, image.width);
-            else
-                SwapRedBlue16(reinterpret_cast<std::uint16_t*>(destination), image.width);
-        }
-        if (d.sampleFormat == SAMPLEFORMAT_INT) {
-            // Signed samples move up by half the range, keeping their order.
-            if (sampleBytes == 1)
-                for (std::size_t j = 0; j < rowBytes; ++j) destination[j] ^= 0x80;
-            else
-                for (std::size_t j = 0; j < rowBytes / 2; ++j) reinterpret_cast<std::uint16_t*>(destination)[j] ^= 0x8000;
-        }
-        if (d.photometric == PHOTOMETRIC_MINISWHITE) {
-            if (sampleBytes == 1 || d.bits == 1)
-                for (std::size_t j = 0; j < rowBytes; ++j) destination[j] = static_cast<unsigned char>(~destination[j]);
-            else
-                for (std::size_t j = 0; j < rowBytes / 2; ++j) {
-                    auto* sample = reinterpret_cast<std::uint16_t*>(destination) + j;
-                    *sample = static_cast<std::uint16_t>(~*sample);
-                }
-        }
+        if (TIFFReadScanline(tif, row.data(), r, 0) < 0 || stream.failed) ThrowBadLine(stream, r, d.fileName);
+        StoreTiffRow(d, image, frame, r, row.data());
     }
+}
+
+// Whether a description is the image information this program writes (its
+// orientation travels there, never in the Orientation tag).
+bool IsOwnImageInformation(const std::string& description)
+{
+    const auto start = description.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || description[start] != '<') return false;
+    CXmlTreeNode node("description");
+    return node.ParseXml(description, false) && node.GetName() == "image";
+}
+
+// Whether the Orientation tag swaps width and height of the picture shown.
+bool OrientationSwapsAxes(std::uint16_t tag)
+{
+    return tag >= ORIENTATION_LEFTTOP && tag <= ORIENTATION_LEFTBOT;
+}
+
+// Moves the pixels of one frame (width x height as stored) so that its rows
+// run top first as the Orientation tag says the picture is seen; for tags 5
+// to 8 the frame is then height pixels wide.
+void ApplyTiffOrientation(unsigned char* frame, unsigned width, unsigned height, unsigned bytesPerPixel,
+                          std::uint16_t tag)
+{
+    if (!frame || tag <= ORIENTATION_TOPLEFT || tag > ORIENTATION_LEFTBOT) return;
+    const std::size_t bytes = std::size_t{width} * height * bytesPerPixel;
+    std::vector<unsigned char> stored(frame, frame + bytes);
+    const bool swapped = OrientationSwapsAxes(tag);
+    const unsigned shownWidth = swapped ? height : width, shownHeight = swapped ? width : height;
+    unsigned char* to = frame;
+    for (unsigned y = 0; y < shownHeight; ++y)
+        for (unsigned x = 0; x < shownWidth; ++x, to += bytesPerPixel) {
+            unsigned r = 0, c = 0;
+            switch (tag) {
+            case ORIENTATION_TOPRIGHT: r = y, c = width - 1 - x; break;
+            case ORIENTATION_BOTRIGHT: r = height - 1 - y, c = width - 1 - x; break;
+            case ORIENTATION_BOTLEFT: r = height - 1 - y, c = x; break;
+            case ORIENTATION_LEFTTOP: r = x, c = y; break;
+            case ORIENTATION_RIGHTTOP: r = height - 1 - x, c = y; break;
+            case ORIENTATION_RIGHTBOT: r = height - 1 - x, c = width - 1 - y; break;
+            case ORIENTATION_LEFTBOT: r = x, c = width - 1 - y; break;
+            default: break;
+            }
+            std::memcpy(to, stored.data() + (std::size_t{r} * width + c) * bytesPerPixel, bytesPerPixel);
+        }
 }
 
 const char* PhotometricError(std::uint16_t photometric)
@@ -457,13 +550,22 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         CheckTiffPagesCarried(tif, stream, ids, d, bytesPerPixel);
         CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(ids.size()), type));
         image->orientation = 7;
+        // Another program's file says with its Orientation tag how its rows
+        // are seen; this program's own files keep theirs in the description.
+        const std::uint16_t turn =
+            d.orientation > ORIENTATION_TOPLEFT && d.orientation <= ORIENTATION_LEFTBOT && !IsOwnImageInformation(d.description)
+                ? d.orientation
+                : 0;
         unsigned frame = 0;
         for (int id : ids) {
             const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
             AcceptRecovered(stream, selected);
             if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
-            ReadTiffFrameLines(tif, stream, d, *image, frame++);
+            ReadTiffFrameLines(tif, stream, d, *image, frame);
+            if (turn) ApplyTiffOrientation(image->GetFrameBuffer(frame), d.width, d.length, image->bytesPerPixel, turn);
+            ++frame;
         }
+        if (OrientationSwapsAxes(turn)) std::swap(image->width, image->height);
         tiff.Close();
         if (!d.description.empty()) image->SetInfoXmlText(d.description);
         // The pages read are shown, but the picture does not pass for whole.

@@ -14,6 +14,9 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmimage/diregist.h>  // colour images for DicomImage
@@ -485,11 +488,63 @@ bool HoldsPixelData(DcmDataset& data)
     return false;
 }
 
+// What a file holds that the library's renderer refused, in words; empty
+// when nothing in the file explains the refusal.
+std::string UnshownPictureKind(DcmDataset& data)
+{
+    if (data.tagExists(DCM_FloatPixelData) || data.tagExists(DCM_DoubleFloatPixelData))
+        return "floating-point pixel data (a parametric map or the like)";
+    Uint16 allocated = 0, samples = 1, pixelRepresentation = 0;
+    data.findAndGetUint16(DCM_BitsAllocated, allocated);
+    data.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    data.findAndGetUint16(DCM_PixelRepresentation, pixelRepresentation);
+    OFString photometric;
+    data.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    if (samples > 1 && allocated > 16)
+        return std::to_string(allocated) + "-bit colour samples (" + std::string(photometric.c_str()) + ")";
+    if (allocated > 32)
+        return std::to_string(allocated) + "-bit samples";
+    const E_TransferSyntax original = data.getOriginalXfer();
+    if (original == EXS_RLELossless) {
+        // The RLE header of the first frame names its segments: one for
+        // every byte of every sample.
+        const unsigned expected = samples * ((allocated + 7u) / 8u);
+        DcmElement* element = nullptr;
+        DcmPixelSequence* sequence = nullptr;
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (data.findAndGetElement(DCM_PixelData, element).good() && element &&
+            static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(original, nullptr, sequence).good() &&
+            sequence && sequence->card() > 1 && sequence->getItem(item, 1).good() && item &&
+            item->getLength() >= 4 && item->getUint8Array(bytes).good() && bytes) {
+            const unsigned segments = static_cast<unsigned>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                                            static_cast<unsigned>(bytes[3]) << 24);
+            if (segments != expected)
+                return "RLE-compressed pixel data in " + std::to_string(segments) + " segments a frame where its " +
+                       std::to_string(samples) + " sample(s) of " + std::to_string(allocated) + " bits need " +
+                       std::to_string(expected);
+        }
+        return "RLE-compressed pixel data that the decoder cannot read";
+    }
+    return std::string();
+}
+
 // The image of a file whose header was read into loaded.
 CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
                                 const std::string& swapFolderName)
 {
     EnsureDicomDecoders();
+    // A structured report, a plan, a presentation state and the like hold
+    // no picture: named as such before anything else is asked of them.
+    if (!HoldsPixelData(*loaded.file.getDataset())) {
+        OFString sopClass;
+        loaded.file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            std::string("File %1% holds no image: it has no pixel data") +
+                                (className ? std::string(" (a ") + className + " object)" : std::string()),
+                            path);
+    }
     DescribeLoadedDataSet(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
 
@@ -505,18 +560,6 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                     described.getXferName() + " (" + described.getXferID() +
                                     "), which this program cannot decode.",
                                 path);
-    }
-    // A structured report, a plan, a presentation state and the like hold
-    // no picture: named as such, before the library would answer with a
-    // missing attribute.
-    if (!HoldsPixelData(*loaded.file.getDataset())) {
-        OFString sopClass;
-        loaded.file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
-        ThrowDicomFileError(kDcmErrImageStatus,
-                            std::string("File %1% holds no image: it has no pixel data") +
-                                (className ? std::string(" (a ") + className + " object)" : std::string()),
-                            path);
     }
     // Pixel data without the elements that describe its picture.
     {
@@ -645,9 +688,13 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     if (rendered->getStatus() != EIS_Normal) {
         if (IsOtherColourModel(*data))
             ThrowDicomFileError(kDcmErrUnsupportedColour, kUnsupportedColour, path);
-        ThrowDicomFileError(kDcmErrImageStatus,
-             std::string("Unknown error on reading file %1%, status: ") + DicomImage::getString(rendered->getStatus()),
-             path);
+        const std::string status = DicomImage::getString(rendered->getStatus());
+        const std::string held = UnshownPictureKind(*data);
+        if (!held.empty())
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "File %1% holds " + held + ", which this program cannot show (the library reports: " + status + ")",
+                                path);
+        ThrowDicomFileError(kDcmErrImageStatus, "Unknown error on reading file %1%, status: " + status, path);
     }
     const EP_Interpretation photometric = rendered->getPhotometricInterpretation();
     if (photometric != EPI_Monochrome1 && photometric != EPI_Monochrome2 && photometric != EPI_RGB &&
@@ -756,6 +803,13 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
             break;
         }
     content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
+    if (content.pixelData) {
+        EnsureDicomDecoders();
+        const E_TransferSyntax original = data->getOriginalXfer();
+        const DcmXfer described(original);
+        if (described.isEncapsulated() && !DcmCodecList::canChangeCoding(original, EXS_LittleEndianExplicit))
+            content.undecodable = std::string(described.getXferName()) + " (" + described.getXferID() + ")";
+    }
     return content;
 }
 

@@ -46,6 +46,9 @@ std::string LoadDicomInfo(const char* fileName);
 struct sDicomFileContent {
     bool pixelData = false;
     bool directory = false;
+    // The pixel data's compression when no decoder here reads it (its name
+    // and UID, as the load's refusal names them); empty otherwise.
+    std::string undecodable;
 };
 // LoadDicomInfo that also tells what the file holds.
 std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -99,6 +100,11 @@ TFormImageDialog::TFormImageDialog(TRQImageDialog* dialog, QWidget* parent, IRQM
         }
     });
     FModel->Initialize(invoker);
+    FUnshownLabel = new QLabel(this);
+    FUnshownLabel->setObjectName("UnshownImagesLabel");
+    FUnshownLabel->setTextFormat(Qt::PlainText);
+    FUnshownLabel->setText(QString::fromStdString(FModel->UnshownImagesText()));
+    FUnshownLabel->setVisible(!FUnshownLabel->text().isEmpty());
     ArrangeButtons();
     LayoutChildren();
 }
@@ -156,7 +162,11 @@ void TFormImageDialog::LayoutChildren()
         return;
     const int w = Buttons[rqbMove]->width();
     const int top = height() - 8 - 24 - 6;
-    FImageListView->setGeometry(8, 8, std::max(width() - 16, 50), std::max(top - 8 - 6, 50));
+    // The line on the images without a row sits under the rows.
+    const int note = FUnshownLabel && !FUnshownLabel->isHidden() ? fontMetrics().height() + 6 : 0;
+    FImageListView->setGeometry(8, 8, std::max(width() - 16, 50), std::max(top - 8 - 6 - note, 50));
+    if (note)
+        FUnshownLabel->setGeometry(8, top - 6 - note + 3, std::max(width() - 16, 50), note - 3);
     Buttons[rqbMove]->move(8, top);
     Buttons[rqbDelete]->move(8 + w + 8, top);
     Buttons[rqbRestore]->move(8 + 2 * (w + 8), top);

@@ -14,6 +14,7 @@
 #include "settings/SizeInfo.h"
 #include "thumbnails/ImageDialogModel.h"
 
+class QLabel;
 class QPushButton;
 class TRQImageListView;
 
@@ -28,6 +29,9 @@ public:
 
     TRQImageDialogModel& Model() { return *FModel; }
     TRQImageListView* ListView() const { return FImageListView; }
+    // Says how many images of the patient no row shows, and of what kind;
+    // hidden when every image has its row.
+    QLabel* UnshownImagesLabel() const { return FUnshownLabel; }
     QPushButton* Button(TRQImageDialogButton button) const { return Buttons[static_cast<std::size_t>(button)]; }
     const TRQSizeInfo& SizeInfo() const { return FSizeInfo; }
 
@@ -54,6 +58,7 @@ private:
 
     TRQImageDialog* FDialog;
     TRQImageListView* FImageListView = nullptr;
+    QLabel* FUnshownLabel = nullptr;
     std::array<QPushButton*, rqbButtonCount> Buttons{};
     std::unique_ptr<TRQImageDialogModel> FModel;
     TRQSizeInfo FSizeInfo{0, 0, 640, 480, true};

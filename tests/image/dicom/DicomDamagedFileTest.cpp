@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+
 #include "coretal/Exceptions.h"
+#include "image/ImageFormatContainer.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
@@ -303,6 +309,81 @@ TEST(DicomDamagedFiles, RefusalsNameTheirCause)
                                      "Photometric Interpretation (0028,0004)"});
     }
 
+    // No pixel data, and a last sequence whose last item is empty (the walk
+    // that describes the data set gives nothing for it).
+    {
+        auto file = MakeImage(spec);
+        file->getDataset()->findAndDeleteElement(DCM_PixelData);
+        file->getDataset()->putAndInsertString(DCM_SOPClassUID, UID_BasicTextSRStorage);
+        file->getDataset()->insertEmptyElement(DCM_DigitalSignaturesSequence);
+        DcmSequenceOfItems* last = nullptr;
+        ASSERT_TRUE(file->getDataset()->findAndGetSequence(DCM_DigitalSignaturesSequence, last).good());
+        last->insert(new DcmItem());
+        SaveFile(*file, folder.File("report-sq.dcm"));
+        cases.push_back({"report-sq.dcm", "holds no image: it has no pixel data (a BasicTextSRStorage object)"});
+    }
+
+    // Colour of 32 bits a sample.
+    {
+        ImageSpec colour = spec;
+        colour.photometric = "RGB";
+        colour.samplesPerPixel = 3;
+        colour.bitsAllocated = 32;
+        colour.bitsStored = 32;
+        auto file = MakeImage(colour);
+        std::vector<Uint8> bytes(std::size_t{colour.width} * colour.height * 3 * 4, 0x40);
+        file->getDataset()->findAndDeleteElement(DCM_PixelData);
+        file->getDataset()->putAndInsertUint8Array(DCM_PixelData, bytes.data(), bytes.size());
+        SaveFile(*file, folder.File("rgb32.dcm"));
+        cases.push_back({"rgb32.dcm", "holds 32-bit colour samples (RGB), which this program cannot show"});
+    }
+
+    // A parametric map: 32-bit floating-point samples in Float Pixel Data.
+    {
+        ImageSpec map = spec;
+        map.bitsAllocated = 32;
+        map.bitsStored = 32;
+        auto file = MakeImage(map);
+        DcmDataset* data = file->getDataset();
+        data->findAndDeleteElement(DCM_PixelData);
+        data->findAndDeleteElement(DCM_BitsStored);
+        data->findAndDeleteElement(DCM_HighBit);
+        data->findAndDeleteElement(DCM_PixelRepresentation);
+        data->putAndInsertString(DCM_SOPClassUID, UID_ParametricMapStorage);
+        std::vector<Float32> values(std::size_t{map.width} * map.height, 0.25f);
+        data->putAndInsertFloat32Array(DCM_FloatPixelData, values.data(), values.size());
+        SaveFile(*file, folder.File("float.dcm"));
+        cases.push_back({"float.dcm", "holds floating-point pixel data"});
+    }
+
+    // RLE pixel data whose frame names two segments for 8-bit grey samples.
+    {
+        ImageSpec grey = spec;
+        grey.bitsAllocated = 8;
+        grey.bitsStored = 8;
+        auto file = MakeImage(grey);
+        DcmDataset* data = file->getDataset();
+        std::string frame(64, '\0');
+        frame[0] = 2;
+        frame[4] = 64;
+        frame[8] = 64 + 4;
+        // Each segment: a literal run of 1 byte, then repeats; nonsense for a
+        // 64 x 64 picture in one segment either way.
+        frame += std::string("\x00\x10\x00\x20", 4);
+        auto* sequence = new DcmPixelSequence(DCM_PixelSequenceTag);
+        sequence->insert(new DcmPixelItem(DCM_PixelItemTag));
+        auto* fragment = new DcmPixelItem(DCM_PixelItemTag);
+        fragment->putUint8Array(reinterpret_cast<const Uint8*>(frame.data()), static_cast<Uint32>(frame.size()));
+        sequence->insert(fragment);
+        auto* pixels = new DcmPixelData(DCM_PixelData);
+        pixels->putOriginalRepresentation(EXS_RLELossless, nullptr, sequence);
+        data->findAndDeleteElement(DCM_PixelData);
+        data->insert(pixels, true);
+        SaveFile(*file, folder.File("rle.dcm"), EXS_RLELossless);
+        cases.push_back({"rle.dcm", "holds RLE-compressed pixel data in 2 segments a frame where its 1 sample(s) of 8 "
+                                    "bits need 1, which this program cannot show"});
+    }
+
     // No DICOM file at all.
     WriteBytes(folder.File("text.dcm"), std::string(300, 'x'));
     cases.push_back({"text.dcm", "is not dcm format"});
@@ -312,7 +393,8 @@ TEST(DicomDamagedFiles, RefusalsNameTheirCause)
         const std::string path = folder.File(c.name);
         const std::string message = DamagedFileLoadMessage(path);
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-        for (const char* causeless : {"status: Missing attribute", "Unexpected error"})
+        for (const char* causeless : {"status: Missing attribute", "Unexpected error", "Unknown error on reading",
+                                      "Could not create dicom xml"})
             EXPECT_EQ(message.find(causeless), std::string::npos) << message;
         if (c.name != "text.dcm") {
             EXPECT_EQ(message.find("not dcm format"), std::string::npos) << message;
@@ -329,5 +411,39 @@ TEST(DicomDamagedFiles, RefusalsNameTheirCause)
         } else if (c.name == "htj2k.dcm") {
             EXPECT_NE(dump.find("1.2.840.10008.1.2.4.201"), std::string::npos) << dump;
         }
+    }
+}
+
+// A file without extension is read by probing; a damaged DICOM file that the
+// probe refuses (it does not read to its end) is still called a damaged DICOM
+// file, not one of no known format. A file without the DICOM mark stays one.
+TEST(DicomDamagedFiles, ProbedFilesWithoutExtensionNameTheirDamage)
+{
+    RegisterDicomFormat(true, true);
+    TempFolder folder;
+    ImageSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    SaveFile(*MakeImage(spec), folder.File("valid.dcm"));
+    const std::string bytes = ReadBytes(folder.File("valid.dcm"));
+    WriteBytes(folder.File("IM000001"), bytes.substr(0, bytes.size() - 1000));
+    WriteBytes(folder.File("NOTES"), std::string(300, 'x'));
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"IM000001", "is a damaged DICOM file: it ends inside its data set"},
+        {"NOTES", "is unsupported format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        try {
+            CImageFormatContainer container;
+            container.Load(folder.File(c.name).c_str(), true);
+        } catch (const eExcptAny& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
 }

@@ -1,0 +1,119 @@
+// Files the folder scan lists but no one can open, and files it cannot find:
+// DICOM files whose pixel data are JPEG 2000 (pydicom's test files, Debian
+// package python3-pydicom), and a copy of an exported folder whose files were
+// renamed, so that the export's index names files that are not there. In
+// both the start ends with one message that says so before the patient
+// search comes up. And a patient whose only images are other makers' CT
+// slices: the image dialog says what it does not show.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace desktop;
+
+namespace {
+
+const fs::path kCorpus = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+
+// Opens the box's details and waits until they make it taller: the box's
+// place and size then (none when the box is gone).
+std::optional<Rect> UnreadableOpenDetails(Viewer& viewer, const Window& box)
+{
+    viewer.ShowMessageDetails(box);
+    viewer.session.WaitUntil(
+        [&] {
+            auto now = viewer.session.Geometry(box.id);
+            return now && now->h > box.geometry.h;
+        },
+        10000);
+    return viewer.session.Geometry(box.id);
+}
+
+// Starts on the folder, expects the start's one message, opens its details,
+// and goes on to the patient search.
+void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::string& shots)
+{
+    ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
+    std::optional<Window> box = viewer.WaitForMessageBox(90000);
+    ASSERT_TRUE(box) << "the start said nothing about the files" << viewer.Output();
+    EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains)) << "the search came before the message";
+    const Shot shot = viewer.session.WaitStable(box->geometry);
+    EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
+    viewer.Save(shots + "-message");
+    const std::optional<Rect> opened = UnreadableOpenDetails(viewer, *box);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    viewer.Save(shots + "-details");
+    viewer.PressMessageBoxOk(*box);
+    EXPECT_TRUE(viewer.session.WaitForWindow("Search", 60000, Match::Contains))
+        << "the start did not go on after the message" << viewer.Output();
+}
+
+}  // namespace
+
+TEST(UnreadableFilesDesktop, DicomFilesThatCannotBeShownAreNamedAtTheStart)
+{
+    ASSERT_TRUE(fs::exists(kCorpus / "MR_small_jp2klossless.dcm"))
+        << "pydicom's test files are missing (Debian package python3-pydicom)";
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "archive";
+    fs::create_directories(folder);
+    // Named as archives name them: no extension.
+    fs::copy_file(kCorpus / "MR_small_jp2klossless.dcm", folder / "IM000001");
+    fs::copy_file(kCorpus / "JPEG2000.dcm", folder / "IM000002");
+    fs::copy_file(kCorpus / "CT_small.dcm", folder / "IM000003");
+    ExpectStartMessage(viewer, folder.string(), "jpeg2000-dicom-start");
+}
+
+TEST(UnreadableFilesDesktop, FilesAnExportNamesThatAreNotThereAreNamedAtTheStart)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "images";
+    fs::create_directories(folder);
+    // A copy of the sample folder; one patient's files renamed on the way.
+    const std::string renamed = "Tanaka_";
+    int moved = 0;
+    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string name = entry.path().filename().string();
+        if (name.rfind(renamed, 0) == 0) {
+            name = "copy_of_" + name;
+            ++moved;
+        }
+        fs::copy_file(entry.path(), folder / name);
+    }
+    ASSERT_GT(moved, 0) << "the sample folder has no files of " << renamed;
+    ExpectStartMessage(viewer, folder.string(), "renamed-export-start");
+}
+
+TEST(UnreadableFilesDesktop, ThePatientsImagesWithoutARowAreNamedInTheImageDialog)
+{
+    ASSERT_TRUE(fs::exists(kCorpus / "CT_small.dcm")) << "pydicom's test files are missing (Debian package python3-pydicom)";
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / "ct";
+    fs::create_directories(folder);
+    fs::copy_file(kCorpus / "CT_small.dcm", folder / "CT000001");
+    // Another patient, so that the program starts on its patient search.
+    fs::copy_file(kCorpus / "SC_rgb_rle.dcm", folder / "SC000001");
+    ASSERT_TRUE(viewer.Start(folder.string()));
+    ASSERT_TRUE(viewer.OpenPatient("CompressedSamples"));
+    viewer.ThumbnailCount();
+    const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
+    ASSERT_TRUE(dialog) << viewer.Output();
+    const Shot shot = viewer.session.WaitStable(dialog->geometry, 400, 10000);
+    viewer.Save("ct-image-dialog");
+    // The slice has no row here: the line under the rows, above the
+    // buttons, says so (the band is the dialog's plain background without it).
+    const Rect& g = dialog->geometry;
+    const Rect line{g.x + 8, g.y + g.h - 38 - 24, g.w / 2, 22};
+    EXPECT_LT(UniformShare(shot.Crop(line)), 0.97) << "nothing is said under the rows";
+}
