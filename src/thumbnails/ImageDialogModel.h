@@ -69,13 +69,13 @@ public:
     // Whether the CBCT image identifier goes into the hint.
     std::function<bool()> ShowCBCTImageID;
 
-    // Settings (14.101).
+    // Settings.
     // Reads the placement and row heights; answers false when nothing was
     // read (empty settings path: equal row heights, designed bounds).
     bool LoadSettings(int screenWidth, int screenHeight, TRQSizeInfo& bounds);
     void SaveSettings(const TRQSizeInfo& sizeInfo);
 
-    // Lists (14.102).
+    // Lists.
     void UpdateSeriesLists();
     void ClearSeriesLists();
     // The images of the patient that no row shows (their series have a
@@ -88,23 +88,23 @@ public:
     void ClearThumbFlags();
     void SortSeriesList();
     void SortFMSList();
-    // VT studies (14.103).
+    // VT studies.
     void GetVTStudies(std::vector<TSeriesList>& studies, TSeriesList list);
-    // Texts (14.104).
+    // Texts.
     void ShowThumbnailInfo(int listIndex, int slotIndex, const TSeriesPtr& series, const CSafePtr<CXmlTreeNode>& xml);
-    // Selection and checks (14.105).
+    // Selection and checks.
     int GetSelectedSlotCount(int listIndex);
     bool SelectedSeriesClosed(const TSeriesList& list, int listIndex);
     bool SelectedFMSClosed(const TFMSList& list);
     bool SelectedImagesClosed();
     bool UnstoredImagesSelected(const TSeriesList& list, int listIndex);
     bool AnyUnstoredImagesSelected();
-    // Full-mouth membership (14.106).
+    // Full-mouth membership.
     int GetSelectedFMSImageCount();
     bool GetFMSSeriesGuids(std::unique_ptr<TStringList>& list, int slotIndex);
     bool FlagSeriesByGuid(const TStringList& guids, bool include);
     bool LockSeriesByGuid(const TStringList& guids, bool lock);
-    // Open and restore (14.107).
+    // Open and restore.
     bool OpenSelectedImages();
     int GetSelectedImageCount();
     bool OpenSelectedSeries(const TSeriesList& list, int listIndex);
@@ -113,7 +113,7 @@ public:
     bool RestoreSeries(const TSeriesList& list, int listIndex);
     bool RestoreFMS(const TFMSList& list);
     bool RestoreStackSeries(const TSeriesPtr& series);
-    // Move and delete (14.108).
+    // Move and delete.
     bool MoveSelectedImages();
     bool MoveFMS(const TPatientPtr& target);
     bool MoveSeries(TSeriesList& list, int listIndex, const TPatientPtr& target);
@@ -122,7 +122,7 @@ public:
     bool DeleteSeries(TSeriesList& list, int listIndex);
     bool DeleteStackSeries(const TSeriesPtr& series);
     bool DeleteFMS(TFMSList& list);
-    // Commands (14.109).
+    // Commands.
     // Returns true when the dialog is to close with the OK result.
     bool ButtonOpenClick();
     void ButtonMoveClick();
@@ -132,7 +132,7 @@ public:
     void ButtonExportClick();
     void ThumbnailLoaded(int type, const void* record, const CSafePtr<CImage>& image) override;
     void TranslateRowTitles();
-    // Store and export (14.110).
+    // Store and export.
     void CollectSelectedSeries(const TSeriesList& list, int listIndex, bool expand, TSeriesList& collected);
     bool StoreSelected();
     bool ExportSelected();
@@ -141,7 +141,7 @@ public:
                                                  const TSeriesList& layers);
     std::string StackLayerFileName(const TRQExportParams& params, const TSeriesPtr& layer);
     void GetExportFileNames(const TRQExportParams& params, TStringList& names);
-    // Panoramic stacks (14.111).
+    // Panoramic stacks.
     bool CreatePanoramicStacks();
     bool GetPanoramicStackIndex(const std::string& group, int& stackIndex, int start);
     bool InsertToStack(int indexInGroup, TSeriesList& stack, const TSeriesPtr& series);
@@ -149,7 +149,7 @@ public:
     bool IsInPanoramicStack(const TSeriesPtr& series);
     bool IsMiddleStackLayer(const TSeriesPtr& series, int* count = nullptr);
     bool IsStackArchived(const TSeriesPtr& series);
-    // Widening, marks and clean-up (14.112).
+    // Widening, marks and clean-up.
     void ClearActionFlags();
     bool IncludeFMSMembers();
     bool GetTypeSeriesList(int type, TSeriesList& list);
@@ -161,7 +161,7 @@ public:
     void PreselectTeeth();
     void DropVanishedFMS(TFMSList& list);
     void DropDeletedVTPanoramas(TSeriesList& list, int type);
-    // Buttons and errors (14.117).
+    // Buttons and errors.
     void UpdateButtons();
     void BeginBusy();
     void EndBusy();

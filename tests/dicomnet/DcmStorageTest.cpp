@@ -1282,22 +1282,23 @@ TEST(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
     config.StorageNodes = {{"PEER", "127.0.0.1", port, "Archive"}};
     std::vector<std::string> reports;
     int attempts = 0, delivered = 0;
+    TDcmtkStorageControl::TCallbacks callbacks;
+    callbacks.OnError = [&](const std::string& message, const std::string& details) {
+        std::lock_guard<std::mutex> guard(lock);
+        reports.push_back(message + " " + details);
+    };
+    callbacks.OnTaskDone = [&](const std::string&, int status, bool) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++attempts;
+        delivered += status == 0 ? 1 : 0;
+    };
     auto* control = new TDcmtkStorageControl(
         [&] {
             std::lock_guard<std::mutex> guard(lock);
             return config;
         },
-        queue);
+        queue, callbacks);
     control->SetRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
-    control->OnError = [&](const std::string& message, const std::string& details) {
-        std::lock_guard<std::mutex> guard(lock);
-        reports.push_back(message + " " + details);
-    };
-    control->OnTaskDone = [&](const std::string&, int status, bool) {
-        std::lock_guard<std::mutex> guard(lock);
-        ++attempts;
-        delivered += status == 0 ? 1 : 0;
-    };
     TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
     storage.QueueFolder = queue;
     int n = 0;
