@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The first image node of the patient's first series with a file.
-TRQLiteDBImage* FirstImageOf(TRQLiteDBRoot& root, const char* name, TRQLiteDBSeries** seriesOut = nullptr)
+TRQLiteDBImage* ReplacedFirstImageOf(TRQLiteDBRoot& root, const char* name, TRQLiteDBSeries** seriesOut = nullptr)
 {
     TRQLiteDBPatient* patient = dbtest::FindPatient(root, name);
     if (!patient) {
@@ -68,8 +68,8 @@ TEST(ReplacedFile, IsRefusedWithTheReasonAndItsThumbnailShowsNoPicture)
         auto database = dbtest::Scan(dir.Path());
         ASSERT_TRUE(database->IsInitialized());
         TRQLiteDBSeries* series = nullptr;
-        TRQLiteDBImage* node = FirstImageOf(*database->GetRoot(), "Tanaka", &series);
-        TRQLiteDBImage* other = FirstImageOf(*database->GetRoot(), "Lindqvist");
+        TRQLiteDBImage* node = ReplacedFirstImageOf(*database->GetRoot(), "Tanaka", &series);
+        TRQLiteDBImage* other = ReplacedFirstImageOf(*database->GetRoot(), "Lindqvist");
         ASSERT_TRUE(node && other && series);
         c.change(node->GetFileName(), other->GetFileName());
 

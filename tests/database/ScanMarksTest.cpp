@@ -18,60 +18,60 @@
 
 namespace {
 
-const char* const kPatientGuid = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
-const char* const kStudyGuid = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
-const char* const kSeriesGuid = "1b2c3d4e-5f6a-4b7c-8d9e-0f1a2b3c4d5e";
-const char* const kFmsGuid = "2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f";
+const char* const kMarksPatientGuid = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+const char* const kMarksStudyGuid = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+const char* const kMarksSeriesGuid = "1b2c3d4e-5f6a-4b7c-8d9e-0f1a2b3c4d5e";
+const char* const kMarksFmsGuid = "2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f";
 
 // An exported image carrying its patient, study and series blocks; the series
 // block only when asked for (a file without one gets a series of its own).
-TRQLiteDBFile ExportedFile(bool withSeries)
+TRQLiteDBFile MarksExportedFile(bool withSeries)
 {
     TRQLiteDBFile file;
     file.Name = "image.png";
     file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
     const std::string series =
-        withSeries ? std::string("<image_series><Attribute name=\"guid\">") + kSeriesGuid + "</Attribute></image_series>"
+        withSeries ? std::string("<image_series><Attribute name=\"guid\">") + kMarksSeriesGuid + "</Attribute></image_series>"
                    : std::string();
     EXPECT_TRUE(file.Xml->ParseXml(std::string("<image><exported_images export_type=\"single\"><current_series>"
                                                "<patient><Attribute name=\"guid\">") +
-                                       kPatientGuid +
+                                       kMarksPatientGuid +
                                        "</Attribute><Attribute name=\"last_name\">Lind</Attribute></patient>"
                                        "<study><Attribute name=\"guid\">" +
-                                       kStudyGuid + "</Attribute></study>" + series +
+                                       kMarksStudyGuid + "</Attribute></study>" + series +
                                        "</current_series></exported_images></image>",
                                    false));
     SetImageDateTime(file.Xml, "2021-03-04", "10:11:12", "acquisition");
     return file;
 }
 
-CSafePtr<CImageSeries> ScanSeries(bool withSeries)
+CSafePtr<CImageSeries> MarksScanSeries(bool withSeries)
 {
-    TRQLiteDBFile file = ExportedFile(withSeries);
+    TRQLiteDBFile file = MarksExportedFile(withSeries);
     CSafePtr<CImageSeries> series;
-    EXPECT_TRUE(ReadSeries(file, kStudyGuid, rqitIntra, series));
+    EXPECT_TRUE(ReadSeries(file, kMarksStudyGuid, rqitIntra, series));
     return series;
 }
 
-CSafePtr<CFMSeries> ScanFms()
+CSafePtr<CFMSeries> MarksScanFms()
 {
     tXmlTreeNodePtr node(new CXmlTreeNode());
-    EXPECT_TRUE(node->ParseXml(std::string("<full_mouth_series><Attribute name=\"guid\">") + kFmsGuid +
+    EXPECT_TRUE(node->ParseXml(std::string("<full_mouth_series><Attribute name=\"guid\">") + kMarksFmsGuid +
                                    "</Attribute></full_mouth_series>",
                                false));
     CSafePtr<CFMSeries> fms;
-    EXPECT_TRUE(MakeFMS(kStudyGuid, fms, node));
+    EXPECT_TRUE(MakeFMS(kMarksStudyGuid, fms, node));
     return fms;
 }
 
-std::string SeriesDate(const CSafePtr<CImageSeries>& series)
+std::string MarksSeriesDate(const CSafePtr<CImageSeries>& series)
 {
     std::string date, time, kind;
     GetSeriesDateTime(series->GetInfo(), date, time, kind);
     return date + " " + time;
 }
 
-struct TMark {
+struct TScanMark {
     const char* what;
     // Builds the record and reads the value back through its reader.
     std::function<std::string()> read;
@@ -79,50 +79,50 @@ struct TMark {
     std::string expected;
 };
 
-const TMark kMarks[] = {
+const TScanMark kScanMarks[] = {
     {"patient: identity", [] {
-         TRQLiteDBFile file = ExportedFile(false);
+         TRQLiteDBFile file = MarksExportedFile(false);
          CSafePtr<CPatient> patient;
          EXPECT_TRUE(ReadPatient(file, patient));
          return patient->GetGuid().GetString();
-     }, kPatientGuid},
+     }, kMarksPatientGuid},
     {"study: identity and patient", [] {
-         TRQLiteDBFile file = ExportedFile(false);
+         TRQLiteDBFile file = MarksExportedFile(false);
          CSafePtr<CStudy> study;
-         EXPECT_TRUE(ReadStudy(file, CGuid(std::string(kPatientGuid)), study));
+         EXPECT_TRUE(ReadStudy(file, CGuid(std::string(kMarksPatientGuid)), study));
          return study->GetGuid().GetString() + " " + study->GetValue("patient_guid");
-     }, std::string(kStudyGuid) + " " + kPatientGuid},
+     }, std::string(kMarksStudyGuid) + " " + kMarksPatientGuid},
     {"study: instance UID", [] {
-         TRQLiteDBFile file = ExportedFile(false);
+         TRQLiteDBFile file = MarksExportedFile(false);
          CSafePtr<CStudy> study;
-         EXPECT_TRUE(ReadStudy(file, CGuid(std::string(kPatientGuid)), study));
+         EXPECT_TRUE(ReadStudy(file, CGuid(std::string(kMarksPatientGuid)), study));
          return study->GetValue("DICOM_instance_uid");
      }, ""},
-    {"carried series: study", [] { return GetSeriesStudyGuid(ScanSeries(true)->GetInfo()); }, kStudyGuid},
-    {"carried series: DICOM UID", [] { return GetSeriesDicomUid(ScanSeries(true)->GetInfo()); }, ""},
+    {"carried series: study", [] { return GetSeriesStudyGuid(MarksScanSeries(true)->GetInfo()); }, kMarksStudyGuid},
+    {"carried series: DICOM UID", [] { return GetSeriesDicomUid(MarksScanSeries(true)->GetInfo()); }, ""},
     {"carried series: modality",
-     [] { return std::to_string(int(GetSeriesModality(ScanSeries(true)->GetInfo()))); },
+     [] { return std::to_string(int(GetSeriesModality(MarksScanSeries(true)->GetInfo()))); },
      std::to_string(int(rqitIntra))},
     {"carried series: closing accepted",
-     [] { return std::to_string(int(IsSeriesClosingAccepted(ScanSeries(true)->GetInfo()))); }, "1"},
-    {"own series: study", [] { return GetSeriesStudyGuid(ScanSeries(false)->GetInfo()); }, kStudyGuid},
-    {"own series: DICOM UID", [] { return GetSeriesDicomUid(ScanSeries(false)->GetInfo()); }, ""},
-    {"own series: date of the image", [] { return SeriesDate(ScanSeries(false)); }, "2021-03-04 10:11:12"},
+     [] { return std::to_string(int(IsSeriesClosingAccepted(MarksScanSeries(true)->GetInfo()))); }, "1"},
+    {"own series: study", [] { return GetSeriesStudyGuid(MarksScanSeries(false)->GetInfo()); }, kMarksStudyGuid},
+    {"own series: DICOM UID", [] { return GetSeriesDicomUid(MarksScanSeries(false)->GetInfo()); }, ""},
+    {"own series: date of the image", [] { return MarksSeriesDate(MarksScanSeries(false)); }, "2021-03-04 10:11:12"},
     {"own series: closing accepted",
-     [] { return std::to_string(int(IsSeriesClosingAccepted(ScanSeries(false)->GetInfo()))); }, "1"},
-    {"full-mouth series: identity", [] { return ScanFms()->GetGuid().GetString(); }, kFmsGuid},
-    {"full-mouth series: study", [] { return ScanFms()->GetValue("study_guid"); }, kStudyGuid},
+     [] { return std::to_string(int(IsSeriesClosingAccepted(MarksScanSeries(false)->GetInfo()))); }, "1"},
+    {"full-mouth series: identity", [] { return MarksScanFms()->GetGuid().GetString(); }, kMarksFmsGuid},
+    {"full-mouth series: study", [] { return MarksScanFms()->GetValue("study_guid"); }, kMarksStudyGuid},
     {"full-mouth series: date and time given when missing", [] {
-         const CSafePtr<CFMSeries> fms = ScanFms();
+         const CSafePtr<CFMSeries> fms = MarksScanFms();
          return std::to_string(int(!fms->GetValue("date").empty() && !fms->GetValue("time").empty()));
      }, "1"},
     {"full-mouth series: closing accepted",
-     [] { return std::to_string(int(IsFmsClosingAccepted(ScanFms()->GetXmlNode()))); }, "1"},
+     [] { return std::to_string(int(IsFmsClosingAccepted(MarksScanFms()->GetXmlNode()))); }, "1"},
 };
 
 TEST(ScanMarks, EachValueTheBuildersWriteIsReadBackByItsReader)
 {
-    for (const TMark& mark : kMarks) {
+    for (const TScanMark& mark : kScanMarks) {
         const std::string value = mark.read();
         if (mark.expected.empty()) {
             EXPECT_FALSE(value.empty()) << mark.what;
@@ -136,7 +136,7 @@ TEST(ScanMarks, EachValueTheBuildersWriteIsReadBackByItsReader)
 // look for it: stripping the record's temporary data clears it.
 TEST(ScanMarks, FullMouthClosingMarkGoesWithTheTemporaryData)
 {
-    const CSafePtr<CFMSeries> fms = ScanFms();
+    const CSafePtr<CFMSeries> fms = MarksScanFms();
     ASSERT_TRUE(IsFmsClosingAccepted(fms->GetXmlNode()));
     RemoveSeriesTempData(fms->GetXmlNode());
     EXPECT_FALSE(IsFmsClosingAccepted(fms->GetXmlNode()));
