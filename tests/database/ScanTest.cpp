@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -712,7 +713,7 @@ TEST(FolderScan, SampleFolderFullMouthSeriesOfPatientsHaveTheirPictureAsThumbnai
             for (const auto& fms : study->GetFMSNodes()) {
                 ++seen;
                 const std::string name = patient->GetPatient()->GetLastName();
-                EXPECT_NE(fms->GetThumbFile().find("_thumb.jpg"), std::string::npos) << name;
+                EXPECT_NE(fms->GetThumbFile().find("_thumb."), std::string::npos) << name;
                 const CSafePtr<CImage> thumbnail = fms->GetThumbnail();
                 ASSERT_TRUE(thumbnail.Get()) << name;
                 EXPECT_GT(thumbnail->width, 100u) << name;
@@ -731,6 +732,21 @@ TEST(FolderScan, SampleFolderFullMouthSeriesOfPatientsHaveTheirPictureAsThumbnai
     }
     EXPECT_EQ(seen, 4);
     EXPECT_EQ(placed, summary.Files);
+    EXPECT_EQ(root.GetPatientCount(), 5);
+
+    // One patient's files with its thumbnail file alone: that patient alone.
+    TempDir single;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind("Tanaka", 0) == 0) {
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(single.Path()) / entry.path().filename());
+            ++files;
+        }
+    }
+    ASSERT_EQ(files, 6);
+    auto alone = Scan(single.Path());
+    EXPECT_EQ(alone->GetRoot()->GetPatientCount(), 1);
+    EXPECT_EQ(alone->GetRoot()->GetUnknownPatient(), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "database/LiteDBInitThread.h"
 #include "database/RecordXml.h"
 #include "formats/jpeg/ImageJpg.h"
+#include "formats/png/ImagePng.h"
 #include "image/ImageD32.h"
 #include "image/ImageResample.h"
 #include "metadata/ImageGeometry.h"
@@ -74,6 +75,8 @@ void CExportFolderWriter::Save(const std::string& name, const CSafePtr<CImage>& 
     const std::string path = folder + "/" + name;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
         SaveJpeg(path.c_str(), image.Get(), nullptr);
+    } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+        SavePngImage(path.c_str(), image.Get(), nullptr);
     } else {
         SaveD32Image(path.c_str(), image.Get(), nullptr);
     }
@@ -228,7 +231,7 @@ CSafePtr<CImage> RenderTemplatePicture(const ExportFms& given, const std::vector
         right = std::max(right, slot.Left + slot.Width);
         bottom = std::max(bottom, slot.Top + slot.Height);
     }
-    constexpr double kMargin = 6;
+    constexpr double kMargin = 16;
     const double scale = std::min((kTemplateWidth - 2 * kMargin) / (right - left),
                                   (kTemplateHeight - 2 * kMargin) / (bottom - top));
     const double originX = (kTemplateWidth - (right - left) * scale) / 2 - left * scale;
@@ -317,7 +320,7 @@ namespace {
 std::string FmsThumbName(const std::string& baseName, const std::vector<ExportFms>& list, const ExportFms& fms)
 {
     const std::size_t position = static_cast<std::size_t>(&fms - list.data());
-    return baseName + "_FMS" + std::to_string(position + 1) + "_thumb.jpg";
+    return baseName + "_FMS" + std::to_string(position + 1) + "_thumb.png";
 }
 
 }  // namespace
@@ -378,6 +381,7 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                                              const CSafePtr<CStudy>& study)
 {
     NameFiles(baseName, series);
+    std::vector<std::string> thumbDescriptions(fmsList.size());
     for (std::size_t s = 0; s < series.size(); ++s) {
         for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
             tXmlTreeNodePtr xml = ImageXml(series[s].Modality, "2024-05-02");
@@ -432,16 +436,29 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                     }
                 }
             }
+            // The description a full-mouth series' thumbnail carries: that of
+            // the first file of its first slot's series.
+            for (std::size_t f = 0; f < fmsList.size(); ++f) {
+                const std::vector<int>& slots = fmsList[f].SlotSeries;
+                const auto first = std::find_if(slots.begin(), slots.end(), [](int v) { return v >= 0; });
+                if (k == 0 && first != slots.end() && *first == static_cast<int>(s)) {
+                    thumbDescriptions[f] = xml->GetXml();
+                }
+            }
             Save(series[s].FileNames[k], series[s].Images[k], xml);
         }
     }
     // Each full-mouth series' thumbnail file, as the program's exporter
-    // writes it: the series' picture, carrying the export's type but no
-    // entry of its own (it is no image of the patient).
-    for (const ExportFms& fms : fmsList) {
-        tXmlTreeNodePtr xml = ImageXml(rqitPhoto, fms.Date);
-        SetExportTypeText(xml, "patient");
-        Save(FmsThumbName(baseName, fmsList, fms), RenderTemplatePicture(fms, series), xml);
+    // writes it: the series' picture with the export description of a file
+    // of the series, which names the thumbnail in no file list (it is no
+    // image of the patient).
+    for (std::size_t f = 0; f < fmsList.size(); ++f) {
+        if (thumbDescriptions[f].empty()) {
+            continue;
+        }
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        xml->ParseXml(thumbDescriptions[f], false);
+        Save(FmsThumbName(baseName, fmsList, fmsList[f]), RenderTemplatePicture(fmsList[f], series), xml);
     }
 }
 
