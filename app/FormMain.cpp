@@ -844,6 +844,11 @@ void TFormMain::HideCaptureActions()
         t->SetActionVisibility(name, false);
     }
     t->SetToolbarAvailability("Image capturing", false);
+    // The options show no device pages.
+    if (IRQOptionsDialog* options = Container->Components.OptionsDialog) {
+        options->SetCBCTSettingsVisible(false);
+        options->SetXrayModalitiesVisible(false);
+    }
 }
 
 void TFormMain::HideTemplateActions()
@@ -854,6 +859,9 @@ void TFormMain::HideTemplateActions()
     }
     t->SetActionVisibility("ActionCreateEmptyFMS", false);
     t->SetActionVisibility("ActionEditTemplate", false);
+    if (IRQOptionsDialog* options = Container->Components.OptionsDialog) {
+        options->SetFMSSettingsVisible(true);
+    }
 }
 
 void TFormMain::ShowHideVTActions()
@@ -863,6 +871,9 @@ void TFormMain::ShowHideVTActions()
         return;
     }
     bool maker = GetRQAppInfo().ShowOstrelDevices;
+    if (IRQOptionsDialog* options = Container->Components.OptionsDialog) {
+        options->SetVTSettingsVisible(maker);
+    }
     for (const char* name : {"ActionFilterUnsharpMasking2",
                              "ActionFilter3DSumWeak",
                              "ActionFilter3DSumNormal",

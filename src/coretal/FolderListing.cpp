@@ -43,7 +43,12 @@ bool MatchOne(const std::string& name, const std::string& mask)
     return m == mask.size();
 }
 
-void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<std::string>& out,
+std::int64_t ModifiedNs(const struct stat& st)
+{
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
+void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<TListedFile>& out,
               std::vector<TFolderListingFailure>* failures)
 {
     std::string native = platform::ToNativePath(folder);
@@ -77,12 +82,18 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
             continue;
         }
         bool bRegular = S_ISREG(lst.st_mode);
+        std::int64_t size = static_cast<std::int64_t>(lst.st_size);
+        std::int64_t modified = ModifiedNs(lst);
         if (S_ISLNK(lst.st_mode)) {
             struct stat st;
             bRegular = ::stat(nativeFull.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            if (bRegular) {
+                size = static_cast<std::int64_t>(st.st_size);
+                modified = ModifiedNs(st);
+            }
         }
         if (bRegular && MatchesFileMask(name, masks))
-            out.push_back(full);
+            out.push_back({std::move(full), size, modified});
     }
     ::closedir(pDir);
     for (const auto& sub : subFolders)
@@ -121,15 +132,43 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::s
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive,
                                          std::vector<TFolderListingFailure>& failures)
 {
+    std::vector<TListedFile> listed = ListFolderFileStamps(folder, masks, bRecursive, failures);
     std::vector<std::string> out;
-    ListInto(folder, masks, bRecursive, out, &failures);
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(out.size());
-    for (auto& path : out)
-        keyed.emplace_back(FoldCase(path), std::move(path));
-    std::sort(keyed.begin(), keyed.end());
-    out.clear();
-    for (auto& entry : keyed)
-        out.push_back(std::move(entry.second));
+    out.reserve(listed.size());
+    for (TListedFile& file : listed)
+        out.push_back(std::move(file.Path));
     return out;
+}
+
+std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
+                                              std::vector<TFolderListingFailure>& failures)
+{
+    std::vector<TListedFile> out;
+    ListInto(folder, masks, bRecursive, out, &failures);
+    std::vector<std::pair<std::string, std::size_t>> keyed;
+    keyed.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        keyed.emplace_back(FoldCase(out[i].Path), i);
+    // Paths alike without letter case keep the order of their own texts.
+    std::sort(keyed.begin(), keyed.end(), [&out](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : out[a.second].Path < out[b.second].Path;
+    });
+    std::vector<TListedFile> sorted;
+    sorted.reserve(out.size());
+    for (const auto& entry : keyed)
+        sorted.push_back(std::move(out[entry.second]));
+    return sorted;
+}
+
+bool ReadFileStamp(const std::string& path, std::int64_t& size, std::int64_t& modifiedNs)
+{
+    struct stat st;
+    if (::stat(platform::ToNativePath(path).c_str(), &st) != 0) {
+        size = -1;
+        modifiedNs = 0;
+        return false;
+    }
+    size = static_cast<std::int64_t>(st.st_size);
+    modifiedNs = ModifiedNs(st);
+    return true;
 }

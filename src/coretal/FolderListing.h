@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,21 @@ struct TFolderListingFailure {
 // failures, in the order met.
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive,
                                          std::vector<TFolderListingFailure>& failures);
+
+// A listed file with what the listing saw of it: its size in bytes and the
+// time of its last modification (nanoseconds since the epoch), those of the
+// file a link points to.
+struct TListedFile {
+    std::string Path;
+    std::int64_t Size = -1;
+    std::int64_t ModifiedNs = 0;
+};
+
+// The same listing with each file's size and modification time, which the
+// listing reads anyway.
+std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
+                                              std::vector<TFolderListingFailure>& failures);
+
+// What the file is now: its size and modification time as the listing gives
+// them; false (and the size -1) when it cannot be looked at.
+bool ReadFileStamp(const std::string& path, std::int64_t& size, std::int64_t& modifiedNs);

@@ -445,7 +445,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     EnsureLiteScanFormats();
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
     std::vector<TFolderListingFailure> failures;
-    std::vector<std::string> paths = ListFolderFiles(Folder, masks, Recursive, failures);
+    std::vector<TListedFile> paths = ListFolderFileStamps(Folder, masks, Recursive, failures);
     Problems.clear();
     MissingExportFiles.clear();
     auto withoutSlash = [](std::string path) {
@@ -472,10 +472,11 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     std::string lastExtension;
     signed char lastFormat = 0;
     bool looked = false;
-    for (std::string& path : paths) {
+    for (TListedFile& listed : paths) {
         if (Terminated) {
             break;
         }
+        std::string& path = listed.Path;
         const std::size_t slash = path.find_last_of('/');
         const std::size_t dot = path.find_last_of('.');
         signed char format = 0;
@@ -498,6 +499,8 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         file.Name.assign(path, slash + 1, std::string::npos);
         path.resize(slash + 1);
         file.Path = std::move(path);
+        file.ListedSize = listed.Size;
+        file.ListedModifiedNs = listed.ModifiedNs;
     }
     return !files.empty();
 }

@@ -42,6 +42,11 @@ struct TRQLiteDBFile {
     // Why the file could not be read, or could be read only in part (its
     // image description); empty when it was read whole.
     std::string Problem;
+    // What the listing saw of the file: its size (-1: unknown) and the time
+    // of its last modification, against which a picture is checked before
+    // it is shown.
+    std::int64_t ListedSize = -1;
+    std::int64_t ListedModifiedNs = 0;
     // Set by PrepareFile on the read thread: the image XML already carries
     // what placing it writes into its own part (file format, image GUID, no
     // saved orientation), and the series record its export carries for it

@@ -11,9 +11,12 @@
 #include <mutex>
 
 #include "coretal/Exceptions.h"
+#include "coretal/FolderListing.h"
 #include "database/LiteDatabaseRecords.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
+#include "dicom/DcmXmlInfo.h"
+#include "dicomconv/DcmDataUtils.h"
 #include "image/ImageD32.h"
 #include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
@@ -579,11 +582,74 @@ bool TRQLiteDBImage::HoldsReadAhead() const
     return Ahead.valid();
 }
 
+namespace {
+
+// The SOP Instance UID and the patient (ID and name) of the data set an image
+// XML holds; empty when it holds none.
+std::string DicomIdentityOf(const tXmlTreeNodePtr& xml)
+{
+    std::string dataSet;
+    if (!xml.Get() || !GetDefaultDcmDataUtils()->GetImageDicomData(dataSet, xml)) {
+        return std::string();
+    }
+    const TDcmXmlInfo info(dataSet);
+    return TrimBlanks(info.GetTagValue(TDicomTag{0x0008, 0x0018})) + "\n" +
+           TrimBlanks(info.GetTagValue(TDicomTag{0x0010, 0x0020})) + "\n" +
+           TrimBlanks(info.GetTagValue(TDicomTag{0x0010, 0x0010}));
+}
+
+std::string ReplacedFileReason()
+{
+    return Translate("The file was changed after the image folder was read: it is no longer the image listed here.");
+}
+
+}  // namespace
+
+bool TRQLiteDBImage::ListedFileChanged() const
+{
+    if (ListedSize < 0) {
+        return false;
+    }
+    std::int64_t size = -1;
+    std::int64_t modified = 0;
+    if (!ReadFileStamp(GetFileName(), size, modified)) {
+        return false;  // gone: the read says why
+    }
+    return size != ListedSize || modified != ListedModifiedNs;
+}
+
+void TRQLiteDBImage::CheckDicomIdentity(const CSafePtr<CImage>& image) const
+{
+    if (Format != kLiteFormatDicom || ListedSize < 0) {
+        return;
+    }
+    const std::string listed = DicomIdentityOf(GetXml());
+    if (listed.empty()) {
+        return;
+    }
+    std::string now = image.Get() ? DicomIdentityOf(image->info) : std::string();
+    if (now.empty()) {
+        try {
+            const tXmlTreeNodePtr read(new CXmlTreeNode());
+            read->ParseXml(LoadDicomInfo(GetFileName().c_str()), false);
+            now = DicomIdentityOf(read);
+        } catch (...) {
+            now.clear();
+        }
+    }
+    if (now != listed) {
+        throw MakeImageLoadError(GetFileName(), ReplacedFileReason());
+    }
+}
+
 CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
 {
     if (!Folder && Name.empty()) {
         return CSafePtr<CImage>();
     }
+    // Looked at before the read: a file that cannot be read any more says
+    // why; one that still reads is refused all the same.
+    const bool changed = ListedFileChanged();
     std::shared_future<CSafePtr<CImage>> pending;
     if (useReadAhead) {
         std::lock_guard<std::mutex> lock(AheadLockOf(this));
@@ -623,6 +689,10 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
         // The file and the reason go under the message.
         throw MakeImageLoadError(GetFileName(), reason);
     }
+    if (changed) {
+        throw MakeImageLoadError(GetFileName(), ReplacedFileReason());
+    }
+    CheckDicomIdentity(image);
     const tXmlTreeNodePtr info = GetXml();
     // A read ahead that flipped the rows: kept so for a claim that takes
     // them, else flipped back to the plain load's image.
@@ -641,6 +711,8 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
 
 CSafePtr<CImage> TRQLiteDBImage::LoadThumbnailSource() const
 {
+    // Refused as LoadImage refuses it: a file that cannot be read says why.
+    const bool changed = ListedFileChanged();
     const std::string fileName = GetFileName();
     if (!fileName.empty() && Format != kLiteFormatDicom) {
         // The texts of a native file are its largest part to parse, and the
@@ -657,6 +729,9 @@ CSafePtr<CImage> TRQLiteDBImage::LoadThumbnailSource() const
                 image.Reset();
             }
             if (image.Get()) {
+                if (changed) {
+                    throw MakeImageLoadError(GetFileName(), ReplacedFileReason());
+                }
                 image->SetInfo(GetXml());
                 return image;
             }

@@ -141,7 +141,9 @@ public:
     tXmlTreeNodePtr GetXml() const;
     // Reads the file; the loaded image carries this node's XML. An empty
     // pointer for a placeholder; throws (MakeImageLoadError) "Image file could
-    // not be loaded." with the file and the reason when it cannot be read. A read started ahead
+    // not be loaded." with the file and the reason when it cannot be read, or
+    // when it is no longer the file the folder's listing saw (SetListedStamp).
+    // A read started ahead
     // (SetReadAhead) is taken, waiting for it when it is still running,
     // unless useReadAhead is false.
     CSafePtr<CImage> LoadImage(bool useReadAhead = true) const;
@@ -171,6 +173,17 @@ public:
     // Whether a read ahead is set that no load has taken yet.
     bool HoldsReadAhead() const;
     bool IsSingleFrame() const { return SingleFrame; }
+    // What the folder's listing saw of the file (size -1: nothing, and
+    // nothing is checked). A load refuses a file whose size or modification
+    // time differs from it, and a DICOM file whose SOP Instance UID or
+    // patient differs from the node's XML: it is no longer the file that was
+    // read, and may hold another patient's picture.
+    void SetListedStamp(std::int64_t size, std::int64_t modifiedNs)
+    {
+        ListedSize = size;
+        ListedModifiedNs = modifiedNs;
+    }
+    std::int64_t GetListedSize() const { return ListedSize; }
 
     // The file's path (empty for a placeholder).
     std::string GetFileName() const { return Folder ? *Folder + Name : Name; }
@@ -193,6 +206,14 @@ private:
     signed char Format;
     bool HasXml = false;
     bool SingleFrame = true;
+    std::int64_t ListedSize = -1;
+    std::int64_t ListedModifiedNs = 0;
+
+    // Whether the file is there but not as listed (see SetListedStamp); a
+    // file that is gone is left to the read, which names the system's reason.
+    bool ListedFileChanged() const;
+    // Throws the load error when a DICOM file's identity is not the node's.
+    void CheckDicomIdentity(const CSafePtr<CImage>& image) const;
     // Guarded by a lock of a small pool (AheadLockOf): the thumbnail thread
     // loads images too, and a lock of its own would take more room than the
     // rest of the node.

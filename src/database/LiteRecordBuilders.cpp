@@ -722,7 +722,7 @@ bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlT
         WriteValueChild(*node, "time", TimeToIsoText(now));
     }
     WriteValueChild(*node, "study_guid", studyGuid);
-    WriteValueChild(*node->GetOrAddChild("temp_data"), "closing_accepted", "1");
+    SetFmsClosingAccepted(node, true);
     const std::string guid = node->GetAttributeChildValue("guid");
     fms = CSafePtr<CFMSeries>(IsParsableGuidText(guid) ? new CFMSeries(CGuid(guid)) : new CFMSeries());
     // The carried XML is taken as it is; GetXml writes the record's identity.

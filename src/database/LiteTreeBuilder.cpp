@@ -270,6 +270,9 @@ private:
         }
         series->AddImage(file.Path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name, file.Format,
                          copy, node, preparedImage ? &file.PreparedImage : nullptr);
+        if (node) {
+            node->SetListedStamp(file.ListedSize, file.ListedModifiedNs);
+        }
         if (preparedImage) {
             DropPreparedText(file);
         }

@@ -160,9 +160,11 @@ namespace {
 const unsigned kTurns[8][4] = {{5, 6, 1, 2}, {7, 4, 0, 3}, {4, 7, 3, 0}, {6, 5, 2, 1},
                                {1, 2, 5, 6}, {3, 0, 4, 7}, {0, 3, 7, 4}, {2, 1, 6, 5}};
 
+unsigned TurnedFrom(unsigned long code) { return code <= 7 ? static_cast<unsigned>(code) : 5u; }
+
 }  // namespace
 
-unsigned RotateOrientationRight(unsigned long code) { return kTurns[EffectiveOrientation(code)][0]; }
-unsigned RotateOrientationLeft(unsigned long code) { return kTurns[EffectiveOrientation(code)][1]; }
-unsigned FlipOrientationHorizontal(unsigned long code) { return kTurns[EffectiveOrientation(code)][2]; }
-unsigned FlipOrientationVertical(unsigned long code) { return kTurns[EffectiveOrientation(code)][3]; }
+unsigned RotateOrientationRight(unsigned long code) { return kTurns[TurnedFrom(code)][0]; }
+unsigned RotateOrientationLeft(unsigned long code) { return kTurns[TurnedFrom(code)][1]; }
+unsigned FlipOrientationHorizontal(unsigned long code) { return kTurns[TurnedFrom(code)][2]; }
+unsigned FlipOrientationVertical(unsigned long code) { return kTurns[TurnedFrom(code)][3]; }

@@ -46,7 +46,7 @@ void SlotSizeConstraints(bool restrict, int templateWidth, int templateHeight, i
                          int requestedHeight, int& minWidth, int& minHeight);
 
 // Orientation codes after a 90-degree turn or a flip (codes outside 0..7
-// count as 7).
+// count as 5, as the image container stores them).
 unsigned RotateOrientationRight(unsigned long code);
 unsigned RotateOrientationLeft(unsigned long code);
 unsigned FlipOrientationHorizontal(unsigned long code);

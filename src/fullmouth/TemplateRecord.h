@@ -27,8 +27,8 @@ struct TRQSlotRecord {
     bool operator==(const TRQSlotRecord& other) const;
 };
 
-// The orientation code a slot is painted and turned with: codes outside 0..7
-// count as 7 (the code of a new slot).
+// The orientation code a slot is painted with: codes outside 0..7 count as 7
+// (the code of a new slot). Turns and flips take such a code as 5.
 unsigned EffectiveOrientation(unsigned long code);
 
 // Reads a slot element onto the record (which holds defaults or earlier

@@ -1,6 +1,7 @@
 #include "printing/ScaleBox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "printing/ImageInformation.h"
@@ -13,6 +14,26 @@ double ReadNumber(const std::string& text)
     double value = 0.0;
     if (!TryStrToFloatAnySeparator(text, value, 0.0) || !std::isfinite(value)) return 0.0;
     return value;
+}
+
+// Whether the text can stand as one element name of the settings document:
+// a letter or '_' first, then letters, digits, '_', '-' and '.'. Another
+// text (a separator would split it, a blank or '<' would leave the document
+// unreadable) goes into keys in the form earlier versions wrote.
+bool IsSettingsName(const std::string& text)
+{
+    if (text.empty()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool plain = std::isalpha(c) || c == '_';
+        if (!(plain || (i > 0 && (std::isdigit(c) || c == '-' || c == '.')))) return false;
+    }
+    return true;
+}
+
+std::string KeyModality(const std::string& modality)
+{
+    return IsSettingsName(modality) ? modality : SanitizeKeyPart(modality);
 }
 
 }  // namespace
@@ -76,10 +97,23 @@ std::vector<std::string> AddTypedScale(std::vector<std::string> addedScales, con
 
 std::string AddedScaleKey(const std::string& modality, int n)
 {
-    return "AddScale\\" + SanitizeKeyPart(modality) + "\\scale" + std::to_string(n);
+    return "AddScale\\" + KeyModality(modality) + "\\scale" + std::to_string(n);
 }
 
 std::string ModalityScaleKey(const std::string& modality)
+{
+    std::string kept;
+    for (char c : modality)
+        if (c != ' ' && c != '(' && c != ')') kept += c;
+    return "Scale\\" + KeyModality(kept);
+}
+
+std::string EarlierAddedScaleKey(const std::string& modality, int n)
+{
+    return "AddScale\\" + SanitizeKeyPart(modality) + "\\scale" + std::to_string(n);
+}
+
+std::string EarlierModalityScaleKey(const std::string& modality)
 {
     return "Scale\\" + SanitizeKeyPart(modality);
 }

@@ -35,8 +35,14 @@ bool ScaleBoxHasValue(const std::vector<std::string>& items, double value, const
 // its first three.
 std::vector<std::string> AddTypedScale(std::vector<std::string> addedScales, const std::string& typed);
 
-// Settings keys below the print dialog's settings path, with the modality
-// reduced to letters, digits and '_': "AddScale\<modality>\scale<n>" and
-// "Scale\<modality>".
+// Settings keys below the print dialog's settings path:
+// "AddScale\<modality>\scale<n>" with the modality as it is, and
+// "Scale\<modality>" with its blanks and parentheses removed. A modality that
+// cannot stand as a name of the settings document is reduced to letters,
+// digits and '_' in both.
 std::string AddedScaleKey(const std::string& modality, int n);
 std::string ModalityScaleKey(const std::string& modality);
+// The keys as earlier versions wrote them (the modality reduced to letters,
+// digits and '_' in both), read where the keys above hold nothing.
+std::string EarlierAddedScaleKey(const std::string& modality, int n);
+std::string EarlierModalityScaleKey(const std::string& modality);

@@ -316,6 +316,13 @@ public:
     // button that switches between the two.
     virtual void SetStackImageViewMode(int mode) { (void)mode; }
     virtual void SetShowStackImageViewModeButton(bool show) { (void)show; }
+    // Which settings pages the dialog offers: the cone-beam volume, the
+    // full-mouth series and the tomography settings, and the devices' image
+    // defaults (false: none of the X-ray modalities).
+    virtual void SetCBCTSettingsVisible(bool visible) { (void)visible; }
+    virtual void SetFMSSettingsVisible(bool visible) { (void)visible; }
+    virtual void SetVTSettingsVisible(bool visible) { (void)visible; }
+    virtual void SetXrayModalitiesVisible(bool visible) { (void)visible; }
     virtual bool GetHIPAAMode() const = 0;
     virtual bool GetShowImageFolder() const = 0;
     virtual int GetIgnoreImageBorderWidth() const = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ScanHelpers.h"
+#include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
 #include "support/dicom/DicomFixtures.h"
 #include "database/ExportedImages.h"
@@ -180,6 +182,57 @@ TEST_F(FolderScanDicom, FilesOfOnePatientMeetByGuidStudyUidAndPatientId)
     EXPECT_EQ(original, dataSet);
     EXPECT_EQ(GetImageModality(image), rqitIntra);
     EXPECT_EQ(GetChildPath(image, "temp_data/file_format")->GetValue(), ".dcm");
+}
+
+// A DICOM file replaced by another of the same size whose time of change was
+// set back to the listed one: its SOP Instance UID or patient tells it is
+// another file, which is not shown under the first one's identity. The file
+// written again as it was still opens.
+TEST_F(FolderScanDicom, AFileReplacedKeepingItsSizeAndTimeIsKnownByItsIdentity)
+{
+    struct Case {
+        const char* name;
+        const char* patientName;  // of the replacing file
+        const char* patientId;
+        int number;  // its series and instance UIDs
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the same file again", "Berg^Anna", "D-17", 1, false},
+        {"another instance of the patient", "Berg^Anna", "D-17", 2, true},
+        {"the same instance UID, another patient", "Dahl^Nils", "D-18", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Path() + "/a.dcm";
+        WriteDicomFile(path, Spec(1));
+        auto database = Scan(dir.Path());
+        TRQLiteDBRoot& root = *database->GetRoot();
+        ASSERT_EQ(root.GetPatientCount(), 1);
+        TRQLiteDBImage* node = root.GetPatients().front()->GetStudyNodes().front()->GetSeriesNodes().front()->GetImage(0);
+        ASSERT_NO_THROW(node->LoadImage(false));
+
+        const auto listedTime = std::filesystem::last_write_time(path);
+        const auto listedSize = std::filesystem::file_size(path);
+        DicomFileSpec replacing = Spec(c.number);
+        replacing.patientName = c.patientName;
+        replacing.patientId = c.patientId;
+        WriteDicomFile(path, replacing);
+        ASSERT_EQ(std::filesystem::file_size(path), listedSize);
+        std::filesystem::last_write_time(path, listedTime);
+
+        bool thrown = false;
+        try {
+            node->LoadImage(false);
+        } catch (const eExcptAnyWithDescStack& e) {
+            thrown = true;
+            ASSERT_EQ(e.Descriptions.size(), 2u);
+            const std::string details = e.Descriptions.front().Text.GetText();
+            EXPECT_NE(details.find("no longer the image listed here"), std::string::npos) << details;
+        }
+        EXPECT_EQ(thrown, c.refused);
+    }
 }
 
 TEST_F(FolderScanDicom, PatientGuidOnlyFromASecondOtherPatientIdThatIsAGuid)

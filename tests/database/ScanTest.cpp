@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -687,3 +688,65 @@ TEST(FolderScanRecords, RecordsFromBlocksEqualRecordsFromTheirText)
     EXPECT_EQ(study->GetValue("patient_guid"), patientGuid.GetString());
     sameMarks(study->GetXmlNode(), studyFromText.GetXmlNode());
 }
+
+namespace {
+
+// The full-mouth series of the bundled folder's patients come with the
+// thumbnail file their export names: the series' pictures in their slots,
+// not the black square of a series without one. The thumbnail files are no
+// images of the patients.
+TEST(FolderScan, SampleFolderFullMouthSeriesOfPatientsHaveTheirPictureAsThumbnail)
+{
+    RegisterAllImageFormats();
+    TempDir dir;
+    const SampleFolderSummary summary = WriteSampleFolder(dir.Path());
+    auto database = Scan(dir.Path());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    int placed = 0;
+    int seen = 0;
+    for (const auto& patient : root.GetPatients()) {
+        for (const auto& study : patient->GetStudyNodes()) {
+            placed += ImageCount(*study);
+            if (patient.get() == root.GetUnknownPatient()) {
+                continue;  // a full-mouth-series export names no thumbnail file
+            }
+            for (const auto& fms : study->GetFMSNodes()) {
+                ++seen;
+                const std::string name = patient->GetPatient()->GetLastName();
+                EXPECT_NE(fms->GetThumbFile().find("_thumb."), std::string::npos) << name;
+                const CSafePtr<CImage> thumbnail = fms->GetThumbnail();
+                ASSERT_TRUE(thumbnail.Get()) << name;
+                EXPECT_GT(thumbnail->width, 100u) << name;
+                long lit = 0;
+                long dark = 0;
+                const unsigned char* pixels = thumbnail->GetFrameBuffer(0);
+                for (unsigned i = 0; i < thumbnail->frameSize; ++i) {
+                    lit += pixels[i] > 200 ? 1 : 0;
+                    dark += pixels[i] < 100 ? 1 : 0;
+                }
+                // The white template and the slots' pictures on it.
+                EXPECT_GT(lit, static_cast<long>(thumbnail->frameSize / 10)) << name;
+                EXPECT_GT(dark, static_cast<long>(thumbnail->frameSize / 50)) << name;
+            }
+        }
+    }
+    EXPECT_EQ(seen, 4);
+    EXPECT_EQ(placed, summary.Files);
+    EXPECT_EQ(root.GetPatientCount(), 5);
+
+    // One patient's files with its thumbnail file alone: that patient alone.
+    TempDir single;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind("Tanaka", 0) == 0) {
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(single.Path()) / entry.path().filename());
+            ++files;
+        }
+    }
+    ASSERT_EQ(files, 6);
+    auto alone = Scan(single.Path());
+    EXPECT_EQ(alone->GetRoot()->GetPatientCount(), 1);
+    EXPECT_EQ(alone->GetRoot()->GetUnknownPatient(), nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
-// A full-mouth series whose slot image was only looked at: opening the slot
-// image in its own window and closing it again changes nothing, so leaving
-// the patient asks nothing.
+// Leaving a patient whose full-mouth series is open: a slot image only looked
+// at (opened in its own window and closed again) changes nothing, and a slot
+// image filtered in a series read from the folder needs no question either.
 
 #include "ViewerSteps.h"
 
@@ -111,7 +111,10 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
         << "the other patient did not open" << viewer.Output();
 }
 
-TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientGo)
+// The folder's series are read, not captured: the scan accepts the closing of
+// every series and full-mouth series it builds, so a full-mouth window whose
+// slot image was filtered closes without a question, and the patient goes.
+TEST(FullMouthClose, AnEditedSeriesFromTheFolderClosesWithoutAQuestion)
 {
     Viewer viewer;
     // The "Series" row is the last: its thumbnail opens the series window.
@@ -126,40 +129,25 @@ TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientG
     const Shot before = viewer.session.WaitStable(series.area, 300, 5000);
     ASSERT_TRUE(viewer.Menu("d", {"n"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(before, 5000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, 60000)) << "the filter changed nothing" << viewer.Output();
     viewer.Save("series-filtered");
 
+    // Patient > Open: either the patient search comes or a box does.
     ASSERT_TRUE(viewer.Menu("p", {"Return"}));
-    int questions = 0;
-    int refusals = 0;
-    for (int step = 0; step < 6; ++step) {
-        std::optional<Window> box;
-        const bool search = viewer.session.WaitUntil(
-            [&] {
-                box = QuestionBox(viewer);
-                return box || viewer.session.FindWindow("Search", Match::Contains);
-            },
-            15000);
-        ASSERT_TRUE(search) << "neither a box nor the patient search" << viewer.Output();
-        if (!box) {
-            break;
-        }
-        viewer.Save("leave-box-" + std::to_string(step));
-        if (box->title == "Warning" || box->title == "Confirmation") {
-            ++questions;
-        } else {
-            ++refusals;
-        }
-        // Return answers the default: Yes (save) to the question, OK to the refusal.
-        viewer.ActivateBox(*box);
-        viewer.session.Key("Return");
-        viewer.session.WaitUntil([&] { return !viewer.session.FindWindow(box->title); }, 5000);
+    std::optional<Window> box;
+    ASSERT_TRUE(viewer.session.WaitUntil(
+        [&] {
+            box = QuestionBox(viewer);
+            return box || viewer.session.FindWindow("Search", Match::Contains);
+        },
+        15000))
+        << "neither a box nor the patient search" << viewer.Output();
+    if (box) {
+        viewer.Save("leave-box");
+        FAIL() << "leaving the patient showed \"" << box->title << "\"" << viewer.Output();
     }
-    EXPECT_EQ(questions, 1) << "the save question came " << questions << " times";
-    EXPECT_LE(refusals, 1) << "the refused save was shown " << refusals << " times";
-    ASSERT_TRUE(viewer.session.WaitForWindow("Search", 10000, Match::Contains))
-        << "the patient could not be left" << viewer.Output();
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
     EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
         << "the other patient did not open" << viewer.Output();
+    EXPECT_FALSE(QuestionBox(viewer)) << "a box came up on switching patient" << viewer.Output();
 }

@@ -153,7 +153,19 @@ TEST(FullMouth, BundledSampleSeriesOfFourteenSlotsOpens)
     // The bundled folder's fourth patient: one exported series of fourteen
     // intraoral images in two rows of seven.
     Viewer viewer;
-    ASSERT_TRUE(viewer.OpenPatientLastImage(SampleFolder(), "Virtanen"));
+    ASSERT_TRUE(viewer.Start(SampleFolder()));
+    ASSERT_TRUE(viewer.OpenPatient("Virtanen"));
+    // The "Series" row is the last: its thumbnail, read from the export's
+    // thumbnail file, may come after the intraoral row's.
+    std::size_t shown = 0;
+    ASSERT_TRUE(viewer.session.WaitUntil(
+        [&] {
+            shown = viewer.ThumbnailRects().size();
+            return shown >= 4;
+        },
+        60000, 200))
+        << "the image dialog shows " << shown << " thumbnails, not the intraoral row and the series" << viewer.Output();
+    ASSERT_TRUE(viewer.OpenThumbnail(static_cast<int>(shown) - 1));
     EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up" << viewer.Output();
     const std::vector<Rect> tools = viewer.ToolWindowFrames();
     const Shot window = viewer.ImageShot();

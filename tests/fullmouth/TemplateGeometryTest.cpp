@@ -119,7 +119,11 @@ TEST(TemplateGeometry, TurnsAndFlipsFollowTheTable)
         EXPECT_EQ(FlipOrientationHorizontal(FlipOrientationHorizontal(code)), code);
         EXPECT_EQ(FlipOrientationVertical(FlipOrientationVertical(code)), code);
     }
-    // Codes outside 0..7 turn as 7.
-    EXPECT_EQ(RotateOrientationRight(9), RotateOrientationRight(7));
-    EXPECT_EQ(FlipOrientationVertical(12), 5u);
+    // Codes outside 0..7 turn and flip as 5.
+    for (unsigned long code : {8ul, 9ul, 12ul, 0xFFFFFFFFul}) {
+        EXPECT_EQ(RotateOrientationRight(code), 3u) << code;
+        EXPECT_EQ(RotateOrientationLeft(code), 0u) << code;
+        EXPECT_EQ(FlipOrientationHorizontal(code), 4u) << code;
+        EXPECT_EQ(FlipOrientationVertical(code), 7u) << code;
+    }
 }

@@ -128,6 +128,13 @@ TEST_F(RecoFixture, EverySeriesReachesTheAdjuster)
     EXPECT_FALSE(Adjuster.Adjusting);
     EXPECT_EQ(Adjuster.Series.Get(), second.Get());
     EXPECT_EQ(viewer.SliceAngles().Locks().size(), 9u);
+    // Left with the first volume, the adjuster would get the nine slices'
+    // locks and angles for its six (the real one refuses them with an
+    // internal error) and tilt the old slices into the new series' cells.
+    EXPECT_EQ(Adjuster.CountMismatches, 0);
+    const auto page = viewer.FetchAngleAdjustedSlices(0, true);
+    ASSERT_TRUE(page.IsValid());
+    EXPECT_EQ(page->GetImageCount(), 9u);
     EXPECT_TRUE(Errors.empty());
 }
 

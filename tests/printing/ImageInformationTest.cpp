@@ -259,10 +259,31 @@ TEST(ScaleBox, TypedScalesKeepTheThreeLatestAndOnlyNewValues)
     EXPECT_FALSE(ScaleBoxHasValue(items, 0.0, "Fit to Slot"));
 }
 
-TEST(ScaleBox, SettingsKeysKeepOnlyLettersDigitsAndUnderscores)
+TEST(ScaleBox, SettingsKeysOfTheModality)
 {
-    EXPECT_EQ(AddedScaleKey("panorama", 0), "AddScale\\panorama\\scale0");
-    EXPECT_EQ(AddedScaleKey("A (B)\\..\\x", 2), "AddScale\\ABx\\scale2");
-    EXPECT_EQ(ModalityScaleKey("VT_reconstruction"), "Scale\\VT_reconstruction");
-    EXPECT_EQ(ModalityScaleKey("P X"), "Scale\\PX");
+    struct Case {
+        const char* modality;
+        const char* added;  // AddScale key, n = 2
+        const char* scale;  // Scale key
+    };
+    const Case cases[] = {
+        {"panorama", "AddScale\\panorama\\scale2", "Scale\\panorama"},
+        {"VT_reconstruction", "AddScale\\VT_reconstruction\\scale2", "Scale\\VT_reconstruction"},
+        // The typed scales keep the modality as it is; the last scale loses
+        // only blanks and parentheses.
+        {"VT-slice.2", "AddScale\\VT-slice.2\\scale2", "Scale\\VT-slice.2"},
+        {"P X", "AddScale\\PX\\scale2", "Scale\\PX"},
+        {"A (B-1)", "AddScale\\AB1\\scale2", "Scale\\AB-1"},
+        // What cannot stand as a name of the settings document (a separator,
+        // a blank, markup) is reduced to letters, digits and '_'.
+        {"A (B)\\..\\x", "AddScale\\ABx\\scale2", "Scale\\ABx"},
+        {"a<b>", "AddScale\\ab\\scale2", "Scale\\ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AddedScaleKey(c.modality, 2), c.added) << c.modality;
+        EXPECT_EQ(ModalityScaleKey(c.modality), c.scale) << c.modality;
+    }
+    // The keys earlier versions wrote.
+    EXPECT_EQ(EarlierAddedScaleKey("VT-slice.2", 0), "AddScale\\VTslice2\\scale0");
+    EXPECT_EQ(EarlierModalityScaleKey("A (B-1)"), "Scale\\AB1");
 }

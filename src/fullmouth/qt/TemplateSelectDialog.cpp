@@ -96,18 +96,24 @@ TRQTemplateSelectForm::TRQTemplateSelectForm(QWidget* parent) : QDialog(parent)
     connect(MenuAction("FMenuItemExport"), &QAction::triggered, this, withTemplate(&OnExportClick));
     connect(MenuAction("FMenuItemCopy"), &QAction::triggered, this, withTemplate(&OnCopyClick));
     connect(setDefault, &QAction::triggered, this, [this]() {
-        TRQSelectorDefault info;
-        TTemplatePtr templ;
-        long orientation = 7;
-        TRQIntraCaptureFormat format = icfNone;
-        SelectorControl->GetSelected(templ, orientation, format);
-        info.Format = format;
-        info.TemplateId = format == icfTemplate && templ.Get() ? templ->GetGuid().GetString() : std::string();
-        info.Orientation = format == icfSingle ? static_cast<unsigned long>(orientation) : 7;
-        if (format != icfNone && OnSetDefaultClick) {
-            OnSetDefaultClick(info);
+        if (!OnSetDefaultClick || !SelectorControl) {
+            return;
         }
-        SelectorControl->SetDefaultTemplate(info);
+        // The choice: the selected template, or the selected single exposure
+        // with its orientation; a reset choice otherwise.
+        TRQSelectorDefault info;
+        if (TTemplatePtr templ = SelectorControl->GetSelectedTemplate(); templ.Get()) {
+            info.TemplateId = templ->GetGuid().GetString();
+            info.Format = SelectorControl->GetSelectedFormat();
+        } else if (SelectorControl->GetSelectedFormat() == icfSingle) {
+            info.Format = icfSingle;
+            info.Orientation = static_cast<unsigned long>(SelectorControl->GetSelectedSingleOrientation());
+        }
+        OnSetDefaultClick(info);
+        // No choice named: the selector marks its selected entry.
+        TRQSelectorDefault selected;
+        selected.Orientation = 0;
+        SelectorControl->SetDefaultTemplate(selected);
     });
     SelectorControl->OnDoubleClick = [this](TRQTemplateSelector*) {
         if (TTemplatePtr templ = SelectorControl->GetSelectedTemplate(); templ.Get() && OnEditClick)

@@ -112,13 +112,14 @@ bool TZQMRecoImageViewer::SetSeries(TSeriesPtr series)
     if (FAngleAdjuster && FAngleAdjuster->IsAdjusting())
         FAngles.EndAngleAdjustment(true);
     SeriesPointers().Series = series;
-    FAngles.ResetSliceAngles(int(series->GetImageCount()));
-    // A new adjuster takes the series as it is made; every later series
-    // reaches it too, so that it never shows a stale volume.
-    const bool existed = FAngleAdjuster != nullptr;
-    CreateAngleAdjuster();
-    if (FAngleAdjuster && existed)
+    // A new adjuster takes the series as it is made. An existing one takes
+    // every later series too, before the angles and locks of its slices
+    // reach it: left with the old volume it would tilt the old slices into
+    // the new series' cells and refuse the new slice count.
+    if (FAngleAdjuster)
         FAngleAdjuster->SetSeries(series);
+    FAngles.ResetSliceAngles(int(series->GetImageCount()));
+    CreateAngleAdjuster();
     const bool shown = TZQMMatrixImageViewer::SetSeries(series);
     SetAllUberImagesVisibility(true);
     FAngles.ReadAngleSuggestions();

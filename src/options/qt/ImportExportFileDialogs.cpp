@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -87,8 +89,25 @@ TRQExportDialog::TRQExportDialog(QWidget* parent) : QFileDialog(parent)
     layout->addWidget(ChoiceLabel, 7, 0);
     Choices = new QComboBox(row);
     layout->addWidget(Choices, 7, 1);
+    FilesLabel = new QLabel(TranslatedText("Following files will be created:"), row);
+    layout->addWidget(FilesLabel, 8, 0, 1, 2);
+    FilesList = new QLabel(row);
+    FilesList->setObjectName("FilesList");
+    FilesList->setTextFormat(Qt::PlainText);
+    layout->addWidget(FilesList, 9, 0, 1, 2);
     AddRow(*this, row);
     SetAdditionalVisible(false);
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        connect(name, &QLineEdit::textChanged, this, &TRQExportDialog::ShowCreatedFiles);
+}
+
+void TRQExportDialog::ShowCreatedFiles(const QString& typed)
+{
+    QString name = typed.trimmed();
+    const QString suffix = defaultSuffix();
+    if (!name.isEmpty() && !suffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += '.' + suffix;
+    FilesList->setText(name);
 }
 
 void TRQExportDialog::SetAdditionalVisible(bool visible)

@@ -40,6 +40,10 @@ public:
     QCheckBox* PatientData;
     QLabel* ChoiceLabel;
     QComboBox* Choices;
+    // "Following files will be created:" and the file the name typed gives
+    // (the default extension added to a name without one).
+    QLabel* FilesLabel;
+    QLabel* FilesList;
 
     void SetAdditionalVisible(bool visible) override;
     void SetAdditionalEnabled(int index, bool enabled) override;
@@ -49,4 +53,7 @@ public:
     void SetOptionEnabled(int index, bool enabled) override;
     void SetChoices(const std::vector<std::string>& texts) override;
     void SetChoiceIndex(int index) override;
+
+private:
+    void ShowCreatedFiles(const QString& typed);
 };

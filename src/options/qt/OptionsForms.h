@@ -40,6 +40,13 @@ public:
     void SetModeSelection(int mode) override;
     void SetStackImageViewMode(int mode) override;
     void SetShowStackImageViewModeButton(bool show) override { Dialog.SetShowStackImageViewModeButton(show); }
+    void SetCBCTSettingsVisible(bool visible) override { Dialog.CBCTSettingsVisible = visible; }
+    void SetFMSSettingsVisible(bool visible) override { Dialog.FMSSettingsVisible = visible; }
+    void SetVTSettingsVisible(bool visible) override { Dialog.VTSettingsVisible = visible; }
+    void SetXrayModalitiesVisible(bool visible) override
+    {
+        Dialog.VisibleXrayModalities = visible ? TRQOptionsDialog::AllXrayModalities() : TRQXrayModalities();
+    }
     bool GetHIPAAMode() const override { return Dialog.GetHIPAAMode(); }
     bool GetShowImageFolder() const override { return Dialog.GetShowImageFolder(); }
     int GetIgnoreImageBorderWidth() const override { return Dialog.GetIgnoreImageBorderWidth(); }

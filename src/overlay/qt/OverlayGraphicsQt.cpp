@@ -361,6 +361,8 @@ TQtOVGCalibrate::TQtOVGCalibrate() : W(std::make_unique<TWidgets>())
 {
     QDialog& d = W->Dialog;
     d.setObjectName("OVGCalibrate");
+    // The design caption; showing the dialog gives it the translated one.
+    d.setWindowTitle("Give lenght of measured line");
     d.setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                      Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(&d);

@@ -856,7 +856,9 @@ double TFormPrintDialog::LoadInformationSettings(int index, double scale)
         PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, row.Item, InfoContext()), on, row.Item);
     }
     double stored = scale;
-    ini->ReadFloat(Component.SettingsPath, "Scale\\" + modality, stored, scale);
+    const std::string raw = ImageModalityText(record);
+    if (!ini->ReadFloat(Component.SettingsPath, ModalityScaleKey(raw), stored, scale))
+        ini->ReadFloat(Component.SettingsPath, EarlierModalityScaleKey(raw), stored, scale);
     return stored > 0.0 && std::isfinite(stored) ? stored : scale;
 }
 
@@ -984,8 +986,8 @@ std::string TFormPrintDialog::SelectedModality() const
 
 void TFormPrintDialog::SaveModalityScale(double scale)
 {
-    const std::string modality = SanitizeKeyPart(SelectedModality());
-    if (Component.SettingsPath.empty() || modality.empty()) return;
+    const std::string modality = SelectedModality();
+    if (Component.SettingsPath.empty() || SanitizeKeyPart(modality).empty()) return;
     if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
         ini->WriteFloat(Component.SettingsPath, ModalityScaleKey(modality), scale);
 }
@@ -1040,7 +1042,8 @@ std::vector<std::string> TFormPrintDialog::ReadAddedScales(const std::string& mo
     if (!ini.Get()) return scales;
     for (int n = 0; n < kAddedScaleCount; ++n) {
         std::string value;
-        ini->ReadString(Component.SettingsPath, AddedScaleKey(modality, n), value, "");
+        if (!ini->ReadString(Component.SettingsPath, AddedScaleKey(modality, n), value, ""))
+            ini->ReadString(Component.SettingsPath, EarlierAddedScaleKey(modality, n), value, "");
         if (!value.empty()) scales.push_back(value);
     }
     return scales;

@@ -266,6 +266,36 @@ TEST_F(SelectDialog, SetAsDefaultOnASingleExposureStoresKindOneWithItsOrientatio
     EXPECT_EQ(id, "Single");
 }
 
+// The menu hands its choice to the form's event and then marks the selected
+// entry; without a handler for the event it does nothing.
+TEST_F(SelectDialog, SetAsDefaultFiresTheFormsEventAndDoesNothingWithoutIt)
+{
+    std::vector<TRQSelectorDefault> fired;
+    int defaultWithoutHandler = -2;
+    TRQSelectorDefault dialogDefault;
+    dialog.OnFormShown = [&](TRQTemplateSelectForm* form) {
+        const int before = form->Selector()->GetDefaultIndex();
+        dialogDefault = dialog.GetDefaultTemplate();
+        form->OnSetDefaultClick = nullptr;
+        form->Selector()->SelectEntry(kSingles + 1);
+        form->MenuAction("FMenuItemSetAsDefault")->trigger();
+        defaultWithoutHandler = form->Selector()->GetDefaultIndex() == before ? -1 : form->Selector()->GetDefaultIndex();
+        form->OnSetDefaultClick = [&](const TRQSelectorDefault& info) { fired.push_back(info); };
+        form->MenuAction("FMenuItemSetAsDefault")->trigger();
+        EXPECT_EQ(form->Selector()->GetDefaultIndex(), kSingles + 1);
+        form->close();
+    };
+    dialog.Execute();
+    EXPECT_EQ(defaultWithoutHandler, -1) << "the entry was marked without a handler";
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].Format, icfTemplate);
+    EXPECT_EQ(fired[0].TemplateId, store[1]->GetGuid().GetString());
+    EXPECT_EQ(fired[0].Orientation, 7u);
+    // The dialog's own handler was not reached.
+    EXPECT_EQ(dialog.GetDefaultTemplate().Format, dialogDefault.Format);
+    EXPECT_EQ(dialog.GetDefaultTemplate().TemplateId, dialogDefault.TemplateId);
+}
+
 TEST_F(SelectDialog, AnEmptyTemplatePointerIsASilentInformation)
 {
     struct Case {

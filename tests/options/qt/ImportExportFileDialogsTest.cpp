@@ -120,3 +120,25 @@ TEST(ImportExportFileDialogs, ExportDialogShowsTheAdditionalSeriesOnlyForTomogra
     EXPECT_FALSE(dialog.AdditionalLabel->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.Additional[0]->isEnabled());
 }
+
+// The name typed shows below "Following files will be created:" as the file
+// the export writes: a name without extension gets the default one.
+TEST(ImportExportFileDialogs, ExportDialogNamesTheFileItWillCreate)
+{
+    qttest::EnsureQtApplication();
+    TRQExportDialog dialog;
+    dialog.setDefaultSuffix("png");
+    dialog.show();
+    EXPECT_EQ(dialog.FilesLabel->text(), "Following files will be created:");
+    EXPECT_TRUE(dialog.FilesLabel->isVisibleTo(&dialog));
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"scan", "scan.png"}, {" scan.jpg ", "scan.jpg"}, {"", ""}};
+    for (const auto& c : cases) {
+        name->setText(c.typed);
+        EXPECT_EQ(dialog.FilesList->text(), c.shown) << c.typed;
+    }
+}

@@ -49,10 +49,12 @@ TEST(OverlayDialogsQt, CalibrationDialogTakesOnlyDigitsAndStops)
 {
     qttest::EnsureQtApplication();
     TQtOVGCalibrate dialog;
+    EXPECT_EQ(dialog.Dialog()->windowTitle(), "Give lenght of measured line");
     dialog.SetUnit(0);
     dialog.SetLengthText("0.0");
     qttest::ModalDialogDriver driver([&](QWidget* modal) {
         EXPECT_TRUE(modal->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(modal->windowTitle(), "Give length of measured line");
         auto* edit = Child<QLineEdit>(modal, "LenghtEdit");
         edit->clear();
         QTest::keyClicks(edit, "-1a2.5");

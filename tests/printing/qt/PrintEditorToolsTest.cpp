@@ -185,6 +185,33 @@ TEST_F(PrintEditorTools, TypedScalesJoinTheListOfTheirModalityBelowTheSeparator)
     EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\panorama\\scale0"), "8");
 }
 
+// A modality with characters earlier versions dropped from the keys: the
+// scales they wrote are still read, and new ones go under the modality as it is.
+TEST_F(PrintEditorTools, ScalesStoredUnderEarlierKeysAreReadAndNewOnesKeepTheModality)
+{
+    InMemorySettings settings;
+    TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
+    ASSERT_TRUE(ini->WriteString(kPath, "AddScale\\VTslice\\scale0", "6"));
+    ASSERT_TRUE(ini->WriteFloat(kPath, "Scale\\VTslice", 2.5));
+    TRQPrintDialog component;
+    component.SettingsPath = kPath;
+    TFormPrintDialog form(component);
+    ASSERT_TRUE(form.AddImage(Picture(300, 200, Modality("VT-slice"))));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    EXPECT_NEAR(form.GetSelectedImageScale(), 2.5, 1e-9);
+    std::vector<std::string> items = BoxItems(form.ScaleBox());
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[items.size() - 2], kScaleSeparator);
+    EXPECT_EQ(items.back(), "6");
+
+    TypeScale(form, "7");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\VT-slice\\scale0"), "7");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "AddScale\\VT-slice\\scale1"), "6");
+    EXPECT_EQ(InMemorySettings::Read(kPath, "Scale\\VT-slice"), "7");
+}
+
 TEST_F(PrintEditorTools, ScaleBoxRefusesBadScalesWithItsMessages)
 {
     TRQPrintDialog component;

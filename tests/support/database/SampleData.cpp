@@ -1,14 +1,18 @@
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
 #include "database/RecordXml.h"
 #include "formats/jpeg/ImageJpg.h"
+#include "formats/png/ImagePng.h"
 #include "image/ImageD32.h"
+#include "image/ImageResample.h"
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
@@ -71,6 +75,8 @@ void CExportFolderWriter::Save(const std::string& name, const CSafePtr<CImage>& 
     const std::string path = folder + "/" + name;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
         SaveJpeg(path.c_str(), image.Get(), nullptr);
+    } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+        SavePngImage(path.c_str(), image.Get(), nullptr);
     } else {
         SaveD32Image(path.c_str(), image.Get(), nullptr);
     }
@@ -182,6 +188,89 @@ std::string LayoutNumber(double value)
 
 }  // namespace
 
+namespace {
+
+// The size of the picture a full-mouth series window renders of itself.
+constexpr unsigned kTemplateWidth = 320;
+constexpr unsigned kTemplateHeight = 200;
+
+// Slots without a place of their own, for the picture only: one row of
+// landscape slots.
+std::vector<ExportFmsSlot> OneRowLayout(std::size_t count)
+{
+    std::vector<ExportFmsSlot> layout(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        layout[k].Left = static_cast<double>(k) * 0.65;
+        layout[k].Top = 0;
+        layout[k].Width = 0.6;
+        layout[k].Height = 0.45;
+    }
+    return layout;
+}
+
+}  // namespace
+
+CSafePtr<CImage> RenderTemplatePicture(const ExportFms& given, const std::vector<ExportSeries>& series)
+{
+    CSafePtr<CImage> picture(new CImage(kTemplateWidth, kTemplateHeight, 8, 0, 1, CImage::TypeColour));
+    picture->orientation = 7;
+    unsigned char* out = picture->GetFrameBuffer(0);
+    std::memset(out, 255, picture->frameSize);
+    ExportFms fms = given;
+    if (fms.Layout.empty()) {
+        fms.Layout = OneRowLayout(fms.SlotSeries.size());
+    }
+    if (fms.Layout.empty()) {
+        return picture;
+    }
+    double left = fms.Layout.front().Left, top = fms.Layout.front().Top;
+    double right = left + fms.Layout.front().Width, bottom = top + fms.Layout.front().Height;
+    for (const ExportFmsSlot& slot : fms.Layout) {
+        left = std::min(left, slot.Left);
+        top = std::min(top, slot.Top);
+        right = std::max(right, slot.Left + slot.Width);
+        bottom = std::max(bottom, slot.Top + slot.Height);
+    }
+    constexpr double kMargin = 16;
+    const double scale = std::min((kTemplateWidth - 2 * kMargin) / (right - left),
+                                  (kTemplateHeight - 2 * kMargin) / (bottom - top));
+    const double originX = (kTemplateWidth - (right - left) * scale) / 2 - left * scale;
+    const double originY = (kTemplateHeight - (bottom - top) * scale) / 2 - top * scale;
+    for (std::size_t k = 0; k < fms.Layout.size() && k < fms.SlotSeries.size(); ++k) {
+        const int s = fms.SlotSeries[k];
+        if (s < 0 || static_cast<std::size_t>(s) >= series.size() || series[static_cast<std::size_t>(s)].Images.empty()) {
+            continue;
+        }
+        const ExportFmsSlot& slot = fms.Layout[k];
+        const int x0 = static_cast<int>(originX + slot.Left * scale);
+        const int y0 = static_cast<int>(originY + slot.Top * scale);
+        const unsigned w = static_cast<unsigned>(slot.Width * scale);
+        const unsigned h = static_cast<unsigned>(slot.Height * scale);
+        if (w == 0 || h == 0) {
+            continue;
+        }
+        CSafePtr<CImage> source = series[static_cast<std::size_t>(s)].Images.front();
+        CImage fitted(w, h, 8, 0, 1, source->type == CImage::TypeColour ? CImage::TypeColour : CImage::TypeGrey);
+        ResampleImageToFit(source.Get(), nullptr, &fitted);
+        const unsigned char* in = fitted.GetFrameBuffer(0);
+        for (unsigned y = 0; y < h; ++y) {
+            for (unsigned x = 0; x < w; ++x) {
+                const int px = x0 + static_cast<int>(x);
+                const int py = y0 + static_cast<int>(y);
+                if (px < 0 || py < 0 || px >= static_cast<int>(kTemplateWidth) || py >= static_cast<int>(kTemplateHeight)) {
+                    continue;
+                }
+                unsigned char* target = out + (static_cast<std::size_t>(py) * kTemplateWidth + px) * 3;
+                const unsigned char* from = in + (static_cast<std::size_t>(y) * w + x) * fitted.bytesPerPixel;
+                for (int c = 0; c < 3; ++c) {
+                    target[c] = fitted.bytesPerPixel == 3 ? from[c] : from[0];
+                }
+            }
+        }
+    }
+    return picture;
+}
+
 void WriteFmsSlot(CXmlTreeNode& templ, const ExportFms& fms, std::size_t k, const std::string& file)
 {
     tXmlTreeNodePtr slot = templ.GetChildAt(templ.AppendChild("slot"));
@@ -225,6 +314,16 @@ std::vector<ExportFmsSlot> TwoRowIntraoralLayout(int columns)
     }
     return layout;
 }
+
+namespace {
+
+std::string FmsThumbName(const std::string& baseName, const std::vector<ExportFms>& list, const ExportFms& fms)
+{
+    const std::size_t position = static_cast<std::size_t>(&fms - list.data());
+    return baseName + "_FMS" + std::to_string(position + 1) + "_thumb.png";
+}
+
+}  // namespace
 
 void CExportFolderWriter::WriteFmsExport(const std::string& baseName, std::vector<ExportSeries>& series,
                                          const ExportFms& fms, const CSafePtr<CPatient>& patient,
@@ -282,6 +381,7 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                                              const CSafePtr<CStudy>& study)
 {
     NameFiles(baseName, series);
+    std::vector<std::string> thumbDescriptions(fmsList.size());
     for (std::size_t s = 0; s < series.size(); ++s) {
         for (std::size_t k = 0; k < series[s].Images.size(); ++k) {
             tXmlTreeNodePtr xml = ImageXml(series[s].Modality, "2024-05-02");
@@ -323,6 +423,7 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                         continue;
                     }
                     tXmlTreeNodePtr fmsXml = entry->GetChildAt(entry->AppendChild("full_mouth_series"));
+                    AddExportedText(fmsXml, "thumb_file", FmsThumbName(baseName, fmsList, fms));
                     WriteValueChild(*fmsXml, "guid", fms.Guid);
                     WriteValueChild(*fmsXml, "date", fms.Date);
                     WriteValueChild(*fmsXml, "time", fms.Time);
@@ -335,8 +436,29 @@ void CExportFolderWriter::WritePatientExport(const std::string& baseName, std::v
                     }
                 }
             }
+            // The description a full-mouth series' thumbnail carries: that of
+            // the first file of its first slot's series.
+            for (std::size_t f = 0; f < fmsList.size(); ++f) {
+                const std::vector<int>& slots = fmsList[f].SlotSeries;
+                const auto first = std::find_if(slots.begin(), slots.end(), [](int v) { return v >= 0; });
+                if (k == 0 && first != slots.end() && *first == static_cast<int>(s)) {
+                    thumbDescriptions[f] = xml->GetXml();
+                }
+            }
             Save(series[s].FileNames[k], series[s].Images[k], xml);
         }
+    }
+    // Each full-mouth series' thumbnail file, as the program's exporter
+    // writes it: the series' picture with the export description of a file
+    // of the series, which names the thumbnail in no file list (it is no
+    // image of the patient).
+    for (std::size_t f = 0; f < fmsList.size(); ++f) {
+        if (thumbDescriptions[f].empty()) {
+            continue;
+        }
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        xml->ParseXml(thumbDescriptions[f], false);
+        Save(FmsThumbName(baseName, fmsList, fmsList[f]), RenderTemplatePicture(fmsList[f], series), xml);
     }
 }
 

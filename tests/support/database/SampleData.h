@@ -71,6 +71,12 @@ struct ExportFms {
 // series has a layout, the slot's place and kind.
 void WriteFmsSlot(CXmlTreeNode& templ, const ExportFms& fms, std::size_t k, const std::string& shown);
 
+// The series' picture as its window shows it: white, and every slot's first
+// picture fitted into the slot's place (the slots' bounding box fitted into
+// the picture with a margin, keeping the layout's proportions; slots without
+// a layout in one row).
+CSafePtr<CImage> RenderTemplatePicture(const ExportFms& fms, const std::vector<ExportSeries>& series);
+
 // Intraoral slots in two rows (upper jaw, lower jaw) of columns landscape
 // slots each, with the teeth regions as titles.
 std::vector<ExportFmsSlot> TwoRowIntraoralLayout(int columns);

@@ -1,0 +1,102 @@
+// A file of the folder overwritten while the program runs by another
+// patient's file of the same name: opening the first patient's image says
+// that the file changed, and no picture comes up under that patient.
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace desktop;
+
+namespace {
+
+// A copy of the sample folder in the session's temporary folder.
+std::string ReplacedFileSamplesCopy(const std::string& temp)
+{
+    const fs::path target = fs::path(temp) / "images";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), target / entry.path().filename());
+    }
+    return target.string();
+}
+
+// The copy's image files of a patient (names starting with the last name),
+// in name order, thumbnail files left out.
+std::vector<fs::path> ReplacedFilePatientFiles(const std::string& folder, const std::string& lastName)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(lastName, 0) == 0 && name.find("_thumb") == std::string::npos)
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const std::string folder = ReplacedFileSamplesCopy(viewer.session.TempFolder());
+    ASSERT_TRUE(viewer.Start(folder));
+    ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
+    ASSERT_GT(viewer.ThumbnailCount(), 0);
+    // Once the thumbnails are there, every file of the patient is overwritten
+    // by another patient's picture under the same name.
+    const std::vector<fs::path> files = ReplacedFilePatientFiles(folder, SamplePatient());
+    const std::string otherName = SamplePatient() == "Tanaka" ? "Lindqvist" : "Tanaka";
+    const std::vector<fs::path> others = ReplacedFilePatientFiles(folder, otherName);
+    ASSERT_FALSE(files.empty());
+    ASSERT_FALSE(others.empty());
+    for (const fs::path& file : files)
+        fs::copy_file(others.front(), file, fs::copy_options::overwrite_existing);
+
+    ASSERT_TRUE(viewer.DoubleClickThumbnail(0));
+    std::optional<Window> box = viewer.WaitForMessageBox(60000);
+    ASSERT_TRUE(box) << "no message for the replaced file" << viewer.Output();
+    viewer.session.WaitStable(box->geometry);
+    viewer.Save("replaced-file-message");
+    viewer.ShowMessageDetails(*box);
+    viewer.session.WaitUntil(
+        [&] {
+            auto now = viewer.session.Geometry(box->id);
+            return now && now->h > box->geometry.h;
+        },
+        30000);
+    const std::optional<Rect> opened = viewer.session.Geometry(box->id);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    viewer.Save("replaced-file-details");
+    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, 30000))
+        << "the message stayed" << viewer.Output();
+
+    // No document window came up: the image dialog is closed by hand when
+    // it stayed, and the document area shows its background alone.
+    if (auto dialog = viewer.session.FindWindow("Images", Match::Contains)) {
+        viewer.ActivateBox(*dialog);
+        viewer.session.Key("Escape");
+        ASSERT_TRUE(viewer.session.WaitWindowGone(dialog->title, 30000)) << "the image dialog stayed" << viewer.Output();
+    }
+    viewer.ParkPointer();
+    Rect shown;
+    viewer.session.WaitUntil(
+        [&] {
+            shown = viewer.DocumentBox();
+            return shown.Empty();
+        },
+        30000, 200);
+    viewer.Save("replaced-file-area");
+    EXPECT_TRUE(shown.Empty()) << "a document window shows in the area at " << shown.x << "," << shown.y << " "
+                               << shown.w << "x" << shown.h << viewer.Output();
+    EXPECT_TRUE(viewer.session.ViewerRunning());
+}
