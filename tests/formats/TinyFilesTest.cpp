@@ -23,6 +23,7 @@
 #include "image/dicom/ImageDcm.h"
 #include "FormatsTestUtil.h"
 #include "support/Sanitizers.h"
+#include "support/dicom/CraftedDicom.h"
 
 using formatstest::MakeImage;
 using formatstest::ReadBytes;
@@ -482,6 +483,20 @@ TEST(TinyFiles, DeflatedDicomNamedPastTheFirstKilobyteIsRefusedAsWell)
         WriteBytes(path, bytes);
         EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
     }
+}
+
+// The meta information as the library reads it: an element of another group
+// within the group length does not end it, so the deflated transfer syntax
+// after it is seen.
+TEST(TinyFiles, DeflatedDicomBehindAnElementOfAnotherGroupIsRefusedAsWell)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    const std::string bytes = dicomtest::CraftedDeflatedFileDeclaringGigabytes(dicomtest::CraftedMeta::OtherGroupFirst);
+    EXPECT_LT(bytes.size(), 300u);
+    ScratchDir dir;
+    const std::string path = dir.File("crafted.dcm");
+    WriteBytes(path, bytes);
+    EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
 }
 
 // The report of the failed load names the transfer syntax only when its

@@ -133,17 +133,23 @@ struct MetaWalk {
     bool atEnd = false;     // the bytes ran out before the data set started
 };
 
+// The meta information as the library reads it: elements of group 0002, and
+// while the group length (0002,0000) has not been reached, any element, of
+// whatever group, that stands inside it (the library reads those as part of
+// the meta information too, so a transfer syntax after them still counts).
 MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
 {
     MetaWalk walk;
     // The meta information: after the preamble, or at the start of a bare file.
     std::size_t pos = size >= 132 && std::memcmp(file + 128, "DICM", 4) == 0 ? 132 : 0;
+    std::uint64_t groupEnd = 0; // where the group length says the meta information ends
     while (true) {
         if (pos + 8 > size) {
             walk.atEnd = true;
             break;
         }
-        if (Get16(file + pos) != 0x0002) break;
+        const std::uint16_t group = Get16(file + pos);
+        if (group != 0x0002 && pos >= groupEnd) break;
         const std::uint16_t element = Get16(file + pos + 2);
         std::uint64_t length = 0;
         std::size_t header = 8;
@@ -161,7 +167,9 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
             walk.refused = walk.atEnd = true;
             break;
         }
-        if (element == 0x0010) {
+        if (group == 0x0002 && element == 0x0000 && length == 4 && groupEnd == 0)
+            groupEnd = pos + header + 4 + std::uint64_t{Get32(file + pos + header)};
+        if (group == 0x0002 && element == 0x0010) {
             std::string syntax(reinterpret_cast<const char*>(file + pos + header), static_cast<std::size_t>(length));
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
             walk.deflated = syntax == kDeflatedSyntax;

@@ -10,8 +10,10 @@ class DcmInputStream;
 
 // False when the file's data set is deflated and one of its elements, items
 // or fragments declares more bytes than the rest of the stream can inflate to
-// (the library would reserve them before it found the stream's end). True for
-// every other file, which the library checks itself.
+// (the library would reserve them before it found the stream's end).
+// The meta information is walked as the library reads it: within its group
+// length, elements of other groups belong to it too. True for every other
+// file, which the library checks itself.
 bool DeflatedDataSetFits(const std::string& path);
 
 // The same walk over the meta information at the start of a file's stream,
