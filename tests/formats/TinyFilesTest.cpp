@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,11 +16,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/jpeg/ImageJpg.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
+#include "formats/mng/ImageMng.h"
 #include "formats/tiff/ImageTiff.h"
+#include "image/ImageDamage.h"
 #include "image/dicom/ImageDcm.h"
 #include "FormatsTestUtil.h"
 #include "support/Sanitizers.h"
@@ -218,26 +222,53 @@ std::string DicomFile(const std::string& transferSyntax, const std::string& data
     return std::string(128, '\0') + "DICM" + DicomElement(0x0002, 0x0010, "UI", syntax) + dataSet;
 }
 
-// A grey baseline-JPEG DICOM image of 16 x 16 pixels whose one fragment is
-// the JPEG stream given.
-std::string DicomJpegImage(std::string jpeg, unsigned rows = 16, unsigned columns = 16, unsigned samples = 1)
+// A grey DICOM image of compressed pixel data whose one fragment is the
+// stream given, in the transfer syntax given; with FRAMES, the number of
+// frames it declares, and with TRAILING, elements after the pixel data.
+std::string DicomEncapsulatedImage(std::string fragment, const char* transferSyntax, unsigned rows, unsigned columns,
+                                   unsigned samples = 1, unsigned frames = 0, const std::string& trailing = std::string())
 {
-    if (jpeg.size() < 4) return std::string();
-    if (jpeg.size() % 2) jpeg += '\0';
+    if (fragment.size() < 4) return std::string();
+    if (fragment.size() % 2) fragment += '\0';
     const std::string item = TinyLe16(0xFFFE) + TinyLe16(0xE000);
     const std::string pixels = TinyLe16(0x7FE0) + TinyLe16(0x0010) + "OB" + TinyLe16(0) + TinyLe32(0xFFFFFFFFu) +
-                               item + TinyLe32(0) + item + TinyLe32(static_cast<std::uint32_t>(jpeg.size())) + jpeg +
+                               item + TinyLe32(0) + item + TinyLe32(static_cast<std::uint32_t>(fragment.size())) + fragment +
                                TinyLe16(0xFFFE) + TinyLe16(0xE0DD) + TinyLe32(0);
+    std::string frameCount;
+    if (frames > 0) {
+        std::string count = std::to_string(frames);
+        if (count.size() % 2) count += ' ';
+        frameCount = DicomElement(0x0028, 0x0008, "IS", count);
+    }
     const std::string data = DicomElement(0x0008, 0x0016, "UI", std::string("1.2.840.10008.5.1.4.1.1.7", 26)) +
                              DicomElement(0x0008, 0x0018, "UI", "1.2.3.44") +
                              DicomElement(0x0028, 0x0002, "US", TinyLe16(static_cast<std::uint16_t>(samples))) +
-                             DicomElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") +
+                             DicomElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") + frameCount +
                              DicomElement(0x0028, 0x0010, "US", TinyLe16(static_cast<std::uint16_t>(rows))) +
                              DicomElement(0x0028, 0x0011, "US", TinyLe16(static_cast<std::uint16_t>(columns))) +
                              DicomElement(0x0028, 0x0100, "US", TinyLe16(8)) + DicomElement(0x0028, 0x0101, "US", TinyLe16(8)) +
                              DicomElement(0x0028, 0x0102, "US", TinyLe16(7)) + DicomElement(0x0028, 0x0103, "US", TinyLe16(0)) +
-                             pixels;
-    return DicomFile("1.2.840.10008.1.2.4.50", data);
+                             pixels + trailing;
+    return DicomFile(transferSyntax, data);
+}
+
+// A grey baseline-JPEG DICOM image of 16 x 16 pixels whose one fragment is
+// the JPEG stream given.
+std::string DicomJpegImage(std::string jpeg, unsigned rows = 16, unsigned columns = 16, unsigned samples = 1)
+{
+    return DicomEncapsulatedImage(std::move(jpeg), "1.2.840.10008.1.2.4.50", rows, columns, samples);
+}
+
+// One RLE-coded frame of 16 x 16 grey pixels of 8 bits: one segment, each
+// row a literal run of its 16 bytes.
+std::string RleFrame16x16()
+{
+    std::string frame = TinyLe32(1) + TinyLe32(64) + std::string(56, '\0');
+    for (int row = 0; row < 16; ++row) {
+        frame += '\x0F';
+        for (int x = 0; x < 16; ++x) frame += static_cast<char>(row * 16 + x);
+    }
+    return frame;
 }
 
 // An uncompressed RGB image of ROWS x COLUMNS pixels of 8 bits whose pixel
@@ -550,6 +581,170 @@ TEST(TinyFiles, BlankFaxPageOfA3At600DpiLoads)
     ASSERT_EQ(image->frameCount, 1u);
     const unsigned char* pixels = image->GetFrameBuffer(0);
     EXPECT_EQ(std::count(pixels, pixels + image->frameSize, 255), static_cast<std::ptrdiff_t>(image->frameSize));
+}
+
+// COUNT comment segments of the largest size (64 KB each).
+std::string JpegComments(unsigned count)
+{
+    std::string segments;
+    for (unsigned i = 0; i < count; ++i)
+        segments += "\xFF\xFE" + TinyBe16(65535) + std::string(65533, 'c');
+    return segments;
+}
+
+// Files padded with bytes that hold no picture: comments in a JPEG or JPEG
+// 2000 file, trailing padding after a DICOM file's pixel data. What the
+// picture asks is counted on the compressed data alone (JPEG scans, JPEG
+// 2000 tile-part bodies, the fragments of the pixel data), so the padding
+// carries nothing and the file is refused before it is decoded.
+TEST(TinyFiles, PaddingCarriesNoPicture)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    const struct {
+        const char* name;
+        const char* extension;
+        std::function<std::string(const ScratchDir&)> bytes;
+        CSafePtr<CImage> (*load)(const char*);
+        std::string refusal;
+    } cases[] = {
+        // 2.1 MB of comments before the frame of a 16 KB JPEG claiming 1024
+        // frames of 2048 x 2048 (4 GB).
+        {"JpegWithComments", ".jpg",
+         [](const ScratchDir& d) {
+             std::string jpeg = JpegDeclaringFrames(d, 2048, 2048, 1024);
+             return jpeg.insert(2, JpegComments(33));
+         },
+         LoadJpeg, "is damaged: it declares 1024 frames of 2048 x 2048 pixels"},
+        // 360 KB of comments in the main header of a codestream of one tile
+        // of 11585 x 11585 pixels whose packets are nearly empty.
+        {"Jpeg2000WithComments", ".j2k",
+         [](const ScratchDir& d) {
+             std::string codestream = CodestreamDeclaring(d, 11585, 11585, 11585, 11585);
+             if (codestream.empty()) return codestream;
+             const std::size_t afterSiz = 4 + ((static_cast<unsigned char>(codestream[4]) << 8) |
+                                               static_cast<unsigned char>(codestream[5]));
+             std::string comments;
+             for (int i = 0; i < 6; ++i)
+                 comments += "\xFF\x64" + TinyBe16(60000) + TinyBe16(1) + std::string(59996, 'c');
+             return codestream.insert(afterSiz, comments);
+         },
+         LoadJpeg2000Image, "is damaged: its picture of 11585 x 11585 pixels (127 MB) needs at least"},
+        // 30 frames of 4096 x 4096 (480 MB) in one small JPEG fragment, and
+        // 256 KB of trailing padding (FFFC,FFFC) after the pixel data.
+        {"DicomWithTrailingPadding", ".dcm",
+         [](const ScratchDir& d) {
+             return DicomEncapsulatedImage(SmallJpeg(d), "1.2.840.10008.1.2.4.50", 4096, 4096, 1, 30,
+                                           DicomElement(0xFFFC, 0xFFFC, "OB", std::string(256 * 1024, '\0')));
+         },
+         LoadDicomImage, "bytes of its pixel data fragments cannot hold the"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string bytes = c.bytes(dir);
+        ASSERT_GT(bytes.size(), std::size_t{250'000});
+        const std::string path = dir.File(std::string("padded") + c.extension);
+        WriteBytes(path, bytes);
+        std::string message;
+        const int outcome = RunUnderMemoryLimit(
+            [&] {
+                try {
+                    c.load(path.c_str());
+                } catch (const eExcptAny& e) {
+                    if (e.GetMessage().find(c.refusal) != std::string::npos) return kTinyExpected;
+                    throw;
+                }
+                return kTinyLoaded;
+            },
+            message);
+        EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
+    }
+}
+
+// Compressed DICOM pixel data declaring 30 frames in one fragment: the one
+// frame loads, and the image says that the others are missing.
+TEST(TinyFiles, CompressedDicomFramesItsFragmentsDoNotHoldAreNoted)
+{
+    const struct {
+        const char* name;
+        std::function<std::string(const ScratchDir&)> bytes;
+    } cases[] = {
+        {"JPEG", [](const ScratchDir& d) { return DicomEncapsulatedImage(SmallJpeg(d), "1.2.840.10008.1.2.4.50", 16, 16, 1, 30); }},
+        {"RLE", [](const ScratchDir&) { return DicomEncapsulatedImage(RleFrame16x16(), "1.2.840.10008.1.2.5", 16, 16, 1, 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.File("frames.dcm");
+        WriteBytes(path, c.bytes(dir));
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->frameCount, 1u);
+        EXPECT_NE(GetImageDamageNote(*image).find("declares 30 frames"), std::string::npos) << GetImageDamageNote(*image);
+    }
+    // The same file declaring its one frame loads without a note.
+    ScratchDir dir;
+    const std::string path = dir.File("one.dcm");
+    WriteBytes(path, DicomEncapsulatedImage(RleFrame16x16(), "1.2.840.10008.1.2.5", 16, 16, 1, 1));
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->frameCount, 1u);
+    EXPECT_EQ(GetImageDamageNote(*image), "");
+    EXPECT_EQ(image->GetFrameBuffer(0)[17], 17);
+}
+
+// One chunk of an MNG stream: length, type, data, CRC.
+std::string MngChunk(const std::string& type, const std::string& data)
+{
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return TinyBe32(static_cast<std::uint32_t>(data.size())) + body + TinyBe32(crc);
+}
+
+// An MNG file of FRAMES blank grey frames of SIDE x SIDE pixels of 8 bits,
+// all with the same compressed rows.
+std::string MngOfBlankFrames(std::uint32_t side, std::uint32_t frames)
+{
+    const std::string rows((std::size_t{side} + 1) * side, '\0');
+    uLongf packedLength = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(packedLength, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength, reinterpret_cast<const Bytef*>(rows.data()),
+                  static_cast<uLong>(rows.size()), 9) != Z_OK)
+        return std::string();
+    packed.resize(packedLength);
+    std::string file("\x8A\x4D\x4E\x47\x0D\x0A\x1A\x0A", 8);
+    file += MngChunk("MHDR", TinyBe32(side) + TinyBe32(side) + TinyBe32(1) + TinyBe32(0) + TinyBe32(frames) +
+                                 TinyBe32(0) + TinyBe32(67));
+    const std::string header = TinyBe32(side) + TinyBe32(side) + std::string("\x08\x00\x00\x00\x00", 5);
+    for (std::uint32_t f = 0; f < frames; ++f)
+        file += MngChunk("IHDR", header) + MngChunk("IDAT", packed) + MngChunk("IEND", "");
+    return file + MngChunk("MEND", "");
+}
+
+// 65 blank frames of 8192 x 8192 pixels (4.2 GB) in 4.3 MB: the whole
+// image is checked against the limit before anything is allocated for it.
+TEST(TinyFiles, MngOfMoreFramesThanAnImageMayTakeIsRefusedBeforeDecoding)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    ScratchDir dir;
+    const std::string bytes = MngOfBlankFrames(8192, 65);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_LT(bytes.size(), std::size_t{5} << 20);
+    const std::string path = dir.File("frames.mng");
+    WriteBytes(path, bytes);
+    std::string message;
+    const int outcome = RunUnderMemoryLimit(
+        [&] {
+            try {
+                LoadMngImage(path.c_str());
+            } catch (const eExcptAny& e) {
+                if (e.GetMessage().find("declares 65 frames of 8192 x 8192 pixels") != std::string::npos) return kTinyExpected;
+                throw;
+            }
+            return kTinyLoaded;
+        },
+        message);
+    EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
 }
 
 }  // namespace

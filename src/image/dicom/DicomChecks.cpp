@@ -310,3 +310,24 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data)
     }
     return true;
 }
+
+bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uint64_t& fragments)
+{
+    bytes = fragments = 0;
+    const E_TransferSyntax xfer = data.getOriginalXfer();
+    if (!DcmXfer(xfer).isEncapsulated()) return false;
+    DcmElement* element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element) return false;
+    auto* pixels = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return false;
+    const unsigned long items = sequence->card();
+    for (unsigned long i = 1; i < items; ++i) {
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).bad() || !item) continue;
+        const Uint32 length = item->getLengthField();
+        if (length != DCM_UndefinedLength) bytes += length;
+        ++fragments;
+    }
+    return true;
+}

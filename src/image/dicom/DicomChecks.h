@@ -3,6 +3,7 @@
 // data: for input on which the library would reserve more memory than the
 // file can hold, or would not finish.
 
+#include <cstdint>
 #include <string>
 
 class DcmDataset;
@@ -30,3 +31,10 @@ bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named);
 // byte that is no marker. The library's own search for the frame header does
 // not end on a TEM marker before it. True for other data sets.
 bool DicomJpegFramesHaveHeaders(DcmDataset& data);
+
+// The bytes of the fragments of encapsulated pixel data (after the offset
+// table item), as their items declare them, and how many fragments there
+// are: the compressed data that hold the picture, without whatever else the
+// file holds (other elements, trailing padding). False when the data set has
+// no encapsulated pixel data.
+bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uint64_t& fragments);

@@ -23,6 +23,7 @@
 #include "coretal/Exceptions.h"
 #include "coretal/TextConversions.h"
 #include "image/DecodeLimits.h"
+#include "image/ImageDamage.h"
 #include "image/Image.h"
 #include "image/PixelUtils.h"
 #include "image/XmlChildren.h"
@@ -612,12 +613,20 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     if (DcmXfer(data->getOriginalXfer()).isEncapsulated() && rows != 0 && columns != 0) {
         const std::uint64_t decoded = std::uint64_t{rows} * columns * samples * ((allocated + 7u) / 8u) *
                                       static_cast<std::uint64_t>(frames);
-        std::error_code sizeError;
-        const std::uintmax_t stored = std::filesystem::file_size(path, sizeError);
-        if (!sizeError && !DecodedBytesCarried(decoded, stored))
+        // What holds the picture are the fragments of the pixel data, not
+        // the file's other elements or its padding.
+        std::uint64_t stored = 0;
+        std::uint64_t fragments = 0;
+        bool counted = DicomEncapsulatedFragments(*data, stored, fragments);
+        if (!counted) {
+            std::error_code sizeError;
+            stored = std::filesystem::file_size(path, sizeError);
+            counted = !sizeError;
+        }
+        if (counted && !DecodedBytesCarried(decoded, stored))
             ThrowDicomFileError(kDcmErrImageStatus,
-                                "Unknown error on reading file %1%, status: damaged: its " + std::to_string(stored) +
-                                    " bytes cannot hold the " + std::to_string(decoded) +
+                                "Unknown error on reading file %1%, status: damaged: the " + std::to_string(stored) +
+                                    " bytes of its pixel data fragments cannot hold the " + std::to_string(decoded) +
                                     " bytes of compressed pixel data it declares",
                                 path);
     }
@@ -702,6 +711,12 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                           DescribeModality(described, *rendered, shown);
                       });
     rendered->deleteOutputData();
+    // Compressed pixel data may hold fewer frames than the file declares
+    // (fewer fragments than frames): the library reads the frames there are.
+    if (frameCount < static_cast<unsigned long>(frames))
+        SetImageDamageNote(*image, "The file " + path + " declares " + std::to_string(frames) +
+                                       " frames, its pixel data hold " + std::to_string(frameCount) +
+                                       ": the missing frames are left out.");
     return image;
 }
 
