@@ -85,10 +85,16 @@ TEST(RawDirectory, HugeParametersAreRefused)
     f.resolution = 16;
     f.Write(folder.Path());
     EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    // A billion frames are more than an image may take (DecodeLimits.h);
+    // within the limits, frame files that are missing are refused before
+    // anything is allocated for them.
     RawDirFixture many = ThreeFrames();
     many.frameCount = 1000000000;
     many.Write(folder.Path());
-    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt); // frame files missing: nothing allocated
+    EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    many.frameCount = 1000000;
+    many.Write(folder.Path());
+    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
     RawDirFixture negative = ThreeFrames();
     negative.x = -5;
     negative.Write(folder.Path());
