@@ -15,14 +15,21 @@
 // 2^27 (134 million) pixels. A JPEG 2000 picture of that size in tiles of
 // 128 x 128 pixels has 8192 tiles; twice that is allowed.
 //
+// An MNG file's frames, a raw-image directory's frames and a cone-beam
+// unit's image are checked as a whole image against the same ceilings.
+//
 // Within those ceilings a load also follows what its file's bytes can hold:
 // frames and pages that the file carries no data for are not made up, and
 // compressed data stands for a bounded amount of picture. Each reader states
 // its rule with the real files it must still load:
-// - compressed data in general (JPEG frames, JPEG 2000 codestreams, TIFF
-//   strips of the byte-oriented codings): every stored byte may stand for at
-//   most kMaxDecodedBytesPerStoredByte decoded bytes, beyond the first
-//   kUnbackedDecodedBytes of a load, which any file may take (DecodedBytesCarried).
+// - compressed data in general (JPEG frames, JPEG 2000 codestreams,
+//   compressed DICOM pixel data, TIFF strips of the byte-oriented codings):
+//   every stored byte may stand for at most kMaxDecodedBytesPerStoredByte
+//   decoded bytes, beyond the first kUnbackedDecodedBytes of a load, which
+//   any file may take (DecodedBytesCarried). The stored bytes are those that
+//   hold the picture (a JPEG file's entropy-coded scans, a codestream's
+//   tile-part bodies, the fragments of DICOM pixel data), never comments,
+//   other segments or padding, which a file may hold in any amount.
 //   Deflate expands at most 1032-fold and LZW about 1400-fold; a 110-megapixel
 //   colour photograph (330 MB) needs 130 KB of its usual megabytes, and a
 //   blank picture of up to 64 MB loads from any size;
