@@ -179,71 +179,120 @@ template <typename Found> void WalkChunks(const std::string& file, Found&& found
 struct sMngEmbedded {
     std::uint32_t width = 0, height = 0;
     std::uint8_t depth = 0, colour = 0, interlace = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> data; // IDAT chunks: position, length
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> data; // IDAT chunks: file position, length
 };
+
+// The file read piece by piece: the reader keeps the chunks' headers and
+// places, never the whole file beside the image.
+class CMngFileReader
+{
+public:
+    explicit CMngFileReader(const std::string& name) : File(platform::ToNativePath(name).c_str(), "rb")
+    {
+        if (File.Get() && fseeko(File.Get(), 0, SEEK_END) == 0) {
+            const off_t end = ftello(File.Get());
+            if (end >= 0) Size = static_cast<std::uint64_t>(end);
+        }
+    }
+    bool IsOpen() const { return File.Get() != nullptr; }
+    std::uint64_t FileSize() const { return Size; }
+    bool Read(std::uint64_t pos, void* buffer, std::size_t count)
+    {
+        if (!File.Get() || pos > Size || count > Size - pos) return false;
+        if (fseeko(File.Get(), static_cast<off_t>(pos), SEEK_SET) != 0) return false;
+        return std::fread(buffer, 1, count, File.Get()) == count;
+    }
+
+private:
+    CStdFilePtr File;
+    std::uint64_t Size = 0;
+};
+
+std::uint32_t Get32(const unsigned char* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+}
 
 CSafePtr<CImage> ReadMng(const std::string& name)
 {
     if (!ProbeMngFile(name.c_str())) ThrowMng(kMngErrNotMng, "Not a MNG file");
-    std::string file;
-    if (!ReadFileContent(name, file)) ThrowMng(kMngErrOpen, "File open failed");
+    CMngFileReader file(name);
+    if (!file.IsOpen()) ThrowMng(kMngErrOpen, "File open failed");
     // Whole chunks from MHDR to MEND, each with its CRC; the header, the
-    // embedded images and the image information are taken from them.
+    // embedded images and the image information are taken from them, the
+    // data chunks' places kept for the frames.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<unsigned char> piece;
     std::string firstType, lastType;
-    std::size_t end = kMngSignature.size();
-    bool crcFailed = false;
-    bool structureFailed = false;
-    bool inImage = false;
+    const std::uint64_t size = file.FileSize();
+    std::uint64_t pos = kMngSignature.size();
     bool haveHeader = false;
+    bool inImage = false;
     std::uint32_t width = 0, height = 0;
     std::uint64_t frames = 0;
     std::vector<sMngEmbedded> images;
     std::vector<std::string> infoTexts;
-    WalkChunks(file, [&](const std::string& type, std::size_t data, std::size_t length) {
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + data - 4), static_cast<uInt>(length + 4));
-        if (crc != Get32(file, data + length)) {
-            crcFailed = true;
-            return false;
-        }
+    std::uint32_t physicalX = 0, physicalY = 0;
+    const auto damaged = [] { ThrowMng(kMngErrNotMng, "Damaged MNG file"); };
+    while (pos + 12 <= size) {
+        unsigned char head[8];
+        if (!file.Read(pos, head, 8)) damaged();
+        const std::uint32_t length = Get32(head);
+        if (length > size - pos - 12) break;
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         // Chunk names are letters; an embedded image runs from its IHDR to
         // its IEND, and the stream ends after the last one.
         const bool letters = std::all_of(type.begin(), type.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         });
-        if (!letters || (type == "IHDR" && inImage) || (type == "IEND" && !inImage) || (type == "MEND" && inImage)) {
-            structureFailed = true;
-            return false;
-        }
+        if (!letters || (type == "IHDR" && inImage) || (type == "IEND" && !inImage) || (type == "MEND" && inImage))
+            damaged();
         if (type == "IHDR") inImage = true;
         if (type == "IEND") inImage = false;
+        // The data and its CRC, piece by piece; the small chunks the reader
+        // uses are kept whole.
+        const bool kept = type == "MHDR" || type == "IHDR" || type == "tEXt" || type == "pHYg";
+        std::string data;
+        uLong crc = crc32(0, head + 4, 4);
+        for (std::uint32_t done = 0; done < length;) {
+            const std::size_t count = std::min<std::size_t>(kPiece, length - done);
+            piece.resize(count);
+            if (!file.Read(pos + 8 + done, piece.data(), count)) damaged();
+            crc = crc32(crc, piece.data(), static_cast<uInt>(count));
+            if (kept) data.append(reinterpret_cast<const char*>(piece.data()), count);
+            done += static_cast<std::uint32_t>(count);
+        }
+        unsigned char stored[4];
+        if (!file.Read(pos + 8 + length, stored, 4) || crc != Get32(stored)) damaged();
         if (firstType.empty()) firstType = type;
         lastType = type;
-        end = data + length + 4;
+        const auto* d = reinterpret_cast<const unsigned char*>(data.data());
         if (type == "MHDR" && length == 28 && !haveHeader) {
             haveHeader = true;
-            width = Get32(file, data);
-            height = Get32(file, data + 4);
-            frames = Get32(file, data + 16);
+            width = Get32(d);
+            height = Get32(d + 4);
+            frames = Get32(d + 16);
         } else if (type == "IHDR" && length == 13) {
             sMngEmbedded embedded;
-            embedded.width = Get32(file, data);
-            embedded.height = Get32(file, data + 4);
-            embedded.depth = static_cast<std::uint8_t>(file[data + 8]);
-            embedded.colour = static_cast<std::uint8_t>(file[data + 9]);
-            embedded.interlace = static_cast<std::uint8_t>(file[data + 12]);
+            embedded.width = Get32(d);
+            embedded.height = Get32(d + 4);
+            embedded.depth = d[8];
+            embedded.colour = d[9];
+            embedded.interlace = d[12];
             images.push_back(std::move(embedded));
         } else if (type == "IDAT" && inImage && !images.empty() && length > 0) {
-            images.back().data.emplace_back(data, length);
+            images.back().data.emplace_back(pos + 8, length);
         } else if (type == "tEXt") {
-            const std::size_t keyword = file.find('\0', data);
-            if (keyword != std::string::npos && keyword < data + length &&
-                file.compare(data, keyword - data, "QVImageInfo") == 0)
-                infoTexts.push_back(file.substr(keyword + 1, data + length - keyword - 1));
+            const std::size_t keyword = data.find('\0');
+            if (keyword != std::string::npos && data.compare(0, keyword, "QVImageInfo") == 0)
+                infoTexts.push_back(data.substr(keyword + 1));
+        } else if (type == "pHYg" && length >= 8) {
+            physicalX = Get32(d);
+            physicalY = Get32(d + 4);
         }
-        return true;
-    });
-    if (crcFailed || structureFailed || firstType != "MHDR" || lastType != "MEND" || end != file.size())
-        ThrowMng(kMngErrNotMng, "Damaged MNG file");
+        pos += 12 + std::uint64_t{length};
+    }
+    if (firstType != "MHDR" || lastType != "MEND" || pos != size) damaged();
     if (!haveHeader) ThrowMng(kMngErrNotMng, "Not a MNG file");
     // A count that the header leaves open: the embedded images are the frames.
     if (frames == 0) frames = images.size();
@@ -286,10 +335,19 @@ CSafePtr<CImage> ReadMng(const std::string& name)
         z.next_out = scan.data();
         z.avail_out = static_cast<uInt>(scanBytes);
         int result = Z_OK;
-        for (const auto& [pos, length] : images[f].data) {
-            z.next_in = reinterpret_cast<Bytef*>(file.data() + pos);
-            z.avail_in = static_cast<uInt>(length);
-            result = inflate(&z, Z_NO_FLUSH);
+        for (const auto& [at, length] : images[f].data) {
+            for (std::uint32_t done = 0; done < length && result == Z_OK;) {
+                const std::size_t count = std::min<std::size_t>(kPiece, length - done);
+                piece.resize(count);
+                if (!file.Read(at + done, piece.data(), count)) {
+                    inflateEnd(&z);
+                    damaged();
+                }
+                z.next_in = piece.data();
+                z.avail_in = static_cast<uInt>(count);
+                result = inflate(&z, Z_NO_FLUSH);
+                done += static_cast<std::uint32_t>(count);
+            }
             if (result != Z_OK) break;
         }
         const std::size_t produced = scanBytes - z.avail_out;
@@ -317,13 +375,7 @@ CSafePtr<CImage> ReadMng(const std::string& name)
         image->SetInfo(xml);
     }
     // The global physical size.
-    WalkChunks(file, [&](const std::string& chunk, std::size_t data, std::size_t length) {
-        if (chunk == "pHYg" && length >= 8) {
-            const std::uint32_t x = Get32(file, data), y = Get32(file, data + 4);
-            if (x && y) SetCalibratedPixelSize(*image, FormatG(1000.0 / x), FormatG(1000.0 / y));
-        }
-        return true;
-    });
+    if (physicalX && physicalY) SetCalibratedPixelSize(*image, FormatG(1000.0 / physicalX), FormatG(1000.0 / physicalY));
     return image;
 }
 
