@@ -35,7 +35,11 @@
 //   blank picture of up to 64 MB loads from any size;
 // - CCITT-coded TIFF pages (fax group 3 and 4): each row takes at least one
 //   bit, so a blank scanned page of 600 dpi in A3 (9921 rows) is carried by
-//   its 1.3 KB; the page's width costs nothing;
+//   its 1.3 KB; and the pages of a file together may decode to at most
+//   kMaxCcittPixelsPerStoredByte pixels a byte of their coded data beyond the
+//   first kUnbackedDecodedBytes (StoredCcittBytesNeeded): that A3 page needs
+//   690 of its bytes for it, and the time a load takes follows its bytes
+//   (decoding takes about 10 ns a pixel: 80 ms a kilobyte at most);
 // - TIFF pages count only the strip bytes that no earlier page used: pages
 //   sharing one strip are the same data, not more;
 // - a JPEG file's frame count (of older versions) makes blank frames after
@@ -88,4 +92,16 @@ constexpr std::uint64_t StoredBytesNeeded(std::uint64_t decoded)
 constexpr bool DecodedBytesCarried(std::uint64_t decoded, std::uint64_t stored)
 {
     return StoredBytesNeeded(decoded) <= stored;
+}
+
+// Decoded pixels one stored byte of CCITT-coded data may stand for beyond the
+// first kUnbackedDecodedBytes of a load.
+constexpr std::uint64_t kMaxCcittPixelsPerStoredByte = 8192;
+
+// The stored bytes of CCITT-coded data that PIXELS decoded pixels ask for.
+constexpr std::uint64_t StoredCcittBytesNeeded(std::uint64_t pixels)
+{
+    return pixels <= kUnbackedDecodedBytes
+               ? 0
+               : (pixels - kUnbackedDecodedBytes + kMaxCcittPixelsPerStoredByte - 1) / kMaxCcittPixelsPerStoredByte;
 }

@@ -747,4 +747,54 @@ TEST(TinyFiles, MngOfMoreFramesThanAnImageMayTakeIsRefusedBeforeDecoding)
     EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
 }
 
+// A TIFF file of PAGES blank group 4 pages of WIDTH x HEIGHT pixels, each
+// with a strip of its own of one bit a row.
+std::string TiffOfFaxPages(unsigned pages, std::uint32_t width, std::uint32_t height)
+{
+    const std::string strip((height + 7) / 8, '\xFF');
+    constexpr unsigned kEntries = 9;
+    constexpr std::uint32_t kDirectoryBytes = 2 + 12 * kEntries + 4;
+    const std::uint32_t firstStrip = 8 + pages * kDirectoryBytes;
+    std::string file = std::string("II*\0", 4) + TinyLe32(8);
+    auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
+        return TinyLe16(tag) + TinyLe16(type) + TinyLe32(1) + (type == 3 ? TinyLe16(value) + TinyLe16(0) : TinyLe32(value));
+    };
+    for (unsigned p = 0; p < pages; ++p) {
+        const std::uint32_t next = p + 1 < pages ? 8 + (p + 1) * kDirectoryBytes : 0;
+        const std::uint32_t offset = firstStrip + p * static_cast<std::uint32_t>(strip.size());
+        file += TinyLe16(kEntries) + entry(256, 4, width) + entry(257, 4, height) + entry(258, 3, 1) + entry(259, 3, 4) +
+                entry(262, 3, 0) + entry(273, 4, offset) + entry(277, 3, 1) + entry(278, 4, height) +
+                entry(279, 4, static_cast<std::uint32_t>(strip.size())) + TinyLe32(next);
+    }
+    for (unsigned p = 0; p < pages; ++p) file += strip;
+    return file;
+}
+
+// 32 fax pages of 11585 x 11585 pixels (4.3 billion pixels) in 50 KB: each
+// page has its bit a row, but together they decode to far more than their
+// bytes may stand for, and are refused before any is decoded.
+TEST(TinyFiles, FaxPagesTogetherAreCarriedByTheirBytes)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    ScratchDir dir;
+    const std::string bytes = TiffOfFaxPages(32, 11585, 11585);
+    EXPECT_LT(bytes.size(), std::size_t{51'000});
+    const std::string path = dir.File("fax.tif");
+    WriteBytes(path, bytes);
+    std::string message;
+    const int outcome = RunUnderMemoryLimit(
+        [&] {
+            try {
+                LoadTiffImage(path.c_str());
+            } catch (const eExcptAny& e) {
+                if (e.GetMessage().find("its 32 fax pages of 11585 x 11585 pixels need at least") != std::string::npos)
+                    return kTinyExpected;
+                throw;
+            }
+            return kTinyLoaded;
+        },
+        message);
+    EXPECT_EQ(outcome, kTinyExpected) << "child ended with " << outcome << ": " << message;
+}
+
 }  // namespace
