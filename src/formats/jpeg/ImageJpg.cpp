@@ -137,7 +137,16 @@ bool ReadHeaderStage(CLibIjgReadPtr& h, const std::string& data, bool keepMarker
         jpeg_save_markers(&h.cinfo, JPEG_APP0 + 2, static_cast<unsigned>(KeptMarkerLength(kJpegApp2Marker)));
     }
     jpeg_read_header(&h.cinfo, TRUE);
-    if (start) jpeg_start_decompress(&h.cinfo);
+    if (start) {
+        // The decoder's buffers (for a stream of several scans, the whole
+        // picture's coefficients) follow the frame's size: a frame beyond the
+        // limits is not started (the caller refuses its size). The header
+        // check before the decoder leaves streams it cannot parse to it.
+        jpeg_calc_output_dimensions(&h.cinfo);
+        const std::uint64_t pixels = std::uint64_t{h.cinfo.output_width} * h.cinfo.output_height;
+        if (pixels == 0 || pixels > kMaxDecodedPixels) return true;
+        jpeg_start_decompress(&h.cinfo);
+    }
     return true;
 }
 
