@@ -147,7 +147,7 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
     const std::string prm = dir + "Image.prm";
     const unsigned x = ProfileUnsigned(prm, "X");
     const unsigned y = ProfileUnsigned(prm, "Y");
-    const unsigned count = ProfileUnsigned(prm, "FrameCount");
+    unsigned count = ProfileUnsigned(prm, "FrameCount");
     const unsigned imageType = ProfileUnsigned(prm, "ImageType");
     const unsigned resolution = ProfileUnsigned(prm, "Resolution");
     std::uint64_t bytes = 0;
@@ -159,6 +159,13 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
     if (bytes != 0 && count != 0 && !DecodedImageFits(x, y, pixelBytes, count))
         throw std::length_error("raw image of " + std::to_string(count) + " frames of " + std::to_string(x) + " x " +
                                 std::to_string(y) + " pixels exceeds the supported limit");
+    // Frames of no bytes (a picture without pixels) are as many as their
+    // files: a count of billions would make billions of empty frames.
+    if (bytes == 0) {
+        unsigned present = 0;
+        while (present < count && GetFileSizeByName(FrameFileName(dir, present)) >= 0) ++present;
+        count = present;
+    }
     const bool willPage = !swapRoot.empty();
     if (!willPage && bytes != 0) {
         // Without paging the frames are read into memory: every frame file

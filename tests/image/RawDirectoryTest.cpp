@@ -100,6 +100,13 @@ TEST(RawDirectory, HugeParametersAreRefused)
     negative.Write(folder.Path());
     CImage image(folder.Path(), true);
     EXPECT_EQ(image.width, 0u);
+    // A picture without pixels has as many frames as frame files, never the
+    // billions its parameters may name.
+    negative.frameCount = 4000000000LL;
+    negative.Write(folder.Path());
+    CImage empty(folder.Path(), true);
+    EXPECT_EQ(empty.width, 0u);
+    EXPECT_EQ(empty.frameCount, 3u);
 }
 
 TEST(RawDirectory, AdoptedAsSwapFolderWhenPaging)
