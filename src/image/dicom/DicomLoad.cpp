@@ -641,14 +641,16 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                             path);
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
-    // Compressed frames, each in fragments of its own, are decoded one at a
-    // time into the image: the library would otherwise decompress the whole
-    // pixel data and hold every frame's samples beside the image's frames.
-    // Data that hold fewer fragments than frames are read whole, which
-    // gives the frames they hold.
+    // JPEG-compressed frames, each in fragments of its own, are decoded one
+    // at a time into the image: the library would otherwise decompress the
+    // whole pixel data and hold every frame's samples beside the image's
+    // frames. Data that hold fewer fragments than frames are read whole,
+    // which gives the frames they hold; so are the other compressions (the
+    // library's frame decoder of run-length data reads past damaged data).
     std::uint64_t fragmentBytes = 0;
     std::uint64_t fragments = 0;
-    const bool frameByFrame = frames > 1 && DicomEncapsulatedFragments(*data, fragmentBytes, fragments) &&
+    const bool frameByFrame = frames > 1 && DcmXfer(data->getOriginalXfer()).getJPEGProcess8Bit() != 0 &&
+                              DicomEncapsulatedFragments(*data, fragmentBytes, fragments) &&
                               fragments >= static_cast<std::uint64_t>(frames);
     const E_TransferSyntax originalXfer = loaded.file.getDataset()->getOriginalXfer();
     const auto render = [&](unsigned long first) {
