@@ -570,6 +570,46 @@ TEST(TinyFiles, DeflatedDicomBehindAnElementOfAnotherGroupIsRefusedAsWell)
     EXPECT_TRUE(RefusedWithoutReservingGigabytes(path));
 }
 
+// A deflated file found by the fuzzer (1057 bytes) whose meta information
+// starts with an element of a VR the library does not know ("OC", read with
+// a four-byte length): the deflated transfer syntax after it is seen, and
+// the load reserves none of the 3.6 GB its data set declares.
+TEST(TinyFiles, DeflatedDicomBehindAnElementOfUnknownVrReservesNothing)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    ScratchDir dir;
+    const std::string path = dir.File("unknown_vr.dcm");
+    WriteBytes(path, FromHex(
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000004449434d02000000554c0400be000000020001004f4300000200000000010200020055491a00312e"
+        "322e3834302e31303030382e352e312e342e312e312e37000200030055492c00312e332e362e312e342e312e353936322e312e312e302e30"
+        "2e302e3937373036373330392e363030312e30000200100055491600312e322e3834302e31303030382e312e322e312e3939020012005549"
+        "1200312e332e362e312e342e312e353936322e320200130053480a004443544f4f4c313030200200160041450800434c554e49453120eddd"
+        "cf6edcd615c771c60d202fda424581a2e86a806cdca0156427b5935d54c7aa05589261c9099a45d145575a1415f200dd0730d0851f212fa0"
+        "9d16790c77a54d1f23bb94f397bc87e792f78e3924ef3ddf9f20cd0cef9f99f0c3438eee28c9fde237c5eb93df150f0f1e1d7cf6e9e1c1c3"
+        "c3c3c3cf0efe74f0f0e0d3f2fbe1c107e27ef1dbb2c71fca1e9f1c3c5e6dffd3e78f1f2d9a0f175f9f3f7972f8f8c927879f1f3c13131313"
+        "1313131313131313131313131313131313131313131313131313131313131313131313131313133e3c2c37966366c5974745797b585c9ece"
+        "6f5f1617cfe7b77f2f9e5edc2bce2fef17ff28ef7d587c7df1e5ec7ef1afe2c5f9bcf53fc5cbb30f8bbf95d92ff66bf7678bf6fd72b6f9ac"
+        "fbc517e5d8a2dcfa8bf2953dd05ed9a3ea553d3c5cbfaa59f1cbb2ffc75aff4feaff1cf511fb8bd73d2b7e559c2c9ef1d7abdbd9ea15145f"
+        "bcb8fc6771f9fcd9ecfcf5e5cbd797b3f3e3d9e5f3938bd9c5f9f1e4d747af9ecdcafbc7e7af6627675f3dbbb83cf9cbd1e5c9f9d9d18bd9"
+        "eb8b72c8d98bbfcefe383b3bbf9c5d968dcfbe9c951d8f5ebe7c75fe55797f3eeae98b93b393a765f772eb8bf2ce7cf0ec4171af785deec5"
+        "0f8a07c587e5ebf879717a7e76fef4f9abf3d3678fcad6fd456b71ef41f9aad7f78a0fe6f7ee97233ed8dcbbb7b8b757defbd9e25e51fcef"
+        "dffbc5f99fcb3be5bcff1d38bf1f39df180ffeb683bfede06f3b73839f7cf9d117ef08fc130bfe43e454e45844b67b46fac76cfdcaf01f22"
+        "f8e38f3f1d1acdf8af82ff1099b67f3cb37704fe6af0c71ffffefc659bf71d62f2fefe6e4e8bf654f8e30000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000008f3ffe26fddd0e8de67cfdb5de5abf55f01f22f8e3"
+        "8f7ffcf1c71f7ffcf1c71f7ffcf1c71fffbcfd3309feb6939c7fcf197bff8f1dfc6d077fdbb1eeff7f4ed058451a020400"));
+    const dicomtest::CraftedReadOutcome read = dicomtest::ReadInChild([&] {
+        try {
+            LoadDicomImage(path.c_str());
+        } catch (const eExcptAny&) {
+        }
+        return true;
+    });
+    ASSERT_TRUE(read.ran);
+    EXPECT_LT(read.grown, std::uint64_t{400} << 20);
+}
+
 // The report of the failed load names the transfer syntax only when its
 // element has a length a UID can have: the library would otherwise read the
 // gigabyte the file declares for it.

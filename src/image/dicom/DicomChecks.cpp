@@ -48,13 +48,17 @@ std::uint32_t Get32(const unsigned char* p)
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// Value representations of explicit VR whose length field has four bytes.
+// Value representations of explicit VR whose length field has four bytes,
+// as the library reads them: all but those of two-byte lengths, for a VR it
+// does not know but that is two capital letters takes the four-byte form
+// too; other bytes in its place take two.
 bool HasLongLength(const unsigned char* vr)
 {
-    static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
-    for (const char* name : kLong)
-        if (vr[0] == name[0] && vr[1] == name[1]) return true;
-    return false;
+    static const char* const kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
+                                         "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
+    for (const char* name : kShort)
+        if (vr[0] == name[0] && vr[1] == name[1]) return false;
+    return vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z';
 }
 
 // The raw deflate stream inflated, as far as it inflates; false when it
