@@ -3,8 +3,10 @@
 #   run-fuzzers.sh BUILD_FOLDER [SECONDS]
 # Each harness writes its seed corpus (fuzz_<name> -seed=FOLDER), runs every
 # seed, then mutates them for SECONDS seconds (0: the seeds only). A crash,
-# a sanitizer report, a leak, a hang (25 s on one input) or an input that
-# takes more than 2.5 GB is a finding: the input is kept under
+# a sanitizer report, a leak, a hang (25 s on one input), an input that
+# takes more than 2.5 GB or one allocation of more than 2 GB (no input of a
+# harness needs one: the readers' limits refuse such pictures before they
+# allocate) is a finding: the input is kept under
 # BUILD_FOLDER/fuzz-findings and the script fails after running them all.
 set -uo pipefail
 build="${1:?usage: run-fuzzers.sh BUILD_FOLDER [SECONDS]}"
@@ -29,7 +31,7 @@ for exe in "${harnesses[@]}"; do
     failed+=("$name"); continue
   fi
   seeds="$(ls "$corpus" | wc -l)"
-  args=(-timeout=25 -rss_limit_mb=2560 -artifact_prefix="$findings/$name-" -print_final_stats=1)
+  args=(-timeout=25 -rss_limit_mb=2560 -malloc_limit_mb=2048 -artifact_prefix="$findings/$name-" -print_final_stats=1)
   if [ "$seconds" -gt 0 ]; then args+=(-max_total_time="$seconds"); else args+=(-runs=0); fi
   start=$SECONDS
   if "$exe" "${args[@]}" "$corpus" >"$corpora/$name.log" 2>&1; then

@@ -18,6 +18,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicomnet/DcmStorageCommitment.h"
 #include "dicomnet/DcmStorageQueue.h"
+#include "image/dicom/DicomProbe.h"
 #include "support/dicom/DicomFixtures.h"
 
 #include "d32/LoaderFuzz.h"
@@ -159,8 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ReadTask(base + ".task");
 
+    // The report's data set read as every DICOM file is read (with the checks
+    // that keep a small file from reserving what it declares).
     DcmFileFormat file;
-    if (file.loadFile((base + ".tmp").c_str()).good()) {
+    if (LoadCheckedDicomFile(file, base + ".tmp", ERM_autoDetect, DCM_MaxReadLength).good()) {
         TDcmCommitReport report;
         if (ReadCommitReport(*file.getDataset(), report)) (void)report.ToXml();
     }

@@ -271,6 +271,14 @@ void TRQCBCTImageCaptureCommunication::HandleQueued()
 bool TRQCBCTImageCaptureCommunication::HandleFrame(const sFrame& frame)
 {
     TRQCBCTReport report;
+    if (!DecodeCbctFrame(frame, report))
+        return false;
+    Report(std::move(report));
+    return true;
+}
+
+bool DecodeCbctFrame(const sFrame& frame, TRQCBCTReport& report)
+{
     const std::uint8_t* p = frame.Payload.data();
     switch (frame.Type) {
     case kActiveDevice:
@@ -343,7 +351,6 @@ bool TRQCBCTImageCaptureCommunication::HandleFrame(const sFrame& frame)
     default:
         return false;  // the unit sends no mailbox frames
     }
-    Report(std::move(report));
     return true;
 }
 
@@ -396,23 +403,15 @@ void TRQCBCTImageCaptureCommunication::Run()
             }
             continue;
         }
-        std::uint8_t header[kHeaderSize];
         bool timedOut = false;
-        if (!ReadExactly(header, kHeaderSize, timedOut, true)) {
-            if (!IsStopRequested()) {
-                drop(TRQCBCTReport::Disconnected);
-            }
-            continue;
-        }
         sFrame frame;
-        const std::uint32_t length = GetU32(header);
-        frame.Type = GetU16(header + 4);
-        if (length > kMaxPayload) {
+        const TFrameRead read = ReadFrame(
+            [&](std::uint8_t* buffer, std::size_t count) { return ReadExactly(buffer, count, timedOut, true); }, frame);
+        if (read == TFrameRead::Malformed) {
             drop(TRQCBCTReport::Malformed);
             continue;
         }
-        frame.Payload.resize(length);
-        if (length && !ReadExactly(frame.Payload.data(), length, timedOut, true)) {
+        if (read == TFrameRead::Ended) {
             if (!IsStopRequested()) {
                 drop(TRQCBCTReport::Disconnected);
             }

@@ -50,6 +50,11 @@ struct TRQCBCTReport {
     CSafePtr<CImage> Picture;
 };
 
+// The report of one well-formed frame from the unit (cbct::IsWellFormed);
+// false for a frame the link does not take (a mailbox frame, an image it
+// cannot hold).
+bool DecodeCbctFrame(const cbct::sFrame& frame, TRQCBCTReport& report);
+
 class TRQCBCTImageCaptureCommunication {
 public:
     using TReportSink = std::function<void(const TRQCBCTReport&)>;

@@ -44,16 +44,25 @@
 //                    (1: a scout, more: the slices of a volume), then
 //                    width x height x frames samples, rows top first
 //
-// A frame whose length is above kMaxPayload, whose type is unknown or whose
-// payload does not fit its type is malformed: the link drops the connection.
+// A frame whose length is above what its type can hold (kMaxPayload for an
+// image, kMaxTextPayload for a text frame, the exact size of a fixed frame),
+// whose type is unknown or whose payload does not fit its type is malformed:
+// the link drops the connection. An image's header (its first 12 bytes) must
+// declare a picture within the limits of every image reader
+// (image/DecodeLimits.h) and exactly the payload's length. The link reserves
+// the payload as its bytes arrive, never more than they fill, so a length
+// that no bytes follow costs nothing.
 // While a message of the mailbox waits for the unit's answer, the unit must
 // send a frame within the read time-out (5 s), else the link drops the
 // connection as disconnected.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "image/DecodeLimits.h"
 
 namespace cbct {
 
@@ -81,7 +90,11 @@ constexpr std::uint8_t kActionExamStartProcessed = 1;
 constexpr std::uint8_t kActionExamCloseProcessed = 2;
 constexpr std::uint8_t kActionResetInternalState = 3;
 
+// The largest payload: an image of 256 MB (a volume of 511 slices of
+// 512 x 512 16-bit samples).
 constexpr std::uint32_t kMaxPayload = 256u * 1024u * 1024u;
+// The largest payload of a frame of texts (its texts are cut at kMaxText).
+constexpr std::uint32_t kMaxTextPayload = 64u * 1024u;
 constexpr std::size_t kMaxText = 1024;
 constexpr std::size_t kHeaderSize = 6;
 constexpr std::size_t kImageHeaderSize = 12;
@@ -166,6 +179,86 @@ inline bool IsWellFormed(const sFrame& frame)
     default:
         return frame.Type > kMailbox && frame.Type <= kMailbox + 0xFF;
     }
+}
+
+// Whether a frame of TYPE may have a payload of LENGTH bytes (before it is
+// read): the fixed frames their size, text frames at most kMaxTextPayload,
+// images at most kMaxPayload; the unit sends no mailbox frames.
+inline bool IsAcceptedLength(std::uint16_t type, std::uint32_t length)
+{
+    switch (type) {
+    case kActiveDevice:
+    case kAction:
+        return length == 1;
+    case kStatus:
+        return length == 28;
+    case kDownload:
+        return length == 4;
+    case kStatusText:
+    case kPendingImage:
+    case kEnableResult:
+    case kDeviceInfo:
+        return length <= kMaxTextPayload;
+    case kImage:
+        return length >= kImageHeaderSize && length <= kMaxPayload;
+    default:
+        return false;
+    }
+}
+
+// Whether an image frame's header (its first kImageHeaderSize bytes)
+// declares a picture within the limits of the image readers whose samples
+// fill exactly the payload of LENGTH bytes.
+inline bool IsAcceptedImageHeader(const std::uint8_t* header, std::uint32_t length)
+{
+    const std::uint64_t width = GetU32(header);
+    const std::uint64_t height = GetU32(header + 4);
+    const std::uint16_t bits = GetU16(header + 8);
+    const std::uint64_t frames = GetU16(header + 10);
+    if (bits != 8 && bits != 16) {
+        return false;
+    }
+    if (!DecodedImageFits(width, height, bits / 8, frames)) {
+        return false;
+    }
+    return kImageHeaderSize + width * height * frames * (bits / 8) == length;
+}
+
+enum class TFrameRead { Read, Ended, Malformed };
+
+// Reads one frame through READ(buffer, count), which answers false when the
+// stream ends or fails before COUNT bytes came: the header, the length checked
+// for the type (IsAcceptedLength) and, for an image, its header
+// (IsAcceptedImageHeader), then the payload in pieces of at most 1 MB, the
+// payload growing with what arrived.
+template <class Read>
+TFrameRead ReadFrame(Read&& read, sFrame& frame)
+{
+    std::uint8_t header[kHeaderSize];
+    if (!read(header, kHeaderSize)) {
+        return TFrameRead::Ended;
+    }
+    const std::uint32_t length = GetU32(header);
+    frame.Type = GetU16(header + 4);
+    frame.Payload.clear();
+    if (!IsAcceptedLength(frame.Type, length)) {
+        return TFrameRead::Malformed;
+    }
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::size_t got = 0;
+    while (got < length) {
+        const std::size_t piece =
+            frame.Type == kImage && got == 0 ? kImageHeaderSize : std::min<std::size_t>(kPiece, length - got);
+        frame.Payload.resize(got + piece);
+        if (!read(frame.Payload.data() + got, piece)) {
+            return TFrameRead::Ended;
+        }
+        got += piece;
+        if (frame.Type == kImage && got == kImageHeaderSize && !IsAcceptedImageHeader(frame.Payload.data(), length)) {
+            return TFrameRead::Malformed;
+        }
+    }
+    return TFrameRead::Read;
 }
 
 // The patient text of a GUID and a name (see above).

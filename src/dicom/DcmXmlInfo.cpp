@@ -307,6 +307,12 @@ bool TDcmXmlInfo::AddItem()
     TDcmXmlInfoItem& level = Current();
     if (!level.IsSequence)
         return false;
+    // A sequence of thousands of items: its child list is doubled as it
+    // fills, so that appending item after item stays linear (the list grows
+    // by a fixed room otherwise, copying every item each time).
+    const std::size_t count = level.Node->GetChildCount();
+    if (count >= 64 && (count & (count - 1)) == 0)
+        level.Node->ReserveChildren(2 * count);
     std::size_t pos = level.Node->AppendChild(kItemName);
     TDcmXmlInfoItem item;
     item.Node = level.Node->GetChildAt(pos);

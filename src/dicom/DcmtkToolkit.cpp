@@ -146,8 +146,7 @@ public:
         node.owned = true;
         node.root = newId;
         node.isMessage = true;
-        m_Nodes.emplace(newId, std::move(node));
-        m_Ids[m_Nodes[newId].item] = newId;
+        AddNode(newId, std::move(node));
         id = newId;
         return kToolkitNormal;
     }
@@ -170,6 +169,7 @@ public:
         node->item->clear();
         node->walkPos = 0;
         node->nextValue.clear();
+        node->sequenceItems.clear();
         return kToolkitNormal;
     }
 
@@ -180,8 +180,7 @@ public:
         node.item = new DcmItem();
         node.owned = true;
         node.root = newId;
-        m_Nodes.emplace(newId, std::move(node));
-        m_Ids[m_Nodes[newId].item] = newId;
+        AddNode(newId, std::move(node));
         itemId = newId;
         return kToolkitNormal;
     }
@@ -345,10 +344,9 @@ public:
         if (sequence->append(itemNode->item).bad())
             return kToolkitSystemError;
         itemNode->owned = false;
-        int newRoot = node->root;
-        for (auto& [otherId, other] : m_Nodes)
-            if (other.root == itemId)
-                other.root = newRoot;
+        // The ids of the item's tree now belong to the tree it joined: only
+        // those are visited, so that appending item after item stays linear.
+        Reroot(itemId, node->root);
         return kToolkitNormal;
     }
 
@@ -523,6 +521,7 @@ public:
         dataset->clear();
         node->walkPos = 0;
         node->nextValue.clear();
+        node->sequenceItems.clear();
         if (bytes.empty())
             return kToolkitNormal;
         // A declared length beyond the message's bytes would make the library
@@ -563,7 +562,61 @@ private:
         int root = 0;
         unsigned long walkPos = 0;
         std::map<std::uint32_t, unsigned long> nextValue;
+        // The items of the sequences read item by item, in order: the
+        // library finds an item by its number from the first one on.
+        struct TItems {
+            DcmSequenceOfItems* sequence = nullptr;
+            std::vector<DcmItem*> items;
+        };
+        std::map<std::uint32_t, TItems> sequenceItems;
     };
+
+    // The ids whose items live in the tree of each root id (the root among them).
+    std::map<int, std::vector<int>> m_Rooted;
+
+    void AddNode(int newId, TNode node)
+    {
+        const int root = node.root;
+        m_Ids[node.item] = newId;
+        m_Nodes.emplace(newId, std::move(node));
+        m_Rooted[root].push_back(newId);
+    }
+
+    void Reroot(int oldRoot, int newRoot)
+    {
+        if (oldRoot == newRoot)
+            return;
+        auto moved = m_Rooted.find(oldRoot);
+        if (moved == m_Rooted.end())
+            return;
+        std::vector<int>& target = m_Rooted[newRoot];
+        for (int id : moved->second) {
+            auto it = m_Nodes.find(id);
+            if (it != m_Nodes.end() && it->second.root == oldRoot) {
+                it->second.root = newRoot;
+                target.push_back(id);
+            }
+        }
+        m_Rooted.erase(oldRoot);
+    }
+
+    // The item at POS of the sequence, through the node's list of its items.
+    DcmItem* SequenceItem(TNode& node, const DcmTagKey& key, DcmSequenceOfItems& sequence, unsigned long pos)
+    {
+        TNode::TItems& known = node.sequenceItems[Packed(key)];
+        if (known.sequence != &sequence || known.items.size() != sequence.card()) {
+            known.sequence = &sequence;
+            known.items.clear();
+            known.items.reserve(sequence.card());
+            for (DcmObject* item = sequence.nextInContainer(nullptr); item; item = sequence.nextInContainer(item))
+                known.items.push_back(static_cast<DcmItem*>(item));
+            if (known.items.size() != sequence.card()) {
+                known.sequence = nullptr;
+                return sequence.getItem(pos);
+            }
+        }
+        return pos < known.items.size() ? known.items[pos] : nullptr;
+    }
 
     TNode* Find(int id)
     {
@@ -575,29 +628,40 @@ private:
     // rootId itself), deleting what is owned.
     void DropRooted(int rootId)
     {
-        for (auto it = m_Nodes.begin(); it != m_Nodes.end();) {
-            if (it->second.root == rootId) {
-                m_Ids.erase(it->second.item);
-                if (it->second.owned)
-                    delete it->second.item;
-                it = m_Nodes.erase(it);
-            } else {
-                ++it;
-            }
+        auto rooted = m_Rooted.find(rootId);
+        if (rooted == m_Rooted.end())
+            return;
+        for (int id : rooted->second) {
+            auto it = m_Nodes.find(id);
+            if (it == m_Nodes.end() || it->second.root != rootId)
+                continue;
+            m_Ids.erase(it->second.item);
+            if (it->second.owned)
+                delete it->second.item;
+            m_Nodes.erase(it);
         }
+        m_Rooted.erase(rooted);
     }
 
     // Forgets the ids of the items inside the tree of rootId, keeping rootId.
     void DropChildren(int rootId)
     {
-        for (auto it = m_Nodes.begin(); it != m_Nodes.end();) {
-            if (it->first != rootId && it->second.root == rootId && !it->second.owned) {
+        auto rooted = m_Rooted.find(rootId);
+        if (rooted == m_Rooted.end())
+            return;
+        std::vector<int> kept;
+        for (int id : rooted->second) {
+            auto it = m_Nodes.find(id);
+            if (it == m_Nodes.end() || it->second.root != rootId)
+                continue;
+            if (it->first != rootId && !it->second.owned) {
                 m_Ids.erase(it->second.item);
-                it = m_Nodes.erase(it);
+                m_Nodes.erase(it);
             } else {
-                ++it;
+                kept.push_back(id);
             }
         }
+        rooted->second = std::move(kept);
     }
 
     int Insert(TNode& node, const DcmTagKey& key, DcmEVR vr, const std::string& value,
@@ -686,7 +750,9 @@ private:
             return pos == 0 ? kToolkitEmptyValue : kToolkitNoMoreValues;
         if (pos >= sequence->card())
             return kToolkitNoMoreValues;
-        DcmItem* item = sequence->getItem(pos);
+        DcmItem* item = SequenceItem(*Find(id), key, *sequence, pos);
+        if (!item)
+            return kToolkitNoMoreValues;
         auto known = m_Ids.find(item);
         if (known != m_Ids.end()) {
             value = known->second;
@@ -697,8 +763,7 @@ private:
         node.item = item;
         node.owned = false;
         node.root = Find(id)->root;
-        m_Nodes.emplace(newId, std::move(node));
-        m_Ids[item] = newId;
+        AddNode(newId, std::move(node));
         value = newId;
         return kToolkitNormal;
     }

@@ -282,8 +282,7 @@ std::unique_ptr<DcmFileFormat> ReadDicomDirFile(const std::string& fileName, std
         return nullptr;
     }
     auto file = std::make_unique<DcmFileFormat>();
-    EnsureDictionaryVrForUnknownElements();
-    OFCondition cond = file->loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+    OFCondition cond = LoadCheckedDicomFile(*file, fileName);
     if (cond.bad()) {
         errorText = Translate("Error when reading file:") + " " + fileName + " (" +
                     Translate("the file is damaged or ends early:") + " " + cond.text() + ")";

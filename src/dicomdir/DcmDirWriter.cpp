@@ -473,9 +473,7 @@ bool AddFileToDicomDir(DcmDirectoryRecord& root, const std::string& fileName, co
 {
     try {
         DcmFileFormat file;
-        EnsureDictionaryVrForUnknownElements();
-        OFCondition cond =
-            file.loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+        OFCondition cond = LoadCheckedDicomFile(file, fileName);
         if (cond.bad()) {
             errorText = Tr("Error when reading file:") + " " + ConditionText(cond) + " : " + fileName;
             throw EInvalidFileForDicomDirInput();

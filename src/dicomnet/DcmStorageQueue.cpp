@@ -24,6 +24,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmtkNet.h"
 #include "image/Guid.h"
+#include "image/dicom/DicomProbe.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +62,7 @@ bool InsertQueuedPixels(DcmDataset& dataset, std::unique_ptr<DcmPixelData> pixel
 bool LoadQueuedDataset(const std::string& basePath, DcmDataset& dataset, std::string& details)
 {
     DcmFileFormat file;
-    OFCondition cond = file.loadFile((basePath + ".tmp").c_str());
+    OFCondition cond = LoadCheckedDicomFile(file, basePath + ".tmp", ERM_autoDetect, DCM_MaxReadLength);
     if (cond.bad()) {
         details = std::string("stream: ") + cond.text();
         return false;

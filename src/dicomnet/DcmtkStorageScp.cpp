@@ -42,6 +42,7 @@
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmtkNet.h"
+#include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
 
 namespace {
@@ -961,7 +962,7 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         DcmFileFormat check;
         OFString sopInstance;
         OFString sopClass;
-        const OFCondition read = check.loadFile(temporary.c_str(), EXS_Unknown, EGL_noChange, 1024);
+        const OFCondition read = LoadCheckedDicomFile(check, temporary.string(), ERM_autoDetect, 1024);
         if (read.bad()) {
             // Not a mismatch: the data set itself cannot be read (a length
             // past its end, a value cut short).

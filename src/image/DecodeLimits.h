@@ -15,20 +15,31 @@
 // 2^27 (134 million) pixels. A JPEG 2000 picture of that size in tiles of
 // 128 x 128 pixels has 8192 tiles; twice that is allowed.
 //
+// An MNG file's frames, a raw-image directory's frames and a cone-beam
+// unit's image are checked as a whole image against the same ceilings.
+//
 // Within those ceilings a load also follows what its file's bytes can hold:
 // frames and pages that the file carries no data for are not made up, and
 // compressed data stands for a bounded amount of picture. Each reader states
 // its rule with the real files it must still load:
-// - compressed data in general (JPEG frames, JPEG 2000 codestreams, TIFF
-//   strips of the byte-oriented codings): every stored byte may stand for at
-//   most kMaxDecodedBytesPerStoredByte decoded bytes, beyond the first
-//   kUnbackedDecodedBytes of a load, which any file may take (DecodedBytesCarried).
+// - compressed data in general (JPEG frames, JPEG 2000 codestreams,
+//   compressed DICOM pixel data, TIFF strips of the byte-oriented codings):
+//   every stored byte may stand for at most kMaxDecodedBytesPerStoredByte
+//   decoded bytes, beyond the first kUnbackedDecodedBytes of a load, which
+//   any file may take (DecodedBytesCarried). The stored bytes are those that
+//   hold the picture (a JPEG file's entropy-coded scans, a codestream's
+//   tile-part bodies, the fragments of DICOM pixel data), never comments,
+//   other segments or padding, which a file may hold in any amount.
 //   Deflate expands at most 1032-fold and LZW about 1400-fold; a 110-megapixel
 //   colour photograph (330 MB) needs 130 KB of its usual megabytes, and a
 //   blank picture of up to 64 MB loads from any size;
 // - CCITT-coded TIFF pages (fax group 3 and 4): each row takes at least one
 //   bit, so a blank scanned page of 600 dpi in A3 (9921 rows) is carried by
-//   its 1.3 KB; the page's width costs nothing;
+//   its 1.3 KB; and the pages of a file together may decode to at most
+//   kMaxCcittPixelsPerStoredByte pixels a byte of their coded data beyond the
+//   first kUnbackedDecodedBytes (StoredCcittBytesNeeded): that A3 page needs
+//   690 of its bytes for it, and the time a load takes follows its bytes
+//   (decoding takes about 10 ns a pixel: 80 ms a kilobyte at most);
 // - TIFF pages count only the strip bytes that no earlier page used: pages
 //   sharing one strip are the same data, not more;
 // - a JPEG file's frame count (of older versions) makes blank frames after
@@ -81,4 +92,16 @@ constexpr std::uint64_t StoredBytesNeeded(std::uint64_t decoded)
 constexpr bool DecodedBytesCarried(std::uint64_t decoded, std::uint64_t stored)
 {
     return StoredBytesNeeded(decoded) <= stored;
+}
+
+// Decoded pixels one stored byte of CCITT-coded data may stand for beyond the
+// first kUnbackedDecodedBytes of a load.
+constexpr std::uint64_t kMaxCcittPixelsPerStoredByte = 8192;
+
+// The stored bytes of CCITT-coded data that PIXELS decoded pixels ask for.
+constexpr std::uint64_t StoredCcittBytesNeeded(std::uint64_t pixels)
+{
+    return pixels <= kUnbackedDecodedBytes
+               ? 0
+               : (pixels - kUnbackedDecodedBytes + kMaxCcittPixelsPerStoredByte - 1) / kMaxCcittPixelsPerStoredByte;
 }

@@ -5,6 +5,7 @@
 
 #include "image/Image.h"
 
+#include "image/DecodeLimits.h"
 #include "image/ImageFiles.h"
 #include "image/SwapDirectory.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -145,18 +147,30 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
     const std::string prm = dir + "Image.prm";
     const unsigned x = ProfileUnsigned(prm, "X");
     const unsigned y = ProfileUnsigned(prm, "Y");
-    const unsigned count = ProfileUnsigned(prm, "FrameCount");
+    unsigned count = ProfileUnsigned(prm, "FrameCount");
     const unsigned imageType = ProfileUnsigned(prm, "ImageType");
     const unsigned resolution = ProfileUnsigned(prm, "Resolution");
     std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(static_cast<std::uint64_t>(x) * y,
-                               static_cast<std::uint64_t>(MinBytesPerPixel(resolution, imageType)), &bytes) ||
-        bytes > MaxFrameBytes)
+    const std::uint64_t pixelBytes = MinBytesPerPixel(resolution, imageType);
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(x) * y, pixelBytes, &bytes) || bytes > MaxFrameBytes)
         throw std::length_error("raw image frame size exceeds the supported limit");
+    // The limits of every image reader (DecodeLimits.h): the frames together
+    // and each frame's pixels.
+    if (bytes != 0 && count != 0 && !DecodedImageFits(x, y, pixelBytes, count))
+        throw std::length_error("raw image of " + std::to_string(count) + " frames of " + std::to_string(x) + " x " +
+                                std::to_string(y) + " pixels exceeds the supported limit");
+    // Frames of no bytes (a picture without pixels) are as many as their
+    // files: a count of billions would make billions of empty frames.
+    if (bytes == 0) {
+        unsigned present = 0;
+        while (present < count && GetFileSizeByName(FrameFileName(dir, present)) >= 0) ++present;
+        count = present;
+    }
     const bool willPage = !swapRoot.empty();
     if (!willPage && bytes != 0) {
         // Without paging the frames are read into memory: every frame file
-        // must be there and whole before the buffers are allocated.
+        // must be there and whole before the buffers are allocated. (Paged,
+        // the image holds one frame's buffer and reads each frame when shown.)
         for (unsigned n = 0; n < count; ++n) {
             const std::string name = FrameFileName(dir, n);
             const std::int64_t size = GetFileSizeByName(name);

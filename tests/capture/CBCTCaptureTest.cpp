@@ -642,6 +642,72 @@ TEST(CBCTProtocol, PatientTextsCarryTheGuidBesideTheName)
     EXPECT_TRUE(cbct::IsWellFormed({cbct::kEnableResult, {0}}));
 }
 
+// Frames read from bytes as the link reads them from the unit: a length
+// beyond what the frame's type holds, or an image header declaring another
+// payload or a picture beyond the image limits, is malformed before its
+// payload is read; a declared length that no bytes follow reserves no more
+// than the bytes that came.
+TEST(CBCTProtocol, FramesAreReadAsTheirBytesComeAndWithinTheirTypesLengths)
+{
+    const auto frameBytes = [](std::uint16_t type, std::uint32_t length, std::vector<std::uint8_t> payload) {
+        std::vector<std::uint8_t> out;
+        cbct::PutU32(out, length);
+        cbct::PutU16(out, type);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    const auto imageHeader = [](std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint16_t frames) {
+        std::vector<std::uint8_t> out;
+        cbct::PutU32(out, width);
+        cbct::PutU32(out, height);
+        cbct::PutU16(out, bits);
+        cbct::PutU16(out, frames);
+        return out;
+    };
+    std::vector<std::uint8_t> scout = imageHeader(3, 2, 8, 1);
+    scout.insert(scout.end(), {1, 2, 3, 4, 5, 6});
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        cbct::TFrameRead outcome;
+    } cases[] = {
+        {"a status report", frameBytes(cbct::kStatus, 28, std::vector<std::uint8_t>(28, 1)), cbct::TFrameRead::Read},
+        {"a scout image", frameBytes(cbct::kImage, static_cast<std::uint32_t>(scout.size()), scout), cbct::TFrameRead::Read},
+        {"a status report of another size", frameBytes(cbct::kStatus, 29, std::vector<std::uint8_t>(29, 1)),
+         cbct::TFrameRead::Malformed},
+        {"a text of 1 MB", frameBytes(cbct::kStatusText, 1u << 20, {}), cbct::TFrameRead::Malformed},
+        {"a mailbox frame", frameBytes(cbct::kMailbox + 7, 0, {}), cbct::TFrameRead::Malformed},
+        {"an image beyond the largest payload", frameBytes(cbct::kImage, cbct::kMaxPayload + 1, {}),
+         cbct::TFrameRead::Malformed},
+        {"an image header declaring another payload", frameBytes(cbct::kImage, 1000, imageHeader(3, 2, 8, 1)),
+         cbct::TFrameRead::Malformed},
+        {"a frame of 2^28 pixels", frameBytes(cbct::kImage, 12 + (1u << 28), imageHeader(16384, 16384, 8, 1)),
+         cbct::TFrameRead::Malformed},
+        // 250 MB of 500 slices declared, the header alone sent.
+        {"a volume whose samples never come", frameBytes(cbct::kImage, 12 + 500u * 512 * 512 * 2, imageHeader(512, 512, 16, 500)),
+         cbct::TFrameRead::Ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t at = 0;
+        const auto read = [&](std::uint8_t* buffer, std::size_t count) {
+            if (count > c.bytes.size() - at)
+                return false;
+            std::memcpy(buffer, c.bytes.data() + at, count);
+            at += count;
+            return true;
+        };
+        cbct::sFrame frame;
+        EXPECT_EQ(cbct::ReadFrame(read, frame), c.outcome);
+        EXPECT_LE(frame.Payload.capacity(), std::size_t{2} << 20);
+        if (c.outcome == cbct::TFrameRead::Read) {
+            EXPECT_TRUE(cbct::IsWellFormed(frame));
+            TRQCBCTReport report;
+            EXPECT_TRUE(DecodeCbctFrame(frame, report));
+        }
+    }
+}
+
 TEST_F(CCbctFixture, AnImageForAnotherPatientIsRetrievedOnlyForItsOwnPatient)
 {
     CUnit unit("silent", Folder);

@@ -5,12 +5,14 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "dicom/DcmStream.h"
@@ -225,6 +227,47 @@ TEST_F(DcmStreamTest, XmlSurvivesMessageAndStreamInEverySyntax)
         info.CloseItem();
         EXPECT_FALSE(info.OpenNextItem(true));
     }
+}
+
+// A sequence of many empty items, the last one holding a value, as a peer's
+// answer may bring it: the message, its stream and the XML read back from
+// the stream hold every item in order.
+TEST_F(DcmStreamTest, LongSequenceOfEmptyItemsGoesThroughMessageAndStream)
+{
+    const int kItems = 20000;
+    std::string xml = "<dicom_item><dicom_sequence group=\"0x0040\" element=\"0x0100\">";
+    for (int i = 0; i + 1 < kItems; ++i) xml += "<dicom_item/>";
+    xml += "<dicom_item><dicom_tag group=\"0x0040\" element=\"0x0009\" vr=\"SH\">LAST</dicom_tag></dicom_item>";
+    xml += "</dicom_sequence></dicom_item>";
+    TDcmGlobalBuffer block;
+    {
+        TDcmStream writer;
+        ASSERT_TRUE(writer.OpenEmptyMessage(2));
+        ASSERT_TRUE(writer.SetXml(xml, nullptr));
+        ASSERT_TRUE(writer.GetStream(block));
+    }
+    std::unique_ptr<DcmDataset> read = ReadWithDcmtk(block.Bytes(), EXS_LittleEndianExplicit);
+    ASSERT_TRUE(read);
+    DcmSequenceOfItems* sequence = nullptr;
+    ASSERT_TRUE(read->findAndGetSequence(DcmTagKey(0x0040, 0x0100), sequence).good());
+    ASSERT_TRUE(sequence);
+    EXPECT_EQ(sequence->card(), static_cast<unsigned long>(kItems));
+
+    TDcmStream reader;
+    ASSERT_TRUE(reader.SetStream(block, 2));
+    std::string back;
+    ASSERT_TRUE(reader.GetXml(back, false, nullptr));
+    TDcmXmlInfo info(back);
+    ASSERT_TRUE(info.OpenSequence(false, TDicomTag(0x0040, 0x0100)));
+    int items = 0;
+    std::string last;
+    for (bool first = true; info.OpenNextItem(!first); first = false) {
+        ++items;
+        last = Value(info, 0x0040, 0x0009);
+        info.CloseItem();
+    }
+    EXPECT_EQ(items, kItems);
+    EXPECT_EQ(last, "LAST");
 }
 
 TEST_F(DcmStreamTest, StreamIsThePlainDataSetThatDcmtkReads)

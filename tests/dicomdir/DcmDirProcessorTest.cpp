@@ -20,6 +20,8 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomdir/DcmDirBrowserModel.h"
 #include "dicomdir/DcmDirTree.h"
+#include "support/Sanitizers.h"
+#include "support/dicom/CraftedDicom.h"
 
 using namespace dcmdirtest;
 
@@ -497,6 +499,36 @@ TEST(DcmDirThumbnailDate, ReadInPlaceEqualsReadFromTheLayerText)
     std::string date = "stale";
     EXPECT_FALSE(DcmDirImageDateOfImage(nullptr, date));
     EXPECT_EQ(date, "");
+}
+
+// A deflated file whose data set declares 4 GB, with the transfer syntax
+// alone in the meta information or after an element of another group: the
+// reader and the writer of DICOMDIRs refuse it before the library reserves
+// the gigabytes (the address space of the child grows by less than 400 MB).
+TEST(DcmDirReading, DeflatedFilesDeclaringGigabytesAreRefusedUnread)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+    for (const dicomtest::CraftedMeta layout : {dicomtest::CraftedMeta::Plain, dicomtest::CraftedMeta::OtherGroupFirst}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        TTempFolder folder;
+        dicomtest::WriteCraftedFile(folder / "DICOMDIR", dicomtest::CraftedDeflatedFileDeclaringGigabytes(layout));
+        dicomtest::WriteCraftedFile(folder / "IM1", dicomtest::CraftedDeflatedFileDeclaringGigabytes(layout));
+        const dicomtest::CraftedReadOutcome read = dicomtest::ReadInChild([&] {
+            std::string xml, errors;
+            return LoadDicomDirXml(folder / "DICOMDIR", xml, errors);
+        });
+        ASSERT_TRUE(read.ran);
+        EXPECT_FALSE(read.answer);
+        EXPECT_LT(read.grown, std::uint64_t{400} << 20);
+        const dicomtest::CraftedReadOutcome written = dicomtest::ReadInChild([&] {
+            std::string errors;
+            return CreateDicomDirFile(folder / "NEWDIR", folder / "IM1", errors) ||
+                   errors.find("Error when reading file:") == std::string::npos;
+        });
+        ASSERT_TRUE(written.ran);
+        EXPECT_FALSE(written.answer);
+        EXPECT_LT(written.grown, std::uint64_t{400} << 20);
+    }
 }
 
 }  // namespace

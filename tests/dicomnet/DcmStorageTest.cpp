@@ -23,6 +23,8 @@
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "PeerProcess.h"
+#include "support/Sanitizers.h"
+#include "support/dicom/CraftedDicom.h"
 
 namespace fs = std::filesystem;
 
@@ -342,6 +344,31 @@ TEST_F(StorageFront, QueuedPixelsBecomeWordsOrBytesAndAShortPixelFileIsRefused)
 // the two files, and the data set it builds from it equals the one read
 // from the files: header, VR and pixels, for words, colour and an odd
 // count of bytes; content shorter than the image is refused like a short file.
+// A queued task whose data set file is deflated and declares 4 GB (the
+// transfer syntax alone or after an element of another group) is refused
+// before the library reserves the gigabytes.
+TEST(StorageQueueFiles, DeflatedTaskDataSetDeclaringGigabytesIsRefusedUnread)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+    const fs::path folder = fs::temp_directory_path() / ("ql-queue-deflated-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const dicomtest::CraftedMeta layout : {dicomtest::CraftedMeta::Plain, dicomtest::CraftedMeta::OtherGroupFirst}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        const std::string base = (folder / "task").string();
+        dicomtest::WriteCraftedFile(base + ".tmp", dicomtest::CraftedDeflatedFileDeclaringGigabytes(layout));
+        dicomtest::WriteCraftedFile(base + ".pix", std::string(16, '\0'));
+        const dicomtest::CraftedReadOutcome read = dicomtest::ReadInChild([&] {
+            DcmDataset data;
+            std::string details;
+            return LoadQueuedDataset(base, data, details);
+        });
+        ASSERT_TRUE(read.ran);
+        EXPECT_FALSE(read.answer);
+        EXPECT_LT(read.grown, std::uint64_t{400} << 20);
+    }
+    fs::remove_all(folder);
+}
+
 TEST_F(StorageFront, ContentKeptForSendingEqualsTheFilesAndTheDataSetReadFromThem)
 {
     control->WantContent = true;

@@ -450,15 +450,26 @@ TEST(Jpeg2000Palette, PaletteIsAppliedAsTheReferenceDecoderDoes)
 
 // A palette file declaring 11000 x 12000 pixels (under the pixel cap) would
 // take about 920 MB to decode and expand: with less memory free it is refused
-// before anything is allocated. A comment segment gives its codestream the
-// bytes such a picture needs, so that the memory is what refuses it.
+// before anything is allocated. Bytes added to its tile-part's body give its
+// codestream the coded data such a picture needs, so that the memory is what
+// refuses it.
 TEST(Jpeg2000Palette, HugeDeclaredPaletteImageNeedsTheMemoryFirst)
 {
     ScratchDir dir;
     std::string codestream = IndexCodestream(dir, kIndices);
     for (std::size_t offset : {std::size_t{8}, std::size_t{24}}) codestream.replace(offset, 8, Be32(11000) + Be32(12000));
-    const std::size_t afterSiz = 4 + (static_cast<unsigned char>(codestream[4]) << 8 | static_cast<unsigned char>(codestream[5]));
-    codestream.insert(afterSiz, "\xFF\x64" + Be16(60000) + Be16(1) + std::string(59996, 'c'));
+    const std::size_t tilePart = codestream.find("\xFF\x90");
+    ASSERT_NE(tilePart, std::string::npos);
+    std::uint32_t tilePartLength = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        tilePartLength = tilePartLength << 8 | static_cast<unsigned char>(codestream[tilePart + 6 + i]);
+    constexpr std::uint32_t kPadding = 60000;
+    if (tilePartLength == 0) {
+        codestream.insert(codestream.size() - 2, std::string(kPadding, '\0')); // before EOC
+    } else {
+        codestream.insert(tilePart + tilePartLength, std::string(kPadding, '\0'));
+        codestream.replace(tilePart + 6, 4, Be32(tilePartLength + kPadding));
+    }
     const std::string path = dir.File("huge_palette.jp2");
     WriteBytes(path, Jp2File(codestream, 1, 16, PaletteBox(kPalette, {7, 7, 7}) + PaletteMappingBox(3)));
     SetAvailableMemoryProbe([]() -> std::uint64_t { return std::uint64_t{512} << 20; });

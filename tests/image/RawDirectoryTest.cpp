@@ -85,15 +85,28 @@ TEST(RawDirectory, HugeParametersAreRefused)
     f.resolution = 16;
     f.Write(folder.Path());
     EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    // A billion frames are more than an image may take (DecodeLimits.h);
+    // within the limits, frame files that are missing are refused before
+    // anything is allocated for them.
     RawDirFixture many = ThreeFrames();
     many.frameCount = 1000000000;
     many.Write(folder.Path());
-    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt); // frame files missing: nothing allocated
+    EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    many.frameCount = 1000000;
+    many.Write(folder.Path());
+    EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
     RawDirFixture negative = ThreeFrames();
     negative.x = -5;
     negative.Write(folder.Path());
     CImage image(folder.Path(), true);
     EXPECT_EQ(image.width, 0u);
+    // A picture without pixels has as many frames as frame files, never the
+    // billions its parameters may name.
+    negative.frameCount = 4000000000LL;
+    negative.Write(folder.Path());
+    CImage empty(folder.Path(), true);
+    EXPECT_EQ(empty.width, 0u);
+    EXPECT_EQ(empty.frameCount, 3u);
 }
 
 TEST(RawDirectory, AdoptedAsSwapFolderWhenPaging)

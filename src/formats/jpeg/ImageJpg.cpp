@@ -137,7 +137,16 @@ bool ReadHeaderStage(CLibIjgReadPtr& h, const std::string& data, bool keepMarker
         jpeg_save_markers(&h.cinfo, JPEG_APP0 + 2, static_cast<unsigned>(KeptMarkerLength(kJpegApp2Marker)));
     }
     jpeg_read_header(&h.cinfo, TRUE);
-    if (start) jpeg_start_decompress(&h.cinfo);
+    if (start) {
+        // The decoder's buffers (for a stream of several scans, the whole
+        // picture's coefficients) follow the frame's size: a frame beyond the
+        // limits is not started (the caller refuses its size). The header
+        // check before the decoder leaves streams it cannot parse to it.
+        jpeg_calc_output_dimensions(&h.cinfo);
+        const std::uint64_t pixels = std::uint64_t{h.cinfo.output_width} * h.cinfo.output_height;
+        if (pixels == 0 || pixels > kMaxDecodedPixels) return true;
+        jpeg_start_decompress(&h.cinfo);
+    }
     return true;
 }
 
@@ -234,7 +243,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     if (pixels == 0 || pixels > kMaxDecodedPixels)
         Throw(kJpgErrLibrary, "Fatal libijg error. Library reports:\n %1%", "Maximum supported image dimension is %u pixels");
     const unsigned frameCount = JpegFrameCount(markers, h.cinfo.output_width, h.cinfo.output_height,
-                                               type == CImage::TypeColour ? 3 : 1, data.size(), name);
+                                               type == CImage::TypeColour ? 3 : 1, JpegCodedBytes(data), name);
     CSafePtr<CImage> image(new CImage(h.cinfo.output_width, h.cinfo.output_height, 8, 0, frameCount, type));
     ClearLaterFrames(*image);
     image->orientation = 7;
@@ -254,8 +263,16 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
 
 } // namespace
 
+std::uint64_t JpegCodedBytes(const std::string& stream)
+{
+    sJpegStreamInfo info;
+    std::string error;
+    if (!ParseJpegStream(stream, info, error)) return stream.size();
+    return JpegEntropyCodedBytes(stream, info.scanStart);
+}
+
 unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned height, unsigned bytesPerPixel,
-                        std::uint64_t fileBytes, const std::string& fileName)
+                        std::uint64_t codedBytes, const std::string& fileName)
 {
     // Older files name a frame count in their image information; a count
     // that the file could not have been written with is not believed.
@@ -270,11 +287,12 @@ unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned he
     // The file holds the first frame only: the blank ones after it are
     // picture its bytes must carry like any other.
     const std::uint64_t decoded = std::uint64_t{width} * height * bytesPerPixel * static_cast<std::uint64_t>(frames);
-    if (frames > 1 && !DecodedBytesCarried(decoded, fileBytes))
+    if (frames > 1 && !DecodedBytesCarried(decoded, codedBytes))
         Throw(kJpgErrLibrary,
               ("The JPEG file %1% is damaged: it declares " + std::to_string(frames) + " frames of " +
                std::to_string(width) + " x " + std::to_string(height) + " pixels (" + std::to_string(decoded >> 20) +
-               " MB), but holds the pixels of one frame in " + std::to_string(fileBytes) + " bytes.")
+               " MB), but holds the pixels of one frame in " + std::to_string(codedBytes) +
+               " bytes of compressed data.")
                   .c_str(),
               fileName);
     return static_cast<unsigned>(frames);
@@ -301,7 +319,7 @@ void CheckJpegDeclaredPicture(const std::string& stream, const std::string& file
                   .c_str(),
               fileName);
     const std::uint64_t needed = JpegMinimumScanBytes(info);
-    const std::uint64_t held = stream.size() - info.scanStart;
+    const std::uint64_t held = JpegEntropyCodedBytes(stream, info.scanStart);
     if (held < needed)
         Throw(kJpgErrLibrary,
               ("The JPEG file %1% is damaged: its picture of " + std::to_string(info.width) + " x " +

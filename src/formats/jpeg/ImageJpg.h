@@ -30,12 +30,16 @@ int ReadJpegQuality(const char* params);
 // hold the picture its frame header declares (a truncated or crafted file);
 // a stream it cannot parse is left to the decoder.
 void CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName);
+// The entropy-coded bytes of a JPEG stream's scans (JpegEntropyCodedBytes);
+// the stream's size when its headers cannot be parsed.
+std::uint64_t JpegCodedBytes(const std::string& stream);
 // The frame count of a JPEG file's image information (1 without one),
 // refused when the frames together exceed what an image may take or what the
-// file's FILEBYTES can carry (DecodedBytesCarried: the blank frames after the
-// first count too).
+// file's CODEDBYTES of entropy-coded data can carry (DecodedBytesCarried: the
+// blank frames after the first count too; comments and other segments carry
+// no picture).
 unsigned JpegFrameCount(const tJpegMarkers& markers, unsigned width, unsigned height, unsigned bytesPerPixel,
-                        std::uint64_t fileBytes, const std::string& fileName);
+                        std::uint64_t codedBytes, const std::string& fileName);
 // Sets every frame after the first to 0: the file holds no pixels for them.
 void ClearLaterFrames(CImage& image);
 

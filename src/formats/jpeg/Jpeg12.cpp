@@ -66,7 +66,8 @@ std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     const std::uint64_t pixels = std::uint64_t{info.width} * info.height;
     if (pixels == 0 || pixels > kMaxDecodedPixels) ThrowLibrary("Empty or oversized JPEG image");
     CheckJpegDeclaredPicture(data, name);
-    const unsigned frames = JpegFrameCount(info.markers, info.width, info.height, type == CImage::TypeColour ? 6 : 2, data.size(), name);
+    const unsigned frames = JpegFrameCount(info.markers, info.width, info.height, type == CImage::TypeColour ? 6 : 2,
+                                         JpegEntropyCodedBytes(data, info.scanStart), name);
     CSafePtr<CImage> image(new CImage(info.width, info.height, 12, 0, frames, type));
     ClearLaterFrames(*image);
     image->orientation = 7;

@@ -1,6 +1,7 @@
 #include "formats/jpeg/JpegMarkers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 
@@ -240,6 +241,51 @@ std::string SpliceJpegMarkers(const std::string& stream, const sJpegDensity& den
     }
     out.append(stream, std::min(pos, stream.size()), std::string::npos);
     return out;
+}
+
+std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(stream.data());
+    const std::size_t size = stream.size();
+    std::uint64_t coded = 0;
+    std::size_t pos = scanStart;
+    while (pos + 1 < size && s[pos] == 0xFF) {
+        while (pos < size && s[pos] == 0xFF) ++pos; // fill bytes
+        if (pos >= size) break;
+        const unsigned code = s[pos++];
+        if (code == 0xD9) break;                                      // end of image
+        if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) continue; // no segment
+        if (pos + 2 > size) break;
+        const std::size_t length = std::size_t{s[pos]} << 8 | s[pos + 1];
+        if (length < 2) break;
+        pos += length;
+        if (code != 0xDA) continue;
+        // The coded segment runs to the next marker that is neither a
+        // stuffed zero nor a restart marker.
+        const std::size_t start = std::min(pos, size);
+        while (pos < size) {
+            const void* next = std::memchr(s + pos, 0xFF, size - pos);
+            if (!next) {
+                pos = size;
+                break;
+            }
+            pos = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - s);
+            std::size_t after = pos + 1;
+            while (after < size && s[after] == 0xFF) ++after;
+            if (after >= size) {
+                pos = size;
+                break;
+            }
+            const unsigned marker = s[after];
+            if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) {
+                pos = after + 1;
+                continue;
+            }
+            break;
+        }
+        coded += pos - start;
+    }
+    return coded;
 }
 
 std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info)

@@ -71,6 +71,12 @@ struct sJpegStreamInfo {
 // with at least one bit. Arithmetic coding can need less than a bit per
 // block: 0 for it.
 std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info);
+// The bytes of entropy-coded data of the stream's scans, from the first scan
+// header on: the coded segments of every scan with their restart markers,
+// without the scan headers, the marker segments between the scans (tables,
+// comments, application data) and whatever follows the end of the image.
+// What the file's bytes hold of the picture is counted on these.
+std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart);
 // Walks the marker segments from SOI to the first SOS; false (with a reason)
 // for a stream that is not a JPEG file or ends before its frame header.
 bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);

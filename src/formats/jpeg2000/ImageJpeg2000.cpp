@@ -462,6 +462,47 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
     return ordered;
 }
 
+// The bytes of a codestream that hold coded picture data: the bodies of its
+// tile-parts (the packets after each SOD marker) and packed packet headers
+// (PPM, PPT), without the marker segments of the headers (comments among
+// them) and whatever follows the last tile-part. A walk that meets bytes it
+// cannot follow stops there and counts what it found.
+std::uint64_t CodestreamCodedBytes(const std::string& codestream)
+{
+    const std::size_t size = codestream.size();
+    std::uint64_t coded = 0;
+    std::size_t pos = 2; // after SOC
+    // Marker segments of a header up to the marker that ends it (SOT for the
+    // main header, SOD for a tile-part's); false when the walk cannot go on.
+    const auto walkHeader = [&](unsigned until, std::size_t limit) {
+        while (pos + 2 <= limit) {
+            if (static_cast<unsigned char>(codestream[pos]) != 0xFF) return false;
+            const unsigned code = static_cast<unsigned>(Get(codestream, pos, 2));
+            if (code == until) return true;
+            if (pos + 4 > limit) return false;
+            const std::uint64_t length = Get(codestream, pos + 2, 2);
+            if (length < 2 || pos + 2 + length > limit) return false;
+            if (code == 0xFF60 || code == 0xFF61) coded += length - 2; // PPM, PPT
+            pos += 2 + static_cast<std::size_t>(length);
+        }
+        return false;
+    };
+    if (!walkHeader(0xFF90, size)) return coded;
+    while (pos + 12 <= size && Get(codestream, pos, 2) == 0xFF90) {
+        const std::uint64_t psot = Get(codestream, pos + 6, 4);
+        const std::size_t end = psot == 0 || psot > size - pos ? size : pos + static_cast<std::size_t>(psot);
+        pos += 12;
+        if (!walkHeader(0xFF93, end)) return coded;
+        pos += 2;
+        std::size_t bodyEnd = end;
+        // The last tile-part runs to the end of the codestream (its EOC marker).
+        if (psot == 0 && bodyEnd >= pos + 2 && Get(codestream, bodyEnd - 2, 2) == 0xFFD9) bodyEnd -= 2;
+        coded += bodyEnd - pos;
+        pos = end;
+    }
+    return coded;
+}
+
 // The image and tile sizes of the SIZ marker are checked before the codec
 // allocates anything for them.
 void CheckCodestreamSize(const std::string& codestream, const std::string& name, bool mapped)
@@ -505,21 +546,23 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
                   .c_str(),
               name);
     // The picture the codestream decodes to (each component's samples in
-    // bytes of its precision, from Ssiz) must be carried by its bytes: tiles
-    // whose packets are empty decode to a flat picture of any size, and the
-    // codec works through the whole of it.
+    // bytes of its precision, from Ssiz) must be carried by its coded data
+    // (CodestreamCodedBytes): tiles whose packets are empty decode to a flat
+    // picture of any size, and the codec works through the whole of it;
+    // comments and other header segments hold none of it.
     if (codestream.size() >= 42 + 3 * components) {
         std::uint64_t decoded = 0;
         for (std::uint64_t c = 0; c < components; ++c) {
             const std::uint64_t bits = (Get(codestream, 42 + 3 * c, 1) & 0x7F) + 1;
             decoded += (width - x0) * (height - y0) * ((bits + 7) / 8);
         }
-        if (!DecodedBytesCarried(decoded, codestream.size()))
+        const std::uint64_t coded = CodestreamCodedBytes(codestream);
+        if (!DecodedBytesCarried(decoded, coded))
             ThrowJpeg2000(kJp2ErrDecode,
                   ("The JPEG 2000 file %1% is damaged: its picture of " + std::to_string(width - x0) + " x " +
                    std::to_string(height - y0) + " pixels (" + std::to_string(decoded >> 20) +
                    " MB) needs at least " + std::to_string(StoredBytesNeeded(decoded)) +
-                   " bytes of codestream, the file holds " + std::to_string(codestream.size()) + ".")
+                   " bytes of coded data, the file holds " + std::to_string(coded) + ".")
                       .c_str(),
                   name);
     }

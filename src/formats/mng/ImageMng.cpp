@@ -1,6 +1,8 @@
 #include "formats/mng/ImageMng.h"
 
-// The chunk-level interface of the library: reading, writing, stored chunks.
+// The chunk-level interface of the library, for writing: a file is read by
+// the reader below, chunk by chunk, without the library (which would decode
+// every embedded image into objects of its own beside the image's frames).
 #define MNG_SUPPORT_READ
 #define MNG_SUPPORT_WRITE
 // The shared library is built with display support and calls its clock
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "coretal/StdFilePtr.h"
@@ -36,35 +39,15 @@ const sModuleDesc& MngModule()
 
 const std::string kMngSignature("\x8A\x4D\x4E\x47\x0D\x0A\x1A\x0A", 8);
 
-constexpr mng_chunkid ChunkId(const char (&name)[5])
-{
-    return (static_cast<mng_chunkid>(static_cast<unsigned char>(name[0])) << 24) |
-           (static_cast<mng_chunkid>(static_cast<unsigned char>(name[1])) << 16) |
-           (static_cast<mng_chunkid>(static_cast<unsigned char>(name[2])) << 8) |
-           static_cast<mng_chunkid>(static_cast<unsigned char>(name[3]));
-}
-
-// One chunk as the reader keeps it.
-struct sMngChunk {
-    mng_chunkid id = 0;
-    std::uint32_t a = 0, b = 0, c = 0; // MHDR: width, height, frames; IHDR: width, height; pHYg: x, y
-    std::uint8_t depth = 0, colour = 0, interlace = 0, filter = 0;
-    std::string data; // IDAT data, tEXt text
-    std::string keyword;
-};
 
 // The working record of one save or load; the library's callbacks reach it
 // through the handle's user data and never throw.
 struct sMngContext {
     mng_handle handle = nullptr;
-    const std::string* input = nullptr;
-    std::size_t inputPos = 0;
     std::string output;
     bool failed = false;
     mng_int32 errorCode = 0;
     std::string errorText;
-    std::vector<sMngChunk> chunks;
-    bool collectFailed = false;
 
     ~sMngContext()
     {
@@ -94,17 +77,6 @@ extern "C" mng_bool MNG_DECL MngOpenStream(mng_handle)
 
 extern "C" mng_bool MNG_DECL MngCloseStream(mng_handle)
 {
-    return MNG_TRUE;
-}
-
-extern "C" mng_bool MNG_DECL MngReadData(mng_handle handle, mng_ptr buffer, mng_uint32 length, mng_uint32p read)
-{
-    sMngContext* context = ContextOf(handle);
-    const std::size_t left = context->input->size() - context->inputPos;
-    const std::size_t count = std::min<std::size_t>(left, length);
-    std::memcpy(buffer, context->input->data() + context->inputPos, count);
-    context->inputPos += count;
-    *read = static_cast<mng_uint32>(count);
     return MNG_TRUE;
 }
 
@@ -156,66 +128,14 @@ void Check(sMngContext& context, mng_retcode result)
     if (result != MNG_NOERROR || context.failed) ThrowMngLibrary(context, result);
 }
 
-// The file is read, never played; but a TERM chunk makes the library ask
-// for the clock while it reads, and it calls the clock callbacks without
-// checking that they are set.
-extern "C" mng_uint32 MNG_DECL MngTickCount(mng_handle) { return 0; }
-extern "C" mng_bool MNG_DECL MngSetTimer(mng_handle, mng_uint32) { return MNG_TRUE; }
-
-void CreateHandle(sMngContext& context, bool reading)
+void CreateHandle(sMngContext& context)
 {
     context.handle = mng_initialize(&context, MngMemAlloc, MngMemFree, MNG_NULL);
     if (!context.handle) ThrowMng(kMngErrInit, "Could not initialize libmng");
     Check(context, mng_setcb_errorproc(context.handle, MngErrorHandler));
     Check(context, mng_setcb_closestream(context.handle, MngCloseStream));
     Check(context, mng_setcb_openstream(context.handle, MngOpenStream));
-    Check(context, reading ? mng_setcb_readdata(context.handle, MngReadData)
-                           : mng_setcb_writedata(context.handle, MngWriteData));
-    if (reading) {
-        Check(context, mng_setcb_gettickcount(context.handle, MngTickCount));
-        Check(context, mng_setcb_settimer(context.handle, MngSetTimer));
-    }
-}
-
-extern "C" mng_bool MNG_DECL CollectChunk(mng_handle handle, mng_handle chunk, mng_chunkid id, mng_uint32)
-{
-    sMngContext* context = ContextOf(handle);
-    try {
-        sMngChunk kept;
-        kept.id = id;
-        mng_retcode result = MNG_NOERROR;
-        if (id == ChunkId("MHDR")) {
-            mng_uint32 ticks, layers, playTime, simplicity;
-            result = mng_getchunk_mhdr(handle, chunk, &kept.a, &kept.b, &ticks, &layers, &kept.c, &playTime, &simplicity);
-        } else if (id == ChunkId("IHDR")) {
-            mng_uint8 compression;
-            result = mng_getchunk_ihdr(handle, chunk, &kept.a, &kept.b, &kept.depth, &kept.colour, &compression,
-                                       &kept.filter, &kept.interlace);
-        } else if (id == ChunkId("IDAT")) {
-            mng_uint32 length = 0;
-            mng_ptr data = nullptr;
-            result = mng_getchunk_idat(handle, chunk, &length, &data);
-            if (data && length) kept.data.assign(static_cast<const char*>(data), length);
-        } else if (id == ChunkId("tEXt")) {
-            mng_uint32 keywordSize = 0, textSize = 0;
-            mng_pchar keyword = nullptr, text = nullptr;
-            result = mng_getchunk_text(handle, chunk, &keywordSize, &keyword, &textSize, &text);
-            if (keyword) kept.keyword.assign(keyword, keywordSize);
-            if (text) kept.data.assign(text, textSize);
-            else kept.keyword.clear();
-        } else {
-            return MNG_TRUE;
-        }
-        if (result != MNG_NOERROR) {
-            context->collectFailed = true;
-            return MNG_FALSE;
-        }
-        context->chunks.push_back(std::move(kept));
-    } catch (...) {
-        context->collectFailed = true;
-        return MNG_FALSE;
-    }
-    return MNG_TRUE;
+    Check(context, mng_setcb_writedata(context.handle, MngWriteData));
 }
 
 // Reverses the PNG row filters in place; false for an unknown filter type.
@@ -255,56 +175,129 @@ bool Unfilter(unsigned char* rows, std::size_t height, std::size_t rowBytes, std
 std::uint32_t Get32(const std::string& s, std::size_t pos);
 template <typename Found> void WalkChunks(const std::string& file, Found&& found);
 
-struct sFrameData {
-    const sMngChunk* header = nullptr;
-    std::string compressed;
+// One embedded image: its header (IHDR) and where its data chunks lie.
+struct sMngEmbedded {
+    std::uint32_t width = 0, height = 0;
+    std::uint8_t depth = 0, colour = 0, interlace = 0;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> data; // IDAT chunks: file position, length
 };
+
+// The file read piece by piece: the reader keeps the chunks' headers and
+// places, never the whole file beside the image.
+class CMngFileReader
+{
+public:
+    explicit CMngFileReader(const std::string& name) : File(platform::ToNativePath(name).c_str(), "rb")
+    {
+        if (File.Get() && fseeko(File.Get(), 0, SEEK_END) == 0) {
+            const off_t end = ftello(File.Get());
+            if (end >= 0) Size = static_cast<std::uint64_t>(end);
+        }
+    }
+    bool IsOpen() const { return File.Get() != nullptr; }
+    std::uint64_t FileSize() const { return Size; }
+    bool Read(std::uint64_t pos, void* buffer, std::size_t count)
+    {
+        if (!File.Get() || pos > Size || count > Size - pos) return false;
+        if (fseeko(File.Get(), static_cast<off_t>(pos), SEEK_SET) != 0) return false;
+        return std::fread(buffer, 1, count, File.Get()) == count;
+    }
+
+private:
+    CStdFilePtr File;
+    std::uint64_t Size = 0;
+};
+
+std::uint32_t Get32(const unsigned char* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+}
 
 CSafePtr<CImage> ReadMng(const std::string& name)
 {
     if (!ProbeMngFile(name.c_str())) ThrowMng(kMngErrNotMng, "Not a MNG file");
-    std::string file;
-    if (!ReadFileContent(name, file)) ThrowMng(kMngErrOpen, "File open failed");
-    // The library is given only streams of whole chunks from MHDR to MEND.
+    CMngFileReader file(name);
+    if (!file.IsOpen()) ThrowMng(kMngErrOpen, "File open failed");
+    // Whole chunks from MHDR to MEND, each with its CRC; the header, the
+    // embedded images and the image information are taken from them, the
+    // data chunks' places kept for the frames.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<unsigned char> piece;
     std::string firstType, lastType;
-    std::size_t end = kMngSignature.size();
-    bool crcFailed = false;
-    WalkChunks(file, [&](const std::string& type, std::size_t data, std::size_t length) {
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + data - 4), static_cast<uInt>(length + 4));
-        if (crc != Get32(file, data + length)) {
-            crcFailed = true;
-            return false;
+    const std::uint64_t size = file.FileSize();
+    std::uint64_t pos = kMngSignature.size();
+    bool haveHeader = false;
+    bool inImage = false;
+    std::uint32_t width = 0, height = 0;
+    std::uint64_t frames = 0;
+    std::vector<sMngEmbedded> images;
+    std::vector<std::string> infoTexts;
+    std::uint32_t physicalX = 0, physicalY = 0;
+    const auto damaged = [] { ThrowMng(kMngErrNotMng, "Damaged MNG file"); };
+    while (pos + 12 <= size) {
+        unsigned char head[8];
+        if (!file.Read(pos, head, 8)) damaged();
+        const std::uint32_t length = Get32(head);
+        if (length > size - pos - 12) break;
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        // Chunk names are letters; an embedded image runs from its IHDR to
+        // its IEND, and the stream ends after the last one.
+        const bool letters = std::all_of(type.begin(), type.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
+        if (!letters || (type == "IHDR" && inImage) || (type == "IEND" && !inImage) || (type == "MEND" && inImage))
+            damaged();
+        if (type == "IHDR") inImage = true;
+        if (type == "IEND") inImage = false;
+        // The data and its CRC, piece by piece; the small chunks the reader
+        // uses are kept whole.
+        const bool kept = type == "MHDR" || type == "IHDR" || type == "tEXt" || type == "pHYg";
+        std::string data;
+        uLong crc = crc32(0, head + 4, 4);
+        for (std::uint32_t done = 0; done < length;) {
+            const std::size_t count = std::min<std::size_t>(kPiece, length - done);
+            piece.resize(count);
+            if (!file.Read(pos + 8 + done, piece.data(), count)) damaged();
+            crc = crc32(crc, piece.data(), static_cast<uInt>(count));
+            if (kept) data.append(reinterpret_cast<const char*>(piece.data()), count);
+            done += static_cast<std::uint32_t>(count);
         }
+        unsigned char stored[4];
+        if (!file.Read(pos + 8 + length, stored, 4) || crc != Get32(stored)) damaged();
         if (firstType.empty()) firstType = type;
         lastType = type;
-        end = data + length + 4;
-        return true;
-    });
-    if (crcFailed || firstType != "MHDR" || lastType != "MEND" || end != file.size()) ThrowMng(kMngErrNotMng, "Damaged MNG file");
-    sMngContext context;
-    context.input = &file;
-    CreateHandle(context, true);
-    Check(context, mng_set_storechunks(context.handle, MNG_TRUE));
-    Check(context, mng_set_suspensionmode(context.handle, MNG_FALSE));
-    Check(context, mng_read(context.handle));
-    const mng_retcode walk = mng_iterate_chunks(context.handle, 0, CollectChunk);
-    if (context.collectFailed) ThrowMngLibrary(context, walk ? walk : MNG_INVALIDHANDLE);
-    Check(context, walk);
-
-    const sMngChunk* mhdr = nullptr;
-    std::vector<sFrameData> images;
-    for (const sMngChunk& chunk : context.chunks) {
-        if (chunk.id == ChunkId("MHDR") && !mhdr) mhdr = &chunk;
-        if (chunk.id == ChunkId("IHDR")) images.push_back({&chunk, std::string()});
-        if (chunk.id == ChunkId("IDAT") && !images.empty()) images.back().compressed += chunk.data;
+        const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+        if (type == "MHDR" && length == 28 && !haveHeader) {
+            haveHeader = true;
+            width = Get32(d);
+            height = Get32(d + 4);
+            frames = Get32(d + 16);
+        } else if (type == "IHDR" && length == 13) {
+            sMngEmbedded embedded;
+            embedded.width = Get32(d);
+            embedded.height = Get32(d + 4);
+            embedded.depth = d[8];
+            embedded.colour = d[9];
+            embedded.interlace = d[12];
+            images.push_back(std::move(embedded));
+        } else if (type == "IDAT" && inImage && !images.empty() && length > 0) {
+            images.back().data.emplace_back(pos + 8, length);
+        } else if (type == "tEXt") {
+            const std::size_t keyword = data.find('\0');
+            if (keyword != std::string::npos && data.compare(0, keyword, "QVImageInfo") == 0)
+                infoTexts.push_back(data.substr(keyword + 1));
+        } else if (type == "pHYg" && length >= 8) {
+            physicalX = Get32(d);
+            physicalY = Get32(d + 4);
+        }
+        pos += 12 + std::uint64_t{length};
     }
-    if (!mhdr) ThrowMng(kMngErrNotMng, "Not a MNG file");
-    std::uint64_t frames = mhdr->c;
+    if (firstType != "MHDR" || lastType != "MEND" || pos != size) damaged();
+    if (!haveHeader) ThrowMng(kMngErrNotMng, "Not a MNG file");
     // A count that the header leaves open: the embedded images are the frames.
     if (frames == 0) frames = images.size();
     if (frames == 0 || images.empty()) ThrowMng(kMngErrColour, "No frames");
-    const std::uint32_t width = mhdr->a, height = mhdr->b;
-    const sMngChunk& first = *images.front().header;
+    const sMngEmbedded& first = images.front();
     unsigned type = 0;
     if (first.colour == 0)
         type = CImage::TypeGrey;
@@ -317,23 +310,49 @@ CSafePtr<CImage> ReadMng(const std::string& name)
     if (first.depth != 8 && first.depth != 16) ThrowMng(kMngErrColour, "Bit depth not supported");
     if (frames > images.size()) ThrowMng(kMngErrColour, "Fewer embedded images than frames");
     for (std::size_t i = 0; i < frames; ++i) {
-        const sMngChunk& h = *images[i].header;
-        if (h.a != width || h.b != height || h.depth != first.depth || h.colour != first.colour || h.interlace != 0)
+        const sMngEmbedded& h = images[i];
+        if (h.width != width || h.height != height || h.depth != first.depth || h.colour != first.colour || h.interlace != 0)
             ThrowMng(kMngErrColour, "Embedded image does not match the MNG header");
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
         ThrowMng(kMngErrColour, "Image size not supported");
+    // The whole image, all its frames, before anything is allocated for it.
+    const std::uint64_t pixelBytes = (type == CImage::TypeColour ? 3u : 1u) * (first.depth / 8u);
+    if (!DecodedImageFits(width, height, pixelBytes, frames))
+        ThrowMng(kMngErrColour, "The MNG file " + name + " declares " + std::to_string(frames) + " frames of " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    " pixels; an image may take at most " +
+                                    std::to_string(kMaxDecodedImageBytes >> 20) + " MB");
     CSafePtr<CImage> image(new CImage(width, height, first.depth, 0, static_cast<unsigned>(frames), type));
     const std::size_t rowBytes = std::size_t{width} * image->bytesPerPixel;
     const std::size_t scanBytes = (rowBytes + 1) * height;
     std::vector<unsigned char> scan(scanBytes);
     for (unsigned f = 0; f < image->frameCount; ++f) {
-        std::fill(scan.begin(), scan.end(), 0);
-        uLongf length = static_cast<uLongf>(scanBytes);
-        const std::string& compressed = images[f].compressed;
-        const int result = uncompress(scan.data(), &length, reinterpret_cast<const Bytef*>(compressed.data()),
-                                      static_cast<uLong>(compressed.size()));
-        if ((result != Z_OK && result != Z_BUF_ERROR) || length != scanBytes)
+        // One frame's data chunks inflated as one stream into its rows.
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        if (inflateInit(&z) != Z_OK) ThrowMng(kMngErrNew, "new failed");
+        z.next_out = scan.data();
+        z.avail_out = static_cast<uInt>(scanBytes);
+        int result = Z_OK;
+        for (const auto& [at, length] : images[f].data) {
+            for (std::uint32_t done = 0; done < length && result == Z_OK;) {
+                const std::size_t count = std::min<std::size_t>(kPiece, length - done);
+                piece.resize(count);
+                if (!file.Read(at + done, piece.data(), count)) {
+                    inflateEnd(&z);
+                    damaged();
+                }
+                z.next_in = piece.data();
+                z.avail_in = static_cast<uInt>(count);
+                result = inflate(&z, Z_NO_FLUSH);
+                done += static_cast<std::uint32_t>(count);
+            }
+            if (result != Z_OK) break;
+        }
+        const std::size_t produced = scanBytes - z.avail_out;
+        inflateEnd(&z);
+        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || produced != scanBytes)
             ThrowMng(kMngErrColour, "Damaged image data");
         if (!Unfilter(scan.data(), height, rowBytes, std::max<std::size_t>(1, image->bytesPerPixel)))
             ThrowMng(kMngErrColour, "Filter type not supported");
@@ -350,21 +369,13 @@ CSafePtr<CImage> ReadMng(const std::string& name)
         }
     }
     image->orientation = 7;
-    for (const sMngChunk& chunk : context.chunks)
-        if (chunk.id == ChunkId("tEXt") && chunk.keyword == "QVImageInfo") {
-            CSafePtr<CXmlTreeNode> xml(new CXmlTreeNode());
-            xml->ParseXml(chunk.data);
-            image->SetInfo(xml);
-        }
-    // The global physical size is read from the stream itself: the library
-    // does not keep the chunk under its proper name.
-    WalkChunks(file, [&](const std::string& type, std::size_t data, std::size_t length) {
-        if (type == "pHYg" && length >= 8) {
-            const std::uint32_t x = Get32(file, data), y = Get32(file, data + 4);
-            if (x && y) SetCalibratedPixelSize(*image, FormatG(1000.0 / x), FormatG(1000.0 / y));
-        }
-        return true;
-    });
+    for (const std::string& text : infoTexts) {
+        CSafePtr<CXmlTreeNode> xml(new CXmlTreeNode());
+        xml->ParseXml(text);
+        image->SetInfo(xml);
+    }
+    // The global physical size.
+    if (physicalX && physicalY) SetCalibratedPixelSize(*image, FormatG(1000.0 / physicalX), FormatG(1000.0 / physicalY));
     return image;
 }
 
@@ -422,7 +433,7 @@ void WriteMng(const std::string& name, CImage& image, int level)
         ThrowMng(kMngErrNew, "new failed");
     }
     sMngContext context;
-    CreateHandle(context, false);
+    CreateHandle(context);
     Check(context, mng_create(context.handle));
     Check(context, mng_putchunk_mhdr(context.handle, image.width, image.height, 1, 0, image.frameCount, 0, 67));
     Check(context, mng_putchunk_term(context.handle, 3, 2, 3, 3));

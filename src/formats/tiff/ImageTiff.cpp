@@ -430,7 +430,8 @@ std::uint64_t AddUncovered(std::map<std::uint64_t, std::uint64_t>& covered, std:
 // Refuses pages whose strips cannot carry them: a page counts only the strip
 // bytes (within the file) that no earlier page used, and needs one bit a row
 // of them when CCITT-coded, else what DecodedBytesCarried asks (without the
-// allowance of a whole load: each page brings its own data).
+// allowance of a whole load: each page brings its own data); the CCITT-coded
+// pages together what StoredCcittBytesNeeded asks.
 void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>& ids, const sTiffImage& d,
                            std::uint64_t bytesPerPixel)
 {
@@ -438,6 +439,7 @@ void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>&
     const std::uint64_t fileSize = stream.data.size();
     const std::uint64_t pageBytes = std::uint64_t{d.width} * d.length * bytesPerPixel;
     unsigned page = 0;
+    std::uint64_t faxPages = 0, faxPixels = 0, faxBytes = 0;
     for (int id : ids) {
         ++page;
         const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
@@ -468,7 +470,21 @@ void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>&
                        (carried == 0 ? " (its strips are those of an earlier page)." : "."))
                           .c_str(),
                       d.fileName);
+        if (ccitt) {
+            ++faxPages;
+            faxPixels += std::uint64_t{d.width} * d.length;
+            faxBytes += carried;
+        }
     }
+    // Fax pages decode to far more pixels a byte than other data: together
+    // they must be carried at kMaxCcittPixelsPerStoredByte.
+    if (faxBytes < StoredCcittBytesNeeded(faxPixels))
+        ThrowTiff(("Failed to read file %1%. It is damaged: its " + std::to_string(faxPages) + " fax pages of " +
+                   std::to_string(d.width) + " x " + std::to_string(d.length) + " pixels need at least " +
+                   std::to_string(StoredCcittBytesNeeded(faxPixels)) + " bytes of coded data, they have " +
+                   std::to_string(faxBytes) + ".")
+                      .c_str(),
+                  d.fileName);
 }
 
 template <typename Work> auto GuardRead(const std::string& name, Work&& work) -> decltype(work())

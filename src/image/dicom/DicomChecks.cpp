@@ -48,13 +48,17 @@ std::uint32_t Get32(const unsigned char* p)
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// Value representations of explicit VR whose length field has four bytes.
+// Value representations of explicit VR whose length field has four bytes,
+// as the library reads them: all but those of two-byte lengths, for a VR it
+// does not know but that is two capital letters takes the four-byte form
+// too; other bytes in its place take two.
 bool HasLongLength(const unsigned char* vr)
 {
-    static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
-    for (const char* name : kLong)
-        if (vr[0] == name[0] && vr[1] == name[1]) return true;
-    return false;
+    static const char* const kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
+                                         "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
+    for (const char* name : kShort)
+        if (vr[0] == name[0] && vr[1] == name[1]) return false;
+    return vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z';
 }
 
 // The raw deflate stream inflated, as far as it inflates; false when it
@@ -133,17 +137,23 @@ struct MetaWalk {
     bool atEnd = false;     // the bytes ran out before the data set started
 };
 
+// The meta information as the library reads it: elements of group 0002, and
+// while the group length (0002,0000) has not been reached, any element, of
+// whatever group, that stands inside it (the library reads those as part of
+// the meta information too, so a transfer syntax after them still counts).
 MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
 {
     MetaWalk walk;
     // The meta information: after the preamble, or at the start of a bare file.
     std::size_t pos = size >= 132 && std::memcmp(file + 128, "DICM", 4) == 0 ? 132 : 0;
+    std::uint64_t groupEnd = 0; // where the group length says the meta information ends
     while (true) {
         if (pos + 8 > size) {
             walk.atEnd = true;
             break;
         }
-        if (Get16(file + pos) != 0x0002) break;
+        const std::uint16_t group = Get16(file + pos);
+        if (group != 0x0002 && pos >= groupEnd) break;
         const std::uint16_t element = Get16(file + pos + 2);
         std::uint64_t length = 0;
         std::size_t header = 8;
@@ -161,7 +171,9 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
             walk.refused = walk.atEnd = true;
             break;
         }
-        if (element == 0x0010) {
+        if (group == 0x0002 && element == 0x0000 && length == 4 && groupEnd == 0)
+            groupEnd = pos + header + 4 + std::uint64_t{Get32(file + pos + header)};
+        if (group == 0x0002 && element == 0x0010) {
             std::string syntax(reinterpret_cast<const char*>(file + pos + header), static_cast<std::size_t>(length));
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
             walk.deflated = syntax == kDeflatedSyntax;
@@ -299,6 +311,27 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data)
         const Uint32 size = item->getLength();
         const bool startsFrame = i == 1 || (bytes && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
         if (startsFrame && (!bytes || !ReachesFrameHeader(bytes, size))) return false;
+    }
+    return true;
+}
+
+bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uint64_t& fragments)
+{
+    bytes = fragments = 0;
+    const E_TransferSyntax xfer = data.getOriginalXfer();
+    if (!DcmXfer(xfer).isEncapsulated()) return false;
+    DcmElement* element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element) return false;
+    auto* pixels = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return false;
+    const unsigned long items = sequence->card();
+    for (unsigned long i = 1; i < items; ++i) {
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).bad() || !item) continue;
+        const Uint32 length = item->getLengthField();
+        if (length != DCM_UndefinedLength) bytes += length;
+        ++fragments;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // data: for input on which the library would reserve more memory than the
 // file can hold, or would not finish.
 
+#include <cstdint>
 #include <string>
 
 class DcmDataset;
@@ -10,8 +11,10 @@ class DcmInputStream;
 
 // False when the file's data set is deflated and one of its elements, items
 // or fragments declares more bytes than the rest of the stream can inflate to
-// (the library would reserve them before it found the stream's end). True for
-// every other file, which the library checks itself.
+// (the library would reserve them before it found the stream's end).
+// The meta information is walked as the library reads it: within its group
+// length, elements of other groups belong to it too. True for every other
+// file, which the library checks itself.
 bool DeflatedDataSetFits(const std::string& path);
 
 // The same walk over the meta information at the start of a file's stream,
@@ -28,3 +31,10 @@ bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named);
 // byte that is no marker. The library's own search for the frame header does
 // not end on a TEM marker before it. True for other data sets.
 bool DicomJpegFramesHaveHeaders(DcmDataset& data);
+
+// The bytes of the fragments of encapsulated pixel data (after the offset
+// table item), as their items declare them, and how many fragments there
+// are: the compressed data that hold the picture, without whatever else the
+// file holds (other elements, trailing padding). False when the data set has
+// no encapsulated pixel data.
+bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uint64_t& fragments);

@@ -26,6 +26,7 @@
 #include "coretal/Exceptions.h"
 #include "coretal/TextConversions.h"
 #include "image/DecodeLimits.h"
+#include "image/ImageDamage.h"
 #include "image/Image.h"
 #include "image/PixelUtils.h"
 #include "image/XmlChildren.h"
@@ -655,12 +656,20 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     if (DcmXfer(data->getOriginalXfer()).isEncapsulated() && rows != 0 && columns != 0) {
         const std::uint64_t decoded = std::uint64_t{rows} * columns * samples * ((allocated + 7u) / 8u) *
                                       static_cast<std::uint64_t>(frames);
-        std::error_code sizeError;
-        const std::uintmax_t stored = std::filesystem::file_size(path, sizeError);
-        if (!sizeError && !DecodedBytesCarried(decoded, stored))
+        // What holds the picture are the fragments of the pixel data, not
+        // the file's other elements or its padding.
+        std::uint64_t stored = 0;
+        std::uint64_t fragments = 0;
+        bool counted = DicomEncapsulatedFragments(*data, stored, fragments);
+        if (!counted) {
+            std::error_code sizeError;
+            stored = std::filesystem::file_size(path, sizeError);
+            counted = !sizeError;
+        }
+        if (counted && !DecodedBytesCarried(decoded, stored))
             ThrowDicomFileError(kDcmErrImageStatus,
-                                "Unknown error on reading file %1%, status: damaged: its " + std::to_string(stored) +
-                                    " bytes cannot hold the " + std::to_string(decoded) +
+                                "Unknown error on reading file %1%, status: damaged: the " + std::to_string(stored) +
+                                    " bytes of its pixel data fragments cannot hold the " + std::to_string(decoded) +
                                     " bytes of compressed pixel data it declares",
                                 path);
     }
@@ -675,13 +684,30 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                             path);
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
-    if (overlayGroups)
-        overlayGroups->Arm();
-    CSafePtr<DicomImage> rendered(new DicomImage(&loaded.file, loaded.file.getDataset()->getOriginalXfer(),
-                                                 CIF_MayDetachPixelData, 0, 0));
-    if (overlayGroups)
-        overlayGroups->Disarm();
-    const unsigned long frameCount = rendered->getFrameCount();
+    // JPEG-compressed frames, each in fragments of its own, are decoded one
+    // at a time into the image: the library would otherwise decompress the
+    // whole pixel data and hold every frame's samples beside the image's
+    // frames. Data that hold fewer fragments than frames are read whole,
+    // which gives the frames they hold; so are the other compressions (the
+    // library's frame decoder of run-length data reads past damaged data).
+    std::uint64_t fragmentBytes = 0;
+    std::uint64_t fragments = 0;
+    const bool frameByFrame = frames > 1 && DcmXfer(data->getOriginalXfer()).getJPEGProcess8Bit() != 0 &&
+                              DicomEncapsulatedFragments(*data, fragmentBytes, fragments) &&
+                              fragments >= static_cast<std::uint64_t>(frames);
+    const E_TransferSyntax originalXfer = loaded.file.getDataset()->getOriginalXfer();
+    const auto render = [&](unsigned long first) {
+        if (overlayGroups)
+            overlayGroups->Arm();
+        CSafePtr<DicomImage> one(frameByFrame
+                                     ? new DicomImage(&loaded.file, originalXfer, CIF_UsePartialAccessToPixelData, first, 1)
+                                     : new DicomImage(&loaded.file, originalXfer, CIF_MayDetachPixelData, 0, 0));
+        if (overlayGroups)
+            overlayGroups->Disarm();
+        return one;
+    };
+    CSafePtr<DicomImage> rendered = render(0);
+    const unsigned long frameCount = frameByFrame ? static_cast<unsigned long>(frames) : rendered->getFrameCount();
     // Palette, YBR and the other colour models are converted to RGB by the
     // library's colour module; a colour file it could not render (an unknown
     // model, a palette it cannot expand) keeps the colour refusal.
@@ -729,7 +755,24 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     // Every frame is rendered from the file; a frame the library cannot
     // render makes the file damaged rather than leave a frame unfilled.
     for (unsigned long i = 0; i < frameCount; ++i) {
-        const void* data = rendered->getOutputData(depth, i, 0);
+        CSafePtr<DicomImage> frameImage;
+        DicomImage* source = rendered.Get();
+        if (frameByFrame && i > 0) {
+            rendered->deleteOutputData();
+            frameImage = render(i);
+            source = frameImage.Get();
+            if (source->getStatus() == EIS_Normal) {
+                source->hideAllOverlays();
+                if (monochrome)
+                    source->setNoVoiTransformation();
+                if (inverse)
+                    source->setPolarity(EPP_Reverse);
+            }
+        }
+        const void* data = source->getStatus() == EIS_Normal && source->getWidth() == image->width &&
+                                   source->getHeight() == image->height
+                               ? source->getOutputData(depth, frameByFrame ? 0 : i, 0)
+                               : nullptr;
         if (!data)
             ThrowDicomFileError(kDcmErrImageStatus,
                                 "Unknown error on reading file %1%, status: frame " + std::to_string(i + 1) + " of " +
@@ -749,6 +792,12 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                           DescribeModality(described, *rendered, shown);
                       });
     rendered->deleteOutputData();
+    // Compressed pixel data may hold fewer frames than the file declares
+    // (fewer fragments than frames): the library reads the frames there are.
+    if (frameCount < static_cast<unsigned long>(frames))
+        SetImageDamageNote(*image, "The file " + path + " declares " + std::to_string(frames) +
+                                       " frames, its pixel data hold " + std::to_string(frameCount) +
+                                       ": the missing frames are left out.");
     return image;
 }
 

@@ -117,12 +117,13 @@ bool StartsLikeBareDataset(const std::string& path)
 // way of its own (none; the standard input), files that are no regular
 // file, and a stream that the check cannot set back take the check and
 // loadFile as they are.
-OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
+OFCondition LoadCheckedFile(DcmFileFormat& file, const std::string& path, E_FileReadMode readMode,
+                            Uint32 maxReadLength)
 {
     const auto separately = [&]() -> OFCondition {
         if (!DeflatedDataSetFits(path))
             return EC_InvalidStream;
-        return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_fileOnly);
+        return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, maxReadLength, readMode);
     };
     if (path.empty() || path == "-")
         return separately();
@@ -147,9 +148,9 @@ OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
             if (status.bad())
                 return status;
             const E_FileReadMode mode = file.getReadMode();
-            file.setReadMode(ERM_fileOnly);
+            file.setReadMode(readMode);
             file.transferInit();
-            status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kDicomMaxReadLength, DCM_UndefinedTagKey);
+            status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, maxReadLength, DCM_UndefinedTagKey);
             file.transferEnd();
             file.setReadMode(mode);
             return status;
@@ -161,17 +162,26 @@ OFCondition LoadCheckedPart10File(DcmFileFormat& file, const std::string& path)
 
 }  // namespace
 
+OFCondition LoadCheckedDicomFile(DcmFileFormat& file, const std::string& path, E_FileReadMode readMode,
+                                 Uint32 maxReadLength)
+{
+    EnsureDictionaryVrForUnknownElements();
+    return LoadCheckedFile(file, path, readMode, maxReadLength);
+}
+
 OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare)
 {
     if (bare)
         *bare = false;
-    OFCondition status = LoadCheckedPart10File(file, path);
+    OFCondition status = LoadCheckedFile(file, path, ERM_fileOnly, kDicomMaxReadLength);
     if (status.good() && file.error().good())
         return status;
     if (!StartsLikeBareDataset(path))
         return status.bad() ? status : file.error();
     file.clear();
-    status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kDicomMaxReadLength, ERM_autoDetect);
+    // Without a preamble the file may still start with meta information that
+    // names a deflated data set: the same checks apply.
+    status = LoadCheckedFile(file, path, ERM_autoDetect, kDicomMaxReadLength);
     if (status.bad())
         return status;
     DcmDataset* data = file.getDataset();

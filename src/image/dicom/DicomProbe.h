@@ -7,6 +7,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctagkey.h>
+#include <dcmtk/dcmdata/dctypes.h>
 #include <dcmtk/ofstd/ofcond.h>
 #include <dcmtk/ofstd/ofstring.h>
 
@@ -47,6 +48,15 @@ void EnsureDicomDecoders();
 // read as PN, so it is shown and converted as text). Process-wide; called
 // before every file is read, the first call switches it on.
 void EnsureDictionaryVrForUnknownElements();
+
+// Reads a DICOM file as the library's loadFile does (READMODE and
+// MAXREADLENGTH as there), after the checks that keep a small file from
+// making the library reserve what it declares (DeflatedDataSetFits,
+// DicomChecks.h): a file refused by them answers EC_InvalidStream unread.
+// Every DICOM file the program reads from disk or from a peer is read by it.
+OFCondition LoadCheckedDicomFile(DcmFileFormat& file, const std::string& path,
+                                 E_FileReadMode readMode = ERM_fileOnly,
+                                 Uint32 maxReadLength = kDicomMaxReadLength);
 
 // Reads a DICOM Part 10 file, or a bare data set without preamble and file
 // meta information (as older equipment writes them) that holds a SOP Class

@@ -332,6 +332,41 @@ TEST(DicomLoad, CompressedFilesOpen)
     EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
 }
 
+// Compressed frames are decoded one by one into the image: every frame gives
+// its own samples, in the same scale whatever range each frame's samples
+// reach, as the uncompressed file of the same frames gives them (grey and
+// inverted grey).
+TEST(DicomLoad, CompressedFramesDecodedOneByOneKeepTheirSamples)
+{
+    for (const char* photometric : {"MONOCHROME2", "MONOCHROME1"}) {
+        SCOPED_TRACE(photometric);
+        TempFolder folder;
+        ImageSpec spec;
+        spec.photometric = photometric;
+        spec.bitsAllocated = 16;
+        spec.bitsStored = 12;
+        spec.width = 16;
+        spec.height = 8;
+        spec.frames = 3;
+        const int ranges[3][2] = {{0, 15}, {1000, 1100}, {3000, 4095}};
+        for (unsigned f = 0; f < 3; ++f)
+            for (unsigned k = 0; k < 128; ++k)
+                spec.samples.push_back(ranges[f][0] + static_cast<int>(k * 7) % (ranges[f][1] - ranges[f][0] + 1));
+        SaveJpegLossless(*MakeImage(spec), folder.File("jpeg.dcm"));
+        SaveFile(*MakeImage(spec), folder.File("plain.dcm"));
+        CSafePtr<CImage> compressed = LoadDicomImage(folder.File("jpeg.dcm").c_str());
+        CSafePtr<CImage> plain = LoadDicomImage(folder.File("plain.dcm").c_str());
+        ASSERT_EQ(compressed->frameCount, 3u);
+        ASSERT_EQ(plain->frameCount, 3u);
+        EXPECT_EQ(compressed->bits, plain->bits);
+        for (unsigned f = 0; f < 3; ++f)
+            EXPECT_EQ(Samples(*compressed, f), Samples(*plain, f)) << "frame " << f;
+        if (std::string(photometric) == "MONOCHROME2") {
+            EXPECT_EQ(Samples(*compressed, 1), std::vector<long>(spec.samples.begin() + 128, spec.samples.begin() + 256));
+        }
+    }
+}
+
 // A data set without preamble and file meta information, as older equipment
 // writes it, is read like the Part 10 file of the same data set.
 TEST(DicomLoad, BareDataSetsReadLikePartTenFiles)

@@ -1,0 +1,130 @@
+#pragma once
+// Small crafted DICOM files that declare far more than they hold, written
+// byte by byte (the library's writer would not make them), and the growth of
+// the address space that reading one costs, measured in a child process.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace dicomtest {
+
+inline std::string CraftedLe16(unsigned v)
+{
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+inline std::string CraftedLe32(std::uint32_t v)
+{
+    return CraftedLe16(v & 0xFFFF) + CraftedLe16(v >> 16);
+}
+
+// One element in explicit VR little endian; LENGTH replaces the value's own.
+inline std::string CraftedElement(unsigned group, unsigned element, const char* vr, const std::string& value,
+                                  std::uint32_t length = 0xFFFFFFFEu)
+{
+    const std::uint32_t declared = length == 0xFFFFFFFEu ? static_cast<std::uint32_t>(value.size()) : length;
+    const std::string head = CraftedLe16(group) + CraftedLe16(element) + vr;
+    const std::string v = vr;
+    if (v == "OB" || v == "OW" || v == "SQ" || v == "UN" || v == "UT")
+        return head + CraftedLe16(0) + CraftedLe32(declared) + value;
+    return head + CraftedLe16(declared) + value;
+}
+
+// How the meta information of a crafted deflated file is laid out.
+enum class CraftedMeta {
+    Plain,          // the transfer syntax only
+    OtherGroupFirst // a group length, then an element of group 0008 before the transfer syntax
+};
+
+// A deflated DICOM file whose data set, stored in one uncompressed deflate
+// block, declares pixel data of 4 GB and holds eight bytes of it.
+inline std::string CraftedDeflatedFileDeclaringGigabytes(CraftedMeta layout = CraftedMeta::Plain)
+{
+    const std::string data = CraftedElement(0x7FE0, 0x0010, "OB", std::string(8, '\0'), 0xFFFFFFF0u);
+    const std::string block = std::string(1, '\x01') + CraftedLe16(static_cast<unsigned>(data.size())) +
+                              CraftedLe16(~static_cast<unsigned>(data.size()) & 0xFFFF) + data;
+    const std::string syntax = CraftedElement(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1.99", 22));
+    std::string meta = syntax;
+    if (layout == CraftedMeta::OtherGroupFirst) {
+        const std::string body = CraftedElement(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                                 CraftedElement(0x0008, 0x0016, "UI", std::string("1.2.3\0", 6)) + syntax;
+        meta = CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(body.size()))) + body;
+    }
+    return std::string(128, '\0') + "DICM" + meta + block;
+}
+
+inline void WriteCraftedFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The largest address space of this process so far ("VmPeak:"), in bytes.
+inline std::uint64_t PeakAddressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmPeak:") {
+            std::uint64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        std::getline(status, key);
+    }
+    return 0;
+}
+
+// What READ did in a child process: its answer, and by how much the largest
+// address space grew while it ran (an allocation of gigabytes shows, even if
+// it is never touched).
+struct CraftedReadOutcome {
+    bool ran = false;      // the child finished and reported
+    bool answer = false;   // what READ answered
+    std::uint64_t grown = 0;
+};
+
+inline CraftedReadOutcome ReadInChild(const std::function<bool()>& read)
+{
+    CraftedReadOutcome outcome;
+    std::fflush(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0) return outcome;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        const std::uint64_t before = PeakAddressSpaceBytes();
+        bool answer = false;
+        try {
+            answer = read();
+        } catch (...) {
+            answer = false;
+        }
+        const std::uint64_t after = PeakAddressSpaceBytes();
+        const std::uint64_t report[2] = {answer ? 1u : 0u, after >= before ? after - before : 0};
+        const ssize_t written = write(ends[1], report, sizeof report);
+        _exit(written == static_cast<ssize_t>(sizeof report) && before != 0 ? 0 : 1);
+    }
+    close(ends[1]);
+    std::uint64_t report[2] = {0, 0};
+    std::size_t got = 0;
+    while (got < sizeof report) {
+        const ssize_t n = ::read(ends[0], reinterpret_cast<char*>(report) + got, sizeof report - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
+    outcome.ran = got == sizeof report && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    outcome.answer = report[0] != 0;
+    outcome.grown = report[1];
+    return outcome;
+}
+
+} // namespace dicomtest
