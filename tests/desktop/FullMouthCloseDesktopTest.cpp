@@ -39,8 +39,8 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     const Shot before = viewer.AreaShot();
     viewer.session.DoubleClick(*slot);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 20000)) << "the slot image did not open" << viewer.Output();
-    const Shot opened = viewer.session.WaitStable(before.area, 300, 10000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000)) << "the slot image did not open" << viewer.Output();
+    const Shot opened = viewer.session.WaitStable(before.area, 300);
     viewer.Save("slot-image-opened");
     // ... and its title bar's close button closes it again, unedited: the
     // series window is back. The new window is the active one: its title bar
@@ -73,7 +73,7 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     // The slot image's window is gone where it lay over the empty area.
     const Rect uncovered{changed.x, changed.y + changed.h - 40, 40, 30};
     ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; }, 10000))
+        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; }, Session::kPatienceMs))
         << "the slot image's window did not close" << viewer.Output();
     viewer.ParkPointer();
     viewer.Save("slot-image-closed");
@@ -89,25 +89,26 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
             question = QuestionBox(viewer);
             return question || viewer.session.FindWindow("Search", Match::Contains);
         },
-        15000))
+        Session::kPatienceMs))
         << viewer.Output();
     if (question) {
         viewer.Save("open-patient-question");
         FAIL() << "opening the patient search asked (\"" << question->title << "\")" << viewer.Output();
     }
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+    // Either a question comes or the other patient's images do.
     std::optional<Window> box;
     viewer.session.WaitUntil(
         [&] {
             box = QuestionBox(viewer);
-            return box.has_value();
+            return box.has_value() || viewer.session.FindWindow("Marchetti", Match::Contains).has_value();
         },
-        3000);
+        Session::kPatienceMs);
     if (box) {
         viewer.Save("switch-patient-question");
     }
     EXPECT_FALSE(box) << "switching patient asked (\"" << (box ? box->title : "") << "\")" << viewer.Output();
-    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", Session::kPatienceMs, Match::Contains))
         << "the other patient did not open" << viewer.Output();
 }
 
@@ -123,10 +124,10 @@ TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientG
     // A real change: the slot image selected, Diagnose > Noise Reduction.
     viewer.session.Click(*slot);
     viewer.ParkPointer();
-    const Shot before = viewer.session.WaitStable(series.area, 300, 5000);
+    const Shot before = viewer.session.WaitStable(series.area, 300);
     ASSERT_TRUE(viewer.Menu("d", {"n"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(before, 5000);
+    viewer.session.WaitChange(before, Session::kPatienceMs);
     viewer.Save("series-filtered");
 
     ASSERT_TRUE(viewer.Menu("p", {"Return"}));
@@ -139,7 +140,7 @@ TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientG
                 box = QuestionBox(viewer);
                 return box || viewer.session.FindWindow("Search", Match::Contains);
             },
-            15000);
+            Session::kPatienceMs);
         ASSERT_TRUE(search) << "neither a box nor the patient search" << viewer.Output();
         if (!box) {
             break;
@@ -153,13 +154,13 @@ TEST(FullMouthClose, AnEditedSeriesAsksOnceAndTheRefusedSaveStillLetsThePatientG
         // Return answers the default: Yes (save) to the question, OK to the refusal.
         viewer.ActivateBox(*box);
         viewer.session.Key("Return");
-        viewer.session.WaitUntil([&] { return !viewer.session.FindWindow(box->title); }, 5000);
+        viewer.session.WaitUntil([&] { return !viewer.session.FindWindow(box->title); }, Session::kPatienceMs);
     }
     EXPECT_EQ(questions, 1) << "the save question came " << questions << " times";
     EXPECT_LE(refusals, 1) << "the refused save was shown " << refusals << " times";
-    ASSERT_TRUE(viewer.session.WaitForWindow("Search", 10000, Match::Contains))
+    ASSERT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
         << "the patient could not be left" << viewer.Output();
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
-    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", Session::kPatienceMs, Match::Contains))
         << "the other patient did not open" << viewer.Output();
 }
