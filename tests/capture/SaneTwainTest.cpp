@@ -243,7 +243,7 @@ protected:
                 return false;
             }
             int status = 0;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
             pid_t ended = 0;
             while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

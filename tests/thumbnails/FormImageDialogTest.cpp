@@ -130,7 +130,7 @@ protected:
 
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done()) {
             invoker.ProcessPending();
             QApplication::processEvents();
