@@ -68,7 +68,8 @@ testing::AssertionResult ShownWithActivePatient(TFormMain& form, QSize size)
     if (!QTest::qWaitFor(
             [&] {
                 return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get();
-            }, 180000)) {
+            },
+            180000)) {
         return testing::AssertionFailure() << "no patient became active";
     }
     QTest::qWait(300);
@@ -85,7 +86,8 @@ bool DocumentWindowShows(QMdiArea* area, IRQDocumentForm* opened)
                 }
             }
             return false;
-        }, 180000);
+        },
+        180000);
 }
 
 #if defined(QL_APP_WITH_THUMBNAILS)
@@ -121,7 +123,8 @@ std::function<bool(QWidget*)> OpenFirstImage(bool* seen, int* rowSlots)
                     }
                 }
                 return listIndex >= 0;
-            }, 180000);
+            },
+            180000);
         if (listIndex < 0) {
             ADD_FAILURE() << "the image dialog shows no thumbnails";
             dialog->Button(rqbClose)->click();
@@ -174,7 +177,8 @@ TRQImageForm* ShownImageForm(QMdiArea* area)
                 }
             }
             return imageForm != nullptr;
-        }, 180000);
+        },
+        180000);
     return imageForm;
 }
 

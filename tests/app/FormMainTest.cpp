@@ -188,7 +188,8 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
         [&] {
             scanWindowShown = scanWindowShown || (form.GetScanWindow() && form.GetScanWindow()->isVisible());
             return form.StartEnded();
-        }, 180000));
+        },
+        180000));
     EXPECT_TRUE(scanWindowShown);
     EXPECT_EQ(form.GetScanWindow(), nullptr);
     EXPECT_FALSE(state->GetScanning());

@@ -107,7 +107,8 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
                 }
             }
             return window != nullptr;
-        }, 180000));
+        },
+        180000));
     auto* imageForm = dynamic_cast<TRQImageForm*>(window->widget());
     ASSERT_NE(imageForm, nullptr);
     QWidget* viewWidget = imageForm->GetViewWidget();

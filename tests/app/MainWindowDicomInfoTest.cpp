@@ -128,7 +128,8 @@ TEST(MainWindowDicomInfo, TheDicomInfoActionShowsTheActiveImagesExportedDataSet)
                 }
             }
             return false;
-        }, 180000));
+        },
+        180000));
 
     // The action opens the dialog over the active image; Cancel closes it.
     QStringList shown;

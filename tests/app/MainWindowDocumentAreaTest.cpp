@@ -280,7 +280,8 @@ TEST_F(DocumentArea, ImageActionsAreDisabledOnceTheLastWindowCloses)
         [&] {
             Settle();
             return area->GetChildCount() == 0;
-        }, 180000));
+        },
+        180000));
     EXPECT_EQ(container->GetFormManager()->GetActiveImageForm(), nullptr);
     for (const std::string& name : imageActions)
         EXPECT_FALSE(enabled(name)) << name << " after the last window closed";
@@ -295,7 +296,8 @@ TEST_F(DocumentArea, ImageActionsAreDisabledOnceTheLastWindowCloses)
         [&] {
             Settle();
             return area->GetChildCount() == 0;
-        }, 180000));
+        },
+        180000));
     EXPECT_FALSE(anyEnabled());
     // What stays on with nothing open.
     EXPECT_TRUE(enabled("ActionExit"));

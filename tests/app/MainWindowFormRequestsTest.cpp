@@ -126,7 +126,8 @@ TEST(MainWindowFormRequests, AnOpenedImageWindowIsAnsweredByTheContainer)
                     copy = shown;
             }
             return copy != nullptr;
-        }, 180000));
+        },
+        180000));
     EXPECT_EQ(static_cast<int>(area->subWindowList().size()), before + 1);
     EXPECT_NE(copy, opened);
     EXPECT_FALSE(copy->ShowsItem(series->GetGuid().GetString()));

@@ -182,7 +182,8 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
             const auto windows = StackWindows(area);
             stack = windows.size() == 1 ? windows.front() : nullptr;
             return stack && stack->GetItemCount() == 3;
-        }, 180000))
+        },
+        180000))
         << StackWindows(area).size() << " stack windows";
     EXPECT_EQ(area->subWindowList().size(), 1);
     EXPECT_EQ(stack->GetActiveIndex(), 1);
@@ -253,7 +254,8 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
         [&] {
             windows = StackWindows(area);
             return windows.size() == 3;
-        }, 180000))
+        },
+        180000))
         << windows.size() << " windows";
     std::vector<std::string> captions;
     for (TRQImageStackForm* window : windows) {

@@ -71,7 +71,8 @@ struct MainWindowWithPatient {
             [&] {
                 IRQPatientList* list = container->Components.PatientList;
                 return list && list->GetActivePatient().Get() && !QApplication::activeModalWidget();
-            }, 180000));
+            },
+            180000));
     }
 
     ~MainWindowWithPatient()

@@ -236,7 +236,8 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
                 }
             }
             return document && document->GetViewWidget() && document->GetViewWidget()->isVisible();
-        }, 180000));
+        },
+        180000));
     QWidget* view = document->GetViewWidget();
     TRQCustomImageInterface* face = document->GetView()->GetCustomImageInterface();
     ASSERT_NE(face, nullptr);

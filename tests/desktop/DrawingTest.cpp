@@ -101,7 +101,8 @@ TEST(Drawing, LengthMeasuredWithTheMouseShowsAndUndoRemovesIt)
     // Undo (Ctrl+Z) takes the measurement away: the picture as before.
     viewer.session.Key("z", {"ctrl"});
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return CountDifferent(viewer.session.Grab(before.area), before, 8) == 0; }, Session::kPatienceMs);
+    viewer.session.WaitUntil([&] { return CountDifferent(viewer.session.Grab(before.area), before, 8) == 0; },
+                             Session::kPatienceMs);
     const Shot undone = viewer.ImageShot();
     viewer.Save("length-undone");
     EXPECT_EQ(CountDifferent(before, undone, 8), 0) << "Undo left the measurement on the picture";

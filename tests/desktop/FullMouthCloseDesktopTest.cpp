@@ -39,7 +39,8 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     const Shot before = viewer.AreaShot();
     viewer.session.DoubleClick(*slot);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000)) << "the slot image did not open" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000))
+        << "the slot image did not open" << viewer.Output();
     const Shot opened = viewer.session.WaitStable(before.area, 300);
     viewer.Save("slot-image-opened");
     // ... and its title bar's close button closes it again, unedited: the
@@ -73,7 +74,8 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     // The slot image's window is gone where it lay over the empty area.
     const Rect uncovered{changed.x, changed.y + changed.h - 40, 40, 30};
     ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; }, Session::kPatienceMs))
+        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; },
+        Session::kPatienceMs))
         << "the slot image's window did not close" << viewer.Output();
     viewer.ParkPointer();
     viewer.Save("slot-image-closed");

@@ -206,8 +206,8 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
     viewer.ParkPointer();
     return viewer.session.AwaitPicture(
         reconstruction ? "the maximised window's four slices" : "the maximised window's projections",
-        viewer.documentArea, [&](const Shot& shot) { return reconstruction ? MatrixCellsDrawn(shot) : ProjectionsDrawn(shot); },
-        window);
+        viewer.documentArea,
+        [&](const Shot& shot) { return reconstruction ? MatrixCellsDrawn(shot) : ProjectionsDrawn(shot); }, window);
 }
 
 }  // namespace
@@ -485,7 +485,8 @@ TEST(Tomography, ASharpeningFilterChangesTheSlicesAndUndoGivesThemBack)
     // Image > Undo gives the slices back as they were opened.
     ASSERT_TRUE(viewer.Menu("i", {"u"}));
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return CountDifferent(first, viewer.AreaShot(), 1) == 0; }, Session::kPatienceMs, 200);
+    viewer.session.WaitUntil([&] { return CountDifferent(first, viewer.AreaShot(), 1) == 0; }, Session::kPatienceMs,
+                             200);
     const Shot undone = viewer.AreaShot();
     viewer.Save("tomography-reconstruction-undone");
     EXPECT_EQ(CountDifferent(first, undone, 1), 0) << "undo did not give back the slices" << viewer.Output();
@@ -641,7 +642,8 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
     ASSERT_TRUE(fit) << viewer.Output();
     viewer.session.Click(fit->Center());
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return RecoToolbarButton(viewer, "Pan", false).has_value(); }, Session::kPatienceMs))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return RecoToolbarButton(viewer, "Pan", false).has_value(); },
+                                         Session::kPatienceMs))
         << "fit to view did not turn off" << viewer.Output();
     // The slices redraw at their own zoom (unless the fitted one was the same).
     viewer.session.WaitChange(fitted, 3000, 2000);
@@ -655,7 +657,8 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
     viewer.session.Click(zoom->Center());
     viewer.session.Click(middle);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(flat, Session::kPatienceMs, 2000)) << "the zoom tool did nothing" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitChange(flat, Session::kPatienceMs, 2000))
+        << "the zoom tool did nothing" << viewer.Output();
     // Two steps more: the slice is larger than its cell both ways.
     for (int i = 0; i < 2; ++i) {
         const Shot step = viewer.session.WaitStable(first, 300);
@@ -672,7 +675,8 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
     viewer.session.Click(pan->Center());
     viewer.session.Drag(middle, {middle.x - 60, middle.y - 40});
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(large, Session::kPatienceMs, 2000)) << "the pan tool did nothing" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitChange(large, Session::kPatienceMs, 2000))
+        << "the pan tool did nothing" << viewer.Output();
     const Shot panned = viewer.session.WaitStable(first, 300);
     viewer.Save("tomography-reconstruction-panned");
     double x0 = 0;
