@@ -662,9 +662,12 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
     // Two steps more: the slice is larger than its cell both ways.
     for (int i = 0; i < 2; ++i) {
         const Shot step = viewer.session.WaitStable(first, 300);
+        // Not so soon after the last click that the two make a double click.
+        viewer.session.Pause(700);
         viewer.session.Click(middle);
         viewer.ParkPointer();
-        viewer.session.WaitChange(step, Session::kPatienceMs, 2000);
+        // (A step at the zoom limit changes nothing: a short look then.)
+        viewer.session.WaitChange(step, 5000, 2000);
     }
     const Shot large = viewer.session.WaitStable(first, 300);
     viewer.Save("tomography-reconstruction-zoomed");

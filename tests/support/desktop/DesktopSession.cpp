@@ -1043,7 +1043,13 @@ Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
 
 bool Session::WaitChange(const Shot& before, int timeoutMs, long minPixels)
 {
-    return WaitUntil([&] { return CountDifferent(Grab(before.area), before) > minPixels; }, timeoutMs, 50);
+    long changed = 0;
+    if (WaitUntil([&] { return (changed = CountDifferent(Grab(before.area), before)) > minPixels; }, timeoutMs, 50)) {
+        return true;
+    }
+    std::printf("[ note     ] the region %d,%d %dx%d changed in %ld pixels within %.1f s (more than %ld waited for)\n",
+                before.area.x, before.area.y, before.area.w, before.area.h, changed, timeoutMs / 1000.0, minPixels);
+    return false;
 }
 
 }  // namespace desktop
