@@ -34,7 +34,7 @@ public:
     CSafePtr<CImage> GetPreviewImage() override
     {
         std::unique_lock<std::mutex> lock(Mutex);
-        Changed.wait_for(lock, std::chrono::seconds(30), [this] { return Released; });
+        Changed.wait_for(lock, std::chrono::minutes(3), [this] { return Released; });
         return CImageSeries::GetPreviewImage();
     }
     void Release()

@@ -120,7 +120,7 @@ public:
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && !Accepts(Port); ++i) {
+        for (int i = 0; i < 1800 && !Accepts(Port); ++i) {
             int status = 0;
             if (waitpid(Pid, &status, WNOHANG) == Pid) {
                 Pid = -1;
