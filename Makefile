@@ -15,7 +15,7 @@ SAMPLE     ?= $(BUILD)/samples/exported_images
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps configure build test sanitize tsan bench fuzz run clean
+.PHONY: all deps configure build test test-busy sanitize tsan bench fuzz run clean
 
 all: build
 
@@ -28,8 +28,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The desktop scenarios each hold a slot of the build's ctest-resources.json
+# (one per two cores), however many other tests run beside them.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
+	  --resource-spec-file ctest-resources.json
+
+# The same while stress-ng loads every core: the desktop scenarios three
+# times in a row, then every test once (scripts/test-busy.sh).
+test-busy: build
+	bash scripts/install-deps.sh scripts/deps-busy.txt
+	bash scripts/test-busy.sh $(BUILD) $(TEST_JOBS)
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

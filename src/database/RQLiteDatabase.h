@@ -33,6 +33,10 @@ public:
     // last percentage reached meanwhile, and the end if it has come. A
     // StartInit after a setter changed what to scan starts afresh.
     void StartInitAhead();
+    // Whether a scan started ahead has come to its end (its end notice is
+    // held for StartInit); the main thread learns of it while it serves the
+    // main-thread invoker.
+    bool HasScanAheadEnded() const { return Ahead && AheadFinished; }
     void TerminateInit();
     // Waits for the scan's thread to end, the freeing it does after the
     // tree has been taken over included.

@@ -69,7 +69,7 @@ testing::AssertionResult ShownWithActivePatient(TFormMain& form, QSize size)
             [&] {
                 return container->Components.PatientList && container->Components.PatientList->GetActivePatient().Get();
             },
-            30000)) {
+            180000)) {
         return testing::AssertionFailure() << "no patient became active";
     }
     QTest::qWait(300);
@@ -87,7 +87,7 @@ bool DocumentWindowShows(QMdiArea* area, IRQDocumentForm* opened)
             }
             return false;
         },
-        30000);
+        180000);
 }
 
 #if defined(QL_APP_WITH_THUMBNAILS)
@@ -124,7 +124,7 @@ std::function<bool(QWidget*)> OpenFirstImage(bool* seen, int* rowSlots)
                 }
                 return listIndex >= 0;
             },
-            20000);
+            180000);
         if (listIndex < 0) {
             ADD_FAILURE() << "the image dialog shows no thumbnails";
             dialog->Button(rqbClose)->click();
@@ -178,7 +178,7 @@ TRQImageForm* ShownImageForm(QMdiArea* area)
             }
             return imageForm != nullptr;
         },
-        30000);
+        180000);
     return imageForm;
 }
 
@@ -191,7 +191,7 @@ testing::AssertionResult MaximizedView(QMdiArea* area, TRQImageForm* form, TRQUb
     if (!view) {
         return testing::AssertionFailure() << "the image window has no image view";
     }
-    if (!QTest::qWaitFor([&] { return view->isVisible() && view->width() > 400; }, 30000)) {
+    if (!QTest::qWaitFor([&] { return view->isVisible() && view->width() > 400; }, 180000)) {
         return testing::AssertionFailure() << "the image view did not show wider than 400 pixels";
     }
     QApplication::processEvents();

@@ -189,7 +189,7 @@ TEST(FormMain, StartsOnTheSampleFolderAndOpensThePatientSearch)
             scanWindowShown = scanWindowShown || (form.GetScanWindow() && form.GetScanWindow()->isVisible());
             return form.StartEnded();
         },
-        30000));
+        180000));
     EXPECT_TRUE(scanWindowShown);
     EXPECT_EQ(form.GetScanWindow(), nullptr);
     EXPECT_FALSE(state->GetScanning());
@@ -255,7 +255,7 @@ TEST(FormMain, OnePatientOpensItsImages)
     CFakeMessages messages;
     TFormMain form(Options(ProgramFolder(), folder, &messages));
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
     EXPECT_EQ(form.GetContainer()->GetDatabase()->GetPatientCount(), 1);
     EXPECT_TRUE(Executed(form, "ActionOpenImage"));
     EXPECT_FALSE(Executed(form, "ActionOpenPatient"));
@@ -294,7 +294,7 @@ TEST(FormMain, AnImageLeftInACaptureUnitKeepsTheProgramOpenWhenTheUserSaysSo)
     CFakeMessages messages;
     TFormMain form(Options(ProgramFolder(), folder, &messages));
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
     auto owned = std::make_unique<CClosingQueryCapture>();
     CClosingQueryCapture* capture = owned.get();
     form.GetContainer()->SetImageCapture(std::move(owned));
@@ -317,7 +317,7 @@ TEST(FormMain, EmptyFolderSaysSoAndEnds)
     CFakeMessages messages;
     TFormMain form(Options(ProgramFolder(), FreshFolder("empty"), &messages));
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 180000));
     EXPECT_EQ(Texts(messages), std::vector<std::string>{"No images were found. Viewer will now close."});
     EXPECT_EQ(messages.Messages[0].second, rqmtInformation);
     EXPECT_TRUE(form.GetExecutedActions().empty());
@@ -335,10 +335,10 @@ TEST(FormMain, CancelDuringTheScanEndsSilently)
     CFakeMessages messages;
     TFormMain form(Options(ProgramFolder(), folder, &messages));
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.GetScanWindow() != nullptr || form.StartEnded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.GetScanWindow() != nullptr || form.StartEnded(); }, 180000));
     ASSERT_NE(form.GetScanWindow(), nullptr);
     form.GetScanWindow()->Cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 180000));
     EXPECT_FALSE(form.StartEnded());
     EXPECT_TRUE(form.GetContainer()->GetState()->GetScanning());  // nothing else may run
     EXPECT_TRUE(messages.Messages.empty());
@@ -427,7 +427,7 @@ TEST(FormMain, ASeriesOfTheDatabaseOpensInADocumentWindow)
     TFormMain form(Options(ProgramFolder(), SampleFolder(), &messages));
     form.resize(1000, 700);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
     TRQComponentContainer* container = form.GetContainer();
     std::list<CSafePtr<CPatient>> patients;
     ASSERT_TRUE(container->GetDatabase()->GetPatientList(patients));

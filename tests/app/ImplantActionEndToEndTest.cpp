@@ -91,7 +91,7 @@ TEST(ImplantActionEndToEnd, TheFolderDatabaseRefusesTheLibraryAndNoDialogOpens)
     apptest::Click(view, b);
     QApplication::processEvents();
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGCalibrateTool", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calibrations == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calibrations == 1; }, 180000));
     QApplication::processEvents();
 
     CRecordingMessageSink refusals;

@@ -76,7 +76,7 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
         }
         searchSeen = true;
         QTreeWidget* list = search->ListView();
-        if (!QTest::qWaitFor([&] { return list->topLevelItemCount() > 1; }, 20000)) {
+        if (!QTest::qWaitFor([&] { return list->topLevelItemCount() > 1; }, 180000)) {
             ADD_FAILURE() << "the patient search listed no patients";
             search->ButtonClose()->click();
             return true;
@@ -121,7 +121,7 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
     EXPECT_EQ(area->subWindowList().size(), 1);
     QWidget* viewWidget = imageForm->GetViewWidget();
     ASSERT_NE(viewWidget, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewWidget->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewWidget->isVisible(); }, 180000));
     QApplication::processEvents();
     const QImage before = qttest::GrabImage(viewWidget);
     EXPECT_FALSE(qttest::IsUniform(before, before.rect(), nullptr, 8));

@@ -108,12 +108,12 @@ TEST(MainRoad, OnePatientsImageOpensAndIsWindowedWithTheMouse)
             }
             return window != nullptr;
         },
-        30000));
+        180000));
     auto* imageForm = dynamic_cast<TRQImageForm*>(window->widget());
     ASSERT_NE(imageForm, nullptr);
     QWidget* viewWidget = imageForm->GetViewWidget();
     ASSERT_NE(viewWidget, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewWidget->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewWidget->isVisible(); }, 180000));
 
     // A window the user can look at: the view is no sliver and shows the image.
     EXPECT_GE(viewWidget->width(), 100);

@@ -139,7 +139,7 @@ TEST(AboutBox, ShowsBuildDateAndCopyrightOnTheBrandsPanelOnly)
         EXPECT_GT(textPixels, 10);
         // A click on a label closes the box, which frees itself.
         QTest::mouseClick(box, Qt::LeftButton, {}, box->GetBuildLabel()->geometry().center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 180000));
     }
 }
 
@@ -154,7 +154,7 @@ TEST(AboutBox, ProgramCopyrightAndMissingDate)
               "Copyright \xC2\xA9 " + GetRQAppInfo().GetCompanyName() + " 2014");
     EXPECT_TRUE(box->GetReleaseDateLabel()->text().isEmpty());
     box->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 180000));
 }
 
 TEST(AboutBox, SplashHidesTheTextsAndClosesAtTheTimersTick)
@@ -176,7 +176,7 @@ TEST(AboutBox, SplashHidesTheTextsAndClosesAtTheTimersTick)
     ASSERT_TRUE(box->GetCloseTimer()->isActive());
     EXPECT_EQ(box->GetCloseTimer()->interval(), 3000);
     box->TimerCloseTimer();  // the first tick
-    EXPECT_TRUE(QTest::qWaitFor([&] { return destroyed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return destroyed; }, 180000));
 }
 
 TEST(AboutBox, ModalBoxReturnsOnceClicked)

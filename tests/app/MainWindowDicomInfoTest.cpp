@@ -129,7 +129,7 @@ TEST(MainWindowDicomInfo, TheDicomInfoActionShowsTheActiveImagesExportedDataSet)
             }
             return false;
         },
-        30000));
+        180000));
 
     // The action opens the dialog over the active image; Cancel closes it.
     QStringList shown;
@@ -147,7 +147,7 @@ TEST(MainWindowDicomInfo, TheDicomInfoActionShowsTheActiveImagesExportedDataSet)
         dialog->ButtonCancel->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionDICOMImageInfo", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Ran(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Ran(); }, 180000));
     EXPECT_FALSE(driver.TimedOut());
     EXPECT_EQ(caption, "DICOM Info");
 

@@ -79,7 +79,7 @@ protected:
         form = std::make_unique<TFormMain>(options);
         form->resize(1100, 800);
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded(); }, 180000));
         container = form->GetContainer();
         area = form->GetMDIParent();
         ASSERT_NE(area, nullptr);
@@ -281,7 +281,7 @@ TEST_F(DocumentArea, ImageActionsAreDisabledOnceTheLastWindowCloses)
             Settle();
             return area->GetChildCount() == 0;
         },
-        10000));
+        180000));
     EXPECT_EQ(container->GetFormManager()->GetActiveImageForm(), nullptr);
     for (const std::string& name : imageActions)
         EXPECT_FALSE(enabled(name)) << name << " after the last window closed";
@@ -297,7 +297,7 @@ TEST_F(DocumentArea, ImageActionsAreDisabledOnceTheLastWindowCloses)
             Settle();
             return area->GetChildCount() == 0;
         },
-        10000));
+        180000));
     EXPECT_FALSE(anyEnabled());
     // What stays on with nothing open.
     EXPECT_TRUE(enabled("ActionExit"));

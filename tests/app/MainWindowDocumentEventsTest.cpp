@@ -70,7 +70,7 @@ TEST(DocumentWindowEvents, ClosingGoesThroughTheFormManager)
         TFormMain form(options);
         form.resize(1000, 700);
         form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
         TRQComponentContainer* container = form.GetContainer();
         TRQFormManager* manager = container->GetFormManager();
         ASSERT_NE(manager, nullptr);
@@ -137,7 +137,7 @@ TEST(DocumentWindowEvents, TheStatusBarAndTheDocumentAreaReportToTheContainer)
         TFormMain form(options);
         form.resize(1000, 700);
         form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
         TRQComponentContainer* container = form.GetContainer();
         TRQStatusBarExModel& bar = form.GetStatusBar()->Model();
 
@@ -202,7 +202,7 @@ TEST(DocumentWindowEvents, ADeleteTheDatabaseRefusesKeepsTheWindowAndSaysSo)
         TFormMain form(options);
         form.resize(1000, 700);
         form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
         TRQComponentContainer* container = form.GetContainer();
         CSafePtr<CImageSeries> panorama = FirstSeriesOfType(container, rqitPanorama);
         ASSERT_TRUE(panorama.Get());

@@ -127,7 +127,7 @@ TEST(MainWindowFormRequests, AnOpenedImageWindowIsAnsweredByTheContainer)
             }
             return copy != nullptr;
         },
-        30000));
+        180000));
     EXPECT_EQ(static_cast<int>(area->subWindowList().size()), before + 1);
     EXPECT_NE(copy, opened);
     EXPECT_FALSE(copy->ShowsItem(series->GetGuid().GetString()));

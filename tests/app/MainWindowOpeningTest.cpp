@@ -138,7 +138,7 @@ TEST(MainWindowStart, NoImagesMessageNamesTheFolderAndTheReason)
         TFormMain form(Options(program, c.Folder, &messages));
         ASSERT_FALSE(form.StartupFailed());
         form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 30000)) << c.Folder;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.TerminationRequested(); }, 180000)) << c.Folder;
         ASSERT_EQ(messages.Messages.size(), 1u) << c.Folder;
         // The message itself is the one the user knows; the details add the
         // folder and the reason.
@@ -284,7 +284,7 @@ TEST(MainWindowOpening, ImageGroupOpensAsOneStackWindowWithItsLayers)
     EXPECT_TRUE(messages.Errors.empty()) << (messages.Errors.empty() ? "" : messages.Errors[0]);
 
     std::vector<QMdiSubWindow*> windows;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(windows = VisibleWindows(form)).empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(windows = VisibleWindows(form)).empty(); }, 180000));
     ASSERT_EQ(windows.size(), 1u);
     auto* stack = dynamic_cast<TRQImageStackForm*>(windows.front()->widget());
     ASSERT_NE(stack, nullptr);
@@ -299,7 +299,7 @@ TEST(MainWindowOpening, ImageGroupOpensAsOneStackWindowWithItsLayers)
     QApplication::processEvents();
     QWidget* shown = stack->GetLayerWidget(stack->GetActiveIndex());
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, 180000));
     const QImage layer = qttest::GrabImage(shown);
     EXPECT_FALSE(qttest::IsUniform(layer, layer.rect(), nullptr, 8));
     // Another layer of the group opens no second window.
@@ -353,7 +353,7 @@ TEST(MainWindowOpening, ImageGroupInIndividualModeOpensItsOwnLayerAndGathersOnTo
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->GetItemCount(), 1);
     // The multilayer mode gathers the group's other images into the window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleWindows(form).size() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleWindows(form).size() == 1; }, 180000));
     ASSERT_TRUE(container->ExecuteActionByName("ActionToggleImageGroupViewMode", true));
     EXPECT_EQ(opened->GetViewMode(), 1);
     EXPECT_EQ(stack->GetItemCount(), 3);
@@ -382,7 +382,7 @@ TEST(MainWindowOpening, RestoreOriginalGivesBackThePixelsAsOpenedAndUndoTakesItB
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(SinglePanorama(container), &opened));
     auto* imageForm = dynamic_cast<TRQImageForm*>(opened);
     ASSERT_NE(imageForm, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return imageForm->GetViewWidget()->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imageForm->GetViewWidget()->isVisible(); }, 180000));
     QApplication::processEvents();
     IRQDocumentView* view = imageForm->GetView();
     ASSERT_NE(view, nullptr);
@@ -495,7 +495,7 @@ TEST(MainWindowOpening, PatientSearchShowsTheNewestImageAndTheCaptionNamesTheOpe
     EXPECT_EQ(MessageDialogApplicationTitle()(), programCaption);
     EXPECT_NE(QGuiApplication::applicationDisplayName(), programCaption);
     ASSERT_TRUE(WaitForStart(form));
-    if (!QTest::qWaitFor([&] { return !dialogTitle.isEmpty(); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return !dialogTitle.isEmpty(); }, 180000)) {
         form.GetContainer()->ExecuteActionByName("ActionOpenImage", true);
     }
     watcher.stop();

@@ -89,7 +89,7 @@ TEST(MainWindowShortcuts, EveryKeyHasOneOwnerAndRunsItsActionOnceWhereverTheFocu
     ASSERT_FALSE(form.StartupFailed());
     form.resize(1200, 800);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartEnded(); }, 180000));
     // An image window: the window commands are enabled with it.
     CSafePtr<CImageSeries> panorama = apptest::FirstSeries(form.GetContainer(), [](const CSafePtr<CImageSeries>& one) {
         return GetSeriesModality(one->GetInfo()) == rqitPanorama;
@@ -112,7 +112,7 @@ TEST(MainWindowShortcuts, EveryKeyHasOneOwnerAndRunsItsActionOnceWhereverTheFocu
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QApplication::setActiveWindow(&form);
-    const bool active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, 2000);
+    const bool active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, 180000);
     ASSERT_TRUE(active)
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
         << " " << (QApplication::activeModalWidget() ? "modal" : "");

@@ -145,7 +145,7 @@ struct MainWindow {
         form = std::make_unique<TFormMain>(options);
         form->resize(1000, 700);
         form->show();
-        started = QTest::qWaitFor([&] { return form->StartEnded(); }, 30000);
+        started = QTest::qWaitFor([&] { return form->StartEnded(); }, 180000);
     }
     ~MainWindow()
     {
@@ -184,7 +184,7 @@ TEST(MainWindowStatusAndDrop, ASlotImageDraggedOutOfItsSeriesOpensWhereItWasDrop
     view->DoStartDrag();
     ASSERT_TRUE(accepted);
     // The window opens a moment later, outside the drag.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowCount(*w.form) == windows + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowCount(*w.form) == windows + 1; }, 180000));
     IRQDocumentForm* opened = w.form->GetContainer()->GetFormManager()->GetActiveImageForm();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->GetFormKind(), rqfkImage);
@@ -276,7 +276,7 @@ TEST(MainWindowStatusAndDrop, ProgressBarAndStoreStatusPopup)
     QApplication::processEvents();
     EXPECT_FALSE(menu->isVisible());
     bar.PanelMouseDown(TRQStatusBarExModel::kMouseLeft, 0, 5, 5, row, panel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 180000));
     menu->hide();
 }
 
@@ -315,7 +315,7 @@ TEST(MainWindowStatusAndDrop, ADocumentWindowsStateReachesTheStatusBarAndTheActi
     ASSERT_TRUE(panorama.Get());
     IRQDocumentForm* opened = nullptr;
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(panorama, &opened));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.GetZoomEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.GetZoomEnabled(); }, 180000));
     QApplication::processEvents();
     EXPECT_NEAR(bar.GetZoomPercentage(), opened->GetZoom(), 0.0001);
     EXPECT_GT(bar.GetZoomPercentage(), 0.0);
@@ -347,7 +347,7 @@ TEST(MainWindowStatusAndDrop, ADocumentWindowsStateReachesTheStatusBarAndTheActi
     const QList<QMdiSubWindow*> windows = w.form->findChildren<QMdiSubWindow*>();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_TRUE(windows.front()->close());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.GetZoomEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.GetZoomEnabled(); }, 180000));
     EXPECT_DOUBLE_EQ(bar.GetZoomPercentage(), 0.0);
     EXPECT_FALSE(toolbars->GetActionCheck("ActionToggleOverlayInfo"));
     EXPECT_TRUE(w.messages.Errors.empty());

@@ -97,7 +97,7 @@ struct OpenedReconstruction {
         form->resize(1100, 800);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->StartEnded(); }, 180000));
         TRQComponentContainer* container = form->GetContainer();
         CSafePtr<CImageSeries> reconstruction;
         std::list<CSafePtr<CPatient>> patients;

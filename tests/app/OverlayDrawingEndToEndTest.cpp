@@ -162,7 +162,7 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
 
     // Calibration of the selected measurement to 10 mm.
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGCalibrateTool", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calibrations == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calibrations == 1; }, 180000));
     QApplication::processEvents();
     EXPECT_NE(graphics.GetXml()->GetXml().find("Total = 10.0 mm"), std::string::npos) << graphics.GetXml()->GetXml();
 
@@ -179,7 +179,7 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     // Text: a click opens the text dialog.
     ASSERT_TRUE(container->ExecuteActionByName("ActionOLGTextTool", true));
     apptest::Click(view, c + QPoint(150, -180));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 1; }, 180000));
     QApplication::processEvents();
     EXPECT_NE(graphics.GetXml()->GetXml().find("Apex"), std::string::npos);
     ASSERT_TRUE(container->ExecuteActionByName("ActionPointTool", true));
@@ -188,7 +188,7 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     // first sees the text dialog closed).
     QTest::qWait(200);
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, c + QPoint(155, -175));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 2; }, 180000));
     QApplication::processEvents();
     EXPECT_NE(graphics.GetXml()->GetXml().find("Root"), std::string::npos);
     EXPECT_FALSE(qttest::SaveScreenshot(&form, "overlay-three-graphics").empty());

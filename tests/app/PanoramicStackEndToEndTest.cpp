@@ -115,7 +115,7 @@ CSafePtr<CImageSeries> LayerSeries(TRQComponentContainer* container, int index)
 // The Image control window, once it windows `shown` (10 s).
 bool ImageControlServes(TRQImageControllerComponent* controller, TRQCustomImageInterface* shown)
 {
-    return QTest::qWaitFor([&] { return controller->GetImageInterface() == shown; }, 10000);
+    return QTest::qWaitFor([&] { return controller->GetImageInterface() == shown; }, 180000);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
         const int panorama = dialog->Model().ListIndex(rqttPanorama);
         const int intra = dialog->Model().ListIndex(rqttIntra);
         rowsFilled =
-            QTest::qWaitFor([&] { return rows->GetSlotCount(panorama) > 0 && rows->GetSlotCount(intra) > 0; }, 20000);
+            QTest::qWaitFor([&] { return rows->GetSlotCount(panorama) > 0 && rows->GetSlotCount(intra) > 0; }, 180000);
         panoramaSlots = rows->GetSlotCount(panorama);
         intraSlots = rows->GetSlotCount(intra);
         if (panoramaSlots < 1) {
@@ -183,7 +183,7 @@ TEST(PanoramicStackEndToEnd, TheDialogListsTheGroupOnceAndOpensItInOneWindowThat
             stack = windows.size() == 1 ? windows.front() : nullptr;
             return stack && stack->GetItemCount() == 3;
         },
-        30000))
+        180000))
         << StackWindows(area).size() << " stack windows";
     EXPECT_EQ(area->subWindowList().size(), 1);
     EXPECT_EQ(stack->GetActiveIndex(), 1);
@@ -255,7 +255,7 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
             windows = StackWindows(area);
             return windows.size() == 3;
         },
-        30000))
+        180000))
         << windows.size() << " windows";
     std::vector<std::string> captions;
     for (TRQImageStackForm* window : windows) {
@@ -275,7 +275,7 @@ TEST(PanoramicStackEndToEnd, TheMultilayerButtonSplitsTheStackIntoWindowsThatKee
     // those windows close.
     ASSERT_TRUE(container->ExecuteActionByName("ActionToggleImageGroupViewMode", true));
     QApplication::processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return StackWindows(area).size() == 1; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StackWindows(area).size() == 1; }, 180000))
         << StackWindows(area).size() << " windows";
     EXPECT_EQ(stack->GetItemCount(), 3);
     EXPECT_EQ(stack->GetImageGroupViewMode(), 1);

@@ -72,7 +72,7 @@ struct MainWindowWithPatient {
                 IRQPatientList* list = container->Components.PatientList;
                 return list && list->GetActivePatient().Get() && !QApplication::activeModalWidget();
             },
-            30000));
+            180000));
     }
 
     ~MainWindowWithPatient()
@@ -108,7 +108,7 @@ TEST(PatientStudyEndToEnd, PatientInfoShowsTheReadOnlyEditor)
     ASSERT_NO_FATAL_FAILURE(main.Start());
     TRQNameList enabled;
     ASSERT_TRUE(main.container->ExecuteActionByName("ActionPatientInfo", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lastName.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lastName.empty(); }, 180000));
     EXPECT_EQ(lastName, "Almeida");
     EXPECT_FALSE(editable);
     EXPECT_FALSE(editOffered);
@@ -126,10 +126,10 @@ TEST(PatientStudyEndToEnd, DicomModeAndTheToggleShowTheStudiesOfTheActivePatient
     if (!manager->GetVisible()) {
         ASSERT_TRUE(main.container->ExecuteActionByName("ActionToggleStudyManager", true));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->GetVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->GetVisible(); }, 180000));
     auto* window = dynamic_cast<TFormStudyManager*>(manager->GetForm());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 180000));
     // The studies of Almeida, one row each, with the active study marked.
     EXPECT_GE(window->ListView()->topLevelItemCount(), 1);
     EXPECT_EQ(window->ListView()->topLevelItemCount(), static_cast<int>(manager->GetStudies().size()));
@@ -145,7 +145,7 @@ TEST(PatientStudyEndToEnd, DicomModeAndTheToggleShowTheStudiesOfTheActivePatient
     EXPECT_EQ(manager->GetFixedBottom(), corner.y());
     // The toggle hides it again.
     ASSERT_TRUE(main.container->ExecuteActionByName("ActionToggleStudyManager", true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->GetVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->GetVisible(); }, 180000));
 }
 #endif
 
@@ -204,7 +204,7 @@ TEST(PatientStudyEndToEnd, EditShowsTheStudyEditorAndTheRefusedWriteLeavesTheStu
     if (!manager->GetVisible()) {
         ASSERT_TRUE(main.container->ExecuteActionByName("ActionToggleStudyManager", true));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->GetVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->GetVisible(); }, 180000));
     auto* window = dynamic_cast<TFormStudyManager*>(manager->GetForm());
     ASSERT_NE(window, nullptr);
     ASSERT_GE(window->ListView()->topLevelItemCount(), 1);
@@ -227,7 +227,7 @@ TEST(PatientStudyEndToEnd, EditShowsTheStudyEditorAndTheRefusedWriteLeavesTheStu
     CScopedMessageSink scoped(&sink);
     ASSERT_TRUE(window->Button(IRQStudyManager::smbEdit)->isEnabled());
     window->Button(IRQStudyManager::smbEdit)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editorSeen && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorSeen && !QApplication::activeModalWidget(); }, 180000));
 
     // The folder database refuses the write, and says so.
     bool refused = false;

@@ -37,7 +37,7 @@ TEST(PopupMenu, AnImagePopupOpensAndItsItemRunsTheAction)
     EXPECT_EQ(entries[5], list.FindQAction("ActionFitToView"));
 
     menu.popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 180000));
     entries[5]->trigger();
     EXPECT_EQ(executed, std::vector<std::string>{"ActionFitToView"});
     menu.hide();

@@ -86,7 +86,7 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
     ASSERT_NE(opened, nullptr);
     ASSERT_TRUE(apptest::DocumentWindowShows(reinterpret_cast<QMdiArea*>(form.GetMDIParent()), opened));
     for (const char* name : {"ActionEditImageInfo", "ActionEditImageNotes"}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return container->FindAction(name)->GetEnabled(); }, 5000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return container->FindAction(name)->GetEnabled(); }, 180000)) << name;
     }
 
     // Image > Info: the "Image" page with the frames of an intraoral image.
@@ -107,7 +107,7 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
         dialog->ButtonCancel->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionEditImageInfo", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return info.Ran(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info.Ran(); }, 180000));
     EXPECT_FALSE(info.TimedOut());
     EXPECT_TRUE(caption.startsWith("Info")) << caption.toStdString();
     EXPECT_TRUE(toothShown);
@@ -129,7 +129,7 @@ TEST(SaveDialogEndToEnd, ImageInfoAndNotesOpenTheReadOnlyDialogOnTheOpenImage)
         dialog->ButtonCancel->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionEditImageNotes", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Ran(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Ran(); }, 180000));
     EXPECT_TRUE(notesPage);
     EXPECT_TRUE(memoReadOnly);
     EXPECT_FALSE(editShown);
@@ -185,7 +185,7 @@ TEST(OptionsDialogEndToEnd, TheActionOpensTheSettingsFormAndCancelWritesNothing)
         settings->ButtonCancel->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionOptionsDialog", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Ran(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Ran(); }, 180000));
     EXPECT_EQ(caption, "Settings");
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(component->Options().GetClinicName(), clinic);

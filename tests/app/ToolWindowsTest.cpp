@@ -237,11 +237,11 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
             }
             return document && document->GetViewWidget() && document->GetViewWidget()->isVisible();
         },
-        30000));
+        180000));
     QWidget* view = document->GetViewWidget();
     TRQCustomImageInterface* face = document->GetView()->GetCustomImageInterface();
     ASSERT_NE(face, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == face; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == face; }, 180000));
     TRQImageControlForm* controlForm = controller->Controller().GetForm();
     ASSERT_NE(controlForm, nullptr);
     EXPECT_TRUE(controlForm->PresetButton(0).isEnabled());
@@ -289,7 +289,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
     apptest::Drag(view, view->rect().center(), view->rect().center() - QPoint(60, 0));
     EXPECT_LT(face->GetBrightness(), brightness);
     // The navigator's picture darkens with the image.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) < navigatorBefore - 3.0; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) < navigatorBefore - 3.0; }, 180000))
         << navigatorBefore << " -> " << NavigatorMeanGrey(navigator);
     {
         // And back with the brightness raised again through the image control.
@@ -297,7 +297,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
         const int lowered = face->GetBrightness();
         face->SetBrightness(brightness);
         face->Update();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) > darkened + 3.0; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NavigatorMeanGrey(navigator) > darkened + 3.0; }, 180000))
             << darkened << " -> " << NavigatorMeanGrey(navigator);
         face->SetBrightness(lowered);
         face->Update();
@@ -367,7 +367,7 @@ TEST(ViewerToolWindows, ImageControlAndNavigatorShowAndWindowTheActiveImage)
             sub->close();
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().isEmpty(); }, 180000));
     QApplication::processEvents();
     EXPECT_EQ(controller->GetImageInterface(), nullptr);
     EXPECT_EQ(navigator->GetMode(), IRQNavigator::smClear);
@@ -390,7 +390,7 @@ TEST(ViewerToolWindows, TheProgramEndsWithAnImageOpenInTheToolWindows)
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
     auto* controller = dynamic_cast<TRQImageControllerComponent*>(container->GetImageController());
     ASSERT_NE(controller, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 180000));
     ASSERT_NE(controller->Controller().GetForm(), nullptr);
     // Before the fix this use of the freed display ended the run.
     form.reset();
@@ -415,8 +415,8 @@ TEST(ViewerToolWindows, TheToolWindowsFirstShowApartInsideTheDocumentArea)
     auto* navigator = dynamic_cast<TRQScout*>(container->GetNavigator());
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(navigator, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->GetMode() == IRQNavigator::smNavigator; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() != nullptr; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->GetMode() == IRQNavigator::smNavigator; }, 180000));
     QApplication::processEvents();
     TRQImageControlForm* control = controller->Controller().GetForm();
     ASSERT_NE(control, nullptr);
@@ -489,8 +489,7 @@ TEST(ViewerToolWindows, TheToolSelectorAndTheNavigatorFollowTheToolsAndTheOption
     ASSERT_TRUE(container->OpenDatabaseSeriesToForm(series, &opened));
     auto* document = dynamic_cast<TRQImageForm*>(opened);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return document->GetViewWidget() && document->GetViewWidget()->isVisible(); },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->GetViewWidget() && document->GetViewWidget()->isVisible(); }, 180000));
     QWidget* view = document->GetViewWidget();
     TRQCustomImageInterface* face = document->GetView()->GetCustomImageInterface();
     ASSERT_NE(face, nullptr);

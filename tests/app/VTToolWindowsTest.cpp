@@ -67,7 +67,7 @@ TEST(VTToolWindows, TheImageControlAndTheMouseToolsWorkOnTheReconstructionSlices
     // tool windows; the image control is enabled on it.
     TRQCustomImageInterface* face = run.viewer->GetCustomImageInterface();
     ASSERT_NE(face, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == face; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->GetImageInterface() == face; }, 180000));
     EXPECT_EQ(pseudo->GetImageInterface(), face);
     if (!controller->GetVisible()) {
         ASSERT_TRUE(container->ExecuteActionByName("ActionToggleImageController", true));

@@ -133,7 +133,7 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
         QTest::keyClick(window, Qt::Key_Escape);
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionViewFullscreen", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Ran(); }, 180000));
     EXPECT_FALSE(viewer.TimedOut());
     EXPECT_TRUE(fullScreen);
     EXPECT_TRUE(qttest::SameColor(corner, Qt::black, 4));
@@ -149,7 +149,7 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
         QTest::mouseClick(box, Qt::LeftButton);
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionLightBox", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return light.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return light.Ran(); }, 180000));
     EXPECT_FALSE(light.TimedOut());
     EXPECT_TRUE(white);
 
@@ -164,7 +164,7 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
         window->ButtonClose->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionContactInfo", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return info.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info.Ran(); }, 180000));
     EXPECT_EQ(contact, "Call us: 555-0100\nMon-Fri");
     EXPECT_EQ(caption, "Contact information");
 
@@ -179,7 +179,7 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
         window->ButtonClose->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionSystemInfo", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return system.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.Ran(); }, 180000));
     EXPECT_FALSE(system.TimedOut());
     EXPECT_TRUE(memory.endsWith(" GB") || memory.endsWith(" MB")) << memory.toStdString();
     EXPECT_EQ(folder, "/tmp");
@@ -188,11 +188,11 @@ TEST(WorkstationDialogsEndToEnd, FullScreenLightBoxContactAndNotifierThroughThei
     auto* notifier = dynamic_cast<TRQNotifier*>(container->Components.Notifier);
     ASSERT_NE(notifier, nullptr);
     ASSERT_TRUE(container->ExecuteActionByName("ActionToggleNotifier", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->Form() && notifier->Form()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->Form() && notifier->Form()->isVisible(); }, 180000));
     EXPECT_EQ(notifier->Form()->windowTitle(), "Retrieve Status");
     qttest::SaveScreenshot(notifier->Form(), "workstation_notifier");
     ASSERT_TRUE(container->ExecuteActionByName("ActionToggleNotifier", true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->Form() || !notifier->Form()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->Form() || !notifier->Form()->isVisible(); }, 180000));
     EXPECT_TRUE(p.messages.Errors.empty());
 }
 
@@ -227,7 +227,7 @@ TEST(WorkstationDialogsEndToEnd, CaptureSettingsDialogsApplyIntoTheSettings)
         form->ButtonOK->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionZentaMSettingsDialog", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zentamDriver.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zentamDriver.Ran(); }, 180000));
     EXPECT_FALSE(zentamDriver.TimedOut());
     EXPECT_FALSE(smallEnabled);
     EXPECT_FALSE(largeEnabled);
@@ -245,7 +245,7 @@ TEST(WorkstationDialogsEndToEnd, CaptureSettingsDialogsApplyIntoTheSettings)
         form->ButtonOK->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionCBCTSettingsDialog", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewersDriver.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewersDriver.Ran(); }, 180000));
     EXPECT_EQ(title, "Image Viewer Settings");
     saver.ReadString(capture, "auto_open_viewer_after_capture", text, "");
     EXPECT_EQ(text, "1");
@@ -258,7 +258,7 @@ TEST(WorkstationDialogsEndToEnd, CaptureSettingsDialogsApplyIntoTheSettings)
         form->ButtonCancel->click();
     });
     ASSERT_TRUE(container->ExecuteActionByName("ActionCaptureDefaultsDialog", true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exposureDriver.Ran(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exposureDriver.Ran(); }, 180000));
     EXPECT_EQ(title, "Default Exposure Values");
     saver.ReadString(capture, "auto_open_viewer_after_capture", text, "");
     EXPECT_EQ(text, "1");

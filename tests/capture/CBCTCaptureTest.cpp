@@ -72,7 +72,7 @@ public:
             Pid = 0;
             return;
         }
-        for (int i = 0; i < 200 && !fs::exists(PortFile); ++i) {
+        for (int i = 0; i < 18000 && !fs::exists(PortFile); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::ifstream(PortFile) >> Port;

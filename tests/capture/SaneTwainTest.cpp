@@ -243,7 +243,7 @@ protected:
                 return false;
             }
             int status = 0;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
             pid_t ended = 0;
             while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -420,9 +420,13 @@ TEST_F(SaneFixture, TwainActionCapturesIntoTheContainersStore)
     EXPECT_EQ(capture->KindModality[8], 2);
     // Nothing arrives inside the action: the transfer and its events are queued.
     EXPECT_TRUE(stored.empty());
-    for (int i = 0; i < 20 && stored.empty(); ++i) {
+    // The image comes through the event loop once the scan has ended.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+         stored.empty() && std::chrono::steady_clock::now() < until;) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
+        if (stored.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(stored.size(), 1u) << (errors.empty() ? "" : errors[0]);
     EXPECT_TRUE(errors.empty());
@@ -467,9 +471,13 @@ TEST_F(SaneFixture, SelectSourceActionOpensThePickerAndTheChoiceCaptures)
     EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(listed, QStringList({"test:0  (Noname frontend-tester)", "test:1  (Noname frontend-tester)"}));
     handler.Capture("ActionStartCapture_TWAIN", 0);
-    for (int i = 0; i < 20 && stored.empty(); ++i) {
+    // The image comes through the event loop once the scan has ended.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+         stored.empty() && std::chrono::steady_clock::now() < until;) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
+        if (stored.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->info->GetChild("device_data")->GetAttributeChildValue("device_name"), "test:1");

@@ -81,10 +81,10 @@ struct CCameraFixture : ::testing::Test {
             call();
         }
     }
-    // Waits (at most 5 s) until a call is queued.
+    // Waits (at most three minutes) until a call is queued.
     bool WaitForQueue()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard lock(QueueLock);

@@ -103,7 +103,7 @@ TEST(WorkstationCapture, TheConeBeamDriverOfTheSettingsIsStartedWithItsArguments
         auto* cbct = static_cast<TRQCBCTCapture*>(capture->GetSource(csiCBCT));
         EXPECT_EQ(cbct->GetDriverProcess() > 0, c.Started) << c.Program;
         if (c.Started) {
-            for (int i = 0; i < 300 && !fs::exists(portFile); ++i) {
+            for (int i = 0; i < 18000 && !fs::exists(portFile); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             EXPECT_TRUE(fs::exists(portFile));
@@ -153,8 +153,10 @@ TEST(WorkstationCapture, TheSimulatedSensorsChosenBySettingCaptureIntoTheStore)
                                                            const CSafePtr<CImageSeries>&) { stored.push_back(image); };
     ASSERT_TRUE(capture->StartCapture(6));
     EXPECT_TRUE(stored.empty());
-    for (int i = 0; i < 5 && stored.empty(); ++i) {
-        GetMainThreadInvoker().ProcessPending();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+         stored.empty() && std::chrono::steady_clock::now() < until;) {
+        if (GetMainThreadInvoker().ProcessPending() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->width, 1000u);
@@ -210,8 +212,10 @@ TEST(WorkstationCapture, TheSimulatedControlsCaptureAndTheStatusDialogShowsTheir
     for (int kind : {10, 25, 9}) {
         ASSERT_TRUE(capture->StartCapture(kind)) << kind;
     }
-    for (int i = 0; i < 10 && stored.size() < 3; ++i) {
-        GetMainThreadInvoker().ProcessPending();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+         stored.size() < 3 && std::chrono::steady_clock::now() < until;) {
+        if (GetMainThreadInvoker().ProcessPending() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(stored.size(), 3u);
     std::vector<int> sources;

@@ -38,11 +38,14 @@ public:
     int Loads = 0;
 };
 
-// Serves the built-in settings document from memory for the test's life.
+// Serves the built-in settings document from memory for the test's life;
+// a process-wide settings wrapper that an earlier test left (read from
+// wherever it was then) goes first, so that what the test reads is this.
 class CInMemorySettings {
 public:
     CInMemorySettings()
     {
+        ReleaseIniWrapper();
         SetIniWrapperHooks([this](TRQIniWrapper*, const std::string&, bool& handled,
                                   const std::string& xml) { Document = xml, handled = true; },
                            [this](TRQIniWrapper*, const std::string&, bool& handled, std::string& xml) {

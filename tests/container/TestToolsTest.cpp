@@ -32,7 +32,7 @@ std::string ReadFile(const std::string& path)
 // Serves the invoker until the condition holds (or a generous time-out).
 bool ServeUntil(CQueuedMainThreadInvoker& invoker, const std::function<bool()>& done)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

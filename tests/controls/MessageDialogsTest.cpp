@@ -345,7 +345,7 @@ TEST(MessageDialogs, MessageSinkShowsAWorkersMessageOnTheMainThread)
     worker.join();
     // Nothing is shown until the main thread's event loop runs.
     EXPECT_EQ(shownOn, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOn != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOn != nullptr; }, 180000));
     EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(driver.Ran());
 }

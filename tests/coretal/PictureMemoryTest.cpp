@@ -55,8 +55,11 @@ TEST(PictureMemory, ReadiedThreadHeapTakesSmallBlocksWithoutFreshPages)
     long freshFaults = -1;
     bool filled = true;
     std::thread([&] {
-        // A thread's first blocks may come from a heap another thread left:
-        // use up what it holds, so that what follows starts from fresh pages.
+        // Freed blocks that earlier work left present go back to the system
+        // first (their room would fill without faults). A thread's first
+        // blocks may come from a heap another thread left: use up what it
+        // holds, so that what follows starts from fresh pages.
+        ReleaseFreedHeapMemory();
         std::vector<void*> blocks;
         blocks.reserve(5 * kBlocks + 300000);
         for (int i = 0; i < 300000; ++i) {

@@ -265,7 +265,7 @@ TEST_F(DatabaseQueries, TheSameReadAheadAskedAgainReadsEachFileOnce)
         ~TLoaderReset() { SetLiteTurnedReadAhead(nullptr); }
     } reset;
     const auto readsSettle = [&](int expected) {
-        for (int wait = 0; wait < 2000 && reads->load() < expected; ++wait) {
+        for (int wait = 0; wait < 36000 && reads->load() < expected; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

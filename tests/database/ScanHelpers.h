@@ -31,11 +31,12 @@ private:
     std::string path;
 };
 
-// Serves the invoker until the condition holds (or 20 s pass).
+// Serves the invoker until the condition holds (or three minutes pass: a
+// loaded two-core machine under a sanitizer).
 template <class TCondition>
 bool ServeUntil(TCondition condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;

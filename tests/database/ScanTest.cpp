@@ -456,10 +456,10 @@ TEST(FolderScan, ScanStartedAheadReportsFromStartInitAsAScanStartedThere)
             database.StartInitAhead();  // once only
             EXPECT_FALSE(database.IsInitializing());
             if (when == TWhen::AfterItsEnd || when == TWhen::Never) {
-                // Long enough for the small folder's scan to end: nothing is
+                // Until the small folder's scan has ended: nothing is
                 // reported meanwhile.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-                ServeUntil([&] { return std::chrono::steady_clock::now() > until; });
+                ASSERT_TRUE(ServeUntil([&] { return database.HasScanAheadEnded(); }))
+                    << "the scan started ahead did not end";
                 EXPECT_TRUE(events.empty());
                 EXPECT_FALSE(database.IsInitialized());
             }

@@ -71,8 +71,8 @@ protected:
     {
         ASSERT_TRUE(viewer.Menu("d", {"n"}));
         viewer.ParkPointer();
-        viewer.session.WaitChange(watched, 10000, 50);
-        viewer.session.WaitStable(viewer.documentArea, 400, 8000);
+        viewer.session.WaitChange(watched, Session::kPatienceMs, 50);
+        viewer.session.WaitStable(viewer.documentArea, 400);
     }
 
     testing::AssertionResult MainWindowActive()
@@ -81,7 +81,7 @@ protected:
         if (!main) {
             return testing::AssertionFailure() << "no main window";
         }
-        if (!viewer.session.WaitUntil([&] { return viewer.session.ActiveWindow() == main->id; }, 3000)) {
+        if (!viewer.session.WaitUntil([&] { return viewer.session.ActiveWindow() == main->id; }, Session::kPatienceMs)) {
             return testing::AssertionFailure() << "the main window is not the active window of the X server";
         }
         return testing::AssertionSuccess();
@@ -108,7 +108,7 @@ protected:
     {
         SCOPED_TRACE(step);
         viewer.ParkPointer();
-        viewer.session.WaitStable(viewer.documentArea, 400, 8000);
+        viewer.session.WaitStable(viewer.documentArea, 400);
         viewer.Save(step);
         const int active = ActiveTile(tiles);
         EXPECT_GE(active, 0) << "not exactly one window shows the active title";
@@ -172,14 +172,14 @@ TEST_F(ActiveDocument, TheWindowInFrontWithTheActiveTitleIsTheOneTheToolsChange)
     const char* const names[] = {"the stack", "the intraoral"};
     // Each window's picture where the stack lies, as it last showed in front.
     Shot last[2];
-    last[kIntraoral] = viewer.session.WaitStable(overlap, 400, 8000);
+    last[kIntraoral] = viewer.session.WaitStable(overlap, 400);
 
     // Checks that `expected` is in front with the active title and alone is
     // changed by the filter.
     auto check = [&](Which expected, const std::string& step) {
         SCOPED_TRACE(step);
         viewer.ParkPointer();
-        viewer.session.WaitStable(viewer.documentArea, 400, 8000);
+        viewer.session.WaitStable(viewer.documentArea, 400);
         viewer.Save(step);
         const Shot shown = viewer.session.Grab(overlap);
         // In front: the picture that shows where both windows lie, told by
@@ -236,7 +236,7 @@ TEST_F(ActiveDocument, TheWindowInFrontWithTheActiveTitleIsTheOneTheToolsChange)
     // Minimising the stack in front (its title bar's left button): the
     // intraoral comes in front and is active.
     viewer.session.Click({stack.x + stack.w - 54, stack.y + 11});
-    viewer.session.WaitUntil([&] { return BlueShare(viewer.session.Grab(intraoralTitle)) > 0.3; }, 5000);
+    viewer.session.WaitUntil([&] { return BlueShare(viewer.session.Grab(intraoralTitle)) > 0.3; }, Session::kPatienceMs);
     check(kIntraoral, "minimised");
 
     // The Window menu's entry brings the stack back, in front and active.
@@ -250,7 +250,7 @@ TEST_F(ActiveDocument, TheWindowInFrontWithTheActiveTitleIsTheOneTheToolsChange)
         viewer.Save("close-asks");
         viewer.ActivateBox(*box);
         viewer.session.Key("n", {"alt"});
-        viewer.session.WaitWindowGone(box->title, 5000);
+        viewer.session.WaitWindowGone(box->title, Session::kPatienceMs);
     }
     last[kStack] = Shot();
     check(kIntraoral, "closed");
@@ -271,11 +271,20 @@ TEST_F(ActiveDocument, SplitLayersAreActivatedAsTheyShow)
 
     std::vector<Rect> buttons = viewer.ToolbarButtons();
     ASSERT_EQ(buttons.size(), ToolbarActions().size() - DisabledInThisEdition().size()) << viewer.Output();
-    const Shot areaBefore = viewer.AreaShot();
+    const std::size_t buttonCount = buttons.size();
     viewer.session.Click(buttons.back().Center());
     viewer.ParkPointer();
-    viewer.session.WaitChange(areaBefore, 20000, 1000);
-    viewer.session.WaitStable(viewer.documentArea, 600, 10000);
+    // The split has ended when every layer's window fills its tile cell
+    // (the shown layer's window moved to its cell last) and the other cells
+    // show the background.
+    const std::string splitCells = std::string(kLayers, 'W') +
+        std::string(TileCells(viewer.documentArea, kLayers).size() - kLayers, '.');
+    std::string cells;
+    ASSERT_TRUE(viewer.session.Await(
+        "the layers tiled, cells " + splitCells,
+        [&] { return (cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kLayers)) == splitCells; },
+        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
+        << viewer.Output();
 
     // The tiles of five windows in the area: rows and columns as the area's
     // proportions give them (the whole area but its bevel).
@@ -310,13 +319,21 @@ TEST_F(ActiveDocument, SplitLayersAreActivatedAsTheyShow)
 
     // Gathered again (the multilayer button in the active window): one
     // window, active, the filter reaches it.
-    buttons = viewer.ToolbarButtons();
-    ASSERT_FALSE(buttons.empty());
-    const Shot split = viewer.AreaShot();
+    ASSERT_TRUE(viewer.session.Await(
+        "the toolbar's " + std::to_string(buttonCount) + " buttons",
+        [&] { return (buttons = viewer.ToolbarButtons()).size() == buttonCount; },
+        [&] { return std::to_string(buttons.size()) + " buttons"; }))
+        << viewer.Output();
     viewer.session.Click(buttons.back().Center());
     viewer.ParkPointer();
-    viewer.session.WaitChange(split, 20000, 1000);
-    viewer.session.WaitStable(viewer.documentArea, 600, 10000);
+    ASSERT_TRUE(viewer.session.Await(
+        "the layers gathered into one window",
+        [&] {
+            cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kLayers);
+            return std::count(cells.begin(), cells.end(), 'W') == 1 && std::count(cells.begin(), cells.end(), '?') == 0;
+        },
+        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
+        << viewer.Output();
     const Rect gathered = viewer.DocumentBox();
     viewer.Save("gathered");
     ASSERT_FALSE(gathered.Empty());
@@ -330,9 +347,9 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
 {
     ASSERT_TRUE(viewer.Start(RealisticSampleFolder()));
     ASSERT_TRUE(viewer.OpenPatient(kPatient));
-    ASSERT_TRUE(viewer.session.WaitForWindow("Images", 15000, Match::Contains));
+    ASSERT_TRUE(viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains));
     viewer.session.Key("Escape");
-    viewer.session.WaitWindowGone("Images", 5000, Match::Contains);
+    viewer.session.WaitWindowGone("Images", Session::kPatienceMs, Match::Contains);
     auto main = viewer.MainWindow();
     ASSERT_TRUE(main);
     const std::optional<Rect> maximised = viewer.session.FrameGeometry(main->id);
@@ -353,7 +370,7 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
                     const std::optional<Rect> now = viewer.session.FrameGeometry(main->id);
                     return now && now->w >= viewer.session.ScreenWidth() - 2;
                 },
-                5000))
+                Session::kPatienceMs))
                 << "the double-click on the title bar did not maximise the main window";
             viewer.session.Pause(300);
         }
@@ -366,7 +383,7 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
                 restored = viewer.session.FrameGeometry(main->id);
                 return restored && restored->w < viewer.session.ScreenWidth() - 100;
             },
-            5000))
+            Session::kPatienceMs))
             << "the double-click on the title bar did not restore the main window";
         viewer.ParkPointer();
         // Settled: the same frame twice in a row.
@@ -378,7 +395,7 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
                 restored = viewer.session.FrameGeometry(main->id);
                 return restored && previous && restored->x == previous->x && restored->y == previous->y;
             },
-            5000);
+            Session::kPatienceMs);
         ASSERT_TRUE(restored);
         viewer.Save(round == 0 ? "main-restored" : "main-restored-again");
         const std::optional<Rect> client = viewer.session.Geometry(main->id);

@@ -62,7 +62,7 @@ std::optional<Rect> DamagedFilesOpenDetails(Viewer& viewer, const Window& box)
             auto now = viewer.session.Geometry(box.id);
             return now && now->h > box.geometry.h;
         },
-        10000);
+        Session::kPatienceMs);
     return viewer.session.Geometry(box.id);
 }
 
@@ -91,7 +91,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
     WriteAll(others[1], described);
 
     ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
-    std::optional<Window> box = viewer.WaitForMessageBox(90000);
+    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
     ASSERT_TRUE(box) << "no message about the damaged files" << viewer.Output();
     // The patient search waits behind the box.
     EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains));
@@ -103,7 +103,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
     EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
     viewer.Save("damaged-start-details");
     viewer.PressMessageBoxOk(*box);
-    EXPECT_TRUE(viewer.session.WaitForWindow("Search", 60000, Match::Contains))
+    EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
         << "the start did not go on after the message" << viewer.Output();
     viewer.Save("damaged-start-search");
 }
@@ -123,7 +123,7 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
         fs::remove(file);
 
     ASSERT_TRUE(viewer.DoubleClickThumbnail(0));
-    std::optional<Window> box = viewer.WaitForMessageBox(30000);
+    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
     ASSERT_TRUE(box) << "no message for the missing file" << viewer.Output();
     viewer.session.WaitStable(box->geometry);
     viewer.Save("missing-file-message");
@@ -132,7 +132,7 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
     EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
     viewer.Save("missing-file-details");
     viewer.PressMessageBoxOk(*box);
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ViewerRunning(); }, 2000));
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ViewerRunning(); }, Session::kPatienceMs));
 }
 
 TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
@@ -162,7 +162,7 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
     ASSERT_GT(count, 1);
     // The photograph is the last thumbnail.
     ASSERT_TRUE(viewer.DoubleClickThumbnail(count - 1));
-    std::optional<Window> box = viewer.WaitForMessageBox(30000);
+    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
     ASSERT_TRUE(box) << "the photograph opened without a word that it is incomplete" << viewer.Output();
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
@@ -172,9 +172,9 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
     EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
     viewer.PressMessageBoxOk(*box);
     // Then the photograph shows, what could be read of it and all.
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, 5000));
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, Session::kPatienceMs));
     viewer.ParkPointer();
-    const Shot area = viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    const Shot area = viewer.session.WaitStable(viewer.documentArea, 300);
     viewer.Save("cut-photo-shown");
     EXPECT_GT(ForeignShare(area, viewer.ToolWindowFrames()), 0.2) << "the photograph's window does not show";
     EXPECT_FALSE(viewer.WaitForMessageBox(1500)) << "a second message came";

@@ -89,7 +89,7 @@ TEST(DicomFilesDesktop, LittleAndBigEndianFilesOfOnePictureShowTheSame)
     // (the thumbnails' places are found to a few pixels).
     const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
     ASSERT_TRUE(dialog);
-    const Shot shown = viewer.session.WaitStable(dialog->geometry, 400, 5000);
+    const Shot shown = viewer.session.WaitStable(dialog->geometry, 400);
     const Rect firstInner = thumbs[0].Inset(6);
     const Shot first = shown.Crop(firstInner);
     EXPECT_LT(UniformShare(first), 0.5) << "the thumbnail shows no picture";
@@ -115,7 +115,7 @@ TEST(DicomFilesDesktop, LittleAndBigEndianFilesOfOnePictureShowTheSame)
     // window cascade: the first one's picture is there pixel for pixel.
     const Rect inner = little.area.Inset(4);
     const Shot picture = little.Crop(inner);
-    const Shot screen = viewer.session.WaitStable(viewer.documentArea, 400, 5000);
+    const Shot screen = viewer.session.WaitStable(viewer.documentArea, 400);
     bool found = false;
     for (int dy = 0; dy <= 80 && !found; ++dy)
         for (int dx = 0; dx <= 80 && !found; ++dx)
@@ -166,15 +166,15 @@ testing::AssertionResult PatientInfoShot(const std::string& name, const std::str
         return testing::AssertionFailure() << "the viewer did not start" << viewer.Output();
     if (auto opened = viewer.OpenPatient("Wang"); !opened)
         return opened;
-    auto images = viewer.session.WaitForWindow("Images", 15000, Match::Contains);
+    auto images = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     if (!images)
         return testing::AssertionFailure() << "the image dialog did not come up" << viewer.Output();
     viewer.session.Key(XK_Escape);
-    if (!viewer.session.WaitWindowGone(images->title, 5000))
+    if (!viewer.session.WaitWindowGone(images->title, Session::kPatienceMs))
         return testing::AssertionFailure() << "the image dialog stays open" << viewer.Output();
     if (!viewer.Menu("p", {"i"}))
         return testing::AssertionFailure() << "no Patient > Info" << viewer.Output();
-    auto editor = viewer.session.WaitForWindow("Patient info", 5000);
+    auto editor = viewer.session.WaitForWindow("Patient info", Session::kPatienceMs);
     if (!editor)
         return testing::AssertionFailure() << "Patient > Info did not open the patient editor" << viewer.Output();
     viewer.ParkPointer();

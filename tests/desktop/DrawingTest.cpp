@@ -52,7 +52,7 @@ testing::AssertionResult DrawLength(Viewer& viewer, Point a, Point b, const Shot
     viewer.session.Pause(150);
     viewer.session.Click(b);
     viewer.ParkPointer();
-    viewer.session.WaitChange(before, 3000, 50);
+    viewer.session.WaitChange(before, Session::kPatienceMs, 50);
     return testing::AssertionSuccess();
 }
 
@@ -101,7 +101,8 @@ TEST(Drawing, LengthMeasuredWithTheMouseShowsAndUndoRemovesIt)
     // Undo (Ctrl+Z) takes the measurement away: the picture as before.
     viewer.session.Key("z", {"ctrl"});
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return CountDifferent(viewer.session.Grab(before.area), before, 8) == 0; }, 3000);
+    viewer.session.WaitUntil([&] { return CountDifferent(viewer.session.Grab(before.area), before, 8) == 0; },
+                             Session::kPatienceMs);
     const Shot undone = viewer.ImageShot();
     viewer.Save("length-undone");
     EXPECT_EQ(CountDifferent(before, undone, 8), 0) << "Undo left the measurement on the picture";
@@ -127,9 +128,16 @@ TEST(Drawing, LengthDraggedWithThePointToolMovesAndLeavesNoTrace)
     const Point by{0, r.h / 4};
     viewer.session.Drag(middle, {middle.x + by.x, middle.y + by.y}, 1, 16);
     viewer.ParkPointer();
-    viewer.session.WaitChange(drawn, 3000, 50);
-    viewer.session.Pause(300);
-    const Shot moved = viewer.ImageShot();
+    // The drag is drawn as the pointer moves: the picture once the line
+    // shows at its new place only (or the time is over).
+    Shot moved;
+    viewer.session.AwaitPicture(
+        "the length at its new place only", r,
+        [&](const Shot& shot) {
+            return ShareChangedAlong(before, shot, {a.x + by.x, a.y + by.y}, {b.x + by.x, b.y + by.y}) > 0.8 &&
+                   ShareChangedAlong(before, shot, a, b) < 0.05;
+        },
+        moved);
     viewer.Save("length-dragged");
     // The line shows at its new place, and its old place shows the picture
     // as it was before the line was drawn.

@@ -242,7 +242,7 @@ public:
         v.session.Pause(150);
         v.session.Click(lineTo);
         v.ParkPointer();
-        v.session.WaitChange(image, 2000, 20);
+        v.session.WaitChange(image, Session::kPatienceMs, 20);
         v.CloseMenus();
         return true;
     }
@@ -254,7 +254,7 @@ public:
         auto view = std::find_if(menus.begin(), menus.end(), [](const TopMenu& m) { return m.letter == std::string("v"); });
         if (view != menus.end() && OpenPath(*view, {0, 6})) {
             v.session.Key(XK_Return);
-            v.session.WaitUntil([&] { return v.Menus().empty(); }, 1000);
+            v.session.WaitUntil([&] { return v.Menus().empty(); }, Session::kPatienceMs);
         }
         v.CloseMenus();
         v.ParkPointer();
@@ -282,7 +282,7 @@ public:
             const Shot image = v.ImageShot();
             if (v.Menu("d", {"n"})) {
                 v.ParkPointer();
-                v.session.WaitChange(image, 3000);
+                v.session.WaitChange(image, Session::kPatienceMs);
             }
             v.CloseMenus();
         } else if (name == "Window > Tile") {
@@ -340,7 +340,7 @@ public:
         }
         int first = -2;
         for (int step = 0; step < 40; ++step) {
-            const int row = HighlightedRow(MenuRows(v.session.WaitStable(menu->geometry, 120, 2000)));
+            const int row = HighlightedRow(MenuRows(v.session.WaitStable(menu->geometry, 120)));
             if (row == target) {
                 return true;
             }
@@ -369,7 +369,7 @@ public:
             if (level + 1 < rows.size()) {
                 const std::size_t open = v.Menus().size();
                 v.session.Key(XK_Return);
-                if (!v.session.WaitUntil([&] { return v.Menus().size() > open; }, 2000)) {
+                if (!v.session.WaitUntil([&] { return v.Menus().size() > open; }, Session::kPatienceMs)) {
                     return false;
                 }
             }
@@ -386,7 +386,7 @@ public:
             return order;
         }
         for (int step = 0; step < 40; ++step) {
-            const Shot shot = v.session.WaitStable(menu->geometry, 150, 2000);
+            const Shot shot = v.session.WaitStable(menu->geometry, 150);
             rows = MenuRows(shot);
             if (step == 0) {
                 std::string file = path;
@@ -498,7 +498,7 @@ public:
                 }
             }
         }
-        v.session.WaitStable(before.area, 200, 2000);
+        v.session.WaitStable(before.area, 200);
         v.Save("walk-" + file);
         std::printf("[ walk     ] %-45s %s\n", name.c_str(), result.empty() ? "NOTHING VISIBLE" : result.c_str());
         if (result.empty() && HasNoGraphicOfItsKind(name) && v.session.ViewerRunning()) {
@@ -541,7 +541,7 @@ public:
             // A submenu: its entry is highlighted, Return opens it.
             const std::size_t open = v.Menus().size();
             v.session.Key(XK_Return);
-            opened = opened && v.session.WaitUntil([&] { return v.Menus().size() > open; }, 2000);
+            opened = opened && v.session.WaitUntil([&] { return v.Menus().size() > open; }, Session::kPatienceMs);
         }
         if (!opened) {
             ADD_FAILURE() << "cannot open " << path;
@@ -566,7 +566,7 @@ public:
             target.push_back(row);
             Prepare(name);
             v.ParkPointer();
-            const Shot before = v.session.WaitStable(Content(), 200, 3000);
+            const Shot before = v.session.WaitStable(Content(), 200);
             const auto clients = v.session.Clients();
             if (IsCopy(name)) {
                 // (Only for them: the program may ask the holder for its
@@ -599,7 +599,7 @@ public:
         // Pan is disabled while the image fits the view (the default); the
         // actions whose component this edition lacks are disabled too.
         std::vector<Rect> buttons = v.ToolbarButtons();
-        SavePng(v.session.WaitStable(v.ToolbarRect(), 200, 3000), "EveryAction-toolbar");
+        SavePng(v.session.WaitStable(v.ToolbarRect(), 200), "EveryAction-toolbar");
         ASSERT_FALSE(buttons.empty()) << "no enabled toolbar button found";
         std::vector<std::string> names;
         const auto& absent = DisabledInThisEdition();
@@ -627,7 +627,7 @@ public:
                 const Rect bar = v.ToolbarRect();
                 region = {bar.x, bar.y, bar.w, region.y + region.h - bar.y};
             }
-            const Shot before = v.session.WaitStable(region, 200, 3000);
+            const Shot before = v.session.WaitStable(region, 200);
             const auto clients = v.session.Clients();
             const Shot idleButton = v.session.Grab(b);
             // A tool's button stays pressed once chosen.
@@ -649,7 +649,7 @@ public:
                     const std::string extra =
                         named ? "toolbar > Pan" : "toolbar button at x " + std::to_string(later.x);
                     Prepare(extra);
-                    const Shot prior = v.session.WaitStable(Content(), 200, 3000);
+                    const Shot prior = v.session.WaitStable(Content(), 200);
                     const auto clientsNow = v.session.Clients();
                     Judge(extra, [&] { v.session.Click(later.Center()); }, prior, clientsNow, [] { return true; });
                 }

@@ -54,7 +54,7 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     const Point title{box.x + 60, box.y + 10};
     viewer.session.Drag(title, {area.x + area.w - 320, title.y}, 1, 20);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitUntil(scrollBarShows, 5000)) << "the window does not stick out";
+    ASSERT_TRUE(viewer.session.WaitUntil(scrollBarShows, Session::kPatienceMs)) << "the window does not stick out";
     // ... and made tall by its bottom edge.
     const int left = area.x + area.w - 320 - 60;
     viewer.session.Drag({left + 100, box.y + box.h - 2}, {left + 100, area.y + area.h - 40}, 1, 20);
@@ -66,8 +66,8 @@ TEST(FitToViewDesktop, TheFittedWindowStaysInsideTheVisibleArea)
     ASSERT_TRUE(fit);
     viewer.session.Click(fit->Center());
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return !viewer.ToolbarButton("Pan").has_value(); }, 5000);
-    const bool inside = viewer.session.WaitUntil([&] { return !scrollBarShows(); }, 10000, 200);
+    viewer.session.WaitUntil([&] { return !viewer.ToolbarButton("Pan").has_value(); }, Session::kPatienceMs);
+    const bool inside = viewer.session.WaitUntil([&] { return !scrollBarShows(); }, Session::kPatienceMs, 200);
     viewer.Save("fit-on-again");
     EXPECT_TRUE(inside) << "the fitted window runs past the area's edge (the area still scrolls)";
     const Rect fitted = viewer.DocumentBox();
@@ -102,18 +102,18 @@ TEST(FitToViewDesktop, ZoomClicksGrowTheFittedWindowOnlyUpToTheAreasEdges)
         const Point middle{box.x + box.w / 2, box.y + 25 + (box.h - 25) / 2};
         const Shot before = viewer.AreaShot();
         viewer.session.Click(middle, 1);
-        // The hint shows at the pointer for a second when the window cannot grow.
-        hinted = viewer.session.WaitUntil(
+        // The hint shows at the pointer for a second when the window cannot
+        // grow; otherwise the window grows.
+        hinted = false;
+        viewer.session.WaitUntil(
             [&] {
                 for (const Window& w : viewer.session.Popups())
                     if (w.geometry.w > 20 && std::abs(w.geometry.y - middle.y) < 80)
-                        return true;
-                return false;
+                        hinted = true;
+                return hinted || CountDifferent(viewer.session.Grab(before.area), before) > 200;
             },
-            1500, 50);
+            Session::kPatienceMs, 50);
         viewer.ParkPointer();
-        if (!hinted)
-            viewer.session.WaitChange(before, 5000, 200);
         viewer.Save("fit-zoom-click-" + std::to_string(clicks));
         const Rect now = viewer.DocumentBox();
         EXPECT_FALSE(scrolls()) << "the area scrolls: the window runs past its edge";

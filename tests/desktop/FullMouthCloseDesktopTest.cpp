@@ -39,8 +39,9 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     const Shot before = viewer.AreaShot();
     viewer.session.DoubleClick(*slot);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 20000)) << "the slot image did not open" << viewer.Output();
-    const Shot opened = viewer.session.WaitStable(before.area, 300, 10000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000))
+        << "the slot image did not open" << viewer.Output();
+    const Shot opened = viewer.session.WaitStable(before.area, 300);
     viewer.Save("slot-image-opened");
     // ... and its title bar's close button closes it again, unedited: the
     // series window is back. The new window is the active one: its title bar
@@ -73,7 +74,8 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
     // The slot image's window is gone where it lay over the empty area.
     const Rect uncovered{changed.x, changed.y + changed.h - 40, 40, 30};
     ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; }, 10000))
+        [&] { return CountDifferent(viewer.session.Grab(uncovered), before.Crop(uncovered), 24) == 0; },
+        Session::kPatienceMs))
         << "the slot image's window did not close" << viewer.Output();
     viewer.ParkPointer();
     viewer.Save("slot-image-closed");
@@ -89,25 +91,26 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
             question = QuestionBox(viewer);
             return question || viewer.session.FindWindow("Search", Match::Contains);
         },
-        15000))
+        Session::kPatienceMs))
         << viewer.Output();
     if (question) {
         viewer.Save("open-patient-question");
         FAIL() << "opening the patient search asked (\"" << question->title << "\")" << viewer.Output();
     }
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
+    // Either a question comes or the other patient's images do.
     std::optional<Window> box;
     viewer.session.WaitUntil(
         [&] {
             box = QuestionBox(viewer);
-            return box.has_value();
+            return box.has_value() || viewer.session.FindWindow("Marchetti", Match::Contains).has_value();
         },
-        3000);
+        Session::kPatienceMs);
     if (box) {
         viewer.Save("switch-patient-question");
     }
     EXPECT_FALSE(box) << "switching patient asked (\"" << (box ? box->title : "") << "\")" << viewer.Output();
-    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", Session::kPatienceMs, Match::Contains))
         << "the other patient did not open" << viewer.Output();
 }
 
@@ -126,10 +129,10 @@ TEST(FullMouthClose, AnEditedSeriesFromTheFolderClosesWithoutAQuestion)
     // A real change: the slot image selected, Diagnose > Noise Reduction.
     viewer.session.Click(*slot);
     viewer.ParkPointer();
-    const Shot before = viewer.session.WaitStable(series.area, 300, 5000);
+    const Shot before = viewer.session.WaitStable(series.area, 300);
     ASSERT_TRUE(viewer.Menu("d", {"n"}));
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 60000)) << "the filter changed nothing" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs)) << "the filter changed nothing" << viewer.Output();
     viewer.Save("series-filtered");
 
     // Patient > Open: either the patient search comes or a box does.
@@ -140,14 +143,14 @@ TEST(FullMouthClose, AnEditedSeriesFromTheFolderClosesWithoutAQuestion)
             box = QuestionBox(viewer);
             return box || viewer.session.FindWindow("Search", Match::Contains);
         },
-        15000))
+        Session::kPatienceMs))
         << "neither a box nor the patient search" << viewer.Output();
     if (box) {
         viewer.Save("leave-box");
         FAIL() << "leaving the patient showed \"" << box->title << "\"" << viewer.Output();
     }
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
-    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", 15000, Match::Contains))
+    EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", Session::kPatienceMs, Match::Contains))
         << "the other patient did not open" << viewer.Output();
     EXPECT_FALSE(QuestionBox(viewer)) << "a box came up on switching patient" << viewer.Output();
 }

@@ -106,7 +106,7 @@ TEST(FullMouth, NovakSeriesOpensWithItsTenSlotsAndASlotOpensInItsOwnWindow)
     const Shot before = viewer.AreaShot();
     viewer.session.DoubleClick(firstSlot);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 20000)) << "nothing opened" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000)) << "nothing opened" << viewer.Output();
     const Shot after = viewer.AreaShot();
     viewer.Save("fms-slot-opened");
     EXPECT_FALSE(viewer.WaitForMessageBox(500)) << "a message box came up" << viewer.Output();

@@ -103,7 +103,7 @@ TEST(ImageDialogScrollDesktop, ThumbnailsScrolledIntoViewShowTheirPicturesUpToTh
 
     // Sideways wheel clicks (buttons 7) until the row stops moving; at each
     // stop every whole thumbnail in view shows a picture.
-    Shot before = viewer.session.WaitStable(box, 300, 5000);
+    Shot before = viewer.session.WaitStable(box, 300);
     int steps = 0;
     int seen = 0;
     bool moved = true;
@@ -113,7 +113,7 @@ TEST(ImageDialogScrollDesktop, ThumbnailsScrolledIntoViewShowTheirPicturesUpToTh
             viewer.session.Click(over, 7);
         ++steps;
         moved = viewer.session.WaitChange(before, 1500, 50);
-        const Shot now = viewer.session.WaitStable(box, 300, 5000);
+        const Shot now = viewer.session.WaitStable(box, 300);
         // How many whole thumbnails a stop shows depends on where it stops:
         // this dialog's row holds two, or one between two cut by its edges.
         shown = WholeThumbnails(viewer.ThumbnailRects());

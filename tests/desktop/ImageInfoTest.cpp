@@ -24,7 +24,7 @@ TEST(ImageInfo, InfoShowsTheFramesAndNotesOpensOnTheNotesPage)
 
     // Image > Info.
     ASSERT_TRUE(viewer.Menu("i", {"i"}));
-    auto info = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    auto info = viewer.session.WaitForWindow("Info", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(info) << "no information window" << viewer.Output();
     EXPECT_EQ(info->title.rfind("Info", 0), 0u) << info->title;
     viewer.ParkPointer();
@@ -36,11 +36,11 @@ TEST(ImageInfo, InfoShowsTheFramesAndNotesOpensOnTheNotesPage)
     EXPECT_GT(info->geometry.h, 300);
     EXPECT_LT(UniformShare(infoShot), 0.85);
     viewer.session.Key(XK_Escape);
-    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, 5000)) << "Escape did not close the window";
+    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, Session::kPatienceMs)) << "Escape did not close the window";
 
     // Image > Notes: the same window, now on its notes page.
     ASSERT_TRUE(viewer.Menu("i", {"n"}));
-    auto notes = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    auto notes = viewer.session.WaitForWindow("Info", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(notes) << "no notes window" << viewer.Output();
     viewer.ParkPointer();
     const Shot notesShot = viewer.session.WaitStable(notes->geometry);
@@ -54,5 +54,5 @@ TEST(ImageInfo, InfoShowsTheFramesAndNotesOpensOnTheNotesPage)
     // The notes page is mostly the one large notes field.
     EXPECT_GT(UniformShare(notesShot), UniformShare(infoShot));
     viewer.session.Key(XK_Escape);
-    EXPECT_TRUE(viewer.session.WaitWindowGone(notes->title, 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone(notes->title, Session::kPatienceMs));
 }

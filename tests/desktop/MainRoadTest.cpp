@@ -110,10 +110,10 @@ TEST(MainRoad, ToolWindowsShowAtStartAndTheirTogglesHideAndShowThem)
     for (const auto& t : toggles) {
         SCOPED_TRACE(t.title);
         ASSERT_TRUE(viewer.Menu("v", {t.key}));
-        EXPECT_TRUE(viewer.session.WaitUntil([&] { return !shown(t.title); }, 3000)) << "the window stays";
+        EXPECT_TRUE(viewer.session.WaitUntil([&] { return !shown(t.title); }, Session::kPatienceMs)) << "the window stays";
         viewer.Save(std::string("hidden-") + t.key);
         ASSERT_TRUE(viewer.Menu("v", {t.key}));
-        EXPECT_TRUE(viewer.session.WaitUntil([&] { return shown(t.title); }, 3000)) << "the window does not come back";
+        EXPECT_TRUE(viewer.session.WaitUntil([&] { return shown(t.title); }, Session::kPatienceMs)) << "the window does not come back";
     }
     // The toolbar's "Image control" button does the same (Pan is disabled
     // while the image fits the view).
@@ -121,12 +121,12 @@ TEST(MainRoad, ToolWindowsShowAtStartAndTheirTogglesHideAndShowThem)
     ASSERT_TRUE(button) << "the toolbar's buttons are not as expected";
     viewer.session.Click(button->Center());
     viewer.ParkPointer();
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !shown("Image control"); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !shown("Image control"); }, Session::kPatienceMs))
         << "the toolbar button does not hide the window";
     viewer.Save("hidden-by-toolbar");
     viewer.session.Click(button->Center());
     viewer.ParkPointer();
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return shown("Image control"); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return shown("Image control"); }, Session::kPatienceMs))
         << "the toolbar button does not show the window again";
 }
 
@@ -154,7 +154,7 @@ TEST(MainRoad, WindowLevelByMouseInTheImageControlWindow)
                 grey = MeanGray(viewer.session.WaitStable(n));
                 return shows(grey);
             },
-            5000, 100);
+            Session::kPatienceMs, 100);
         return grey;
     };
     const double navigatorBefore = MeanGray(viewer.session.WaitStable(n));
@@ -230,12 +230,14 @@ TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
     viewer.session.Click({first.x + 30, first.y + 40}, 1);
     viewer.ParkPointer();
     // (The window keeps a least width for its title bar: the height tells.)
-    const Rect grown = viewer.DocumentBox();
+    Rect grown = viewer.DocumentBox();
+    viewer.session.WaitUntil([&] { return (grown = viewer.DocumentBox()).h > first.h; }, Session::kPatienceMs, 100);
     viewer.Save("zoomed-in");
     EXPECT_GT(grown.h, first.h) << "the window did not grow";
     viewer.session.Click({grown.x + 30, grown.y + 40}, 3);
     viewer.ParkPointer();
-    const Rect shrunk = viewer.DocumentBox();
+    Rect shrunk = viewer.DocumentBox();
+    viewer.session.WaitUntil([&] { return (shrunk = viewer.DocumentBox()).h < grown.h; }, Session::kPatienceMs, 100);
     viewer.Save("zoomed-out");
     EXPECT_LT(shrunk.h, grown.h) << "the window did not shrink";
     // The window's box once no hint shows (the zoom-limit hint may stand
@@ -247,16 +249,23 @@ TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
         return false;
     };
     auto settledBox = [&] {
-        viewer.session.WaitUntil([&] { return !hintShows(); }, 3000);
+        viewer.session.WaitUntil([&] { return !hintShows(); }, Session::kPatienceMs);
         return viewer.DocumentBox();
     };
     // Zoomed in on and on, the window stops at the area's edge.
     Rect last = shrunk;
     for (int i = 0; i < 12; ++i) {
+        const Shot before = viewer.AreaShot();
         viewer.session.Click({last.x + 30, last.y + 40}, 1);
         viewer.ParkPointer();
         // At the limit the hint shows instead of the window growing.
-        const bool limit = viewer.session.WaitUntil(hintShows, 1000);
+        bool limit = false;
+        viewer.session.WaitUntil(
+            [&] {
+                limit = hintShows();
+                return limit || CountDifferent(viewer.session.Grab(before.area), before, 8) > 200;
+            },
+            Session::kPatienceMs);
         const Rect now = settledBox();
         if (limit || (now.w == last.w && now.h == last.h)) {
             last = now;
@@ -281,7 +290,7 @@ TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
             }
             return false;
         },
-        1500);
+        Session::kPatienceMs);
     viewer.Save("fit-limit-hint");
     EXPECT_TRUE(hint) << "no hint says why the image does not zoom in more";
     viewer.ParkPointer();
@@ -299,7 +308,7 @@ TEST(MainRoad, FitOffZoomsInsideTheWindowAndPans)
     viewer.session.Click(fit->Center());
     viewer.ParkPointer();
     // Pan is enabled now: every toolbar button is found.
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.ToolbarButton("Pan").has_value(); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.ToolbarButton("Pan").has_value(); }, Session::kPatienceMs))
         << "Pan is not enabled with fit to view off";
     const Rect window = viewer.DocumentBox();
     const Shot first = viewer.ImageShot();
@@ -398,7 +407,7 @@ TEST(MainRoad, TileAndCascadeRefitTheWindow)
     viewer.session.Key("t", {"ctrl"});
     viewer.ParkPointer();
     viewer.session.WaitUntil([&] { const Rect b = viewer.DocumentBox(); return b.w != grown.w || b.h != grown.h; },
-                             3000, 100);
+                             Session::kPatienceMs, 100);
     const Rect tiled = viewer.DocumentBox();
     viewer.Save("tiled");
     EXPECT_TRUE(tiled.w != grown.w || tiled.h != grown.h) << "Ctrl+T did not refit the window";
@@ -410,7 +419,7 @@ TEST(MainRoad, TileAndCascadeRefitTheWindow)
     viewer.session.Key("g", {"ctrl"});
     viewer.ParkPointer();
     viewer.session.WaitUntil([&] { const Rect b = viewer.DocumentBox(); return b.w != changed.w || b.h != changed.h; },
-                             3000, 100);
+                             Session::kPatienceMs, 100);
     const Rect cascaded = viewer.DocumentBox();
     viewer.Save("cascaded");
     EXPECT_TRUE(cascaded.w != changed.w || cascaded.h != changed.h) << "Ctrl+G did not refit the window";
@@ -435,7 +444,7 @@ TEST(MainRoad, MaximiseAndRestoreTheDocumentWindow)
     std::vector<Rect> masks = viewer.ToolWindowFrames();
     masks.push_back(window);
     viewer.session.WaitUntil([&] { return UncoveredShare(areaBefore, viewer.session.Grab(areaBefore.area), masks) < 0.01; },
-                             3000, 100);
+                             Session::kPatienceMs, 100);
     viewer.Save("maximised");
     EXPECT_LT(UncoveredShare(areaBefore, viewer.AreaShot(), masks), 0.01)
         << "the maximised document window does not fill the document area";
@@ -448,7 +457,7 @@ TEST(MainRoad, MaximiseAndRestoreTheDocumentWindow)
     viewer.Save("maximised-bar");
     viewer.session.Click(buttons.Center());
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(window), first); }, 3000);
+    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(window), first); }, Session::kPatienceMs);
     const Shot restored = viewer.session.WaitStable(window);
     viewer.Save("restored");
     EXPECT_EQ(CountDifferent(first, restored, 0), 0) << "the restored window is not as before";
@@ -464,7 +473,7 @@ TEST(MainRoad, MinimisedWindowStaysInTheWindowMenu)
     // The minimise button: the left one of the three in the title bar.
     viewer.session.Click({window.x + window.w - 54, window.y + 11});
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return viewer.DocumentBox().y > area.y + area.h / 2; }, 3000, 100);
+    viewer.session.WaitUntil([&] { return viewer.DocumentBox().y > area.y + area.h / 2; }, Session::kPatienceMs, 100);
     const Rect strip = viewer.DocumentBox();
     viewer.Save("minimised");
     EXPECT_GT(strip.y, area.y + area.h / 2) << "the minimised window is not a strip at the area's bottom";
@@ -477,7 +486,7 @@ TEST(MainRoad, MinimisedWindowStaysInTheWindowMenu)
     viewer.session.Key("Up");
     viewer.session.Key("Return");
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(window), first); }, 3000);
+    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(window), first); }, Session::kPatienceMs);
     const Shot back = viewer.session.WaitStable(window);
     viewer.Save("restored-from-menu");
     EXPECT_EQ(CountDifferent(first, back, 0), 0) << "the Window menu's entry did not bring the window back as it was";
@@ -526,7 +535,7 @@ TEST(MainRoad, OpenStackSeriesAndScrollItsLayers)
             }
             return ChromeShare(barShot()) > 0.6;
         },
-        8000, 200);
+        Session::kPatienceMs, 200);
     viewer.Save("stack-multilayer");
     ASSERT_TRUE(shown) << "the stack window shows no layer scroll bar" << viewer.Output();
     EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up";
@@ -579,14 +588,14 @@ TEST(MainRoad, RestoreOriginalGivesThePixelsAsOpened)
     viewer.ParkPointer();
     ASSERT_TRUE(viewer.Menu("d", {"s", "Return"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(first, 3000);
+    viewer.session.WaitChange(first, Session::kPatienceMs);
     const Shot filtered = viewer.ImageShot();
     viewer.Save("filtered");
     ASSERT_GT(CountDifferent(first, filtered, 0), 0) << "the filters changed nothing";
     // Diagnose > Restore original image.
     ASSERT_TRUE(viewer.Menu("d", {"r"}));
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(first.area), first); }, 3000);
+    viewer.session.WaitUntil([&] { return Equal(viewer.session.Grab(first.area), first); }, Session::kPatienceMs);
     const Shot restored = viewer.ImageShot();
     viewer.Save("restored");
     EXPECT_EQ(CountDifferent(first, restored, 0), 0) << "restore original did not give back the pixels as opened";
@@ -594,7 +603,7 @@ TEST(MainRoad, RestoreOriginalGivesThePixelsAsOpened)
     // level: the display's rounding of the same pixels), not the restored one.
     ASSERT_TRUE(viewer.Menu("i", {"u"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(restored, 3000);
+    viewer.session.WaitChange(restored, Session::kPatienceMs);
     const Shot undone = viewer.ImageShot();
     viewer.Save("undo-after-restore");
     EXPECT_EQ(CountDifferent(filtered, undone, 1), 0) << "undo after restore did not give back the filtered picture";

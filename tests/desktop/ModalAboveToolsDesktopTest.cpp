@@ -93,7 +93,7 @@ TEST(ModalAboveTools, TheClipboardQuestionAtExitIsAboveTheImageControlAndTheNavi
     // Ctrl+C copies the window to the clipboard (the session loses it).
     viewer.session.TakeClipboard();
     viewer.session.Key("c", {"ctrl"});
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, 10000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, Session::kPatienceMs))
         << "Ctrl+C copied nothing" << viewer.Output();
 
     // File > Exit (the menu's last entry): the program asks about the clipboard.
@@ -111,12 +111,12 @@ TEST(ModalAboveTools, TheClipboardQuestionAtExitIsAboveTheImageControlAndTheNavi
             }
             return false;
         },
-        10000);
+        Session::kPatienceMs);
     if (!box) {
         viewer.Save("no-clipboard-question");
     }
     ASSERT_TRUE(box) << "no question about the clipboard" << viewer.Output();
-    viewer.session.WaitStable(box->geometry, 300, 5000);
+    viewer.session.WaitStable(box->geometry, 300);
     viewer.Save("clipboard-question");
 
     // The box is stacked above both tool windows.
@@ -126,7 +126,7 @@ TEST(ModalAboveTools, TheClipboardQuestionAtExitIsAboveTheImageControlAndTheNavi
             stack = StackingBottomToTop(viewer.session.DisplayNumber());
             return StackIndex(stack, box->id) >= 0;
         },
-        5000))
+        Session::kPatienceMs))
         << "the box is not in the window manager's list";
     EXPECT_GT(StackIndex(stack, box->id), StackIndex(stack, control->id)) << "the Image control lies over the box";
     EXPECT_GT(StackIndex(stack, box->id), StackIndex(stack, navigator->id)) << "the Navigator lies over the box";
@@ -153,7 +153,7 @@ TEST(ModalAboveTools, ToolWindowsDraggedOverAQuestionOrUnderTheImagesDialogStayB
     auto open = viewer.ToolbarButton("Open image", {"Pan"});
     ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
     viewer.session.Click(open->Center());
-    std::optional<Window> images = viewer.session.WaitForWindow("Images", 10000, Match::Contains);
+    std::optional<Window> images = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(images) << "the Images dialog did not open" << viewer.Output();
     const Rect before = viewer.session.FrameGeometry(images->id).value_or(images->geometry);
     viewer.session.DoubleClick({before.x + before.w / 2, before.y + 8});
@@ -163,12 +163,12 @@ TEST(ModalAboveTools, ToolWindowsDraggedOverAQuestionOrUnderTheImagesDialogStayB
             const auto now = viewer.session.Geometry(images->id);
             return now && now->w > before.w + 100;
         },
-        5000);
-    viewer.session.WaitStable({0, 0, viewer.session.ScreenWidth(), viewer.session.ScreenHeight()}, 300, 5000);
+        Session::kPatienceMs);
+    viewer.session.WaitStable({0, 0, viewer.session.ScreenWidth(), viewer.session.ScreenHeight()}, 300);
     viewer.Save("images-dialog-maximised");
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(images->id, control->id); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(images->id, control->id); }, Session::kPatienceMs))
         << "the Image control lies over the maximised Images dialog";
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(images->id, navigator->id); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(images->id, navigator->id); }, Session::kPatienceMs))
         << "the Navigator lies over the maximised Images dialog";
     // Dragged by its title over the dialog's lower right corner (its buttons),
     // the Image control still lies below it.
@@ -176,21 +176,21 @@ TEST(ModalAboveTools, ToolWindowsDraggedOverAQuestionOrUnderTheImagesDialogStayB
     const Rect frame = viewer.session.FrameGeometry(control->id).value_or(control->geometry);
     viewer.session.Drag({frame.x + 40, frame.y + 8}, {screen.w - 200, screen.h - 150}, 1, 20);
     viewer.ParkPointer();
-    viewer.session.Pause(500);
     viewer.Save("images-dialog-control-dragged-over");
-    EXPECT_TRUE(stackedAbove(images->id, control->id)) << "the dragged Image control went over the Images dialog";
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(images->id, control->id); }, Session::kPatienceMs))
+        << "the dragged Image control went over the Images dialog";
     viewer.session.Key("Escape");
-    ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, 10000)) << "the Images dialog did not close";
+    ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, Session::kPatienceMs)) << "the Images dialog did not close";
     // Once the dialog is gone the tool windows are above the main window again.
     const auto main = viewer.MainWindow();
     ASSERT_TRUE(main);
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, Session::kPatienceMs))
         << "the Image control stays below the main window after the dialog closed";
 
     // The clipboard question at exit; the Navigator dragged over it.
     viewer.session.TakeClipboard();
     viewer.session.Key("c", {"ctrl"});
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, 10000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, Session::kPatienceMs))
         << "Ctrl+C copied nothing" << viewer.Output();
     ASSERT_TRUE(viewer.Menu("f", {"Up", "Return"}));
     std::optional<Window> box;
@@ -204,16 +204,17 @@ TEST(ModalAboveTools, ToolWindowsDraggedOverAQuestionOrUnderTheImagesDialogStayB
             }
             return false;
         },
-        10000);
+        Session::kPatienceMs);
     ASSERT_TRUE(box) << "no question about the clipboard" << viewer.Output();
-    viewer.session.WaitStable(box->geometry, 300, 5000);
+    viewer.session.WaitStable(box->geometry, 300);
     const Rect navigatorFrame = viewer.session.FrameGeometry(navigator->id).value_or(navigator->geometry);
     viewer.session.Drag({navigatorFrame.x + 40, navigatorFrame.y + 8}, box->geometry.Center(), 1, 20);
     viewer.ParkPointer();
-    viewer.session.Pause(500);
     viewer.Save("clipboard-question-navigator-dragged-over");
-    EXPECT_TRUE(stackedAbove(box->id, navigator->id)) << "the dragged Navigator went over the question";
-    EXPECT_TRUE(stackedAbove(box->id, control->id)) << "the Image control lies over the question";
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(box->id, navigator->id); }, Session::kPatienceMs))
+        << "the dragged Navigator went over the question";
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(box->id, control->id); }, Session::kPatienceMs))
+        << "the Image control lies over the question";
 }
 
 // While a dialog is open the Image control stays above the main window (it

@@ -90,10 +90,10 @@ TEST(Navigator, ShowsThePictureAndItsRectangleDragsTheViewAndEmptiesWhenClosed)
 
     // View > Navigator hides the window and shows it again.
     ASSERT_TRUE(viewer.Menu("v", {"n"}));
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, Session::kPatienceMs))
         << "the Navigator window stays";
     ASSERT_TRUE(viewer.Menu("v", {"n"}));
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return static_cast<bool>(viewer.ToolWindow("Navigator")); }, 3000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return static_cast<bool>(viewer.ToolWindow("Navigator")); }, Session::kPatienceMs))
         << "the Navigator window does not come back";
 
     // Window > Close all (the third entry): the navigator has nothing to show.
@@ -102,7 +102,7 @@ TEST(Navigator, ShowsThePictureAndItsRectangleDragsTheViewAndEmptiesWhenClosed)
     navigator = viewer.ToolWindow("Navigator");
     ASSERT_TRUE(navigator);
     EXPECT_TRUE(viewer.session.WaitUntil(
-        [&] { return RedPixels(viewer.session.WaitStable(navigator->geometry)) == 0; }, 5000))
+        [&] { return RedPixels(viewer.session.WaitStable(navigator->geometry)) == 0; }, Session::kPatienceMs))
         << "the rectangle stays after the image closed";
     viewer.Save("navigator-empty");
     EXPECT_GT(UniformShare(viewer.session.WaitStable(navigator->geometry)), 0.8)

@@ -22,22 +22,22 @@ TEST(NotesFirst, NotesOpensOnTheNotesPageBeforeInfoWasEverOpened)
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), kNotesFirstIntraoral));
 
     ASSERT_TRUE(viewer.Menu("i", {"n"}));
-    auto notes = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    auto notes = viewer.session.WaitForWindow("Info", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(notes) << "no notes window" << viewer.Output();
     viewer.ParkPointer();
     const Shot notesShot = viewer.session.WaitStable(notes->geometry);
     viewer.Save("notes-first");
     viewer.session.Key(XK_Escape);
-    ASSERT_TRUE(viewer.session.WaitWindowGone(notes->title, 5000)) << "Escape did not close the window";
+    ASSERT_TRUE(viewer.session.WaitWindowGone(notes->title, Session::kPatienceMs)) << "Escape did not close the window";
 
     ASSERT_TRUE(viewer.Menu("i", {"i"}));
-    auto info = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    auto info = viewer.session.WaitForWindow("Info", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(info) << "no information window" << viewer.Output();
     viewer.ParkPointer();
     const Shot infoShot = viewer.session.WaitStable(info->geometry);
     viewer.Save("info-after-notes");
     viewer.session.Key(XK_Escape);
-    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, Session::kPatienceMs));
 
     ASSERT_EQ(notesShot.width, infoShot.width);
     ASSERT_EQ(notesShot.height, infoShot.height);

@@ -26,7 +26,7 @@ std::optional<InfoWindow> OpenInfo(Viewer& viewer, const std::string& name)
 {
     if (!viewer.Menu("i", {"i"}))
         return std::nullopt;
-    auto info = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    auto info = viewer.session.WaitForWindow("Info", Session::kPatienceMs, Match::Contains);
     if (!info)
         return std::nullopt;
     viewer.ParkPointer();
@@ -56,7 +56,7 @@ TEST(OptionsDialogs, InformationWindowFollowsTheImageAndTurnsToItsNotes)
                           (double(notes.width) * notes.height);
     EXPECT_GT(turned, 0.1) << "Ctrl+Tab did not turn to the notes page";
     viewer.session.Key(XK_Escape);
-    ASSERT_TRUE(viewer.session.WaitWindowGone(panorama->window.title, 5000)) << "Escape did not close the window";
+    ASSERT_TRUE(viewer.session.WaitWindowGone(panorama->window.title, Session::kPatienceMs)) << "Escape did not close the window";
 
     // The toolbar's "Open image": the intraoral picture, whose window has
     // the tooth chart the panorama's lacks (Pan is off while the image fits).
@@ -76,5 +76,5 @@ TEST(OptionsDialogs, InformationWindowFollowsTheImageAndTurnsToItsNotes)
                  : 1.0;
     EXPECT_GT(differs, 0.05) << "the intraoral image's window shows the panorama's frames";
     viewer.session.Key(XK_Escape);
-    EXPECT_TRUE(viewer.session.WaitWindowGone(intraoral->window.title, 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone(intraoral->window.title, Session::kPatienceMs));
 }

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace desktop {
@@ -66,6 +69,9 @@ int StackInfoTextHeight(const Shot& dialog, const Rect& thumbnail)
     return first < 0 ? 0 : last - first + 1;
 }
 
+// The layers of the sample's multilayer panorama.
+constexpr int kStackLayers = 5;
+
 }  // namespace
 
 class PanoramicStack : public testing::Test {
@@ -81,20 +87,20 @@ protected:
     // The picture once it differs from before (or the time is over) and is still.
     Shot ImageAfterChange(const Shot& before)
     {
-        viewer.session.WaitChange(before, 10000, 200);
+        viewer.session.WaitChange(before, Session::kPatienceMs, 200);
         return viewer.ImageShot();
     }
     // One wheel notch over the picture; waits until the caption shows another layer.
     testing::AssertionResult WheelToNextLayer(int clicks, Shot& caption)
     {
-        const Shot before = viewer.session.WaitStable(CaptionRect(), 300, 5000);
+        const Shot before = viewer.session.WaitStable(CaptionRect(), 300);
         viewer.session.Wheel(viewer.ImageRect().Center(), clicks);
-        if (!viewer.session.WaitChange(before, 10000, 20)) {
+        if (!viewer.session.WaitChange(before, Session::kPatienceMs, 20)) {
             viewer.Save("layer-did-not-change");
             return testing::AssertionFailure() << "the wheel did not change the layer's caption";
         }
         viewer.ParkPointer();
-        caption = viewer.session.WaitStable(CaptionRect(), 300, 5000);
+        caption = viewer.session.WaitStable(CaptionRect(), 300);
         return testing::AssertionSuccess();
     }
 };
@@ -108,11 +114,11 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     // row, beside the intraoral; its info has one line more than the
     // intraoral's (the layer count).
     ASSERT_EQ(viewer.ThumbnailCount(), 2) << "the layers do not show as one thumbnail" << viewer.Output();
-    auto dialog = viewer.session.WaitForWindow("Images", 15000, Match::Contains);
+    auto dialog = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(dialog);
     const std::vector<Rect> thumbs = viewer.ThumbnailRects();
     ASSERT_EQ(thumbs.size(), 2u);
-    const Shot dialogShot = viewer.session.WaitStable(dialog->geometry, 600, 5000);
+    const Shot dialogShot = viewer.session.WaitStable(dialog->geometry, 600);
     viewer.Save("stack-thumbnail");
     const int stackInfo = StackInfoTextHeight(dialogShot, thumbs[0]);
     const int intraInfo = StackInfoTextHeight(dialogShot, thumbs[1]);
@@ -125,11 +131,11 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     // The navigator would cover part of the Image control window: View >
     // Navigator hides it.
     ASSERT_TRUE(viewer.Menu("v", {"n"}));
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, 5000));
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, Session::kPatienceMs));
     viewer.ParkPointer();
 
     std::vector<Shot> captions;
-    captions.push_back(viewer.session.WaitStable(CaptionRect(), 300, 5000));
+    captions.push_back(viewer.session.WaitStable(CaptionRect(), 300));
     const Shot middle = viewer.ImageShot();
     EXPECT_LT(UniformShare(middle), 0.9) << "the window shows no picture";
 
@@ -146,7 +152,7 @@ TEST_F(PanoramicStack, OneWindowForTheLayersWhoseCaptionAndWindowingFollowTheSho
     // At the last layer another notch leaves the window as it is.
     viewer.session.Wheel(viewer.ImageRect().Center(), -1);
     viewer.ParkPointer();
-    EXPECT_TRUE(Equal(viewer.session.WaitStable(CaptionRect(), 600, 5000), caption))
+    EXPECT_TRUE(Equal(viewer.session.WaitStable(CaptionRect(), 600), caption))
         << "the wheel went past the last layer";
 
     // Up to the first layer: five captions, all different.
@@ -215,32 +221,44 @@ TEST_F(PanoramicStack, TheMultilayerButtonSplitsTheLayersIntoWindowsAndGathersTh
     // (Pan is disabled while the image fits the view).
     std::vector<Rect> buttons = viewer.ToolbarButtons();
     ASSERT_EQ(buttons.size(), ToolbarActions().size() - DisabledInThisEdition().size()) << viewer.Output();
+    const std::size_t buttonCount = buttons.size();
     viewer.session.Click(buttons.back().Center());
     viewer.ParkPointer();
-    double split = 0;
-    EXPECT_TRUE(viewer.session.WaitUntil(
-        [&] {
-            split = viewer.DocumentShare();
-            return split > oneWindow + 0.05;
-        },
-        20000, 300))
-        << "the windows cover " << split << " of the area, one window " << oneWindow;
+    // The split makes the windows one after the other and takes no input
+    // meanwhile; it has ended when each layer's window fills its tile cell
+    // (the layer that stays moved to its cell last) and the other cells show
+    // the background. A press before then would be handled after it.
+    const std::string splitCells = std::string(kStackLayers, 'W') +
+        std::string(TileCells(viewer.documentArea, kStackLayers).size() - kStackLayers, '.');
+    std::string cells;
+    ASSERT_TRUE(viewer.session.Await(
+        "the " + std::to_string(kStackLayers) + " layers tiled, cells " + splitCells,
+        [&] { return (cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kStackLayers)) == splitCells; },
+        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
+        << viewer.Output();
+    const double split = viewer.DocumentShare();
+    EXPECT_GT(split, oneWindow + 0.05) << "the windows cover " << split << " of the area, one window " << oneWindow;
     viewer.Save("split-windows");
 
     // Pressed again (in the window that kept its layer, the active one): one
-    // window again.
-    buttons = viewer.ToolbarButtons();
-    ASSERT_FALSE(buttons.empty());
+    // window again, once the toolbar's buttons are found as before.
+    ASSERT_TRUE(viewer.session.Await(
+        "the toolbar's " + std::to_string(buttonCount) + " buttons",
+        [&] { return (buttons = viewer.ToolbarButtons()).size() == buttonCount; },
+        [&] { return std::to_string(buttons.size()) + " buttons"; }))
+        << viewer.Output();
     viewer.session.Click(buttons.back().Center());
     viewer.ParkPointer();
-    double gathered = 1;
-    EXPECT_TRUE(viewer.session.WaitUntil(
+    ASSERT_TRUE(viewer.session.Await(
+        "one window in one tile cell",
         [&] {
-            gathered = viewer.DocumentShare();
-            return gathered < split - 0.05;
+            cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kStackLayers);
+            return std::count(cells.begin(), cells.end(), 'W') == 1 && std::count(cells.begin(), cells.end(), '?') == 0;
         },
-        20000, 300))
-        << "the windows still cover " << gathered << " of the area";
+        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
+        << viewer.Output();
+    const double gathered = viewer.DocumentShare();
+    EXPECT_LT(gathered, split - 0.05) << "the windows still cover " << gathered << " of the area";
     viewer.Save("gathered-again");
     // The navigator still shows the picture of the window.
     auto navigator = viewer.ToolWindow("Navigator");
@@ -248,10 +266,10 @@ TEST_F(PanoramicStack, TheMultilayerButtonSplitsTheLayersIntoWindowsAndGathersTh
     double plain = 1;
     EXPECT_TRUE(viewer.session.WaitUntil(
         [&] {
-            plain = UniformShare(viewer.session.WaitStable(navigator->geometry, 300, 3000));
+            plain = UniformShare(viewer.session.WaitStable(navigator->geometry, 300));
             return plain < 0.8;
         },
-        10000, 300))
+        Session::kPatienceMs, 300))
         << "the navigator shows no picture (" << plain << " of it one colour)" << viewer.Output();
     EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up";
 }

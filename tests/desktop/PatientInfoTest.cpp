@@ -67,13 +67,13 @@ TEST(PatientInfo, MenuShowsTheReadOnlyEditorWithThePatientsName)
     Viewer viewer;
     ASSERT_TRUE(viewer.Start(SampleFolder()));
     ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
-    auto images = viewer.session.WaitForWindow("Images", 15000, Match::Contains);
+    auto images = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     ASSERT_TRUE(images) << "the image dialog did not come up" << viewer.Output();
     viewer.session.Key(XK_Escape);
-    ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, 5000)) << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, Session::kPatienceMs)) << viewer.Output();
 
     ASSERT_TRUE(viewer.Menu("p", {"i"}));
-    auto editor = viewer.session.WaitForWindow("Patient info", 5000);
+    auto editor = viewer.session.WaitForWindow("Patient info", Session::kPatienceMs);
     ASSERT_TRUE(editor) << "Patient > Info did not open the patient editor" << viewer.Output();
     viewer.ParkPointer();
     const Shot shot = viewer.session.WaitStable(editor->geometry);
@@ -85,6 +85,6 @@ TEST(PatientInfo, MenuShowsTheReadOnlyEditorWithThePatientsName)
     EXPECT_GT(DarkPixels(shot, lastName.Inset(2)), 20) << "the last-name field is empty";
     // The read-only editor has no Edit or Save; Escape closes it.
     viewer.session.Key(XK_Escape);
-    EXPECT_TRUE(viewer.session.WaitWindowGone("Patient info", 5000)) << "the editor stays open";
+    EXPECT_TRUE(viewer.session.WaitWindowGone("Patient info", Session::kPatienceMs)) << "the editor stays open";
     EXPECT_TRUE(viewer.session.ViewerRunning());
 }

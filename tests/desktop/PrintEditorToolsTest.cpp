@@ -57,10 +57,16 @@ int DropDownHeight(Viewer& viewer, const Rect& field)
                 if (popup.geometry.h > 40) height = std::max(height, popup.geometry.h);
             return height > 0;
         },
-        3000);
+        Session::kPatienceMs);
     viewer.Save("scale-list");
     viewer.session.Key("Escape");
-    Session::Pause(300);
+    viewer.session.WaitUntil(
+        [&] {
+            for (const Window& popup : viewer.session.Popups())
+                if (popup.geometry.h > 40) return false;
+            return true;
+        },
+        Session::kPatienceMs);
     return height;
 }
 
@@ -74,9 +80,9 @@ TEST(PrintEditorToolsDesktop, EditorCoversTheImageControlAndTypedScalesJoinTheLi
     ASSERT_TRUE(control) << "the image control window is not shown with the image";
     const Shot controlBefore = viewer.session.Grab(control->geometry);
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    const Shot shot = viewer.session.WaitStable(editor->geometry, 300);
     viewer.Save("editor-over-image-control");
     // Where the image control window was, the editor is shown now.
     const Rect overlap = control->geometry.Intersect(editor->geometry);
@@ -101,14 +107,14 @@ TEST(PrintEditorToolsDesktop, EditorCoversTheImageControlAndTypedScalesJoinTheLi
     viewer.session.Type("3");
     viewer.session.Key("Delete");  // whatever the box completed
     viewer.session.Key("Return");
-    EXPECT_TRUE(viewer.session.WaitChange(pageBefore, 5000, 2000)) << "the page did not change for the scale";
+    EXPECT_TRUE(viewer.session.WaitChange(pageBefore, Session::kPatienceMs, 2000)) << "the page did not change for the scale";
     viewer.Save("scale-3");
     // The list now holds the separator and the typed value below the base factors.
     const int listAfter = DropDownHeight(viewer, scale);
     EXPECT_GT(listAfter, listBefore) << "the typed scale did not join the list";
 
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << viewer.Output();
 }
 
 TEST(PrintEditorToolsDesktop, CopyToClipboardHandsOutThePage)
@@ -116,9 +122,9 @@ TEST(PrintEditorToolsDesktop, CopyToClipboardHandsOutThePage)
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.session.WaitStable(editor->geometry, 300);
     viewer.session.TakeClipboard();
     ASSERT_TRUE(viewer.session.HoldsClipboard());
     // Edit, the second menu of the editor's menu bar, then its only entry.
@@ -130,14 +136,14 @@ TEST(PrintEditorToolsDesktop, CopyToClipboardHandsOutThePage)
             for (const Window& popup : viewer.session.Popups()) menu = popup;
             return menu.has_value();
         },
-        3000);
+        Session::kPatienceMs);
     ASSERT_TRUE(menu) << "the Edit menu did not open";
     viewer.Save("edit-menu");
     viewer.session.Click(menu->geometry.Center());
-    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, 5000))
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.HoldsClipboard(); }, Session::kPatienceMs))
         << "Copy to Clipboard put nothing on the clipboard";
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << viewer.Output();
 }
 
 TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
@@ -145,9 +151,9 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     viewer.session.Key("p", {"ctrl"});
-    auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
-    Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    Shot shot = viewer.session.WaitStable(editor->geometry, 300);
     const Rect box = editor->geometry;
     const Rect leftStrip{box.x + 5, box.y + box.h / 3, 120, box.h / 3};
     EXPECT_GT(DarkShare(viewer.session.Grab(leftStrip)), 0.8) << "the page area does not start at the left";
@@ -171,17 +177,17 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
     const Rect leftTop{box.x + 5, box.y + below + 20, 120, 30};
     const bool docked = viewer.session.WaitUntil(
         [&] {
-            viewer.session.WaitStable(box, 300, 8000);
+            viewer.session.WaitStable(box, 300);
             return DarkShare(viewer.session.Grab(leftStrip)) < 0.5 && DarkShare(viewer.session.Grab(leftTop)) < 0.5;
         },
-        15000, 100);
+        Session::kPatienceMs, 100);
     viewer.Save("images-dragged-left");
     EXPECT_TRUE(docked) << "the image list did not dock on the left";
     viewer.session.Key("Escape");
-    ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << viewer.Output();
 
     viewer.session.Key("p", {"ctrl"});
-    editor = viewer.session.WaitForWindow(kEditor, 15000);
+    editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
     // The window manager may still move and size the editor after it showed:
     // look at its left strip where the editor is now, until the list shows
@@ -191,15 +197,15 @@ TEST(PrintEditorToolsDesktop, ImageListMovedToTheLeftStaysThereNextTime)
         [&] {
             const auto now = viewer.session.Geometry(reopened);
             if (!now) return false;
-            viewer.session.WaitStable(*now, 300, 8000);
+            viewer.session.WaitStable(*now, 300);
             const Rect again{now->x + 5, now->y + now->h / 3, 120, now->h / 3};
             return DarkShare(viewer.session.Grab(again)) < 0.5;
         },
-        20000, 100);
+        Session::kPatienceMs, 100);
     viewer.Save("editor-reopened");
     EXPECT_TRUE(onTheLeft) << "the image list is not on the left the next time";
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << viewer.Output();
 }
 
 namespace {
@@ -229,9 +235,9 @@ TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     viewer.session.Key("p", {"ctrl"});
-    auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
+    const Shot shot = viewer.session.WaitStable(editor->geometry, 300);
     const Rect box = editor->geometry;
     const std::vector<Rect> fields = ToolbarFields(shot);
     ASSERT_FALSE(fields.empty());
@@ -248,15 +254,15 @@ TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor
     viewer.session.Press(1);
     for (int step = 1; step <= 20; ++step)
         viewer.session.Move({from.x + (to.x - from.x) * step / 20, from.y + (to.y - from.y) * step / 20});
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.FindWindow("Images").has_value(); }, 5000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.FindWindow("Images").has_value(); }, Session::kPatienceMs))
         << "the image list did not come out of its dock";
     viewer.Save("image-list-dragged");
     viewer.session.Key("Escape");
     viewer.session.Release(1);
-    ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << "Escape did not close the editor";
+    ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << "Escape did not close the editor";
 
     viewer.session.Key("p", {"ctrl"});
-    editor = viewer.session.WaitForWindow(kEditor, 15000);
+    editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
     std::optional<Window> list;
     const bool above = viewer.session.WaitUntil(
@@ -266,7 +272,7 @@ TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor
             const Rect title{list->geometry.x + 4, list->geometry.y + 2, std::min(list->geometry.w - 8, 200), 12};
             return WindowFaceShare(viewer.session.Grab(title)) > 0.6;
         },
-        15000, 100);
+        Session::kPatienceMs, 100);
     viewer.Save("image-list-back");
     ASSERT_TRUE(list) << "the image list is not there the next time";
     EXPECT_TRUE(above) << "the image list lies behind the editor at " << list->geometry.x << "," << list->geometry.y;

@@ -68,13 +68,13 @@ TEST(PrintResolutionDesktop, APrintedImageHasItsOwnPixelSizeInThePdf)
     ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Marchetti", 0));
 
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow("Print Editor", 15000);
+    const auto editor = viewer.session.WaitForWindow("Print Editor", Session::kPatienceMs);
     ASSERT_TRUE(editor) << "no print editor" << viewer.Output();
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.session.WaitStable(editor->geometry, 300);
     viewer.session.Key("p", {"ctrl"});
-    const auto dialog = viewer.session.WaitForWindow("Print", 8000);
+    const auto dialog = viewer.session.WaitForWindow("Print", Session::kPatienceMs);
     ASSERT_TRUE(dialog) << "no printer dialog" << viewer.Output();
-    viewer.session.WaitStable(dialog->geometry, 300, 5000);
+    viewer.session.WaitStable(dialog->geometry, 300);
 
     // The output file: Alt+F reaches the field; the path replaces its text.
     const std::string pdf = viewer.session.TempFolder() + "/printed.pdf";
@@ -84,7 +84,7 @@ TEST(PrintResolutionDesktop, APrintedImageHasItsOwnPixelSizeInThePdf)
     viewer.session.Type(pdf);
     viewer.Save("print-to-file");
     viewer.session.Key("Return");
-    ASSERT_TRUE(viewer.session.WaitWindowGone("Print", 10000)) << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitWindowGone("Print", Session::kPatienceMs)) << viewer.Output();
     // Written once the file is there and pdfimages reads an image from it.
     std::vector<PrintResolutionSize> images;
     ASSERT_TRUE(viewer.session.WaitUntil(
@@ -93,12 +93,12 @@ TEST(PrintResolutionDesktop, APrintedImageHasItsOwnPixelSizeInThePdf)
             images = PrintResolutionPdfImages(pdf);
             return !images.empty();
         },
-        30000, 250))
+        Session::kPatienceMs, 250))
         << "no PDF with an image at " << pdf << viewer.Output();
     bool atOwnSize = false;
     for (const PrintResolutionSize& size : images) atOwnSize = atOwnSize || (size.w == own.w && size.h == own.h);
     EXPECT_TRUE(atOwnSize) << "the PDF holds no image of " << own.w << " x " << own.h << "; the first is "
                            << images.front().w << " x " << images.front().h;
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone("Print Editor", 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone("Print Editor", Session::kPatienceMs));
 }

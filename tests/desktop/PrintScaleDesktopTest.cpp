@@ -68,7 +68,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     // Marchetti's panorama (2900 x 1400 pixels) is the check-up's first picture.
     ASSERT_TRUE(viewer.OpenPatientImage(RealisticSampleFolder(), "Marchetti", 0));
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
     // The window manager may still place and size the editor after it
     // showed: its tool bar is looked for where the editor is now.
@@ -77,7 +77,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     viewer.session.WaitUntil(
         [&] {
             place = viewer.session.Geometry(editor->id).value_or(place);
-            fields = ToolbarFields(viewer.session.WaitStable(place, 300, 8000));
+            fields = ToolbarFields(viewer.session.WaitStable(place, 300));
             return fields.size() >= 2;
         },
         20000, 100);
@@ -101,7 +101,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     // the page, and printed so where it lies on the paper.
     viewer.session.Click(scaleBox.Center());
     viewer.session.Key("F4");
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Popups().empty(); }, 3000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Popups().empty(); }, Session::kPatienceMs))
         << "the scale list does not drop down";
     viewer.session.Key("Home");
     for (int i = 0; i < 4; ++i) viewer.session.Key("Down");
@@ -115,7 +115,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     EXPECT_GE(large.x + large.w, page.width - 2) << "the picture at 1.5 does not reach the paper's right edge";
 
     // Original Size, the fifth caption of the tool bar.
-    const Shot now = viewer.session.WaitStable(place, 300, 8000);
+    const Shot now = viewer.session.WaitStable(place, 300);
     const std::vector<Rect> captions = ToolbarCaptions(now, zoomBox);
     ASSERT_GE(captions.size(), 7u) << "the tool bar's buttons were not found";
     viewer.session.Click(captions[4].Center());
@@ -128,7 +128,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     EXPECT_NEAR(static_cast<double>(half.w) / half.h, 2900.0 / 1400.0, 0.05);
 
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << viewer.Output();
 }
 
 TEST(PrintScaleDesktop, CtrlPWorksWhileTheImageControlHasTheKeyboard)
@@ -141,12 +141,12 @@ TEST(PrintScaleDesktop, CtrlPWorksWhileTheImageControlHasTheKeyboard)
     const Rect frame = viewer.session.FrameGeometry(control->id).value_or(control->geometry);
     ASSERT_GT(control->geometry.y, frame.y) << "the image control window has no title bar";
     viewer.session.Click({frame.x + frame.w / 3, frame.y + (control->geometry.y - frame.y) / 2});
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ActiveWindow() == control->id; }, 5000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ActiveWindow() == control->id; }, Session::kPatienceMs))
         << "the image control window did not get the keyboard";
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     viewer.Save("ctrl-p-in-image-control");
     ASSERT_TRUE(editor) << "Ctrl+P in the image control window opened no print editor" << viewer.Output();
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << viewer.Output();
 }

@@ -88,7 +88,7 @@ std::vector<Rect> ToolbarFields(const Shot& editor)
 testing::AssertionResult PrintEditorToPdf(Viewer& viewer, const std::string& pdf)
 {
     viewer.session.Key("p", {"ctrl"});
-    const auto dialog = viewer.session.WaitForWindow("Print", 15000);
+    const auto dialog = viewer.session.WaitForWindow("Print", Session::kPatienceMs);
     if (!dialog) {
         return testing::AssertionFailure() << "no printer dialog" << viewer.Output();
     }
@@ -97,7 +97,7 @@ testing::AssertionResult PrintEditorToPdf(Viewer& viewer, const std::string& pdf
     viewer.session.Key("a", {"ctrl"});
     viewer.session.Type(pdf);
     viewer.session.Key("Return");
-    if (!viewer.session.WaitWindowGone("Print", 15000)) {
+    if (!viewer.session.WaitWindowGone("Print", Session::kPatienceMs)) {
         return testing::AssertionFailure() << "the printer dialog stays" << viewer.Output();
     }
     // Written in full: the file ends with the PDF trailer and keeps its size.
@@ -114,7 +114,7 @@ testing::AssertionResult PrintEditorToPdf(Viewer& viewer, const std::string& pdf
             last = size;
             return complete;
         },
-        30000, 200);
+        Session::kPatienceMs, 200);
     if (!done) {
         return testing::AssertionFailure() << "no complete PDF at " << pdf << viewer.Output();
     }

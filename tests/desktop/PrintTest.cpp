@@ -61,7 +61,7 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, 15000);
+    const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, Session::kPatienceMs);
     ASSERT_TRUE(editor) << "no print editor" << viewer.Output();
     // The window manager may maximize the editor after it showed, and the
     // editor fits its page to the new size after that: wait, with a generous
@@ -73,11 +73,11 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
     const bool fitted = viewer.session.WaitUntil(
         [&] {
             if (const auto now = viewer.session.Geometry(editor->id)) geometry = *now;
-            shot = viewer.session.WaitStable(geometry, 300, 8000);
+            shot = viewer.session.WaitStable(geometry, 300);
             page = PageBox(shot);
             return !page.Empty() && page.h > geometry.h * 3 / 5;
         },
-        30000, 100);
+        Session::kPatienceMs, 100);
     viewer.Save("editor");
     SavePng(shot, "PrintEditor-editor-window");
     // A white page fills a good part of the editor, and the image lies on it:
@@ -92,7 +92,7 @@ TEST(PrintEditorDesktop, CtrlPOpensTheEditorShowingThePageWithTheImage)
 
     // Escape closes the editor; the image window is back.
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kPrintEditorTitle, 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kPrintEditorTitle, Session::kPatienceMs)) << viewer.Output();
 }
 
 TEST(PrintEditorDesktop, FileMenuPrintOpensTheEditorAndItsPrintButtonThePrinterDialog)
@@ -100,17 +100,17 @@ TEST(PrintEditorDesktop, FileMenuPrintOpensTheEditorAndItsPrintButtonThePrinterD
     Viewer viewer;
     ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), 0));
     ASSERT_TRUE(viewer.Menu("f", {"p"}));
-    const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, 15000);
+    const auto editor = viewer.session.WaitForWindow(kPrintEditorTitle, Session::kPatienceMs);
     ASSERT_TRUE(editor) << "File > Print opened no print editor" << viewer.Output();
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.session.WaitStable(editor->geometry, 300);
     // The editor's own Ctrl+P asks for the printer.
     viewer.session.Key("p", {"ctrl"});
-    const auto dialog = viewer.session.WaitForWindow("Print", 8000);
+    const auto dialog = viewer.session.WaitForWindow("Print", Session::kPatienceMs);
     ASSERT_TRUE(dialog) << "no printer dialog" << viewer.Output();
     viewer.Save("printer-dialog");
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone("Print", 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone("Print", Session::kPatienceMs));
     ASSERT_TRUE(viewer.session.FindWindow(kPrintEditorTitle)) << "cancelling the printer dialog closed the editor";
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone(kPrintEditorTitle, 5000));
+    EXPECT_TRUE(viewer.session.WaitWindowGone(kPrintEditorTitle, Session::kPatienceMs));
 }

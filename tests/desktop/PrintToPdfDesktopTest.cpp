@@ -96,11 +96,11 @@ double GreySpread(const Shot& shot)
 testing::AssertionResult PrintShownToPdfPage(Viewer& viewer, const std::string& name, Shot& page)
 {
     viewer.session.Key("p", {"ctrl"});
-    const auto editor = viewer.session.WaitForWindow(kPdfEditor, 15000);
+    const auto editor = viewer.session.WaitForWindow(kPdfEditor, Session::kPatienceMs);
     if (!editor) {
         return testing::AssertionFailure() << "no print editor" << viewer.Output();
     }
-    viewer.session.WaitStable(editor->geometry, 300, 8000);
+    viewer.session.WaitStable(editor->geometry, 300);
     viewer.Save(name + "-print-editor");
     const std::string pdf = viewer.session.TempFolder() + "/" + name + ".pdf";
     if (auto printed = PrintEditorToPdf(viewer, pdf); !printed) {

@@ -83,7 +83,7 @@ TEST(SharpenRange, EightSharpenPressesKeepThePanoramasGreysAndTheImageControlsSl
     // View > Navigator hides the navigator, which may lie over the image control.
     if (viewer.ToolWindow("Navigator")) {
         ASSERT_TRUE(viewer.Menu("v", {"n"}));
-        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, 5000));
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, Session::kPatienceMs));
     }
     auto control = viewer.ToolWindow("Image control");
     ASSERT_TRUE(control) << "the Image control window does not show" << viewer.Output();
@@ -104,8 +104,8 @@ TEST(SharpenRange, EightSharpenPressesKeepThePanoramasGreysAndTheImageControlsSl
         // Diagnose > Sharpening > the first entry, "Sharpen 1".
         ASSERT_TRUE(viewer.Menu("d", {"s", "Return"})) << "press " << press;
         viewer.ParkPointer();
-        EXPECT_TRUE(viewer.session.WaitChange(last, 15000)) << "press " << press << " changed nothing";
-        last = viewer.session.WaitStable(image0.area, 300, 15000);
+        EXPECT_TRUE(viewer.session.WaitChange(last, Session::kPatienceMs)) << "press " << press << " changed nothing";
+        last = viewer.session.WaitStable(image0.area, 300);
     }
     const Shot image8 = viewer.ImageShot();
     viewer.Save("sharpen-after-eight");

@@ -40,9 +40,9 @@ TEST(SlotDropDesktop, ASlotImageDroppedOnTheFreeAreaOpensThere)
         const int shift = area.w * 2 / 5;
         viewer.session.Drag(title, {title.x + shift, title.y}, 1, 20);
         viewer.ParkPointer();
-        ASSERT_TRUE(viewer.session.WaitChange(still, 20000, 10000)) << "the series window did not move"
+        ASSERT_TRUE(viewer.session.WaitChange(still, Session::kPatienceMs, 10000)) << "the series window did not move"
                                                                     << viewer.Output();
-        viewer.session.WaitStable(area, 300, 5000);
+        viewer.session.WaitStable(area, 300);
         viewer.Save("slot-drop-moved");
         window = {series.x + shift, series.y, series.w, series.h};
     }
@@ -65,7 +65,7 @@ TEST(SlotDropDesktop, ASlotImageDroppedOnTheFreeAreaOpensThere)
             const Rect changed = ChangedBox(before, now, 24);
             return !changed.Empty() && changed.Contains(*drop) && changed.w > 100 && changed.h > 80;
         },
-        20000))
+        Session::kPatienceMs))
         << "nothing opened at the drop point" << viewer.Output();
     const Shot after = viewer.AreaShot();
     viewer.Save("slot-drop-after");

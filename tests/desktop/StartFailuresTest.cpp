@@ -60,7 +60,7 @@ TEST(StartFailures, NoImagesBoxThenTheProgramEnds)
         }
         ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
         // The box: a dialog of the program, whatever else is on the screen.
-        std::optional<Window> box = viewer.WaitForMessageBox(60000);
+        std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
         ASSERT_TRUE(box) << "no message box came up; program output:\n" << viewer.session.ViewerLog();
         Shot shot = viewer.session.WaitStable(box->geometry);
         SavePng(viewer.session.GrabScreen(), std::string("start-") + c.name);
@@ -71,7 +71,7 @@ TEST(StartFailures, NoImagesBoxThenTheProgramEnds)
         SavePng(viewer.session.GrabScreen(), std::string("start-") + c.name + "-details");
         // OK ends the program.
         viewer.PressMessageBoxOk(*box);
-        const std::optional<int> code = viewer.session.WaitViewerExit(15000);
+        const std::optional<int> code = viewer.session.WaitViewerExit(Session::kPatienceMs);
         ASSERT_TRUE(code) << "the program still runs after OK; output:\n" << viewer.session.ViewerLog();
         std::printf("[ note     ] %s: exit code %d\n", c.name, *code);
     }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace desktop;
@@ -86,9 +87,73 @@ int Alternations(const Shot& shot, int y, int x0, int x1)
     return changes;
 }
 
+// The reconstruction window's picture once its 2 x 2 matrix is drawn: every
+// quarter shows a bright disc around a dark canal (of the quarter's pixels,
+// more than one in share bright and as many dark).
+bool MatrixCellsDrawn(const Shot& window, long share = 20)
+{
+    const int w = window.width / 2;
+    const int h = window.height / 2;
+    for (int q = 0; q < 4; ++q) {
+        long bright = 0;
+        long dark = 0;
+        CountTones(window.Crop({window.area.x + (q % 2) * w, window.area.y + (q / 2) * h, w, h}), 200, 40, bright,
+                   dark);
+        if (bright <= static_cast<long>(w) * h / share || dark <= static_cast<long>(w) * h / share) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The projection window's picture once drawn: bright teeth on a dark ground.
+bool ProjectionsDrawn(const Shot& window)
+{
+    long bright = 0;
+    long dark = 0;
+    CountTones(window, 170, 60, bright, dark);
+    const long pixels = static_cast<long>(window.width) * window.height;
+    return bright > pixels / 20 && dark > pixels / 10;
+}
+
+// The cube view once drawn: the slice planes' blue frames and the volume's
+// grey edges, and a disc in every quarter.
+bool CubeViewDrawn(const Shot& window)
+{
+    long blue = 0;
+    long grey = 0;
+    CountOutlines(window, blue, grey);
+    if (blue <= 400 || grey <= 400) {
+        return false;
+    }
+    const int w = window.width / 2;
+    const int h = window.height / 2;
+    for (int q = 0; q < 4; ++q) {
+        long bright = 0;
+        long dark = 0;
+        CountTones(window.Crop({window.area.x + (q % 2) * w, window.area.y + (q / 2) * h, w, h}), 200, 40, bright,
+                   dark);
+        if (bright <= static_cast<long>(w) * h / 50) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The flat slices again: no plane frames.
+bool FlatSlicesDrawn(const Shot& window)
+{
+    long blue = 0;
+    long grey = 0;
+    CountOutlines(window, blue, grey);
+    return blue < 50 && MatrixCellsDrawn(window, 50);
+}
+
 // Opens the unknown patient's tomography export: the image dialog's last row
 // is the VT study, its projection series first and its reconstruction to the
-// right. Then the new window is maximised by its title-bar button.
+// right. Then the new window is maximised by its title-bar button; window is
+// the document area's picture once the maximised window has drawn its
+// projections or its matrix of slices.
 testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot& window)
 {
     OfferTomographyRow(viewer);
@@ -113,7 +178,7 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
                     target.y);
     }
     viewer.session.DoubleClick(target);
-    if (!viewer.session.WaitWindowGone(dialogTitle, 10000)) {
+    if (!viewer.session.WaitWindowGone(dialogTitle, Session::kPatienceMs)) {
         viewer.Save("vt-dialog-stays");
         return testing::AssertionFailure() << "the image dialog stayed open" << viewer.Output();
     }
@@ -127,22 +192,22 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
     viewer.session.WaitUntil(
         [&] {
             const Shot corner =
-                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
+                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300);
             box = ForeignBox(corner);
             return box.w >= 40 && box.h >= 40;
         },
-        15000, 200);
+        Session::kPatienceMs, 200);
     if (box.Empty()) {
         return testing::AssertionFailure() << "no VT window appeared" << viewer.Output();
     }
     viewer.documentWindow = box;
     viewer.Save(reconstruction ? "vt-reconstruction-opened" : "vt-projection-opened");
-    const Shot before = viewer.AreaShot();
     viewer.session.Click({box.x + box.w - 35, box.y + 10});
     viewer.ParkPointer();
-    viewer.session.WaitChange(before, 5000, 20000);
-    window = viewer.AreaShot();
-    return testing::AssertionSuccess();
+    return viewer.session.AwaitPicture(
+        reconstruction ? "the maximised window's four slices" : "the maximised window's projections",
+        viewer.documentArea,
+        [&](const Shot& shot) { return reconstruction ? MatrixCellsDrawn(shot) : ProjectionsDrawn(shot); }, window);
 }
 
 }  // namespace
@@ -211,10 +276,10 @@ TEST(Tomography, ReconstructionOpensInItsWindowWithSlicesInAMatrix)
                 const std::optional<Rect> moved = viewer.session.FrameGeometry(tool->id);
                 return moved && moved->Intersect(numberBand).Empty();
             },
-            5000))
+            Session::kPatienceMs))
             << title << " stays over the last cell" << viewer.Output();
     }
-    const Shot band = viewer.session.WaitStable(numberBand, 300, 5000);
+    const Shot band = viewer.session.WaitStable(numberBand, 300);
     viewer.Save("tomography-reconstruction-last-cell-number");
     long white = 0;
     long dark = 0;
@@ -244,8 +309,8 @@ TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)
     // inside the volume's outline, smaller than the flat slice was.
     ASSERT_TRUE(viewer.Menu("v", {"c"}));
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(slices, 5000, 2000)) << "the window did not change" << viewer.Output();
-    const Shot cube = viewer.session.WaitStable(slices.area, 300, 5000);
+    Shot cube;
+    EXPECT_TRUE(viewer.session.AwaitPicture("the cube view", slices.area, CubeViewDrawn, cube)) << viewer.Output();
     viewer.Save("tomography-reconstruction-cube-view");
     CountOutlines(cube, blue, grey);
     EXPECT_GT(blue, 400) << "the slice planes' frames" << viewer.Output();
@@ -263,8 +328,9 @@ TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)
     // The same entry again: back to the flat slices.
     ASSERT_TRUE(viewer.Menu("v", {"c"}));
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(cube, 5000, 2000)) << viewer.Output();
-    const Shot back = viewer.session.WaitStable(slices.area, 300, 5000);
+    Shot back;
+    EXPECT_TRUE(viewer.session.AwaitPicture("the flat slices again", slices.area, FlatSlicesDrawn, back))
+        << viewer.Output();
     CountOutlines(back, blue, grey);
     EXPECT_LT(blue, 50) << viewer.Output();
 }
@@ -298,8 +364,8 @@ TEST(Tomography, TheCubeViewFollowsTheImageControlAndComesBack)
     ASSERT_TRUE(OpenVTSeries(viewer, true, slices));
     ASSERT_TRUE(viewer.Menu("v", {"c"}));
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(slices, 5000, 2000)) << "the window did not change" << viewer.Output();
-    const Shot cube = viewer.session.WaitStable(slices.area, 300, 5000);
+    Shot cube;
+    ASSERT_TRUE(viewer.session.AwaitPicture("the cube view", slices.area, CubeViewDrawn, cube)) << viewer.Output();
     auto control = viewer.ToolWindow("Image control");
     ASSERT_TRUE(control) << "no Image control window" << viewer.Output();
     const Rect g = control->geometry;
@@ -314,10 +380,10 @@ TEST(Tomography, TheCubeViewFollowsTheImageControlAndComesBack)
         double mean = 0;
         viewer.session.WaitUntil(
             [&] {
-                mean = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300, 5000), tools);
+                mean = MeanGrayOutside(viewer.session.WaitStable(slices.area, 300), tools);
                 return reached(mean);
             },
-            8000, 200);
+            Session::kPatienceMs, 200);
         return mean;
     };
 
@@ -346,8 +412,18 @@ TEST(Tomography, ReconstructionWindowSwitchesBetweenStackAndMatrixByTheViewMenu)
     // the middle row.
     ASSERT_TRUE(viewer.Menu("v", {"t"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(matrix, 5000, 20000);
-    const Shot stack = viewer.AreaShot();
+    Shot stack;
+    EXPECT_TRUE(viewer.session.AwaitPicture(
+        "one slice filling the window", matrix.area,
+        [&](const Shot& shot) {
+            long bright = 0;
+            long dark = 0;
+            CountTones(shot, 200, 40, bright, dark);
+            const int changes = Alternations(shot, middle, 0, shot.width);
+            return bright > static_cast<long>(shot.width) * shot.height / 20 && changes >= 2 && changes > inMatrix;
+        },
+        stack))
+        << viewer.Output();
     viewer.Save("tomography-reconstruction-stack");
     long bright = 0;
     long dark = 0;
@@ -363,8 +439,12 @@ TEST(Tomography, ReconstructionWindowSwitchesBetweenStackAndMatrixByTheViewMenu)
     // same changes in every view.)
     ASSERT_TRUE(viewer.Menu("v", {"m", "x"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(stack, 5000, 20000);
-    const Shot back = viewer.AreaShot();
+    Shot back;
+    EXPECT_TRUE(viewer.session.AwaitPicture(
+        "the four cells again", stack.area,
+        [&](const Shot& shot) { return MatrixCellsDrawn(shot) && Alternations(shot, middle, 0, shot.width) < inStack; },
+        back))
+        << viewer.Output();
     viewer.Save("tomography-reconstruction-matrix-again");
     EXPECT_TRUE(viewer.Menus().empty()) << "a menu stayed open";
     EXPECT_LT(Alternations(back, middle, 0, back.width), inStack) << viewer.Output();
@@ -391,11 +471,11 @@ TEST(Tomography, ASharpeningFilterChangesTheSlicesAndUndoGivesThemBack)
     viewer.session.Click({area.x + area.w * 3 / 4, area.y + area.h / 4});
     viewer.ParkPointer();
     viewer.session.WaitChange(unselected, 3000);
-    const Shot first = viewer.session.WaitStable(area, 300, 3000);
+    const Shot first = viewer.session.WaitStable(area, 300);
     // Diagnose > Sharpening > its first filter, on the reconstruction window.
     ASSERT_TRUE(viewer.Menu("d", {"s", "Return"}));
     viewer.ParkPointer();
-    viewer.session.WaitChange(first, 5000);
+    viewer.session.WaitChange(first, Session::kPatienceMs);
     const Shot filtered = viewer.AreaShot();
     viewer.Save("tomography-reconstruction-sharpened");
     EXPECT_FALSE(viewer.WaitForMessageBox(300)) << "a message box came up" << viewer.Output();
@@ -405,7 +485,8 @@ TEST(Tomography, ASharpeningFilterChangesTheSlicesAndUndoGivesThemBack)
     // Image > Undo gives the slices back as they were opened.
     ASSERT_TRUE(viewer.Menu("i", {"u"}));
     viewer.ParkPointer();
-    viewer.session.WaitUntil([&] { return CountDifferent(first, viewer.AreaShot(), 1) == 0; }, 5000, 200);
+    viewer.session.WaitUntil([&] { return CountDifferent(first, viewer.AreaShot(), 1) == 0; }, Session::kPatienceMs,
+                             200);
     const Shot undone = viewer.AreaShot();
     viewer.Save("tomography-reconstruction-undone");
     EXPECT_EQ(CountDifferent(first, undone, 1), 0) << "undo did not give back the slices" << viewer.Output();
@@ -419,7 +500,7 @@ TEST(Tomography, FilePrintPutsTheReconstructionWindowOnThePage)
     // File > Print: the editor opens with the window's picture, the slices on
     // their black ground, on its white page.
     ASSERT_TRUE(viewer.Menu("f", {"p"}));
-    const auto editor = viewer.session.WaitForWindow("Print Editor", 15000);
+    const auto editor = viewer.session.WaitForWindow("Print Editor", Session::kPatienceMs);
     ASSERT_TRUE(editor) << "File > Print opened no print editor" << viewer.Output();
     // The page: the longest white run along the middle row, and the white
     // column through its centre. The editor fits its page to its size once
@@ -432,47 +513,54 @@ TEST(Tomography, FilePrintPutsTheReconstructionWindowOnThePage)
     };
     int left = 0;
     int width = 0;
+    long black = 0;
+    // The page and, in its upper half, the window's picture: black ground
+    // with the bright slices (the page may show before the picture is on it).
+    const auto measure = [&] {
+        left = 0;
+        width = 0;
+        black = 0;
+        for (int x = 0, y = shot.height / 2; x < shot.width;) {
+            int end = x;
+            while (end < shot.width && white(end, y)) {
+                ++end;
+            }
+            if (end - x > width) {
+                left = x;
+                width = end - x;
+            }
+            x = end + 1;
+        }
+        if (width <= shot.width / 5) {
+            return;
+        }
+        int top = shot.height / 2;
+        int bottom = top;
+        while (top > 0 && white(left + width / 2, top - 1)) {
+            --top;
+        }
+        while (bottom + 1 < shot.height && white(left + width / 2, bottom + 1)) {
+            ++bottom;
+        }
+        for (int y = top; y < (top + bottom) / 2; ++y) {
+            for (int x = left; x < left + width; ++x) {
+                const std::uint8_t* p = shot.Pixel(x, y);
+                black += p[0] < 40 && p[1] < 40 && p[2] < 40;
+            }
+        }
+    };
     viewer.session.WaitUntil(
         [&] {
-            shot = viewer.session.WaitStable(editor->geometry, 300, 8000);
-            left = 0;
-            width = 0;
-            for (int x = 0, y = shot.height / 2; x < shot.width;) {
-                int end = x;
-                while (end < shot.width && white(end, y)) {
-                    ++end;
-                }
-                if (end - x > width) {
-                    left = x;
-                    width = end - x;
-                }
-                x = end + 1;
-            }
-            return width > shot.width / 5;
+            shot = viewer.session.WaitStable(editor->geometry, 300);
+            measure();
+            return width > shot.width / 5 && black > static_cast<long>(width) * width / 40;
         },
-        30000, 100);
+        Session::kPatienceMs, 100);
     viewer.Save("tomography-print-editor");
     ASSERT_GT(width, shot.width / 5) << "no page in the editor" << viewer.Output();
-    int top = shot.height / 2;
-    int bottom = top;
-    while (top > 0 && white(left + width / 2, top - 1)) {
-        --top;
-    }
-    while (bottom + 1 < shot.height && white(left + width / 2, bottom + 1)) {
-        ++bottom;
-    }
-    // In the upper half of the page lies the window's picture: black ground
-    // with the bright slices.
-    long black = 0;
-    for (int y = top; y < (top + bottom) / 2; ++y) {
-        for (int x = left; x < left + width; ++x) {
-            const std::uint8_t* p = shot.Pixel(x, y);
-            black += p[0] < 40 && p[1] < 40 && p[2] < 40;
-        }
-    }
     EXPECT_GT(black, static_cast<long>(width) * width / 40) << "the page shows no window picture" << viewer.Output();
     viewer.session.Key("Escape");
-    EXPECT_TRUE(viewer.session.WaitWindowGone("Print Editor", 5000)) << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitWindowGone("Print Editor", Session::kPatienceMs)) << viewer.Output();
 }
 
 namespace {
@@ -509,6 +597,16 @@ std::optional<Rect> RecoToolbarButton(Viewer& viewer, const std::string& caption
     return viewer.ToolbarButton(caption, disabled);
 }
 
+// The same once the toolbar's buttons are found as they should be (they are
+// found by the pointer's hover frames, which a busy program draws late).
+std::optional<Rect> AwaitRecoToolbarButton(Viewer& viewer, const std::string& caption, bool fit)
+{
+    std::optional<Rect> button;
+    viewer.session.WaitUntil([&] { return (button = RecoToolbarButton(viewer, caption, fit)).has_value(); },
+                             Session::kPatienceMs);
+    return button;
+}
+
 // The widest run of bright pixels in one row of the shot: the diameter of a
 // bright disc.
 int BrightWidth(const Shot& shot, int bright)
@@ -538,45 +636,51 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
     const int h = window.height / 2;
     const Rect first{window.area.x, window.area.y, w, h};
     const Point middle{first.x + w / 2, first.y + h / 2};
-    const Shot fitted = viewer.session.WaitStable(first, 300, 5000);
+    const Shot fitted = viewer.session.WaitStable(first, 300);
     // Fit to view off: the pan tool comes with it.
-    const std::optional<Rect> fit = RecoToolbarButton(viewer, "Fit to view", true);
+    const std::optional<Rect> fit = AwaitRecoToolbarButton(viewer, "Fit to view", true);
     ASSERT_TRUE(fit) << viewer.Output();
     viewer.session.Click(fit->Center());
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return RecoToolbarButton(viewer, "Pan", false).has_value(); }, 5000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return RecoToolbarButton(viewer, "Pan", false).has_value(); },
+                                         Session::kPatienceMs))
         << "fit to view did not turn off" << viewer.Output();
     // The slices redraw at their own zoom (unless the fitted one was the same).
     viewer.session.WaitChange(fitted, 3000, 2000);
-    const Shot flat = viewer.session.WaitStable(first, 600, 5000);
+    const Shot flat = viewer.session.WaitStable(first, 600);
     viewer.Save("tomography-reconstruction-unfitted");
     const int flatWidth = BrightWidth(flat, 200);
     ASSERT_GT(flatWidth, 20) << viewer.Output();
 
-    const std::optional<Rect> zoom = RecoToolbarButton(viewer, "Zoom", false);
+    const std::optional<Rect> zoom = AwaitRecoToolbarButton(viewer, "Zoom", false);
     ASSERT_TRUE(zoom) << viewer.Output();
     viewer.session.Click(zoom->Center());
     viewer.session.Click(middle);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(flat, 5000, 2000)) << "the zoom tool did nothing" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitChange(flat, Session::kPatienceMs, 2000))
+        << "the zoom tool did nothing" << viewer.Output();
     // Two steps more: the slice is larger than its cell both ways.
     for (int i = 0; i < 2; ++i) {
-        const Shot step = viewer.session.WaitStable(first, 300, 5000);
+        const Shot step = viewer.session.WaitStable(first, 300);
+        // Not so soon after the last click that the two make a double click.
+        viewer.session.Pause(700);
         viewer.session.Click(middle);
         viewer.ParkPointer();
+        // (A step at the zoom limit changes nothing: a short look then.)
         viewer.session.WaitChange(step, 5000, 2000);
     }
-    const Shot large = viewer.session.WaitStable(first, 300, 5000);
+    const Shot large = viewer.session.WaitStable(first, 300);
     viewer.Save("tomography-reconstruction-zoomed");
     EXPECT_GT(BrightWidth(large, 200), flatWidth) << viewer.Output();
 
-    const std::optional<Rect> pan = RecoToolbarButton(viewer, "Pan", false);
+    const std::optional<Rect> pan = AwaitRecoToolbarButton(viewer, "Pan", false);
     ASSERT_TRUE(pan) << viewer.Output();
     viewer.session.Click(pan->Center());
     viewer.session.Drag(middle, {middle.x - 60, middle.y - 40});
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(large, 5000, 2000)) << "the pan tool did nothing" << viewer.Output();
-    const Shot panned = viewer.session.WaitStable(first, 300, 5000);
+    ASSERT_TRUE(viewer.session.WaitChange(large, Session::kPatienceMs, 2000))
+        << "the pan tool did nothing" << viewer.Output();
+    const Shot panned = viewer.session.WaitStable(first, 300);
     viewer.Save("tomography-reconstruction-panned");
     double x0 = 0;
     double y0 = 0;

@@ -58,7 +58,7 @@ TEST_P(ToolWindowFirstPlaceDesktop, ToolWindowsOpenApartInsideTheDocumentArea)
             return FirstPlaceInside(*control, area, 2) && FirstPlaceInside(*navigator, area, 2) &&
                    control->Intersect(*navigator).Empty();
         },
-        10000);
+        Session::kPatienceMs);
     SavePng(viewer.session.GrabScreen(), "ToolWindowFirstPlaceDesktop-" + std::to_string(size.width) + "x" +
                                              std::to_string(size.height));
     ASSERT_TRUE(control && navigator) << "the tool windows did not show" << viewer.Output();

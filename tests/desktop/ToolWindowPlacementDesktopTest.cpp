@@ -63,7 +63,7 @@ TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
     ASSERT_TRUE(button) << "the toolbar's buttons are not as expected";
     viewer.session.Click(button->Center());
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Image control"); }, 5000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Image control"); }, Session::kPatienceMs))
         << "the Image control window did not hide";
     viewer.session.Click(button->Center());
     viewer.ParkPointer();
@@ -89,7 +89,7 @@ TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
     // The first intraoral (after the panorama's row).
     ASSERT_TRUE(viewer.OpenThumbnail(1));
     // Give the new image's navigator picture time to come; the place must hold.
-    viewer.session.WaitStable(area, 400, 5000);
+    viewer.session.WaitStable(area, 400);
     const std::optional<Rect> after = FrameOf(viewer, "Navigator");
     viewer.Save("tool-navigator-after-another-image");
     ASSERT_TRUE(after) << "the Navigator window is gone";
@@ -123,7 +123,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReo
         ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
         viewer.session.Click(open->Center());
         ASSERT_TRUE(viewer.OpenThumbnail(thumbnail));
-        viewer.session.WaitStable(area, 400, 5000);
+        viewer.session.WaitStable(area, 400);
         after = FrameOf(viewer, "Navigator");
         viewer.Save("tool-navigator-after-image-" + std::to_string(thumbnail));
         ASSERT_TRUE(after) << "the Navigator window is gone";
@@ -137,7 +137,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReo
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "reopening " << round);
         ASSERT_TRUE(viewer.Menu("v", {"n"}));
-        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, 5000))
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.ToolWindow("Navigator"); }, Session::kPatienceMs))
             << "View > Navigator did not hide the window";
         ASSERT_TRUE(viewer.Menu("v", {"n"}));
         std::optional<Rect> back;
@@ -162,7 +162,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReo
     ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
     viewer.session.Click(open->Center());
     ASSERT_TRUE(viewer.OpenThumbnail(1));
-    viewer.session.WaitStable(area, 400, 5000);
+    viewer.session.WaitStable(area, 400);
     const std::optional<Rect> last = FrameOf(viewer, "Navigator");
     viewer.Save("tool-navigator-moved-after-reopening");
     ASSERT_TRUE(last) << "the Navigator window is gone";
@@ -185,7 +185,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorGrowingForAnotherPictureKeepsOffThe
     const std::optional<Rect> beside =
         MoveToolWindow(viewer, "Navigator", {control->x - navigator->w - 6, control->y + 10});
     ASSERT_TRUE(beside) << "the Navigator window did not move";
-    viewer.session.WaitStable(area, 300, 3000);
+    viewer.session.WaitStable(area, 300);
     const std::optional<Rect> placed = FrameOf(viewer, "Navigator");
     ASSERT_TRUE(placed);
     ASSERT_TRUE(placed->Intersect(*control).Empty()) << "the move already put the Navigator over the Image control";
@@ -196,7 +196,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorGrowingForAnotherPictureKeepsOffThe
     ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
     viewer.session.Click(open->Center());
     ASSERT_TRUE(viewer.OpenThumbnail(0));
-    viewer.session.WaitStable(area, 400, 5000);
+    viewer.session.WaitStable(area, 400);
     const std::optional<Rect> grown = FrameOf(viewer, "Navigator");
     const std::optional<Rect> controlNow = FrameOf(viewer, "Image control");
     viewer.Save("tool-navigator-grown-beside-control");
@@ -229,7 +229,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsAPlaceForEachTypeOfPicture)
             return testing::AssertionFailure() << "the toolbar's buttons are not as expected";
         viewer.session.Click(open->Center());
         const testing::AssertionResult opened = viewer.OpenThumbnail(index);
-        viewer.session.WaitStable(area, 400, 5000);
+        viewer.session.WaitStable(area, 400);
         return opened;
     };
     ASSERT_TRUE(openThumbnail(1));  // an intraoral: it stays where it is

@@ -28,7 +28,7 @@ testing::AssertionResult OpenIntraoralWithItsButtons(Viewer& viewer, std::size_t
             withImage = viewer.ToolbarButtons().size();
             return withImage > kButtonsWithoutImage + 4;
         },
-        15000);
+        Session::kPatienceMs);
     if (!enabled)
         return testing::AssertionFailure()
                << "the image buttons are not enabled with an image open: " << withImage << viewer.Output();
@@ -52,7 +52,7 @@ TEST(ToolbarWithoutImage, ImageButtonsAreDisabledOnceTheLastImageCloses)
             without = viewer.ToolbarButtons().size();
             return without <= kButtonsWithoutImage;
         },
-        15000))
+        Session::kPatienceMs))
         << without << " buttons still enabled with no image open (" << withImage << " with one)" << viewer.Output();
     viewer.Save("toolbar-without-image");
     EXPECT_LT(viewer.DocumentShare(), 0.02) << "an image window is still open";
@@ -69,7 +69,7 @@ TEST(ToolbarWithoutImage, ImageButtonsAreDisabledOnceTheOnlyWindowIsClosedByItsB
     const Rect window = viewer.documentWindow;
     ASSERT_GT(window.w, 60);
     viewer.session.Click({window.x + window.w - 14, window.y + 10});
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentBox().Empty(); }, 10000))
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentBox().Empty(); }, Session::kPatienceMs))
         << "the close button did not close the image window" << viewer.Output();
     viewer.Save("closed-by-button");
     std::size_t without = withImage;
@@ -78,6 +78,6 @@ TEST(ToolbarWithoutImage, ImageButtonsAreDisabledOnceTheOnlyWindowIsClosedByItsB
             without = viewer.ToolbarButtons().size();
             return without <= kButtonsWithoutImage;
         },
-        15000))
+        Session::kPatienceMs))
         << without << " buttons still enabled with no image open (" << withImage << " with one)" << viewer.Output();
 }

@@ -149,16 +149,22 @@ std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
 void Viewer::ActivateBox(const Window& box)
 {
     // A click on the box's title bar gives it the keyboard where the window
-    // manager did not activate it when it came up.
-    for (int attempt = 0; attempt < 3 && session.ActiveWindow() != box.id; ++attempt) {
-        const auto frame = session.FrameGeometry(box.id);
-        const auto client = session.Geometry(box.id);
-        if (!frame || !client) {
-            return;
-        }
-        session.Click({frame->x + frame->w / 3, frame->y + std::max(3, (client->y - frame->y) / 2)});
-        session.WaitUntil([&] { return session.ActiveWindow() == box.id; }, 1000);
-    }
+    // manager did not activate it when it came up; again while the box is
+    // there and not active.
+    session.WaitUntil(
+        [&] {
+            if (session.ActiveWindow() == box.id) {
+                return true;
+            }
+            const auto frame = session.FrameGeometry(box.id);
+            const auto client = session.Geometry(box.id);
+            if (!frame || !client) {
+                return true;  // gone
+            }
+            session.Click({frame->x + frame->w / 3, frame->y + std::max(3, (client->y - frame->y) / 2)});
+            return session.WaitUntil([&] { return session.ActiveWindow() == box.id; }, 5000);
+        },
+        Session::kPatienceMs);
 }
 
 void Viewer::ShowMessageDetails(const Window& box)
@@ -181,17 +187,19 @@ void Viewer::ShowMessageDetails(const Window& box)
     ActivateBox(box);
     const Shot before = session.WaitStable(at);
     session.Key(XK_Tab);
-    session.Pause(150);
-    if (Equal(session.WaitStable(at, 150, 1500), before)) {
+    // The focus frame moves to the button: the box shows it within moments
+    // even on a loaded machine; a box unchanged by then has no details.
+    if (!session.WaitChange(before, 10000)) {
         return;
     }
+    session.WaitStable(at, 150);
     session.Key(XK_space);
     session.WaitUntil(
         [&] {
             auto g = session.Geometry(box.id);
             return g && g->h > box.geometry.h + 20;
         },
-        1500);
+        Session::kPatienceMs);
     if (auto g = session.Geometry(box.id)) {
         session.WaitStable(*g);
     }
@@ -201,6 +209,8 @@ void Viewer::PressMessageBoxOk(const Window& box)
 {
     // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
     // then Return; a box that stays gets Escape, its only answer being OK.
+    // Until the box is gone: Escape again while it stays (given the keyboard
+    // again first, should it have lost it).
     ActivateBox(box);
     auto g = session.Geometry(box.id);
     if (g && g->h > box.geometry.h + 20) {
@@ -215,9 +225,16 @@ void Viewer::PressMessageBoxOk(const Window& box)
         }
         return true;
     };
-    if (!session.WaitUntil(gone, 2000)) {
-        session.Key(XK_Escape);
-    }
+    session.WaitUntil(
+        [&] {
+            if (session.WaitUntil(gone, 5000)) {
+                return true;
+            }
+            ActivateBox(box);
+            session.Key(XK_Escape);
+            return false;
+        },
+        Session::kPatienceMs, 0);
 }
 
 // ---- the main road ----
@@ -275,7 +292,7 @@ testing::AssertionResult Viewer::Start(const std::string& folder)
     if (!session.StartViewer({"-p" + folder})) {
         return testing::AssertionFailure() << "the program could not be started";
     }
-    if (!session.WaitForWindow("Search", 90000, Match::Contains)) {
+    if (!session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains)) {
         Save("start-no-search");
         return testing::AssertionFailure() << "the patient search did not come up" << Output();
     }
@@ -284,7 +301,7 @@ testing::AssertionResult Viewer::Start(const std::string& folder)
         return testing::AssertionFailure() << "no main window" << Output();
     }
     ParkPointer();
-    const Shot shot = session.WaitStable(main->geometry, 300, 5000);
+    const Shot shot = session.WaitStable(main->geometry, 300);
     auto area = FindDocumentArea(shot);
     if (!area) {
         Save("start-no-document-area");
@@ -310,7 +327,7 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
         Save("search-hits-" + lastName);
         session.Key(XK_Return);
     }
-    if (!session.WaitWindowGone(search->title, 10000)) {
+    if (!session.WaitWindowGone(search->title, Session::kPatienceMs)) {
         Save("search-still-open");
         return testing::AssertionFailure() << "the patient search stayed open after Return" << Output();
     }
@@ -511,7 +528,7 @@ std::vector<Rect> Viewer::ToolbarButtons()
         return buttons;
     }
     ParkPointer();
-    const Shot idle = session.WaitStable(bar, 200, 3000);
+    const Shot idle = session.WaitStable(bar, 200);
     for (int x = bar.x + 8; x < bar.x + bar.w - 8; x += 6) {
         session.Move({x, bar.y + bar.h / 2});
         session.Pause(40);
@@ -574,7 +591,7 @@ std::optional<Rect> Viewer::ToolbarButton(const std::string& caption, const std:
 
 int Viewer::ThumbnailCount()
 {
-    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    auto dialog = session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     if (!dialog) {
         return 0;
     }
@@ -582,25 +599,25 @@ int Viewer::ThumbnailCount()
     std::vector<Rect> thumbs;
     session.WaitUntil(
         [&] {
-            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 600, 5000));
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 600));
             return !thumbs.empty();
         },
-        20000, 200);
+        Session::kPatienceMs, 200);
     return static_cast<int>(thumbs.size());
 }
 
 std::vector<Rect> Viewer::ThumbnailRects()
 {
-    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    auto dialog = session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     if (!dialog) {
         return {};
     }
-    return Thumbnails(session.WaitStable(dialog->geometry, 600, 5000));
+    return Thumbnails(session.WaitStable(dialog->geometry, 600));
 }
 
 testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
 {
-    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    auto dialog = session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     if (!dialog) {
         Save("no-image-dialog");
         return testing::AssertionFailure() << "the image dialog is not there" << Output();
@@ -608,10 +625,10 @@ testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
     std::vector<Rect> thumbs;
     session.WaitUntil(
         [&] {
-            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 300, 3000));
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 300));
             return static_cast<int>(thumbs.size()) > index;
         },
-        20000, 200);
+        Session::kPatienceMs, 200);
     Save("image-dialog");
     if (static_cast<int>(thumbs.size()) <= index) {
         return testing::AssertionFailure() << "the image dialog shows " << thumbs.size() << " thumbnails, not "
@@ -629,11 +646,11 @@ testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
 
 testing::AssertionResult Viewer::OpenThumbnail(int index)
 {
-    auto dialog = session.WaitForWindow("Images", 15000, Match::Contains);
+    auto dialog = session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
     if (auto r = DoubleClickThumbnail(index); !r) {
         return r;
     }
-    if (!session.WaitWindowGone(dialog->title, 10000)) {
+    if (!session.WaitWindowGone(dialog->title, Session::kPatienceMs)) {
         Save("image-dialog-stays");
         return testing::AssertionFailure() << "the image dialog stayed open after the double-click" << Output();
     }
@@ -652,7 +669,7 @@ testing::AssertionResult Viewer::OpenThumbnail(int index)
             return box.w >= 40 && box.h >= 40 && box.x == previous.x && box.y == previous.y &&
                    box.w == previous.w && box.h == previous.h;
         },
-        20000, 200);
+        Session::kPatienceMs, 200);
     if (box.Empty()) {
         Save("no-document-window");
         return testing::AssertionFailure() << "no document window appeared" << Output();
@@ -670,7 +687,7 @@ testing::AssertionResult Viewer::OpenPatientImage(const std::string& folder, con
     if (auto r = OpenPatient(lastName); !r) {
         return r;
     }
-    if (!session.WaitForWindow("Images", 15000, Match::Contains)) {
+    if (!session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains)) {
         Save("no-image-dialog-after-patient");
         return testing::AssertionFailure() << "opening the patient did not bring up the image dialog" << Output();
     }
@@ -702,7 +719,7 @@ testing::AssertionResult Viewer::TurnFitToViewOff()
     }
     session.Click(fit->Center());
     ParkPointer();
-    if (!session.WaitUntil([&] { return ToolbarButton("Pan").has_value(); }, 5000)) {
+    if (!session.WaitUntil([&] { return ToolbarButton("Pan").has_value(); }, Session::kPatienceMs)) {
         return testing::AssertionFailure() << "fit to view did not turn off";
     }
     return testing::AssertionSuccess();
@@ -714,9 +731,9 @@ Rect Viewer::ImageRect() const
     return {documentWindow.x + 4, documentWindow.y + 25, documentWindow.w - 8, documentWindow.h - 29};
 }
 
-Shot Viewer::ImageShot() { return session.WaitStable(ImageRect(), 300, 5000); }
+Shot Viewer::ImageShot() { return session.WaitStable(ImageRect(), 300); }
 
-Shot Viewer::AreaShot() { return session.WaitStable(documentArea, 300, 5000); }
+Shot Viewer::AreaShot() { return session.WaitStable(documentArea, 300); }
 
 std::vector<Window> Viewer::Menus()
 {
@@ -734,9 +751,11 @@ std::vector<Window> Viewer::Menus()
 
 void Viewer::CloseMenus()
 {
+    // Escape closes the innermost menu: the next once it has gone.
     for (int i = 0; i < 6 && !Menus().empty(); ++i) {
+        const std::size_t open = Menus().size();
         session.Key(XK_Escape);
-        session.WaitUntil([&] { return Menus().empty(); }, 300, 30);
+        session.WaitUntil([&] { return Menus().size() < open; }, Session::kPatienceMs, 30);
     }
 }
 
@@ -745,7 +764,7 @@ testing::AssertionResult Viewer::Menu(const std::string& top, const std::vector<
     CloseMenus();
     ParkPointer();
     session.Key(top, {"alt"});
-    if (!session.WaitUntil([&] { return !Menus().empty(); }, 3000)) {
+    if (!session.WaitUntil([&] { return !Menus().empty(); }, Session::kPatienceMs)) {
         Save("menu-" + top + "-did-not-open");
         if (std::getenv("QL_DESKTOP_DEBUG")) {
             for (const Window& w : session.Popups()) {
@@ -776,5 +795,62 @@ void Viewer::Save(const std::string& name)
 }
 
 std::string Viewer::Output() const { return "\nprogram output:\n" + session.ViewerLog(); }
+
+// The cells in which the program tiles count windows over an area: as many
+// rows as the area's shape asks for, the columns to hold them all.
+std::vector<Rect> TileCells(const Rect& area, int count)
+{
+    const double rows = std::ceil(std::sqrt(static_cast<double>(area.h) * count / area.w));
+    const double columns = std::ceil(count / rows);
+    const int w = static_cast<int>(area.w / columns);
+    const int h = static_cast<int>(area.h / rows);
+    std::vector<Rect> cells;
+    for (int r = 0; r < static_cast<int>(rows); ++r) {
+        for (int c = 0; c < static_cast<int>(columns); ++c) {
+            cells.push_back({area.x + c * w, area.y + r * h, w, h});
+        }
+    }
+    return cells;
+}
+
+// Share of the shot's rows outside the masks that are one colour: the area's
+// background is (plain or a vertical gradient), a window over it is not.
+double PlainRowShare(const Shot& shot, const std::vector<Rect>& masks)
+{
+    int rows = 0;
+    int plain = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        const std::uint8_t* first = nullptr;
+        int counted = 0;
+        int differ = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            const Point at{shot.area.x + x, shot.area.y + y};
+            if (std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return m.Contains(at); })) {
+                continue;
+            }
+            const std::uint8_t* p = shot.Pixel(x, y);
+            first = first ? first : p;
+            ++counted;
+            differ += std::abs(p[0] - first[0]) + std::abs(p[1] - first[1]) + std::abs(p[2] - first[2]) > 24 ? 1 : 0;
+        }
+        if (counted >= 10) {
+            ++rows;
+            plain += differ * 50 < counted ? 1 : 0;
+        }
+    }
+    return rows ? static_cast<double>(plain) / rows : 1.0;
+}
+
+// How the tile cells of the area show now: "W" a window, "." the background,
+// "?" neither clearly (the middle of each cell, the tool windows left out).
+std::string CellPattern(const Shot& area, const std::vector<Rect>& masks, int count)
+{
+    std::string pattern;
+    for (const Rect& cell : TileCells(area.area, count)) {
+        const double plain = PlainRowShare(area.Crop(cell.Inset(std::min(cell.w, cell.h) / 6)), masks);
+        pattern += plain < 0.5 ? 'W' : plain > 0.9 ? '.' : '?';
+    }
+    return pattern;
+}
 
 }  // namespace desktop

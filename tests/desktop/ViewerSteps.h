@@ -148,4 +148,17 @@ std::optional<Point> FirstSlotPicture(const Shot& shot, const std::vector<Rect>&
 // (empty when none does).
 Rect ChangedBox(const Shot& before, const Shot& after, int tolerance = 8);
 
+// The cells in which the program tiles count windows over an area (its
+// Tile layout): as many rows as the area's shape asks for, the columns to
+// hold them all, row by row.
+std::vector<Rect> TileCells(const Rect& area, int count);
+// Share of the shot's rows outside the masks that are one colour: the
+// document area's background is (plain or a vertical gradient), a window
+// over it is not.
+double PlainRowShare(const Shot& shot, const std::vector<Rect>& masks = {});
+// How the tile cells of count windows over the area's shot show now, one
+// letter a cell: "W" a window, "." the background, "?" neither clearly
+// (the middle of each cell, the masks left out).
+std::string CellPattern(const Shot& area, const std::vector<Rect>& masks, int count);
+
 }  // namespace desktop

@@ -93,7 +93,7 @@ TEST(ZoomAnchorDesktop, ZoomClicksKeepTheClickedPointUnderThePointer)
         const Shot before = viewer.ImageShot();
         viewer.session.Click(pointer, step.button);
         viewer.ParkPointer();
-        ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 500)) << "the click did not zoom";
+        ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 500)) << "the click did not zoom";
         const Shot after = viewer.ImageShot();
         viewer.Save("zoom-anchor-click-" + std::to_string(index));
         const StepMatch best = BestStep(before, after, clicked, step.button == 1);

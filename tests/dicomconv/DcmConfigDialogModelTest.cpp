@@ -242,7 +242,7 @@ TEST(DcmServiceRestartThread, StatesAndRefusalWhileBusy)
     EXPECT_FALSE(thread.Restart("other"));
     services->Release = true;
     auto waitIdle = [&thread] {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while ((thread.GetState() == dsrStopping || thread.GetState() == dsrStarting) &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -24,7 +24,7 @@ struct TGate {
     void WaitUntilWaiting(int n)
     {
         std::unique_lock<std::mutex> lock(Mutex);
-        ASSERT_TRUE(Changed.wait_for(lock, std::chrono::seconds(10), [this, n] { return Waiting >= n; }));
+        ASSERT_TRUE(Changed.wait_for(lock, std::chrono::minutes(3), [this, n] { return Waiting >= n; }));
     }
     void Release()
     {

@@ -234,7 +234,7 @@ TEST_F(TThumbThreadFixture, APassRunsAheadOfItsQueuedReports)
 {
     thread->LoadFile = [](const std::string& name) -> TImagePtr { return Grey(name == "b" ? 2 : 1); };
     auto endedWithoutServing = [this] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!(thread->IsIdle() && thread->IsResting()))
             if (std::chrono::steady_clock::now() > until)
                 return false;

@@ -167,11 +167,11 @@ TEST(DcmQR, UnsubscribingWaitsForTheNotificationInFlightAndWorksWhileTheScpIsOff
     ASSERT_TRUE(our.service->Subscribe(&receiver, [&, released](const std::string&, bool) {
         if (!called.exchange(true))
             entered.set_value();
-        released.wait_for(std::chrono::seconds(30));
+        released.wait_for(std::chrono::minutes(3));
         callEnded = true;
     }));
     std::thread storer([&] { store("1.2.826.0.1.3680043.2.1125.14.1.1"); });
-    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::minutes(3)), std::future_status::ready);
     bool endedWhenUnsubscribed = false;
     std::thread unsubscriber([&] {
         our.service->Unsubscribe(&receiver);
@@ -325,7 +325,7 @@ TEST(DcmQRPeer, AnArchiveKilledMidAssociationAndAMalformedAnswerFail)
         }
         ::close(listener);
     });
-    for (int i = 0; i < 100 && !peertest::PortAccepts(port); ++i)
+    for (int i = 0; i < 18000 && !peertest::PortAccepts(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TDcmNetSettings config;
     config.AETitle = "QLTEST";
@@ -363,7 +363,7 @@ TEST(DcmQRPeer, AnArchiveKilledMidAssociationAndAMalformedAnswerFail)
     };
     const std::size_t before = fileCount();
     std::thread killer([&] {
-        for (int i = 0; i < 20000 && fileCount() <= before; ++i)
+        for (int i = 0; i < 360000 && fileCount() <= before; ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         ::kill(peer.GetPid(), SIGKILL);
     });

@@ -1005,7 +1005,7 @@ TEST(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssocia
         return it == done.end() ? std::make_pair(-2, false) : it->second;
     };
     const auto waitFor = [&](const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (doneOf(name).first == -2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return doneOf(name);
@@ -1260,8 +1260,14 @@ TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
         }
         return false;
     };
-    // Every refused task tried five times and more.
-    ASSERT_TRUE(waitFor([&] { return attempts >= 21; }));
+    // Every refused task tried five times and more, and the four reports
+    // given; then five attempts more, which report nothing again.
+    int attemptsAtLastReport = 0;
+    ASSERT_TRUE(waitFor([&] {
+        attemptsAtLastReport = attempts;
+        return attempts >= 21 && reports.size() >= 4;
+    })) << "attempts " << attempts << ", reports " << reports.size();
+    ASSERT_TRUE(waitFor([&] { return attempts >= attemptsAtLastReport + 5; })) << "attempts " << attempts;
     const std::string dx = "DigitalXRayImageStorageForPresentation (1.2.840.10008.5.1.4.1.1.1.1)";
     {
         std::lock_guard<std::mutex> guard(lock);

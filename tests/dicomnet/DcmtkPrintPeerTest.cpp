@@ -115,7 +115,7 @@ TEST(DcmtkPrintPeer, APagePrintedOnDcmprscpIsStoredWithItsFilmSettings)
     // The stored print (and its hardcopy image) land in the printer's database.
     bool storedPrint = false;
     std::string filmSize, orientation;
-    for (int wait = 0; wait < 100 && !storedPrint; ++wait) {
+    for (int wait = 0; wait < 1800 && !storedPrint; ++wait) {
         for (const auto& entry : fs::recursive_directory_iterator(db)) {
             if (!entry.is_regular_file())
                 continue;

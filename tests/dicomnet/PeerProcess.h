@@ -143,7 +143,7 @@ public:
     }
 
     // Waits until the port accepts connections (or the program ended).
-    bool WaitForPort(int port, int seconds = 20)
+    bool WaitForPort(int port, int seconds = 180)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {

@@ -41,10 +41,10 @@ public:
     pid_t Start()
     {
         const pid_t pid = StartServiceProgram(Program, {});
-        for (int i = 0; i < 200 && FindProgramProcesses(Program.Path).empty(); ++i)
+        for (int i = 0; i < 18000 && FindProgramProcesses(Program.Path).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Wait until it wrote its pid, so that "exit" finds it.
-        for (int i = 0; i < 200 && !fs::exists(Program.Path + ".pid"); ++i)
+        for (int i = 0; i < 18000 && !fs::exists(Program.Path + ".pid"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return pid;
     }

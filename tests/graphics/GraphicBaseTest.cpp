@@ -69,7 +69,10 @@ CGraphic* NeverCreates(const char**)
 TEST(GraphicCreation, CreatorTableBounds)
 {
     RegisterGraphicClasses();
-    EXPECT_EQ(0, RegisterGraphicCreator(NeverCreates));
+    // The table keeps its creators for the process's life: stored now, or
+    // by an earlier run of this test in the same process.
+    const int first = RegisterGraphicCreator(NeverCreates);
+    EXPECT_TRUE(first == 0 || first == 1) << first;
     EXPECT_EQ(1, RegisterGraphicCreator(NeverCreates));
     // the table holds 20 creators: fill the rest with distinct lambdas
     static tGraphicCreator fillers[] = {
@@ -84,11 +87,12 @@ TEST(GraphicCreation, CreatorTableBounds)
         [](const char**) -> CGraphic* { return nullptr; }, [](const char**) -> CGraphic* { return nullptr; },
         [](const char**) -> CGraphic* { return nullptr; }, [](const char**) -> CGraphic* { return nullptr; },
     };
-    int full = 0;
-    for (tGraphicCreator f : fillers)
-        if (RegisterGraphicCreator(f) == 2)
-            ++full;
-    EXPECT_GT(full, 0);
+    // More than the table holds: each is stored, found, or refused as the
+    // table is full; afterwards one more is refused.
+    for (tGraphicCreator f : fillers) {
+        const int result = RegisterGraphicCreator(f);
+        EXPECT_TRUE(result >= 0 && result <= 2) << result;
+    }
     EXPECT_EQ(2, RegisterGraphicCreator([](const char**) -> CGraphic* { return nullptr; }));
     // the registered classes still work
     EXPECT_TRUE(CreateGraphicFromXmlText("<graphic type=\"Line\"></graphic>").IsValid());

@@ -115,7 +115,7 @@ TEST_F(ViewerFixture, KeyStepsEndTheScrollAfterAPause)
     EXPECT_EQ(viewer.ScrollBar().value(), 3);
     EXPECT_TRUE(viewer.State().Scrolling());
     EXPECT_FALSE(viewer.UberImages()[0]->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.State().Scrolling(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.State().Scrolling(); }, 180000));
     ExpectViewsOverCells(viewer);
     EXPECT_EQ(viewer.UberImages()[0]->GetImageIndex(), 3);
 }

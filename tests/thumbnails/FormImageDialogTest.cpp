@@ -35,7 +35,7 @@ public:
     CSafePtr<CImage> GetPreviewImage() override
     {
         std::unique_lock<std::mutex> lock(Mutex);
-        Changed.wait_for(lock, std::chrono::seconds(30), [this] { return Released; });
+        Changed.wait_for(lock, std::chrono::minutes(3), [this] { return Released; });
         return CImageSeries::GetPreviewImage();
     }
     void Release()
@@ -131,7 +131,7 @@ protected:
 
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done()) {
             invoker.ProcessPending();
             QApplication::processEvents();

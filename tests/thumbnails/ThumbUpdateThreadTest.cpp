@@ -113,7 +113,7 @@ protected:
     // Serves the invoker until the condition holds (or a generous time-out).
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done()) {
             invoker.ProcessPending();
             if (std::chrono::steady_clock::now() > end)
@@ -236,7 +236,7 @@ TEST_F(ThreadTest, DestroyingDuringAHandOverDropsItWithoutDeadlock)
                                              TSeriesList{}, TFMSList{}, TSeriesList{}, &invoker);
     // Hand-overs are queued (the main thread serves none) until the queue is
     // full and the worker waits for room.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (shared.Built < 5 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GE(shared.Built, 5);
@@ -339,7 +339,7 @@ TEST_F(ThreadTest, AFullQueueHoldsTheWorkerUntilTheMainThreadPlacesPictures)
     for (int i = 0; i < 8; ++i)
         intra.push_back(Series(i + 1));
     TThumbUpdateThread thread(false, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (shared.Built < 5 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 50; ++i)

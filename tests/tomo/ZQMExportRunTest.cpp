@@ -318,7 +318,7 @@ std::size_t ReadBackVTStudies(const std::string& folder, std::size_t& seriesOfFi
     database->SetFileMask("*.*");
     database->SetRecursive(false);
     database->StartInit();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (!database->IsInitialized() && std::chrono::steady_clock::now() < end) {
         if (GetMainThreadInvoker().ProcessPending() == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -48,7 +48,7 @@ protected:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 250 && !std::filesystem::exists(store + "/ready"); ++i)
+        for (int i = 0; i < 9000 && !std::filesystem::exists(store + "/ready"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(std::filesystem::exists(store + "/ready"));
     }

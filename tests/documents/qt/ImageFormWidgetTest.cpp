@@ -314,8 +314,14 @@ TEST(ImageFormWidget, OpensASampleImageAndShowsIt)
                                                shot.height() / 2), &first, 2));
 
     // Mouse over the image reports the pixel (state change 9) also while inactive.
+    // (Qt drops a move to where the pointer last was, in this process: an
+    // earlier test may have left it at the middle, so it goes elsewhere
+    // first.)
     states.clear();
     QWidget* view = form->GetViewWidget();
+    QTest::mouseMove(view, QPoint(view->width() / 4, view->height() / 4 + 1));
+    QApplication::processEvents();
+    states.clear();
     QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
     QApplication::processEvents();
     EXPECT_TRUE(form->GetCursorPixelValid());

@@ -99,7 +99,7 @@ TTurnedSlotsView OpenTurnedSlots(const TTurnedSlotsFolder& folder, bool readAhea
     database.SetDatabaseFolder(folder.Path.string());
     database.SetReadAheadThreads(2);
     database.StartInit();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (!database.IsInitialized() && std::chrono::steady_clock::now() < end) {
         if (GetMainThreadInvoker().ProcessPending() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -69,7 +69,7 @@ TEST(ZentaMCaptureDevSelector, ListsTheAllowedSensorsAndGivesTheChosenOneBack)
         // The list fills only when the start timer ran.
         rowsAtOpen = form.ListViewDevices->topLevelItemCount();
         captureEnabledBefore = form.ButtonCapture->isEnabled();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListViewDevices->topLevelItemCount() == 2; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListViewDevices->topLevelItemCount() == 2; }, 180000));
         EXPECT_FALSE(form.TimerInit->isActive());
         EXPECT_EQ(form.window()->windowTitle(), "Select device");
         EXPECT_EQ(form.ListViewDevices->headerItem()->text(0), "Name");
@@ -112,7 +112,7 @@ TEST(ZentaMCaptureDevSelector, DoubleClickChoosesCancelAndAbortDoNot)
     selector.ListSensors = [] { return ThreeSensors(); };
     selector.SetInputs(false, false, true);
     selector.OnFormShown = [](TRQZentaMCaptureDevSelectorForm& form) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListViewDevices->topLevelItemCount() == 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ListViewDevices->topLevelItemCount() == 1; }, 180000));
         QTreeWidgetItem* item = form.ListViewDevices->topLevelItem(0);
         const QRect cell = form.ListViewDevices->visualItemRect(item);
         // The press of the second click arrives as a double click.

@@ -85,7 +85,7 @@ TEST(ZentaMSettingsDialog, ShowsTheStoredValuesAndStoresTheEditedOnesOnApply)
         EXPECT_EQ(form.RQTrackBarTimeout->GetPosition(), 5);
         EXPECT_TRUE(form.RadioPreselected->isChecked());
         // The start timer lists the adapters and the sensors.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckListSmall->count() == 2; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckListSmall->count() == 2; }, 180000));
         EXPECT_EQ(form.ComboAdapter->count(), 2);
         EXPECT_EQ(form.ComboAdapter->currentIndex(), 1);
         EXPECT_EQ(form.ComboAdapter->currentText(), "eth1 (10.0.1.1, AA-BB-CC-00-00-02)");
@@ -120,7 +120,7 @@ TEST(ZentaMSettingsDialog, ShowsTheStoredValuesAndStoresTheEditedOnesOnApply)
         qttest::SaveScreenshot(form.window(), "zentam_settings_refreshing");
         EXPECT_TRUE(qttest::IsUniform(covered, covered.rect().adjusted(2, 2, -2, -2).intersected(QRect(0, 0, 12, 12)),
                                       nullptr, 4));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRefreshing(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsRefreshing(); }, 180000));
         EXPECT_EQ(form.StackSmall->currentWidget(), form.CheckListSmall);
         EXPECT_EQ(form.CheckListSmall->item(1)->checkState(), Qt::Checked);
 

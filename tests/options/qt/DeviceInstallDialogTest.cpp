@@ -169,7 +169,7 @@ TEST_F(DeviceInstallDialogTest, FlarixAloneAsksNothingOtherSensorsStartTheInstal
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find("require gain files"), std::string::npos);
     EXPECT_EQ(Events, (std::vector<std::string>{"busy", "idle", "busy", "+Sensor B", "-Installed", "idle"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }, 180000));
     QFile written(marker);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().trimmed(), "0");  // started with no arguments

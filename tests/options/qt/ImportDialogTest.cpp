@@ -197,7 +197,7 @@ TEST_F(ImportDialogTest, SelectionsCoalesceIntoOnePreviewAndABrokenFileShowsNoIm
         form.ListView->setCurrentItem(Item(form, "b.png"));
         EXPECT_EQ(form.EditFilename->text(), "b.png");
         EXPECT_TRUE(Previews.empty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Previews.empty(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Previews.empty(); }, 180000));
         // Not before the delay: Qt's coarse timers may fire up to 5 % early,
         // and both clocks count whole milliseconds.
         EXPECT_GE(clock.elapsed(), TRQImportPreviewQueue::kDelayMs * 9 / 10);
@@ -213,7 +213,7 @@ TEST_F(ImportDialogTest, SelectionsCoalesceIntoOnePreviewAndABrokenFileShowsNoIm
 
         // A file the caller cannot decode: "No image", never a crash.
         form.ListView->setCurrentItem(Item(form, "broken.png"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Previews.size() == 2; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Previews.size() == 2; }, 180000));
         EXPECT_FALSE(form.ShowsImage());
         EXPECT_TRUE(form.ImageNoPreview->isVisibleTo(&form));
         EXPECT_FALSE(form.LabelWidth->isEnabled());
@@ -296,11 +296,11 @@ TEST_F(ImportDialogTest, PreviewedPatientsBirthDateIsInTheDisplayForm)
     QString shown, unreadable;
     dialog.OnFormShown = [&](TFormImportDialog& form) {
         form.ListView->setCurrentItem(Item(form, "a.png"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.EditDateOfBirth->text().isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.EditDateOfBirth->text().isEmpty(); }, 180000));
         shown = form.EditDateOfBirth->text();
         form.ListView->setCurrentItem(Item(form, "b.png"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !form.EditDateOfBirth->text().isEmpty() && form.EditDateOfBirth->text() != shown; }, 5000));
+            [&] { return !form.EditDateOfBirth->text().isEmpty() && form.EditDateOfBirth->text() != shown; }, 180000));
         unreadable = form.EditDateOfBirth->text();
         form.ButtonCancel->click();
     };

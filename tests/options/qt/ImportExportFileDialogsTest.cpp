@@ -81,7 +81,7 @@ TEST(ImportExportFileDialogs, VTImportRunsInTheDefaultFolderWithItsOptions)
         // The dialog lists the folder in the background: wait for its files.
         auto* model = dialog.findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(folder.path())) >= 2; }, 4000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(folder.path())) >= 2; }, 180000));
         qttest::SaveScreenshot(modal, "vt_import_dialog");
         // The user types the name into the dialog's file name field.
         auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");

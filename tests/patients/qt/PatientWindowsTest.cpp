@@ -145,7 +145,7 @@ TEST(PatientSearchWindow, ListsSortsAndOpens)
     qttest::ModalDialogDriver driver([&](QWidget* modal) {
         auto* form = qobject_cast<TFormPatientSearch*>(modal);
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.runs > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.runs > 0; }, 180000));
         before = Column(form->ListView(), 0);
         form->ListView()->header()->sectionClicked(pscLastName);  // reverse the sort
         afterClick = Column(form->ListView(), 0);
@@ -176,7 +176,7 @@ TEST(PatientSearchWindow, CriteriaReachTheHandlerAndCloseCancels)
     qttest::ModalDialogDriver driver([&](QWidget* modal) {
         auto* form = qobject_cast<TFormPatientSearch*>(modal);
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.runs > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.runs > 0; }, 180000));
         lastImageHidden = !form->LastImage()->isVisible() && !form->LabelLastImage()->isVisible();
         caption = form->windowTitle();
         QTest::keyClicks(form->EditLastName(), "  Smi ");
@@ -201,7 +201,7 @@ TEST(PatientSearchWindow, ForceSelectKeepsItOpenWithoutARow)
     qttest::ModalDialogDriver driver([&](QWidget* modal) {
         auto* form = qobject_cast<TFormPatientSearch*>(modal);
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.runs > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.runs > 0; }, 180000));
         closeEnabled = form->ButtonClose()->isEnabled();
         form->close();
         stillOpen = form->isVisible();

@@ -99,7 +99,7 @@ TEST(StatusViewWindow, UserCloseIsToldApartFromSetVisibleFalse)
     form->close();  // the close button
     EXPECT_EQ(view->GetWindow(), nullptr);
     EXPECT_FALSE(view->GetVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 2000));  // it freed itself
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 180000));  // it freed itself
     view->SetVisible(true);
     view->SetVisible(false);
     EXPECT_EQ(changes, (std::vector<bool>{false, true, false, false}));

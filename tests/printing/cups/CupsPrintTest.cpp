@@ -120,7 +120,7 @@ public:
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && !Accepts(Port); ++i) {
+        for (int i = 0; i < 1800 && !Accepts(Port); ++i) {
             int status = 0;
             if (waitpid(Pid, &status, WNOHANG) == Pid) {
                 Pid = -1;
@@ -170,6 +170,15 @@ private:
     }
 };
 
+// One private cupsd for the process's life: the print system's client takes
+// the server's address from the environment once per process, so that a
+// second server started by a later run of the test would not be seen.
+TPrivateCups& SharedCups()
+{
+    static TPrivateCups cups;
+    return cups;
+}
+
 TRQBitmapPtr RedRecord()
 {
     auto* image = new CImage(600, 400, 8, 3, CImage::TypeColour);
@@ -188,8 +197,14 @@ TRQBitmapPtr RedRecord()
 TEST(CupsPrinting, ThePageArrivesThroughAPrivateQueue)
 {
     if (geteuid() != 0) GTEST_SKIP() << "starting a private cupsd needs root";
-    TPrivateCups cups;
-    ASSERT_TRUE(cups.Start()) << cups.Error;
+    TPrivateCups& cups = SharedCups();
+    if (cups.Pid <= 0) {
+        ASSERT_TRUE(cups.Start()) << cups.Error;
+    }
+    // What an earlier run printed is not this run's page.
+    std::error_code ignored;
+    fs::remove(cups.Folder / "out.pdf", ignored);
+    fs::remove(cups.Folder / "page.png", ignored);
     qttest::EnsureQtApplication();
     InstallQtPrintCanvas();
     ASSERT_TRUE(QPrinterInfo::availablePrinterNames().contains("QLTest")) << "Qt does not list the queue";
@@ -220,7 +235,7 @@ TEST(CupsPrinting, ThePageArrivesThroughAPrivateQueue)
     if (answer) { EXPECT_TRUE(answer->Ran()); }
 
     const fs::path out = cups.Folder / "out.pdf";
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 1800 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(fs::exists(out)) << "no job arrived: " << cups.Log();
     std::ifstream in(out, std::ios::binary);
     std::string head(5, '\0');

@@ -119,6 +119,20 @@ protected:
     {
         qttest::EnsureQtApplication();
         InstallQtPrintCanvas();
+        // A button an earlier test pressed through the window system and let
+        // go of by an event sent straight to a widget still counts as held
+        // for the process (the editor leaves a floating window alone while
+        // one is held): let it go through the window system.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QWidget spot;
+            spot.resize(20, 20);
+            spot.show();
+            QApplication::processEvents();
+            for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+                if (QGuiApplication::mouseButtons() & button) QTest::mouseRelease(&spot, button, {}, QPoint(5, 5));
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
     }
 };
 

@@ -767,6 +767,69 @@ bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, i
 
 void Session::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+testing::AssertionResult Session::Await(const std::string& what, const std::function<bool()>& condition,
+                                        const std::function<std::string()>& seen, int timeoutMs, int pollMs)
+{
+    const auto start = Clock::now();
+    if (WaitUntil(condition, timeoutMs, pollMs)) {
+        return testing::AssertionSuccess();
+    }
+    auto failure = testing::AssertionFailure();
+    failure << "waited " << ElapsedMs(start) / 1000.0 << " s for " << what;
+    if (seen) {
+        failure << "; seen: " << seen();
+    }
+    failure << "\n" << ScreenReport();
+    return failure;
+}
+
+testing::AssertionResult Session::AwaitPicture(const std::string& what, const Rect& area,
+                                               const std::function<bool(const Shot&)>& reached, Shot& shot,
+                                               int quietMs, int timeoutMs)
+{
+    const auto start = Clock::now();
+    shot = Grab(area);
+    auto quietSince = Clock::now();
+    bool met = reached(shot);
+    while (true) {
+        if (met && ElapsedMs(quietSince) >= quietMs) {
+            return testing::AssertionSuccess();
+        }
+        if (ElapsedMs(start) >= timeoutMs) {
+            break;
+        }
+        Pause(50);
+        Shot now = Grab(area);
+        if (!Equal(now, shot)) {
+            shot = std::move(now);
+            quietSince = Clock::now();
+            met = reached(shot);
+        }
+    }
+    auto failure = testing::AssertionFailure();
+    failure << "waited " << ElapsedMs(start) / 1000.0 << " s for " << what << " in " << area.x << "," << area.y
+            << " " << area.w << "x" << area.h << "; seen: "
+            << (met ? "it, but the picture still changed" : "a picture without it") << " (mean grey "
+            << MeanGray(shot) << ", " << UniformShare(shot) << " of it one colour)\n"
+            << ScreenReport();
+    return failure;
+}
+
+std::string Session::ScreenReport()
+{
+    std::ostringstream out;
+    out << "windows on the screen:";
+    for (const Window& w : Clients()) {
+        out << "\n  \"" << w.title << "\" " << WindowType(w.id) << " at " << w.geometry.x << "," << w.geometry.y << " "
+            << w.geometry.w << "x" << w.geometry.h << (w.id == ActiveWindow() ? " (active)" : "");
+    }
+    for (const Window& w : Popups()) {
+        out << "\n  popup \"" << w.title << "\" at " << w.geometry.x << "," << w.geometry.y << " " << w.geometry.w << "x"
+            << w.geometry.h;
+    }
+    return out.str();
+}
+
 // ---- input ----
 
 void Session::Sync()
@@ -970,15 +1033,23 @@ Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
             last = std::move(now);
             quietSince = Clock::now();
         } else if (ElapsedMs(quietSince) >= quietMs) {
-            break;
+            return last;
         }
     }
+    std::printf("[ note     ] the region %d,%d %dx%d still changed after %.1f s\n", area.x, area.y, area.w, area.h,
+                timeoutMs / 1000.0);
     return last;
 }
 
 bool Session::WaitChange(const Shot& before, int timeoutMs, long minPixels)
 {
-    return WaitUntil([&] { return CountDifferent(Grab(before.area), before) > minPixels; }, timeoutMs, 50);
+    long changed = 0;
+    if (WaitUntil([&] { return (changed = CountDifferent(Grab(before.area), before)) > minPixels; }, timeoutMs, 50)) {
+        return true;
+    }
+    std::printf("[ note     ] the region %d,%d %dx%d changed in %ld pixels within %.1f s (more than %ld waited for)\n",
+                before.area.x, before.area.y, before.area.w, before.area.h, changed, timeoutMs / 1000.0, minPixels);
+    return false;
 }
 
 }  // namespace desktop

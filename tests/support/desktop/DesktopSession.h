@@ -7,6 +7,8 @@
 // session ends, also when a test assertion leaves early.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,12 @@ class Session {
 public:
     static constexpr int kScreenWidth = 1600;
     static constexpr int kScreenHeight = 1000;
+    // How long a wait for a state the program is to reach may take (a window
+    // or its title, a picture drawn to its end, the program's exit): what a
+    // two-core machine at twice its load needs. A wait that is met returns
+    // as soon as it is. Waits that make sure something does not happen, and
+    // tries that are followed by another way, keep short times of their own.
+    static constexpr int kPatienceMs = 180000;
 
     // Starts Xvfb and openbox; Ready() tells whether both run, Error() why not.
     Session();
@@ -125,6 +133,20 @@ public:
 
     // Polls the condition until it holds or the time is over.
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 40);
+    // The same as a test result: on failure it says what was waited for
+    // (what), how long, what seen() tells of the last look and which windows
+    // the screen showed.
+    testing::AssertionResult Await(const std::string& what, const std::function<bool()>& condition,
+                                   const std::function<std::string()>& seen = {}, int timeoutMs = kPatienceMs,
+                                   int pollMs = 50);
+    // Waits until the region's picture meets reached and has then stayed the
+    // same for quietMs (the drawing that reached it has ended); shot is the
+    // last picture taken, also when the wait fails.
+    testing::AssertionResult AwaitPicture(const std::string& what, const Rect& area,
+                                          const std::function<bool(const Shot&)>& reached, Shot& shot,
+                                          int quietMs = 300, int timeoutMs = kPatienceMs);
+    // The client windows and popups now on the screen, for failure texts.
+    std::string ScreenReport();
     static void Pause(int ms);
 
     // Pointer and keyboard through XTest.
@@ -148,8 +170,10 @@ public:
     Shot Grab(const Rect& area);
     Shot GrabScreen();
     Shot GrabWindow(unsigned long window);
-    // Waits until the region shows the same pixels for quietMs; returns the last shot.
-    Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = 5000);
+    // Waits until the region shows the same pixels for quietMs; returns the
+    // last shot (a region still changing at the time's end is said on the
+    // test's output).
+    Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = kPatienceMs);
     // Waits until the region differs from before (by more than minPixels).
     bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0);
 

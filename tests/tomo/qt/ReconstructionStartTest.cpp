@@ -66,7 +66,7 @@ public:
         if (posix_spawn(&Pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
             Pid = -1;
         }
-        for (int i = 0; i < 250 && !std::filesystem::exists(Store + "/ready"); ++i) {
+        for (int i = 0; i < 9000 && !std::filesystem::exists(Store + "/ready"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
