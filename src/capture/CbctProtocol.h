@@ -46,9 +46,11 @@
 //
 // A frame whose length is above kMaxPayload, whose type is unknown or whose
 // payload does not fit its type is malformed: the link drops the connection.
-// While a message of the mailbox waits for the unit's answer, the unit must
-// send a frame within the read time-out (5 s), else the link drops the
-// connection as disconnected.
+// Once message 7 went out, the unit must answer it within the read time-out
+// (5 s) with a frame of the exam (a status, a download progress, a status
+// text, an action or an image), else the link drops the connection as
+// disconnected. The greeting (active device, device information, a pending
+// image) and kEnableResult answer nothing of the exam.
 
 #include <cstdint>
 #include <cstring>
@@ -165,6 +167,21 @@ inline bool IsWellFormed(const sFrame& frame)
     }
     default:
         return frame.Type > kMailbox && frame.Type <= kMailbox + 0xFF;
+    }
+}
+
+// Whether a frame of this type answers an exam start (message 7).
+inline bool AnswersExamStart(std::uint16_t type)
+{
+    switch (type) {
+    case kStatus:
+    case kDownload:
+    case kStatusText:
+    case kAction:
+    case kImage:
+        return true;
+    default:
+        return false;
     }
 }
 
