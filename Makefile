@@ -61,10 +61,11 @@ bench:
 	@echo; echo "== summary (build-bench/bench-summary.md)"; cat build-bench/bench-summary.md
 
 # The harnesses alone (not the program) built with clang, then each run on
-# its own seeds for FUZZ_SECONDS seconds (0: the seeds only).
+# its own seeds for FUZZ_SECONDS seconds (0: the seeds only). CMAKE_ARGS
+# reaches this build too (CI sets -DQL_WERROR=ON for both compilers).
 fuzz:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-fuzz.txt
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_harnesses
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
