@@ -37,9 +37,10 @@ sanitize:
 
 # The test programs whose code under test runs threads of its own, under
 # ThreadSanitizer (suppressions: scripts/tsan.supp, set by the build).
-TSAN_TESTS ?= bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
-	dicom_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
-	options_tests platform_tests processing_tests settings_tests thumbnails_tests view_tests volume_tests
+TSAN_TESTS ?= app_tests bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
+	dicom_tests dicomconv_qt_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
+	image_tests options_tests platform_tests printing_dicom_tests processing_tests settings_tests thumbnails_tests tomo_tests \
+	view_tests volume_tests
 empty :=
 space := $(empty) $(empty)
 tsan:
