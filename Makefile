@@ -46,9 +46,10 @@ sanitize:
 
 # The test programs whose code under test runs threads of its own, under
 # ThreadSanitizer (suppressions: scripts/tsan.supp, set by the build).
-TSAN_TESTS ?= bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
-	dicom_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
-	options_tests platform_tests processing_tests settings_tests thumbnails_tests view_tests volume_tests
+TSAN_TESTS ?= app_tests bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
+	dicom_tests dicomconv_qt_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
+	image_tests options_tests platform_tests printing_dicom_tests processing_tests settings_tests thumbnails_tests tomo_tests \
+	view_tests volume_tests
 empty :=
 space := $(empty) $(empty)
 tsan:
@@ -70,10 +71,11 @@ bench:
 	@echo; echo "== summary (build-bench/bench-summary.md)"; cat build-bench/bench-summary.md
 
 # The harnesses alone (not the program) built with clang, then each run on
-# its own seeds for FUZZ_SECONDS seconds (0: the seeds only).
+# its own seeds for FUZZ_SECONDS seconds (0: the seeds only). CMAKE_ARGS
+# reaches this build too (CI sets -DQL_WERROR=ON for both compilers).
 fuzz:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-fuzz.txt
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_harnesses
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 

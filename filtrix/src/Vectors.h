@@ -14,7 +14,9 @@
 // inlined (mended in GCC 13). The kernels include the intrinsics through here
 // so that those reports, and only they, stay quiet.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop

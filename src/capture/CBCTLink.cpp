@@ -417,7 +417,13 @@ void TRQCBCTImageCaptureCommunication::Run()
             }
             continue;
         }
-        AwaitingSince = 0;
+        // Only the unit's answer to the exam start ends the watch: the
+        // greeting (active device, device information, a pending image) may
+        // still be on its way when the request goes out, and says nothing of
+        // whether the unit heard it.
+        if (AnswersExamStart(frame.Type)) {
+            AwaitingSince = 0;
+        }
         if (!IsWellFormed(frame) || !HandleFrame(frame)) {
             drop(TRQCBCTReport::Malformed);
         }

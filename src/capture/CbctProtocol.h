@@ -52,9 +52,11 @@
 // (image/DecodeLimits.h) and exactly the payload's length. The link reserves
 // the payload as its bytes arrive, never more than they fill, so a length
 // that no bytes follow costs nothing.
-// While a message of the mailbox waits for the unit's answer, the unit must
-// send a frame within the read time-out (5 s), else the link drops the
-// connection as disconnected.
+// Once message 7 went out, the unit must answer it within the read time-out
+// (5 s) with a frame of the exam (a status, a download progress, a status
+// text, an action or an image), else the link drops the connection as
+// disconnected. The greeting (active device, device information, a pending
+// image) and kEnableResult answer nothing of the exam.
 
 #include <algorithm>
 #include <cstdint>
@@ -201,6 +203,21 @@ inline bool IsAcceptedLength(std::uint16_t type, std::uint32_t length)
         return length <= kMaxTextPayload;
     case kImage:
         return length >= kImageHeaderSize && length <= kMaxPayload;
+    default:
+        return false;
+    }
+}
+
+// Whether a frame of this type answers an exam start (message 7).
+inline bool AnswersExamStart(std::uint16_t type)
+{
+    switch (type) {
+    case kStatus:
+    case kDownload:
+    case kStatusText:
+    case kAction:
+    case kImage:
+        return true;
     default:
         return false;
     }

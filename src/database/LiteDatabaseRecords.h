@@ -34,8 +34,8 @@ public:
     ~CRQLiteDBFMS() override;
     TRQLiteDBFMS* GetNode() const { return Node; }
     // The node's thumbnail, made once per record.
-    CSafePtr<CImage> GetTemplateImage();
-    void SetTemplateImage(const CSafePtr<CImage>& image);
+    CSafePtr<CImage> GetTemplateImage() override;
+    void SetTemplateImage(const CSafePtr<CImage>& image) override;
 
 private:
     TRQLiteDBFMS* Node;

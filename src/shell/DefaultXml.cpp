@@ -202,7 +202,7 @@ void ColorMaps(CXmlText& x)
     x.Open("colormaps");
     ColorMap(x, "Hot", hot);
     ColorMap(x, "Cool", Map(m, [](double g, int) { return std::array<double, 3>{g, 1 - g, 1}; }));
-    ColorMap(x, "HSV", Map(m, [m](double, int i) { return HsvToRgb(static_cast<double>(i) / m); }));
+    ColorMap(x, "HSV", Map(m, [](double, int i) { return HsvToRgb(static_cast<double>(i) / m); }));
     ColorMap(x, "Jet", Jet(m));
     ColorMap(x, "Bone", Map(m, [&](double g, int i) {
                  const auto& h = hot[static_cast<std::size_t>(m - 1 - i)];

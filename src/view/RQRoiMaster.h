@@ -105,6 +105,8 @@ public:
     void SetCursor(TCursor cursor) override;
     void ApplyCursor(TCursor cursor);
     void OnChildRoiCursorChange(TObject* sender, TCursor cursor);
+    // The control's own test (its whole bounds) stays callable beside the lens's.
+    using TRQGraphicControl::HitTest;
     // Whether the point (host coordinates) lies on the lens, edges included.
     bool HitTest(const TPoint& hostPoint, TRQRoiTool* lens) const;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

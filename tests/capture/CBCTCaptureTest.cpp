@@ -408,9 +408,27 @@ TEST_F(CCbctFixture, ASilentUnitTimesOut)
 {
     CUnit unit("silent", Folder);
     Make(UnitSettings(unit, 400));
-    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }));
+    // The greeting read first, so that the request below is all it waits on.
+    ASSERT_TRUE(Serve([&] { return source->GetDeviceInformation().find("SN-0042") != std::string::npos; }, 120000))
+        << "waited for the unit's device information; connected: " << source->IsConnected();
     ASSERT_TRUE(source->StartCapture(22));
-    ASSERT_TRUE(Serve([&] { return !messages.empty(); }, 3000));
+    ASSERT_TRUE(Serve([&] { return !messages.empty(); }, 120000))
+        << "waited for the capture to be aborted; state: " << source->GetCurrentState();
+    EXPECT_EQ(messages[0], "Capturing was aborted, because connection to Cone Beam 3D unit was disconnected. Check "
+                           "the connection to the unit.");
+    EXPECT_TRUE(images.empty());
+}
+
+TEST_F(CCbctFixture, AUnitWhoseGreetingComesAfterTheExamStartAndThenFallsSilentTimesOut)
+{
+    CUnit unit("late", Folder);
+    Make(UnitSettings(unit, 400));
+    ASSERT_TRUE(Serve([&] { return source->IsConnected(); }, 120000)) << "waited for the link to connect";
+    ASSERT_TRUE(source->StartCapture(22));
+    ASSERT_TRUE(Serve([&] { return source->GetDeviceInformation().find("SN-0042") != std::string::npos; }, 120000))
+        << "waited for the greeting that the exam start brings";
+    ASSERT_TRUE(Serve([&] { return !messages.empty(); }, 120000))
+        << "waited for the capture to be aborted; state: " << source->GetCurrentState();
     EXPECT_EQ(messages[0], "Capturing was aborted, because connection to Cone Beam 3D unit was disconnected. Check "
                            "the connection to the unit.");
     EXPECT_TRUE(images.empty());

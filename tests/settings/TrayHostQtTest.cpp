@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -123,6 +124,40 @@ TEST(QtMainThreadInvoker, TheEventLoopRunsWorkerCalls)
     worker.join();
     EXPECT_TRUE(done.load());
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// Wake-ups from several workers at once, most of them while the loop is still
+// busy with an earlier one, lose no call: each runs once, on the loop's thread.
+TEST(QtMainThreadInvoker, CallsPostedBySeveralWorkersAtOnceAllRunOnTheLoopsThread)
+{
+    QApplication& app = App();
+    auto invoker = MakeQtMainThreadInvoker(&app);
+    constexpr int kWorkers = 4, kCalls = 50;
+    int ran = 0, elsewhere = 0;
+    const std::thread::id main = std::this_thread::get_id();
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                invoker->Post([&] {
+                    ++ran;
+                    elsewhere += std::this_thread::get_id() == main ? 0 : 1;
+                });
+            }
+        });
+    }
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (ran < kWorkers * kCalls && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(ran, kWorkers * kCalls) << "waited for every posted call to run";
+    EXPECT_EQ(elsewhere, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, kWorkers * kCalls) << "a call ran twice";
 }
 
 }  // namespace

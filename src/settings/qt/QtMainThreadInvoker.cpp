@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -12,9 +13,13 @@ namespace {
 class CInvokerWakeTarget : public QObject {
 public:
     CInvokerWakeTarget(QObject* parent, std::weak_ptr<CQueuedMainThreadInvoker> invoker)
-        : QObject(parent), Invoker(std::move(invoker))
+        : QObject(parent), Wake(new QTimer(this)), Invoker(std::move(invoker))
     {
+        Wake->setSingleShot(true);
+        Wake->setInterval(0);
+        QObject::connect(Wake, &QTimer::timeout, this, &CInvokerWakeTarget::Process);
     }
+    QTimer* GetWake() const { return Wake; }
     void Process()
     {
         if (auto alive = Invoker.lock()) {
@@ -23,6 +28,7 @@ public:
     }
 
 private:
+    QTimer* Wake;
     std::weak_ptr<CQueuedMainThreadInvoker> Invoker;
 };
 
@@ -31,12 +37,17 @@ private:
 std::shared_ptr<CQueuedMainThreadInvoker> MakeQtMainThreadInvoker(QObject* context)
 {
     auto invoker = std::make_shared<CQueuedMainThreadInvoker>();
-    QPointer<CInvokerWakeTarget> target = context ? new CInvokerWakeTarget(context, invoker) : nullptr;
-    invoker->OnCallQueued = [target] {
-        if (!target) {
+    QPointer<QTimer> wake = context ? (new CInvokerWakeTarget(context, invoker))->GetWake() : nullptr;
+    invoker->OnCallQueued = [wake] {
+        if (!wake) {
             return;
         }
-        QMetaObject::invokeMethod(target.data(), &CInvokerWakeTarget::Process, Qt::QueuedConnection);
+        // Started by name, the queued call is made and freed by Qt alone: the
+        // worker hands nothing of its own to the main thread this way (a
+        // functor would be made here and freed there, an order that only
+        // Qt's own locks know of). Wake-ups coming closer than the loop
+        // turns run the queue once.
+        QMetaObject::invokeMethod(wake.data(), "start", Qt::QueuedConnection);
     };
     return invoker;
 }

@@ -7,6 +7,8 @@
 //   cut         as exam, but the volume frame stops halfway and the
 //               connection closes
 //   silent      send the active device, then nothing at all
+//   late        greet (the active device, its information) only once
+//               message 7 came, as a slow line may deliver it, then nothing
 //   malformed   send the active device, then, on message 7, a frame of an
 //               unknown type
 //
@@ -136,17 +138,20 @@ int main(int argc, char** argv)
         return 3;
     }
     std::ofstream log(logFile.empty() ? "/dev/null" : logFile, std::ios::app);
-    SendAll(link, EncodeFrame(kActiveDevice, {static_cast<std::uint8_t>(device)}));
-    {
+    auto greet = [&] {
+        SendAll(link, EncodeFrame(kActiveDevice, {static_cast<std::uint8_t>(device)}));
         std::vector<std::uint8_t> info{1};
         for (const char* text : {"7.2.1", "3.4", "SN-0042", "Stand-in unit", "Ready"}) {
             info.insert(info.end(), text, text + std::strlen(text));
             info.push_back(0);
         }
         SendAll(link, EncodeFrame(kDeviceInfo, info));
-    }
-    if (hasPending) {
-        SendAll(link, EncodeFrame(kPendingImage, std::vector<std::uint8_t>(pending.begin(), pending.end())));
+        if (hasPending) {
+            SendAll(link, EncodeFrame(kPendingImage, std::vector<std::uint8_t>(pending.begin(), pending.end())));
+        }
+    };
+    if (script != "late") {
+        greet();
     }
     for (;;) {
         std::uint8_t header[kHeaderSize];
@@ -168,7 +173,11 @@ int main(int argc, char** argv)
             SendAll(link, EncodeFrame(kEnableResult, answer));
             continue;
         }
-        if (number != 7 || script == "silent") {
+        if (number == 7 && script == "late") {
+            greet();
+            continue;
+        }
+        if (number != 7 || script == "silent" || script == "late") {
             continue;
         }
         if (script == "malformed") {
