@@ -140,6 +140,15 @@ void TPreviewView::RenderComponent(TComponent& component)
     }
 }
 
+void TPreviewView::PaintText(QPainter& painter, const TComponent& component) const
+{
+    painter.save();
+    painter.setClipRect(component.Bounds.intersected(rect()), Qt::IntersectClip);
+    TQtPrintCanvas canvas(&painter, false);
+    component.Element->Paint(canvas, component.Bounds.left(), component.Bounds.top(), TPreviewScreen::Resolution());
+    painter.restore();
+}
+
 void TPreviewView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -147,10 +156,17 @@ void TPreviewView::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < Components.size(); ++i) {
         TComponent& component = Components[i];
         if (!component.Element || !component.Element->Visible) continue;
-        const bool resizing = static_cast<int>(i) == EditIndex && Command != scMove && Command != scNone;
-        if (!resizing) RenderComponent(component);
-        painter.drawImage(component.Bounds.topLeft() + component.CacheOffset, component.Cache);
-        if (resizing) {
+        if (!dynamic_cast<TImageElement*>(component.Element)) {
+            // A text (a header or footer line) shows only its letters, as
+            // on paper: its box reaches below the band it takes on the page
+            // and covers the top of the images under the band otherwise.
+            PaintText(painter, component);
+        } else if (const bool resizing = static_cast<int>(i) == EditIndex && Command != scMove && Command != scNone;
+                   !resizing) {
+            RenderComponent(component);
+            painter.drawImage(component.Bounds.topLeft() + component.CacheOffset, component.Cache);
+        } else {
+            painter.drawImage(component.Bounds.topLeft() + component.CacheOffset, component.Cache);
             const QRect b = component.Bounds;
             const int cw = std::min(b.width(), component.CacheOffset.x() + component.Cache.width()),
                       ch = std::min(b.height(), component.CacheOffset.y() + component.Cache.height());

@@ -6,6 +6,7 @@
 // written back to the element in millimetres.
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -92,6 +93,7 @@ private:
     TComponent* Find(const TElement* element);
     void PlaceComponent(TComponent& component);
     void RenderComponent(TComponent& component);
+    void PaintText(QPainter& painter, const TComponent& component) const;
     int ComponentAt(const QPoint& point) const;
     void ApplyZoom(int index);
     void WriteBack(TComponent& component);

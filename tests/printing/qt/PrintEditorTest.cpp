@@ -810,4 +810,88 @@ TEST_F(PrintEditor, ThePreviewShowsTheCaptionLinesAsThePageHasThem)
     }
 }
 
+// The page as the printer gets it, at the preview's resolution: every
+// visible element in list order, none clipped and none filling its box.
+QImage PrintedPage(const TPreviewView& view, TPreviewDocument& document)
+{
+    QImage page(view.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    TQtPrintCanvas canvas(&painter, false);
+    for (const auto& element : document.Elements())
+        if (element->Visible && !element->IsGridBackground) {
+            const QRect bounds = view.ElementRect(element.get());
+            element->Paint(canvas, bounds.left(), bounds.top(), TPreviewScreen::Resolution());
+        }
+    return page;
+}
+
+TEST_F(PrintEditor, AHeaderAboveTheImageCoversNoneOfItsCaptionOrPicture)
+{
+    TRQPrintDialog component;
+    TFormPrintDialog form(component);
+    TRQBitmapPtr record = MakeRecord(1500, 400, 0.1, "g1");
+    record->ImageXml =
+        "<image><general><Attribute name=\"image_guid\">g1</Attribute></general><calibration><Attribute "
+        "name=\"pixel_width\">0.1</Attribute><Attribute name=\"pixel_height\">0.1</Attribute></calibration>"
+        "<referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute><Attribute "
+        "name=\"first_name\">Jane</Attribute></patient></patient_data></referencies></image>";
+    ASSERT_TRUE(form.AddImage(record));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    QTreeWidget* list = form.InformationList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const int item = list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+        if (item == II_PATIENT_NAME || item == II_SCALE) list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    }
+    QApplication::processEvents();
+    TPreviewDocument* document = form.Document();
+    TImageElement* element = document->FindImage(0);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->InfoLines().size(), 2u);
+    // A header of one line in each third of the band: the band is as high as
+    // the text, its elements at least 7 mm, so they reach down over the
+    // image's top.
+    document->RemoveHFElements();
+    for (const auto position : {TPreviewDocument::HF_HEADER_LEFT, TPreviewDocument::HF_HEADER_CENTER,
+                                TPreviewDocument::HF_HEADER_RIGHT})
+        document->AddHFElement("Clinic", position);
+    document->MoveElementsToPage();
+    element->SetLeft(document->LeftMargin);
+    element->SetTop(document->TopMargin + document->GetHeaderHeight());
+    document->GetView()->ElementModified(element);
+    form.SelectImage(-1);
+    TPreviewView* view = form.View();
+    for (const double zoom : {1.0, 0.74, 1.5}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        view->ZoomManual(zoom);
+        QApplication::processEvents();
+        const QRect b = view->ElementRect(element);
+        ASSERT_FALSE(b.isEmpty());
+        const QImage shown = qttest::GrabImage(view), printed = PrintedPage(*view, *document);
+        // Each row of the element's upper part (caption lines and the
+        // picture's top) has the printed page's dark pixels and no more of
+        // the page's white than the printed page has.
+        const int rows = static_cast<int>((element->GetInfoTextHeight() + 5.0) * TPreviewScreen::Resolution());
+        int text = 0;
+        for (int y = b.top(); y < b.top() + rows; ++y) {
+            int wantDark = 0, gotDark = 0, wantWhite = 0, gotWhite = 0;
+            for (int x = b.left() + 5; x < b.right() - 5; ++x) {
+                wantDark += qGray(printed.pixel(x, y)) < 128;
+                gotDark += qGray(shown.pixel(x, y)) < 128;
+                wantWhite += qGray(printed.pixel(x, y)) > 250;
+                gotWhite += qGray(shown.pixel(x, y)) > 250;
+            }
+            text += wantDark;
+            EXPECT_LE(std::abs(gotDark - wantDark), 3)
+                << "row " << y - b.top() << " of the image: " << gotDark << " dark pixels, the page has " << wantDark;
+            EXPECT_LE(gotWhite, wantWhite + 3)
+                << "row " << y - b.top() << " of the image: " << gotWhite << " white pixels, the page has " << wantWhite;
+        }
+        EXPECT_GT(text, 20) << "the page has no caption text";
+        if (zoom == 1.0) qttest::SaveScreenshot(shown, "print_editor_header_over_image");
+    }
+}
+
 }  // namespace
