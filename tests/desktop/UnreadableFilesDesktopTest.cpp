@@ -30,7 +30,7 @@ std::optional<Rect> UnreadableOpenDetails(Viewer& viewer, const Window& box)
             auto now = viewer.session.Geometry(box.id);
             return now && now->h > box.geometry.h;
         },
-        10000);
+        Session::kPatienceMs);
     return viewer.session.Geometry(box.id);
 }
 
@@ -39,19 +39,21 @@ std::optional<Rect> UnreadableOpenDetails(Viewer& viewer, const Window& box)
 void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::string& shots)
 {
     ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
-    std::optional<Window> box = viewer.WaitForMessageBox(90000);
-    ASSERT_TRUE(box) << "the start said nothing about the files" << viewer.Output();
+    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
+    ASSERT_TRUE(box) << "waited for the start's message about the files; " << viewer.session.ScreenReport()
+                     << viewer.Output();
     EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains)) << "the search came before the message";
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save(shots + "-message");
     const std::optional<Rect> opened = UnreadableOpenDetails(viewer, *box);
-    ASSERT_TRUE(opened);
-    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    ASSERT_TRUE(opened) << "the message box went away while its details were awaited";
+    EXPECT_GT(opened->h, box->geometry.h) << "waited for the box to grow by its details; it stayed " << opened->h
+                                          << " px high";
     viewer.Save(shots + "-details");
     viewer.PressMessageBoxOk(*box);
-    EXPECT_TRUE(viewer.session.WaitForWindow("Search", 60000, Match::Contains))
-        << "the start did not go on after the message" << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
+        << "waited for the patient search after the message; " << viewer.session.ScreenReport() << viewer.Output();
 }
 
 }  // namespace
@@ -109,7 +111,7 @@ TEST(UnreadableFilesDesktop, ThePatientsImagesWithoutARowAreNamedInTheImageDialo
     viewer.ThumbnailCount();
     const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
     ASSERT_TRUE(dialog) << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(dialog->geometry, 400, 10000);
+    const Shot shot = viewer.session.WaitStable(dialog->geometry, 400);
     viewer.Save("ct-image-dialog");
     // The slice has no row here: the line under the rows, above the
     // buttons, says so (the band is the dialog's plain background without it).
