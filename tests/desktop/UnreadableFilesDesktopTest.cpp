@@ -108,14 +108,15 @@ TEST(UnreadableFilesDesktop, ThePatientsImagesWithoutARowAreNamedInTheImageDialo
     fs::copy_file(kCorpus / "SC_rgb_rle.dcm", folder / "SC000001");
     ASSERT_TRUE(viewer.Start(folder.string()));
     ASSERT_TRUE(viewer.OpenPatient("CompressedSamples"));
-    viewer.ThumbnailCount();
-    const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
-    ASSERT_TRUE(dialog) << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(dialog->geometry, 400);
-    viewer.Save("ct-image-dialog");
+    const auto dialog = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
+    ASSERT_TRUE(dialog) << "waited for the image dialog; " << viewer.session.ScreenReport() << viewer.Output();
     // The slice has no row here: the line under the rows, above the
     // buttons, says so (the band is the dialog's plain background without it).
     const Rect& g = dialog->geometry;
     const Rect line{g.x + 8, g.y + g.h - 38 - 24, g.w / 2, 22};
-    EXPECT_LT(UniformShare(shot.Crop(line)), 0.97) << "nothing is said under the rows";
+    Shot shot;
+    const testing::AssertionResult said = viewer.session.AwaitPicture(
+        "a line said under the rows", line, [](const Shot& band) { return UniformShare(band) < 0.97; }, shot, 400);
+    viewer.Save("ct-image-dialog");
+    EXPECT_TRUE(said) << viewer.Output();
 }
