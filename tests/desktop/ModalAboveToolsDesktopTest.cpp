@@ -308,7 +308,14 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
         const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(photo, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
     }
-    ASSERT_TRUE(viewer.Start(folder.string()));
+    // The scan names the photograph it read only in part before the patient
+    // search comes.
+    ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder.string()}));
+    const std::optional<Window> scanned = viewer.WaitForMessageBox(Session::kPatienceMs);
+    ASSERT_TRUE(scanned) << "waited for the scan's message about the photograph; " << viewer.session.ScreenReport()
+                         << viewer.Output();
+    viewer.PressMessageBoxOk(*scanned);
+    ASSERT_TRUE(viewer.AwaitSearchAfterStart());
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
 
     for (int round = 1; round <= 20; ++round) {
