@@ -47,7 +47,7 @@ std::optional<Window> WaitForQuestionOr(Viewer& viewer, const std::function<bool
             closedFirst = closed();
             return closedFirst;
         },
-        30000);
+        Session::kPatienceMs);
     return box;
 }
 
@@ -77,8 +77,9 @@ void DrawALength(Viewer& viewer)
     viewer.session.Pause(150);
     viewer.session.Click(b);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 50)) << "no length was drawn";
-    viewer.session.WaitStable(image, 300, 10000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 50))
+        << "waited for the length to be drawn on the image" << viewer.Output();
+    viewer.session.WaitStable(image, 300);
 }
 
 void SharpenOnce(Viewer& viewer)
@@ -87,8 +88,9 @@ void SharpenOnce(Viewer& viewer)
     // Diagnose > Sharpening > the first entry.
     ASSERT_TRUE(viewer.Menu("d", {"s", "Return"}));
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 15000)) << "sharpening changed nothing";
-    viewer.session.WaitStable(before.area, 300, 15000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs))
+        << "waited for the sharpened picture" << viewer.Output();
+    viewer.session.WaitStable(before.area, 300);
 }
 
 void ReduceNoise(Viewer& viewer)
@@ -96,8 +98,9 @@ void ReduceNoise(Viewer& viewer)
     const Shot before = viewer.ImageShot();
     ASSERT_TRUE(viewer.Menu("d", {"n"}));
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 15000)) << "the noise reduction changed nothing";
-    viewer.session.WaitStable(before.area, 300, 15000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs))
+        << "waited for the noise-reduced picture" << viewer.Output();
+    viewer.session.WaitStable(before.area, 300);
 }
 
 // The ways of closing; each answers whether the close has gone through.
@@ -148,7 +151,8 @@ void ClosesWithoutAQuestion(Viewer& viewer, const ClosePath& path, Shot* edited 
         WaitForQuestionOr(viewer, [&] { return path.closed(viewer); }, closedFirst);
     viewer.Save(std::string(path.name) + "-closing");
     EXPECT_FALSE(box) << "the close asked (\"" << (box ? box->title : "") << "\")" << viewer.Output();
-    ASSERT_TRUE(closedFirst) << "the close did not go on" << viewer.Output();
+    ASSERT_TRUE(closedFirst) << "waited for the close to go on; "
+                             << viewer.session.ScreenReport() << viewer.Output();
 }
 
 TEST(CloseQuestions, ANewLengthAndTheWindowsCloseButton)
@@ -181,8 +185,8 @@ TEST(CloseQuestions, ASharpenedImageAndFileExit)
     Viewer viewer;
     ClosesWithoutAQuestion(viewer, kPaths[2]);
     // The program ended as a program that was asked to end.
-    const std::optional<int> code = viewer.session.WaitViewerExit(60000);
-    ASSERT_TRUE(code) << "the program is still running" << viewer.Output();
+    const std::optional<int> code = viewer.session.WaitViewerExit(Session::kPatienceMs);
+    ASSERT_TRUE(code) << "waited for the program to end; it still runs" << viewer.Output();
     EXPECT_EQ(*code, 0) << viewer.Output();
 }
 
@@ -199,7 +203,8 @@ TEST(CloseQuestions, AnEditedImagePatientOpenAndTheSearchOpeningAnotherPatient)
         viewer, [&] { return viewer.session.FindWindow("Lindqvist", Match::Contains).has_value(); }, opened);
     viewer.Save("another-patient");
     EXPECT_FALSE(box) << "opening another patient asked (\"" << (box ? box->title : "") << "\")" << viewer.Output();
-    EXPECT_TRUE(opened) << "the other patient did not open" << viewer.Output();
+    EXPECT_TRUE(opened) << "waited for the other patient's window; "
+                        << viewer.session.ScreenReport() << viewer.Output();
 }
 
 }  // namespace

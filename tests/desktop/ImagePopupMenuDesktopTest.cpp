@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kStackPatient = "Okafor";
 
 // The menu that opened, once it has its entries drawn.
-std::optional<Window> WaitForMenu(Viewer& viewer, int timeoutMs)
+std::optional<Window> WaitForMenu(Viewer& viewer, int timeoutMs = Session::kPatienceMs)
 {
     std::optional<Window> menu;
     viewer.session.WaitUntil(
@@ -67,10 +67,10 @@ testing::AssertionResult LooksLikeTheImageMenu(Viewer& viewer, const Window& men
             shot = viewer.session.Grab(menu.geometry);
             return LightShare(shot) > 0.6;
         },
-        10000);
+        Session::kPatienceMs);
     if (!drawn)
-        return testing::AssertionFailure() << "the menu's ground is not drawn (" << LightShare(shot)
-                                           << " of it is light)";
+        return testing::AssertionFailure() << "waited for the menu's light ground to be drawn; " << LightShare(shot)
+                                           << " of it is light";
     const double plain = UniformShare(shot);
     if (plain > 0.97)
         return testing::AssertionFailure() << "the menu shows no entries (" << plain << " of it is one colour)";
@@ -81,8 +81,9 @@ testing::AssertionResult LooksLikeTheImageMenu(Viewer& viewer, const Window& men
 testing::AssertionResult CloseMenu(Viewer& viewer)
 {
     viewer.session.Key(XK_Escape);
-    if (!viewer.session.WaitUntil([&] { return viewer.Menus().empty(); }, 10000))
-        return testing::AssertionFailure() << "Escape did not close the menu";
+    if (!viewer.session.WaitUntil([&] { return viewer.Menus().empty(); }, Session::kPatienceMs))
+        return testing::AssertionFailure() << "waited for Escape to close the menu; "
+                                           << viewer.session.ScreenReport();
     return testing::AssertionSuccess();
 }
 
@@ -101,8 +102,9 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
 
     // A right click at the middle of the picture opens the menu there.
     viewer.session.Click(middle, 3);
-    std::optional<Window> menu = WaitForMenu(viewer, 10000);
-    ASSERT_TRUE(menu) << "a right click on the picture opened no menu" << viewer.Output();
+    std::optional<Window> menu = WaitForMenu(viewer);
+    ASSERT_TRUE(menu) << "waited for a right click on the picture to open a menu; " << viewer.session.ScreenReport()
+                      << viewer.Output();
     EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
     viewer.Save(label + "-popup-right-click");
     EXPECT_LE(std::abs(menu->geometry.x - middle.x), 30) << "the menu is not at the pointer";
@@ -115,8 +117,9 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
     for (const KeyWay& way : ways) {
         SCOPED_TRACE(way.name);
         viewer.session.Key(way.keysym, way.modifiers);
-        menu = WaitForMenu(viewer, 10000);
-        ASSERT_TRUE(menu) << way.name << " opened no menu" << viewer.Output();
+        menu = WaitForMenu(viewer);
+        ASSERT_TRUE(menu) << "waited for " << way.name << " to open a menu; " << viewer.session.ScreenReport()
+                          << viewer.Output();
         EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
         viewer.Save(label + "-popup-" + way.name);
         // From the keyboard, over the picture (the pointer is not on it).
@@ -129,15 +132,18 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
 
     // Its Info entry opens the image information.
     viewer.session.Click(middle, 3);
-    ASSERT_TRUE(WaitForMenu(viewer, 10000)) << viewer.Output();
+    ASSERT_TRUE(WaitForMenu(viewer)) << "waited for a right click to open the menu again; "
+                                     << viewer.session.ScreenReport() << viewer.Output();
     for (int i = 0; i < downsToInfo; ++i)
         viewer.session.Key(XK_Down);
     viewer.session.Key(XK_Return);
-    auto info = viewer.session.WaitForWindow("Info", 10000, Match::Contains);
+    auto info = viewer.session.WaitForWindow("Info", Session::kPatienceMs, Match::Contains);
     viewer.Save(label + "-popup-info");
-    ASSERT_TRUE(info) << "Info in the menu opened no information window" << viewer.Output();
+    ASSERT_TRUE(info) << "waited for Info in the menu to open the information window; "
+                      << viewer.session.ScreenReport() << viewer.Output();
     viewer.session.Key(XK_Escape);
-    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, 10000)) << "the information window stays";
+    EXPECT_TRUE(viewer.session.WaitWindowGone(info->title, Session::kPatienceMs))
+        << "waited for Escape to close the information window; " << viewer.session.ScreenReport();
 }
 
 // The tomography row of the image dialog is offered by the machine-wide
@@ -163,28 +169,30 @@ testing::AssertionResult OpenTomographyWindow(Viewer& viewer, bool reconstructio
     const Rect study = viewer.ThumbnailRects().back();
     const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
     viewer.session.DoubleClick({study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2});
-    if (!viewer.session.WaitWindowGone(dialogTitle, 10000))
-        return testing::AssertionFailure() << "the image dialog stayed open" << viewer.Output();
+    if (!viewer.session.WaitWindowGone(dialogTitle, Session::kPatienceMs))
+        return testing::AssertionFailure() << "waited for the image dialog to close; " << viewer.session.ScreenReport()
+                                           << viewer.Output();
     viewer.ParkPointer();
     // The window opens at the area's top-left corner.
     Rect box;
     viewer.session.WaitUntil(
         [&] {
             const Shot corner =
-                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300, 3000);
+                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300);
             box = ForeignBox(corner);
             return box.w >= 80 && box.h >= 80;
         },
-        30000, 200);
-    if (box.Empty())
-        return testing::AssertionFailure() << "no tomography window appeared" << viewer.Output();
+        Session::kPatienceMs, 200);
+    if (box.w < 80 || box.h < 80)
+        return testing::AssertionFailure() << "waited for the tomography window at the area's corner; it showed "
+                                           << box.w << "x" << box.h << viewer.Output();
     // Maximised by its title-bar button, so that its cells are large.
     const Shot before = viewer.AreaShot();
     viewer.session.Click({box.x + box.w - 35, box.y + 10});
     viewer.ParkPointer();
-    if (!viewer.session.WaitChange(before, 10000, 20000))
-        return testing::AssertionFailure() << "the tomography window was not maximised" << viewer.Output();
-    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    if (!viewer.session.WaitChange(before, Session::kPatienceMs, 20000))
+        return testing::AssertionFailure() << "waited for the tomography window to be maximised" << viewer.Output();
+    viewer.session.WaitStable(viewer.documentArea, 300);
     viewer.documentWindow = viewer.documentArea;
     return testing::AssertionSuccess();
 }
@@ -199,15 +207,17 @@ void TomographyMenuOpens(bool reconstruction)
     const Rect area = viewer.documentArea;
     const Point inside{area.x + area.w / 4, area.y + area.h / 4};
     viewer.session.Click(inside, 3);
-    std::optional<Window> menu = WaitForMenu(viewer, 10000);
-    ASSERT_TRUE(menu) << "a right click on the " << label << " opened no menu" << viewer.Output();
+    std::optional<Window> menu = WaitForMenu(viewer);
+    ASSERT_TRUE(menu) << "waited for a right click on the " << label << " to open a menu; "
+                      << viewer.session.ScreenReport() << viewer.Output();
     EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
     viewer.Save(label + "-popup-right-click");
     ASSERT_TRUE(CloseMenu(viewer));
     viewer.ParkPointer();
     viewer.session.Key(XK_F10, {"shift"});
-    menu = WaitForMenu(viewer, 10000);
-    ASSERT_TRUE(menu) << "Shift+F10 opened no menu on the " << label << viewer.Output();
+    menu = WaitForMenu(viewer);
+    ASSERT_TRUE(menu) << "waited for Shift+F10 to open a menu on the " << label << "; "
+                      << viewer.session.ScreenReport() << viewer.Output();
     EXPECT_TRUE(LooksLikeTheImageMenu(viewer, *menu));
     viewer.Save(label + "-popup-shift-f10");
     ASSERT_TRUE(CloseMenu(viewer));
@@ -248,8 +258,9 @@ TEST(ImagePopupMenuDesktop, WithTheZoomToolARightClickZoomsOutAndOpensNoMenu)
     Shot before = viewer.AreaShot();
     viewer.session.Click(middle, 1);
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, 10000, 200)) << "the zoom tool's click changed nothing";
-    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 200))
+        << "waited for the zoom tool's click to zoom in" << viewer.Output();
+    viewer.session.WaitStable(viewer.documentArea, 300);
     const Rect grown = viewer.DocumentBox();
     viewer.Save("zoom-in-before-right-click");
 
@@ -258,13 +269,13 @@ TEST(ImagePopupMenuDesktop, WithTheZoomToolARightClickZoomsOutAndOpensNoMenu)
     viewer.session.Click(grown.Center(), 3);
     // The zoom shows once the click was handled: a menu of the click would
     // have opened by then.
-    const bool zoomed = viewer.session.WaitChange(before, 10000, 200);
+    const bool zoomed = viewer.session.WaitChange(before, Session::kPatienceMs, 200);
     viewer.Save("zoom-right-click");
     EXPECT_TRUE(viewer.Menus().empty()) << "the right click opened a menu with the zoom tool";
     viewer.CloseMenus();
     viewer.ParkPointer();
-    ASSERT_TRUE(zoomed) << "the right click did not zoom out" << viewer.Output();
-    viewer.session.WaitStable(viewer.documentArea, 300, 10000);
+    ASSERT_TRUE(zoomed) << "waited for the right click to zoom out" << viewer.Output();
+    viewer.session.WaitStable(viewer.documentArea, 300);
     const Rect shrunk = viewer.DocumentBox();
     EXPECT_LT(shrunk.w * shrunk.h, grown.w * grown.h) << "the window did not shrink back";
 }

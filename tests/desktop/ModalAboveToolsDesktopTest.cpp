@@ -234,8 +234,9 @@ TEST(ModalAboveTools, TheImageControlStaysAboveTheMainWindowWhileADialogIsOpen)
         return StackIndex(stack, upper) >= 0 && StackIndex(stack, lower) >= 0 &&
                StackIndex(stack, upper) > StackIndex(stack, lower);
     };
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, 10000))
-        << "the Image control is below the main window before any dialog opened";
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, Session::kPatienceMs))
+        << "waited for the Image control above the main window before any dialog opened; "
+        << viewer.session.ScreenReport();
 
     struct Step {
         const char* name;
@@ -254,14 +255,15 @@ TEST(ModalAboveTools, TheImageControlStaysAboveTheMainWindowWhileADialogIsOpen)
         SCOPED_TRACE(step.name);
         const std::vector<Window> before = viewer.session.Clients();
         step.open();
-        const std::optional<Window> dialog = WaitForNewDialog(viewer, before, 30000);
-        ASSERT_TRUE(dialog) << "no dialog came up" << viewer.Output();
+        const std::optional<Window> dialog = WaitForNewDialog(viewer, before, Session::kPatienceMs);
+        ASSERT_TRUE(dialog) << "waited for a new dialog; " << viewer.session.ScreenReport() << viewer.Output();
         viewer.ParkPointer();
         // Once the dialog is in the window manager's list, drawn and still.
         ASSERT_TRUE(viewer.session.WaitUntil(
-            [&] { return StackIndex(StackingBottomToTop(viewer.session.DisplayNumber()), dialog->id) >= 0; }, 10000))
-            << "the dialog is not in the window manager's list";
-        viewer.session.WaitStable(dialog->geometry, 300, 10000);
+            [&] { return StackIndex(StackingBottomToTop(viewer.session.DisplayNumber()), dialog->id) >= 0; },
+            Session::kPatienceMs))
+            << "waited for \"" << dialog->title << "\" in the window manager's list; it is not there";
+        viewer.session.WaitStable(dialog->geometry, 300);
         viewer.Save(std::string("control-with-") + step.name);
         const std::vector<unsigned long> stack = StackingBottomToTop(viewer.session.DisplayNumber());
         EXPECT_GT(StackIndex(stack, control->id), StackIndex(stack, main->id))
@@ -269,10 +271,12 @@ TEST(ModalAboveTools, TheImageControlStaysAboveTheMainWindowWhileADialogIsOpen)
         EXPECT_GT(StackIndex(stack, dialog->id), StackIndex(stack, control->id))
             << "the Image control lies over \"" << dialog->title << "\"";
         viewer.session.Key(XK_Escape);
-        ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(dialog->id); }, 10000))
-            << "Escape did not close \"" << dialog->title << "\"";
-        EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, 10000))
-            << "the Image control stays below the main window after \"" << dialog->title << "\" closed";
+        ASSERT_TRUE(
+            viewer.session.WaitUntil([&] { return !viewer.session.Geometry(dialog->id); }, Session::kPatienceMs))
+            << "waited for Escape to close \"" << dialog->title << "\"; " << viewer.session.ScreenReport();
+        EXPECT_TRUE(viewer.session.WaitUntil([&] { return stackedAbove(control->id, main->id); }, Session::kPatienceMs))
+            << "waited for the Image control above the main window after \"" << dialog->title
+            << "\" closed; it stays below";
     }
 }
 
@@ -304,7 +308,14 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
         const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(photo, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
     }
-    ASSERT_TRUE(viewer.Start(folder.string()));
+    // The scan names the photograph it read only in part before the patient
+    // search comes.
+    ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder.string()}));
+    const std::optional<Window> scanned = viewer.WaitForMessageBox(Session::kPatienceMs);
+    ASSERT_TRUE(scanned) << "waited for the scan's message about the photograph; " << viewer.session.ScreenReport()
+                         << viewer.Output();
+    viewer.PressMessageBoxOk(*scanned);
+    ASSERT_TRUE(viewer.AwaitSearchAfterStart());
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
 
     for (int round = 1; round <= 20; ++round) {
@@ -313,24 +324,26 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
             // File > Open image (its first entry) brings the Images dialog back.
             ASSERT_TRUE(viewer.Menu("f", {"Return"}));
         }
-        const std::optional<Window> images = viewer.session.WaitForWindow("Images", 30000, Match::Contains);
-        ASSERT_TRUE(images) << "the Images dialog did not come up" << viewer.Output();
+        const std::optional<Window> images =
+            viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
+        ASSERT_TRUE(images) << "waited for the Images dialog; " << viewer.session.ScreenReport() << viewer.Output();
         const int count = viewer.ThumbnailCount();
         ASSERT_GT(count, 1);
         const std::vector<Window> before = viewer.session.Clients();
         ASSERT_TRUE(viewer.DoubleClickThumbnail(count - 1));
         viewer.ParkPointer();
-        const std::optional<Window> box = WaitForNewDialog(viewer, before, 60000);
-        ASSERT_TRUE(box) << "no warning that the photograph is incomplete" << viewer.Output();
+        const std::optional<Window> box = WaitForNewDialog(viewer, before, Session::kPatienceMs);
+        ASSERT_TRUE(box) << "waited for the warning that the photograph is incomplete; "
+                         << viewer.session.ScreenReport() << viewer.Output();
         std::vector<unsigned long> stack;
         ASSERT_TRUE(viewer.session.WaitUntil(
             [&] {
                 stack = StackingBottomToTop(viewer.session.DisplayNumber());
                 return StackIndex(stack, box->id) >= 0;
             },
-            10000))
-            << "the warning is not in the window manager's list";
-        viewer.session.WaitStable(box->geometry, 300, 10000);
+            Session::kPatienceMs))
+            << "waited for the warning in the window manager's list; it is not there";
+        viewer.session.WaitStable(box->geometry, 300);
         stack = StackingBottomToTop(viewer.session.DisplayNumber());
         // The dialog waits behind the box until it is answered.
         if (StackIndex(stack, images->id) >= 0) {
@@ -344,17 +357,19 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
             break;
         }
         viewer.PressMessageBoxOk(*box);
-        ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, 30000))
-            << "the Images dialog stayed after the warning" << viewer.Output();
+        ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, Session::kPatienceMs))
+            << "waited for the Images dialog to close after the warning; " << viewer.session.ScreenReport()
+            << viewer.Output();
         // The photograph's window is closed again (Window > Close all), so
         // that the next try opens the file anew.
         viewer.ParkPointer();
-        ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() > 0.05; }, 30000))
-            << "the photograph's window did not open";
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() > 0.05; }, Session::kPatienceMs))
+            << "waited for the photograph's window; the document area is " << viewer.DocumentShare() << " covered";
         ASSERT_TRUE(viewer.Menu("w", {"Down", "Down", "Return"}));
         viewer.ParkPointer();
-        ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() < 0.02; }, 30000))
-            << "Window > Close all left the photograph's window open" << viewer.Output();
+        ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() < 0.02; }, Session::kPatienceMs))
+            << "waited for Window > Close all to close the photograph's window; the document area is "
+            << viewer.DocumentShare() << " covered" << viewer.Output();
     }
     viewer.Save("damage-warning-tries");
 }

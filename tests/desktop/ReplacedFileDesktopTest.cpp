@@ -61,8 +61,9 @@ TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
         fs::copy_file(others.front(), file, fs::copy_options::overwrite_existing);
 
     ASSERT_TRUE(viewer.DoubleClickThumbnail(0));
-    std::optional<Window> box = viewer.WaitForMessageBox(60000);
-    ASSERT_TRUE(box) << "no message for the replaced file" << viewer.Output();
+    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
+    ASSERT_TRUE(box) << "waited for the message about the replaced file; " << viewer.session.ScreenReport()
+                     << viewer.Output();
     viewer.session.WaitStable(box->geometry);
     viewer.Save("replaced-file-message");
     viewer.ShowMessageDetails(*box);
@@ -71,21 +72,23 @@ TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
             auto now = viewer.session.Geometry(box->id);
             return now && now->h > box->geometry.h;
         },
-        30000);
+        Session::kPatienceMs);
     const std::optional<Rect> opened = viewer.session.Geometry(box->id);
-    ASSERT_TRUE(opened);
-    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    ASSERT_TRUE(opened) << "the message box went away while its details were awaited";
+    EXPECT_GT(opened->h, box->geometry.h) << "waited for the box to grow by its details; it stayed " << opened->h
+                                          << " px high";
     viewer.Save("replaced-file-details");
     viewer.PressMessageBoxOk(*box);
-    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, 30000))
-        << "the message stayed" << viewer.Output();
+    ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, Session::kPatienceMs))
+        << "waited for OK to close the message; " << viewer.session.ScreenReport() << viewer.Output();
 
     // No document window came up: the image dialog is closed by hand when
     // it stayed, and the document area shows its background alone.
     if (auto dialog = viewer.session.FindWindow("Images", Match::Contains)) {
         viewer.ActivateBox(*dialog);
         viewer.session.Key("Escape");
-        ASSERT_TRUE(viewer.session.WaitWindowGone(dialog->title, 30000)) << "the image dialog stayed" << viewer.Output();
+        ASSERT_TRUE(viewer.session.WaitWindowGone(dialog->title, Session::kPatienceMs))
+            << "waited for Escape to close the image dialog; " << viewer.session.ScreenReport() << viewer.Output();
     }
     viewer.ParkPointer();
     Rect shown;
@@ -94,7 +97,7 @@ TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
             shown = viewer.DocumentBox();
             return shown.Empty();
         },
-        30000, 200);
+        Session::kPatienceMs, 200);
     viewer.Save("replaced-file-area");
     EXPECT_TRUE(shown.Empty()) << "a document window shows in the area at " << shown.x << "," << shown.y << " "
                                << shown.w << "x" << shown.h << viewer.Output();

@@ -41,7 +41,7 @@ std::optional<Rect> MoveToolWindow(Viewer& viewer, const std::string& title, Poi
             now = FrameOf(viewer, title);
             return now && std::abs(now->x - target.x) <= 30 && std::abs(now->y - target.y) <= 30;
         },
-        5000);
+        Session::kPatienceMs);
     return now;
 }
 
@@ -73,7 +73,7 @@ TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
             back = FrameOf(viewer, "Image control");
             return back && Near(*back, *control);
         },
-        5000);
+        Session::kPatienceMs);
     viewer.Save("tool-control-back");
     ASSERT_TRUE(back) << "the Image control window did not come back";
     EXPECT_TRUE(Near(*back, *control)) << "the Image control window came back at " << back->x << "," << back->y
@@ -146,7 +146,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReo
                 back = FrameOf(viewer, "Navigator");
                 return back && Near(*back, place);
             },
-            5000);
+            Session::kPatienceMs);
         ASSERT_TRUE(back) << "View > Navigator did not show the window again";
         EXPECT_TRUE(Near(*back, place)) << "the Navigator reopened at " << back->x << "," << back->y << ", not at "
                                         << place.x << "," << place.y;
@@ -265,7 +265,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorHoldsItsPlaceAcrossSwitchesToAPanor
     const std::optional<Rect> placed =
         MoveToolWindow(viewer, "Navigator", {area.x + area.w - 460, area.y + area.h - 260});
     ASSERT_TRUE(placed) << "the Navigator window did not move" << viewer.Output();
-    viewer.session.WaitStable(area, 300, 5000);
+    viewer.session.WaitStable(area, 300);
     const std::optional<Rect> panorama = FrameOf(viewer, "Navigator");
     ASSERT_TRUE(panorama);
 
@@ -286,7 +286,7 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorHoldsItsPlaceAcrossSwitchesToAPanor
                 return shaped && before && before->x == now->x && before->y == now->y && before->w == now->w &&
                        before->h == now->h;
             },
-            60000, 250);
+            Session::kPatienceMs, 250);
         return now;
     };
     const std::optional<Rect> intraoral = settled(false);

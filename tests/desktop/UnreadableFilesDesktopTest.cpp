@@ -30,7 +30,7 @@ std::optional<Rect> UnreadableOpenDetails(Viewer& viewer, const Window& box)
             auto now = viewer.session.Geometry(box.id);
             return now && now->h > box.geometry.h;
         },
-        10000);
+        Session::kPatienceMs);
     return viewer.session.Geometry(box.id);
 }
 
@@ -39,19 +39,21 @@ std::optional<Rect> UnreadableOpenDetails(Viewer& viewer, const Window& box)
 void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::string& shots)
 {
     ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
-    std::optional<Window> box = viewer.WaitForMessageBox(90000);
-    ASSERT_TRUE(box) << "the start said nothing about the files" << viewer.Output();
+    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
+    ASSERT_TRUE(box) << "waited for the start's message about the files; " << viewer.session.ScreenReport()
+                     << viewer.Output();
     EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains)) << "the search came before the message";
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save(shots + "-message");
     const std::optional<Rect> opened = UnreadableOpenDetails(viewer, *box);
-    ASSERT_TRUE(opened);
-    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    ASSERT_TRUE(opened) << "the message box went away while its details were awaited";
+    EXPECT_GT(opened->h, box->geometry.h) << "waited for the box to grow by its details; it stayed " << opened->h
+                                          << " px high";
     viewer.Save(shots + "-details");
     viewer.PressMessageBoxOk(*box);
-    EXPECT_TRUE(viewer.session.WaitForWindow("Search", 60000, Match::Contains))
-        << "the start did not go on after the message" << viewer.Output();
+    EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
+        << "waited for the patient search after the message; " << viewer.session.ScreenReport() << viewer.Output();
 }
 
 }  // namespace
@@ -106,14 +108,15 @@ TEST(UnreadableFilesDesktop, ThePatientsImagesWithoutARowAreNamedInTheImageDialo
     fs::copy_file(kCorpus / "SC_rgb_rle.dcm", folder / "SC000001");
     ASSERT_TRUE(viewer.Start(folder.string()));
     ASSERT_TRUE(viewer.OpenPatient("CompressedSamples"));
-    viewer.ThumbnailCount();
-    const auto dialog = viewer.session.FindWindow("Images", Match::Contains);
-    ASSERT_TRUE(dialog) << viewer.Output();
-    const Shot shot = viewer.session.WaitStable(dialog->geometry, 400, 10000);
-    viewer.Save("ct-image-dialog");
+    const auto dialog = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);
+    ASSERT_TRUE(dialog) << "waited for the image dialog; " << viewer.session.ScreenReport() << viewer.Output();
     // The slice has no row here: the line under the rows, above the
     // buttons, says so (the band is the dialog's plain background without it).
     const Rect& g = dialog->geometry;
     const Rect line{g.x + 8, g.y + g.h - 38 - 24, g.w / 2, 22};
-    EXPECT_LT(UniformShare(shot.Crop(line)), 0.97) << "nothing is said under the rows";
+    Shot shot;
+    const testing::AssertionResult said = viewer.session.AwaitPicture(
+        "a line said under the rows", line, [](const Shot& band) { return UniformShare(band) < 0.97; }, shot, 400);
+    viewer.Save("ct-image-dialog");
+    EXPECT_TRUE(said) << viewer.Output();
 }

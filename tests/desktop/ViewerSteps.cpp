@@ -292,9 +292,14 @@ testing::AssertionResult Viewer::Start(const std::string& folder)
     if (!session.StartViewer({"-p" + folder})) {
         return testing::AssertionFailure() << "the program could not be started";
     }
+    return AwaitSearchAfterStart();
+}
+
+testing::AssertionResult Viewer::AwaitSearchAfterStart()
+{
     if (!session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains)) {
         Save("start-no-search");
-        return testing::AssertionFailure() << "the patient search did not come up" << Output();
+        return testing::AssertionFailure() << "waited for the patient search; " << session.ScreenReport() << Output();
     }
     auto main = MainWindow();
     if (!main) {

@@ -48,6 +48,9 @@ public:
     // ---- the main road ----
     // Starts on the folder and waits for the main window and the patient search.
     testing::AssertionResult Start(const std::string& folder);
+    // The rest of a start (the program runs): the main window and the
+    // patient search, after whatever the start showed before them.
+    testing::AssertionResult AwaitSearchAfterStart();
     std::optional<Window> MainWindow();
     // In the patient search: types the last name, searches, opens the patient.
     testing::AssertionResult OpenPatient(const std::string& lastName);
