@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -146,9 +148,13 @@ public:
     void Yield()
     {
         Yielded = true;
+        YieldedNote->store(true);
         ::shutdown(Socket, SHUT_RD);
     }
     bool HasYielded() const { return Yielded.load(); }
+    // The same mark, kept by whoever holds it past the connection: the
+    // toolkit frees a connection whose read failed inside its own calls.
+    std::shared_ptr<const std::atomic<bool>> YieldMark() const { return YieldedNote; }
 
     ssize_t read(void* buf, size_t nbyte) override
     {
@@ -210,6 +216,7 @@ private:
     std::atomic<ScpClock::rep> PhaseSince{Accepted};
     std::atomic<ScpClock::rep> LastRead{Accepted};
     std::atomic<bool> Yielded{false};
+    std::shared_ptr<std::atomic<bool>> YieldedNote = std::make_shared<std::atomic<bool>>(false);
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -1007,8 +1014,12 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
 
 void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
 {
+    // The connection is used only while the toolkit's last call succeeded:
+    // a read that fails may close and free it inside the call.
     auto* connection =
         dynamic_cast<TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation));
+    const std::shared_ptr<const std::atomic<bool>> yielded = connection ? connection->YieldMark() : nullptr;
+    const std::string peer = connection ? connection->Peer() : std::string();
     const auto overall = ScpClock::now() + std::chrono::seconds(std::max(1, Config.StorageScpAssociationSeconds));
     if (!Negotiate(assoc))
         return;
@@ -1026,9 +1037,9 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
         std::memset(&message, 0, sizeof message);
         cond = DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &presId, &message, nullptr);
         if (cond.bad()) {
-            if (connection && connection->HasYielded() && !Stop.load()) {
+            if (yielded && yielded->load() && !Stop.load()) {
                 ReportError("An association was aborted.",
-                            "with " + calling + " at " + connection->Peer() +
+                            "with " + calling + " at " + peer +
                                 ": it sent no command while every worker was taken and another peer waited");
                 ASC_abortAssociation(assoc);
                 return;
