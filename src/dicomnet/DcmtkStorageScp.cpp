@@ -82,7 +82,16 @@ struct TScpRegistry {
     std::map<std::string, int> ByPeer;
     // Addresses told about since they last held fewer than their share.
     std::set<std::string> ToldPeers;
+    // Taken by the worker that waits to accept and given up once its
+    // connection is counted, so that connections are counted in the order
+    // the system accepted them: a peer's later connection never takes the
+    // place of one it opened earlier, however the workers are scheduled.
+    std::mutex AcceptTurn;
 };
+
+// The accept turn the calling worker holds while the toolkit accepts and
+// hands the socket to a new connection.
+thread_local std::unique_lock<std::mutex>* tScpAcceptTurn = nullptr;
 
 // The numeric address of the socket's peer ("" when unknown); an IPv4
 // address mapped into IPv6 is written as IPv4.
@@ -259,6 +268,8 @@ TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpCl
         ++held;
         Counted = true;
     }
+    if (tScpAcceptTurn && tScpAcceptTurn->owns_lock())
+        tScpAcceptTurn->unlock();
 }
 
 TScpDeadlineConnection::~TScpDeadlineConnection()
@@ -1081,10 +1092,18 @@ void TDcmtkStorageScp::TImpl::Serve()
 {
     while (!Stop.load()) {
         T_ASC_Association* assoc = nullptr;
-        // Every worker waits on the shared listening socket; the one whose
-        // accept wins reads the request, the others find nothing and wait again.
+        // One worker at a time waits on the shared listening socket and
+        // accepts; it gives the turn to the next as soon as its connection is
+        // counted (see the connection), then reads the request.
+        std::unique_lock<std::mutex> turn(Registry.AcceptTurn);
+        if (Stop.load())
+            break;
+        tScpAcceptTurn = &turn;
         const OFCondition cond =
             ASC_receiveAssociation(Network, &assoc, ASC_DEFAULTMAXPDU, nullptr, nullptr, OFFalse, DUL_NOBLOCK, 1);
+        tScpAcceptTurn = nullptr;
+        if (turn.owns_lock())
+            turn.unlock();
         DcmTransportConnection* transport =
             assoc && assoc->DULassociation ? DUL_getTransportConnection(assoc->DULassociation) : nullptr;
         const bool connected = transport != nullptr;
@@ -1118,9 +1137,8 @@ void TDcmtkStorageScp::TImpl::Serve()
                                                    : ")")
                                         : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
-            // Another worker took the connection, or accept itself failed
-            // (out of descriptors): a short pause keeps a lasting failure
-            // from spinning every worker.
+            // Accept itself failed (out of descriptors): a short pause keeps
+            // a lasting failure from spinning every worker.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (assoc) {

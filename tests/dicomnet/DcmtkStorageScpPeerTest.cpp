@@ -1514,6 +1514,7 @@ TEST_F(OurStorageScp, ARequestOverItsAddressesShareIsRefusedAsATemporaryLocalLim
         timeval wait{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         std::size_t got = 0;
+        std::fill(std::begin(reject), std::end(reject), 0);
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
             while (got < sizeof reject) {
                 const ssize_t n = ::recv(fd, reject + got, sizeof reject - got, 0);
@@ -1523,7 +1524,8 @@ TEST_F(OurStorageScp, ARequestOverItsAddressesShareIsRefusedAsATemporaryLocalLim
             }
         ::close(fd);
         return got == sizeof reject && reject[0] == 0x03;
-    })) << "no A-ASSOCIATE-RJ; first byte " << int(reject[0]);
+    })) << "no A-ASSOCIATE-RJ; first byte of the last answer " << int(reject[0])
+        << "; the SCP reported: " << ::testing::PrintToString(Errors());
     EXPECT_EQ(reject[7], 2) << "result: rejected-transient";
     EXPECT_EQ(reject[8], 3) << "source: service provider (presentation)";
     EXPECT_EQ(reject[9], 2) << "reason: local limit exceeded";
