@@ -17,30 +17,6 @@ using namespace desktop;
 
 namespace {
 
-// A copy of the sample folder in the session's temporary folder.
-std::string CopySamples(const std::string& temp)
-{
-    const fs::path target = fs::path(temp) / "images";
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), target / entry.path().filename());
-    }
-    return target.string();
-}
-
-// The files of the copy whose names start with the prefix, in name order.
-std::vector<fs::path> FilesOf(const std::string& folder, const std::string& prefix)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -72,7 +48,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const std::string folder = CopySamples(viewer.session.TempFolder());
+    const std::string folder = CopySampleFolder(viewer.session.TempFolder());
     // Another patient than the one opened below: one picture cut in half,
     // one whose description is damaged.
     std::vector<fs::path> others;
@@ -112,12 +88,12 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const std::string folder = CopySamples(viewer.session.TempFolder());
+    const std::string folder = CopySampleFolder(viewer.session.TempFolder());
     ASSERT_TRUE(viewer.Start(folder));
     ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
     // Once the thumbnails are there, the patient's files go away.
     ASSERT_GT(viewer.ThumbnailCount(), 0);
-    const std::vector<fs::path> files = FilesOf(folder, SamplePatient());
+    const std::vector<fs::path> files = FilesStartingWith(folder, SamplePatient());
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files)
         fs::remove(file);
@@ -150,7 +126,7 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
         if (name.rfind("Marchetti_", 0) == 0 || name.rfind("Okafor_", 0) == 0)
             fs::copy_file(entry.path(), folder / name);
     }
-    const std::vector<fs::path> photos = FilesOf(folder.string(), "Marchetti_export_7_");
+    const std::vector<fs::path> photos = FilesStartingWith(folder.string(), "Marchetti_export_7_");
     ASSERT_EQ(photos.size(), 1u);
     ASSERT_EQ(photos[0].extension(), ".jpg");
     const std::string whole = ReadAll(photos[0]);

@@ -12,49 +12,19 @@
 namespace fs = std::filesystem;
 using namespace desktop;
 
-namespace {
-
-// A copy of the sample folder in the session's temporary folder.
-std::string ReplacedFileSamplesCopy(const std::string& temp)
-{
-    const fs::path target = fs::path(temp) / "images";
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(SampleFolder())) {
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), target / entry.path().filename());
-    }
-    return target.string();
-}
-
-// The copy's image files of a patient (names starting with the last name),
-// in name order, thumbnail files left out.
-std::vector<fs::path> ReplacedFilePatientFiles(const std::string& folder, const std::string& lastName)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(lastName, 0) == 0 && name.find("_thumb") == std::string::npos)
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-}  // namespace
-
 TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const std::string folder = ReplacedFileSamplesCopy(viewer.session.TempFolder());
+    const std::string folder = CopySampleFolder(viewer.session.TempFolder());
     ASSERT_TRUE(viewer.Start(folder));
     ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
     ASSERT_GT(viewer.ThumbnailCount(), 0);
     // Once the thumbnails are there, every file of the patient is overwritten
     // by another patient's picture under the same name.
-    const std::vector<fs::path> files = ReplacedFilePatientFiles(folder, SamplePatient());
+    const std::vector<fs::path> files = FilesStartingWith(folder, SamplePatient(), false);
     const std::string otherName = SamplePatient() == "Tanaka" ? "Lindqvist" : "Tanaka";
-    const std::vector<fs::path> others = ReplacedFilePatientFiles(folder, otherName);
+    const std::vector<fs::path> others = FilesStartingWith(folder, otherName, false);
     ASSERT_FALSE(files.empty());
     ASSERT_FALSE(others.empty());
     for (const fs::path& file : files)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -42,6 +43,30 @@ std::string SampleFolder()
 {
     const char* env = std::getenv("QL_DESKTOP_SAMPLES");
     return env && *env ? env : QL_SAMPLE_FOLDER;
+}
+
+std::string CopySampleFolder(const std::string& temp)
+{
+    const std::filesystem::path target = std::filesystem::path(temp) / "images";
+    std::filesystem::create_directories(target);
+    for (const auto& entry : std::filesystem::directory_iterator(SampleFolder())) {
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), target / entry.path().filename());
+    }
+    return target.string();
+}
+
+std::vector<std::filesystem::path> FilesStartingWith(const std::string& folder, const std::string& prefix,
+                                                     bool withThumbnails)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && (withThumbnails || name.find("_thumb") == std::string::npos))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::string SamplePatient()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ std::string SamplePatient();
 // else <build>/samples/exported_images. Its patient "Okafor" has a
 // multilayer panorama (five layers of one exposure) and an intraoral.
 std::string RealisticSampleFolder();
+// A copy of the sample folder's files in the folder "images" of temp; its path.
+std::string CopySampleFolder(const std::string& temp);
+// The files of folder whose names start with prefix, in name order; the
+// series thumbnails ("_thumb" in the name) left out unless withThumbnails.
+std::vector<std::filesystem::path> FilesStartingWith(const std::string& folder, const std::string& prefix,
+                                                     bool withThumbnails = true);
 
 class Viewer {
 public:
