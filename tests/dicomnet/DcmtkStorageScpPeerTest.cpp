@@ -391,6 +391,75 @@ int ConnectTo(int port, const char* from = nullptr)
     return fd;
 }
 
+// An association of the test's own to the SCP, proposing one SOP class in
+// explicit little endian, its bytes through the given transport layer when
+// one is given; `id` is the accepted context (0: none). Aborted and dropped
+// with the object unless released before.
+struct TOwnAssociation {
+    T_ASC_Network* network = nullptr;
+    T_ASC_Association* assoc = nullptr;
+    T_ASC_PresentationContextID id = 0;
+
+    bool Request(int port, const std::string& calling, const std::string& called, const char* sopClass,
+                 DcmTransportLayer* layer = nullptr)
+    {
+        if (ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).bad())
+            return false;
+        if (layer && ASC_setTransportLayer(network, layer, 0).bad())
+            return false;
+        T_ASC_Parameters* params = nullptr;
+        if (ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).bad())
+            return false;
+        ASC_setAPTitles(params, calling.c_str(), called.c_str(), nullptr);
+        ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(port)).c_str());
+        const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
+        ASC_addPresentationContext(params, 1, sopClass, syntaxes, 1);
+        if (ASC_requestAssociation(network, params, &assoc).bad()) {
+            if (!assoc)
+                ASC_destroyAssociationParameters(&params);
+            return false;
+        }
+        id = ASC_findAcceptedPresentationContextID(assoc, sopClass);
+        return id != 0;
+    }
+    // Stores the data set as the instance uid on the accepted context: the
+    // response's status, -1 when none came.
+    int Store(const char* sopClass, const std::string& uid, DcmDataset* data)
+    {
+        T_DIMSE_C_StoreRQ request{};
+        request.MessageID = assoc->nextMsgID++;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass, sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        T_DIMSE_C_StoreRSP response{};
+        DcmDataset* detail = nullptr;
+        const bool answered =
+            DIMSE_storeUser(assoc, id, &request, nullptr, data, nullptr, nullptr, DIMSE_BLOCKING, 0, &response, &detail)
+                .good();
+        delete detail;
+        return answered ? static_cast<int>(response.DimseStatus) : -1;
+    }
+    void Release()
+    {
+        if (assoc) {
+            ASC_releaseAssociation(assoc);
+            ASC_destroyAssociation(&assoc);
+        }
+        if (network)
+            ASC_dropNetwork(&network);
+    }
+    ~TOwnAssociation()
+    {
+        if (assoc) {
+            ASC_abortAssociation(assoc);
+            ASC_destroyAssociation(&assoc);
+        }
+        if (network)
+            ASC_dropNetwork(&network);
+    }
+};
+
 // A well-formed association request for verification, called to the title.
 std::string AssociationRequest(const std::string& called)
 {
@@ -618,18 +687,10 @@ TEST_F(OurStorageScp, ADataSetThatCannotBeReadIsRefusedAsSuchNotAsAMismatch)
     std::memcpy(&metaLength, &bytes[132 + 8], 4);
     std::string dataSet = bytes.substr(132 + 12 + metaLength);
 
-    T_ASC_Network* network = nullptr;
-    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
-    T_ASC_Parameters* params = nullptr;
-    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
-    ASC_setAPTitles(params, "SENDER", config.AETitle.c_str(), nullptr);
-    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
-    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
-    ASC_addPresentationContext(params, 1, kVlPhotographic, syntaxes, 1);
-    T_ASC_Association* assoc = nullptr;
-    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
-    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kVlPhotographic);
-    ASSERT_NE(id, 0);
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+    T_ASC_Association* assoc = own.assoc;
+    const T_ASC_PresentationContextID id = own.id;
     // The C-STORE request's command set, then the data set as raw bytes.
     const std::string commandFile = source.Path + "/command.bin";
     {
@@ -678,9 +739,7 @@ TEST_F(OurStorageScp, ADataSetThatCannotBeReadIsRefusedAsSuchNotAsAMismatch)
     if (detail)
         detail->findAndGetOFString(DCM_ErrorComment, comment);
     delete detail;
-    ASC_releaseAssociation(assoc);
-    ASC_destroyAssociation(&assoc);
-    ASC_dropNetwork(&network);
+    own.Release();
     ASSERT_TRUE(answered.good()) << answered.text();
     ASSERT_EQ(response.CommandField, DIMSE_C_STORE_RSP);
     EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_STORE_Error_CannotUnderstand);
@@ -742,34 +801,11 @@ TEST_F(OurStorageScp, AnObjectIsOnDiskUnderATemporaryNameWhileItArrives)
     // The sender stops after 8 MB of the 32 MB object until the test lets it go on.
     std::atomic<bool> open{false};
     GatedLayer layer(8u << 20, open);
-    T_ASC_Network* network = nullptr;
-    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
-    ASSERT_TRUE(ASC_setTransportLayer(network, &layer, 0).good());
-    T_ASC_Parameters* params = nullptr;
-    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
-    ASC_setAPTitles(params, "SENDER", config.AETitle.c_str(), nullptr);
-    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
-    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
-    ASC_addPresentationContext(params, 1, kXRay3DCraniofacial, syntaxes, 1);
-    T_ASC_Association* assoc = nullptr;
-    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
-    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kXRay3DCraniofacial);
-    ASSERT_NE(id, 0);
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kXRay3DCraniofacial, &layer));
     std::atomic<int> status{-1};
     std::thread sender([&] {
-        T_DIMSE_C_StoreRQ request{};
-        request.MessageID = assoc->nextMsgID++;
-        OFStandard::strlcpy(request.AffectedSOPClassUID, kXRay3DCraniofacial, sizeof request.AffectedSOPClassUID);
-        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
-        request.DataSetType = DIMSE_DATASET_PRESENT;
-        request.Priority = DIMSE_PRIORITY_MEDIUM;
-        T_DIMSE_C_StoreRSP response{};
-        DcmDataset* detail = nullptr;
-        if (DIMSE_storeUser(assoc, id, &request, nullptr, big.getDataset(), nullptr, nullptr, DIMSE_BLOCKING, 0,
-                            &response, &detail)
-                .good())
-            status = response.DimseStatus;
-        delete detail;
+        status = own.Store(kXRay3DCraniofacial, uid, big.getDataset());
     });
     // While the sender is held, part of the object is already in the folder,
     // under a temporary name, and nothing under the final one.
@@ -787,9 +823,7 @@ TEST_F(OurStorageScp, AnObjectIsOnDiskUnderATemporaryNameWhileItArrives)
     open = true;
     sender.join();
     EXPECT_EQ(status.load(), 0);
-    ASC_releaseAssociation(assoc);
-    ASC_destroyAssociation(&assoc);
-    ASC_dropNetwork(&network);
+    own.Release();
     EXPECT_TRUE(NoPartFilesLeft());
     DcmFileFormat stored;
     ASSERT_TRUE(stored.loadFile(Stored(uid).c_str()).good());
@@ -1032,31 +1066,10 @@ TEST_F(OurStorageScp, PartialFilesOfAKilledReceiverGoAtStartAndAResendTakesItsOw
     ASSERT_TRUE(WaitUntil([&] { return peertest::PortAccepts(config.StorageScpPort); }, 30));
     std::atomic<bool> open{false};
     GatedLayer layer(8u << 20, open);
-    T_ASC_Network* network = nullptr;
-    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
-    ASSERT_TRUE(ASC_setTransportLayer(network, &layer, 0).good());
-    T_ASC_Parameters* params = nullptr;
-    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
-    ASC_setAPTitles(params, "SENDER", config.AETitle.c_str(), nullptr);
-    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
-    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
-    ASC_addPresentationContext(params, 1, kXRay3DCraniofacial, syntaxes, 1);
-    T_ASC_Association* assoc = nullptr;
-    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
-    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kXRay3DCraniofacial);
-    ASSERT_NE(id, 0);
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kXRay3DCraniofacial, &layer));
     std::thread sender([&] {
-        T_DIMSE_C_StoreRQ request{};
-        request.MessageID = assoc->nextMsgID++;
-        OFStandard::strlcpy(request.AffectedSOPClassUID, kXRay3DCraniofacial, sizeof request.AffectedSOPClassUID);
-        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
-        request.DataSetType = DIMSE_DATASET_PRESENT;
-        request.Priority = DIMSE_PRIORITY_MEDIUM;
-        T_DIMSE_C_StoreRSP response{};
-        DcmDataset* detail = nullptr;
-        DIMSE_storeUser(assoc, id, &request, nullptr, big.getDataset(), nullptr, nullptr, DIMSE_BLOCKING, 0, &response,
-                        &detail);
-        delete detail;
+        own.Store(kXRay3DCraniofacial, uid, big.getDataset());
     });
     const auto partFiles = [&] {
         std::vector<fs::path> found;
@@ -1078,9 +1091,6 @@ TEST_F(OurStorageScp, PartialFilesOfAKilledReceiverGoAtStartAndAResendTakesItsOw
     ::waitpid(receiver, &status, 0);
     open = true;
     sender.join();
-    ASC_abortAssociation(assoc);
-    ASC_destroyAssociation(&assoc);
-    ASC_dropNetwork(&network);
     ASSERT_TRUE(halfArrived);
     ASSERT_EQ(partFiles().size(), 1u) << "the killed receiver's partial file";
     const fs::path leftOver = partFiles().front();
@@ -1439,35 +1449,12 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
     DcmFileFormat big;
     ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, uid, 2u << 20).c_str()).good());
     PacedLayer layer;
-    T_ASC_Network* network = nullptr;
-    ASSERT_TRUE(ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).good());
-    ASSERT_TRUE(ASC_setTransportLayer(network, &layer, 0).good());
-    T_ASC_Parameters* params = nullptr;
-    ASSERT_TRUE(ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good());
-    ASC_setAPTitles(params, "STEADY", config.AETitle.c_str(), nullptr);
-    ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(config.StorageScpPort)).c_str());
-    const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
-    ASC_addPresentationContext(params, 1, kXRay3DCraniofacial, syntaxes, 1);
-    T_ASC_Association* assoc = nullptr;
-    ASSERT_TRUE(ASC_requestAssociation(network, params, &assoc).good());
-    const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(assoc, kXRay3DCraniofacial);
-    ASSERT_NE(id, 0);
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "STEADY", config.AETitle, kXRay3DCraniofacial, &layer));
     std::atomic<int> status{-1};
     std::atomic<bool> done{false};
     std::thread sender([&] {
-        T_DIMSE_C_StoreRQ request{};
-        request.MessageID = assoc->nextMsgID++;
-        OFStandard::strlcpy(request.AffectedSOPClassUID, kXRay3DCraniofacial, sizeof request.AffectedSOPClassUID);
-        OFStandard::strlcpy(request.AffectedSOPInstanceUID, uid.c_str(), sizeof request.AffectedSOPInstanceUID);
-        request.DataSetType = DIMSE_DATASET_PRESENT;
-        request.Priority = DIMSE_PRIORITY_MEDIUM;
-        T_DIMSE_C_StoreRSP response{};
-        DcmDataset* detail = nullptr;
-        if (DIMSE_storeUser(assoc, id, &request, nullptr, big.getDataset(), nullptr, nullptr, DIMSE_BLOCKING, 0,
-                            &response, &detail)
-                .good())
-            status = response.DimseStatus;
-        delete detail;
+        status = own.Store(kXRay3DCraniofacial, uid, big.getDataset());
         done = true;
     });
     // The other three workers hold idle associations; two stores come while
@@ -1484,9 +1471,7 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
     EXPECT_FALSE(done.load()) << "the object was to be still on its way while the others were stored";
     sender.join();
     EXPECT_EQ(status.load(), 0);
-    ASC_releaseAssociation(assoc);
-    ASC_destroyAssociation(&assoc);
-    ASC_dropNetwork(&network);
+    own.Release();
     EXPECT_TRUE(fs::exists(Stored(uid)));
     for (const auto& error : Errors())
         EXPECT_EQ(error.find("STEADY"), std::string::npos) << error;
