@@ -748,6 +748,19 @@ QImage UnclippedPage(const TPreviewView& view, TElement& element)
     return page;
 }
 
+// The record of an image of the patient Jane Doe, width x height pixels of
+// 0.1 mm.
+TRQBitmapPtr JaneDoeRecord(int width, int height)
+{
+    TRQBitmapPtr record = MakeRecord(width, height, 0.1, "g1");
+    record->ImageXml =
+        "<image><general><Attribute name=\"image_guid\">g1</Attribute></general><calibration><Attribute "
+        "name=\"pixel_width\">0.1</Attribute><Attribute name=\"pixel_height\">0.1</Attribute></calibration>"
+        "<referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute><Attribute "
+        "name=\"first_name\">Jane</Attribute></patient></patient_data></referencies></image>";
+    return record;
+}
+
 // Dark (text) pixels per row of a band.
 std::vector<int> DarkRows(const QImage& image, const QRect& band)
 {
@@ -764,12 +777,7 @@ TEST_F(PrintEditor, ThePreviewShowsTheCaptionLinesAsThePageHasThem)
 {
     TRQPrintDialog component;
     TFormPrintDialog form(component);
-    TRQBitmapPtr record = MakeRecord(400, 200, 0.1, "g1");
-    record->ImageXml =
-        "<image><general><Attribute name=\"image_guid\">g1</Attribute></general><calibration><Attribute "
-        "name=\"pixel_width\">0.1</Attribute><Attribute name=\"pixel_height\">0.1</Attribute></calibration>"
-        "<referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute><Attribute "
-        "name=\"first_name\">Jane</Attribute></patient></patient_data></referencies></image>";
+    TRQBitmapPtr record = JaneDoeRecord(400, 200);
     ASSERT_TRUE(form.AddImage(record));
     form.show();
     QApplication::processEvents();
@@ -830,12 +838,7 @@ TEST_F(PrintEditor, AHeaderAboveTheImageCoversNoneOfItsCaptionOrPicture)
 {
     TRQPrintDialog component;
     TFormPrintDialog form(component);
-    TRQBitmapPtr record = MakeRecord(1500, 400, 0.1, "g1");
-    record->ImageXml =
-        "<image><general><Attribute name=\"image_guid\">g1</Attribute></general><calibration><Attribute "
-        "name=\"pixel_width\">0.1</Attribute><Attribute name=\"pixel_height\">0.1</Attribute></calibration>"
-        "<referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute><Attribute "
-        "name=\"first_name\">Jane</Attribute></patient></patient_data></referencies></image>";
+    TRQBitmapPtr record = JaneDoeRecord(1500, 400);
     ASSERT_TRUE(form.AddImage(record));
     form.show();
     QApplication::processEvents();
