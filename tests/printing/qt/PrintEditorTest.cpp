@@ -761,6 +761,29 @@ TRQBitmapPtr JaneDoeRecord(int width, int height)
     return record;
 }
 
+// Shows the form with Jane Doe's image (JaneDoeRecord) alone, selected, its
+// caption lines the patient's name and the scale: the image's element, whose
+// caption has those two lines.
+void ShowJaneDoeWithNameAndScale(TFormPrintDialog& form, int width, int height, TImageElement*& element)
+{
+    ASSERT_TRUE(form.AddImage(JaneDoeRecord(width, height)));
+    form.show();
+    QApplication::processEvents();
+    form.SelectImage(0);
+    QTreeWidget* list = form.InformationList();
+    std::map<int, QTreeWidgetItem*> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows[list->topLevelItem(i)->data(0, Qt::UserRole).toInt()] = list->topLevelItem(i);
+    ASSERT_TRUE(rows.count(II_PATIENT_NAME));
+    ASSERT_TRUE(rows.count(II_SCALE));
+    rows[II_PATIENT_NAME]->setCheckState(0, Qt::Checked);
+    rows[II_SCALE]->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    element = form.Document()->FindImage(0);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->InfoLines().size(), 2u);
+}
+
 // Dark (text) pixels per row of a band.
 std::vector<int> DarkRows(const QImage& image, const QRect& band)
 {
@@ -777,23 +800,8 @@ TEST_F(PrintEditor, ThePreviewShowsTheCaptionLinesAsThePageHasThem)
 {
     TRQPrintDialog component;
     TFormPrintDialog form(component);
-    TRQBitmapPtr record = JaneDoeRecord(400, 200);
-    ASSERT_TRUE(form.AddImage(record));
-    form.show();
-    QApplication::processEvents();
-    form.SelectImage(0);
-    QTreeWidget* list = form.InformationList();
-    std::map<int, QTreeWidgetItem*> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows[list->topLevelItem(i)->data(0, Qt::UserRole).toInt()] = list->topLevelItem(i);
-    ASSERT_TRUE(rows.count(II_PATIENT_NAME));
-    ASSERT_TRUE(rows.count(II_SCALE));
-    rows[II_PATIENT_NAME]->setCheckState(0, Qt::Checked);
-    rows[II_SCALE]->setCheckState(0, Qt::Checked);
-    QApplication::processEvents();
-    TImageElement* element = form.Document()->FindImage(0);
-    ASSERT_NE(element, nullptr);
-    ASSERT_EQ(element->InfoLines().size(), 2u);
+    TImageElement* element = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowJaneDoeWithNameAndScale(form, 400, 200, element));
     TPreviewView* view = form.View();
     // At several zoom factors: each row of the caption band (from a little
     // above the element down to its picture, the selection's corner marks
@@ -838,21 +846,9 @@ TEST_F(PrintEditor, AHeaderAboveTheImageCoversNoneOfItsCaptionOrPicture)
 {
     TRQPrintDialog component;
     TFormPrintDialog form(component);
-    TRQBitmapPtr record = JaneDoeRecord(1500, 400);
-    ASSERT_TRUE(form.AddImage(record));
-    form.show();
-    QApplication::processEvents();
-    form.SelectImage(0);
-    QTreeWidget* list = form.InformationList();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const int item = list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
-        if (item == II_PATIENT_NAME || item == II_SCALE) list->topLevelItem(i)->setCheckState(0, Qt::Checked);
-    }
-    QApplication::processEvents();
+    TImageElement* element = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowJaneDoeWithNameAndScale(form, 1500, 400, element));
     TPreviewDocument* document = form.Document();
-    TImageElement* element = document->FindImage(0);
-    ASSERT_NE(element, nullptr);
-    ASSERT_EQ(element->InfoLines().size(), 2u);
     // A header of one line in each third of the band: the band is as high as
     // the text, its elements at least 7 mm, so they reach down over the
     // image's top.
