@@ -83,6 +83,33 @@ TDcmNetSettings StorageQueueNodeSettings(const std::string& inbox)
     return settings;
 }
 
+// The sending side of the queue tests: "QLTEST", sending to the nodes.
+TDcmNetSettings SenderSettings(std::vector<TDcmNetNode> nodes, int timeoutSeconds = 5)
+{
+    TDcmNetSettings settings;
+    settings.AETitle = "QLTEST";
+    settings.TimeoutSeconds = timeoutSeconds;
+    settings.StorageNodes = std::move(nodes);
+    return settings;
+}
+
+// A queue test: its queue folder and the inbox (made) a receiving node
+// stores into, in a temporary folder of its own; DCMTK's peer, when it is
+// installed.
+class StorageQueue : public ::testing::Test {
+protected:
+    StorageQueue()
+    {
+        EnsureDefaultDcmDictionaryLoaded();
+        fs::create_directories(inbox);
+    }
+
+    const std::string storescp = peertest::FindTool("storescp");
+    peertest::TempFolder folder;
+    const std::string inbox = folder.Path + "/inbox";
+    const std::string queue = folder.Path + "/queue";
+};
+
 struct ControlLog {
     std::vector<std::string> calls;
     std::vector<std::string> taskData;
@@ -499,21 +526,12 @@ TEST_F(StorageFront, DestinationSelection)
     EXPECT_EQ(errors[0].Message, "Store destination has not been configured.");
 }
 
-TEST(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNextStart)
+TEST_F(StorageQueue, SeriesReachStoreScpWithEqualPixelsAndFailedTasksStayForTheNextStart)
 {
-    const std::string storescp = peertest::FindTool("storescp");
     if (storescp.empty())
         GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
     const int port = peertest::FreePort();
-    config.StorageNodes = {{"PEER", "127.0.0.1", port}};
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}});
     auto grey = GreyImage(5, 4);
     auto colour = ColourImage();
     std::map<const CImage*, std::string> xmlOf{
@@ -589,29 +607,21 @@ struct CorrectionCase {
     TDcmNetNode wrong;   // as first configured (port 0: the SCP's port)
 };
 
-class StorageQueueRetry : public ::testing::TestWithParam<CorrectionCase> {};
+class StorageQueueRetry : public StorageQueue, public ::testing::WithParamInterface<CorrectionCase> {};
 
 TEST_P(StorageQueueRetry, FailedTasksReachTheCorrectedNodeWithoutARestart)
 {
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
     const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
     TDcmtkStorageScp scp(scpConfig);
     std::string details;
     ASSERT_TRUE(scp.Start(details)) << details;
 
     std::mutex configLock;
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
     TDcmNetNode wrong = GetParam().wrong;
     if (wrong.Port == 0)
         wrong.Port = scpConfig.StorageScpPort;
     wrong.Name = "Archive";
-    config.StorageNodes = {wrong};
+    TDcmNetSettings config = SenderSettings({wrong});
     auto currentConfig = [&] {
         std::lock_guard<std::mutex> lock(configLock);
         return config;
@@ -679,23 +689,15 @@ INSTANTIATE_TEST_SUITE_P(Corrections, StorageQueueRetry,
                          ::testing::Values(CorrectionCase{"wrong called title", {"WRONGTITLE", "127.0.0.1", 0}},
                                            CorrectionCase{"wrong port", {"QLPEER", "127.0.0.1", 1}}));
 
-TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
+TEST_F(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
 {
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
     // The node refuses objects above 64 KB.
     TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
     scpConfig.StorageScpMaxObjectBytes = 64 * 1024;
     TDcmtkStorageScp scp(scpConfig);
     std::string details;
     ASSERT_TRUE(scp.Start(details)) << details;
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
-    config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+    TDcmNetSettings config = SenderSettings({{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}});
     std::mutex statusLock;
     std::map<std::string, std::vector<int>> statuses;  // by task
     std::vector<std::string> refusals;
@@ -761,7 +763,7 @@ TEST(StorageQueue, ASuccessfulStoreToANodeRetriesWhatFailedThereAtOnce)
     scp.Stop();
 }
 
-TEST(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
+TEST_F(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
 {
     TDcmNetSettings config;
     config.StorageNodes = {{"ONE", "10.0.0.1", 104, ""}, {"TWO", "10.0.0.2", 11112, "Archive"}};
@@ -786,18 +788,12 @@ TEST(StorageQueue, ATaskFindsItsNodeByNameThenNumberAndAnExplicitAddressStays)
 // A task listed in the queue folder but gone when its file is read (the
 // cleaner removed it after delivery, or it was taken away from outside) is
 // passed over: the worker goes on, and a task still there is sent.
-TEST(StorageQueue, ATaskGoneBetweenTheListingAndItsReadingIsPassedOver)
+TEST_F(StorageQueue, ATaskGoneBetweenTheListingAndItsReadingIsPassedOver)
 {
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string queue = folder.Path + "/queue";
     fs::create_directories(queue);
     // Listed as a task, but reading it finds no file.
     fs::create_symlink(folder.Path + "/nowhere", queue + "/gone.task");
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 2;
-    config.StorageNodes = {{"PEER", "127.0.0.1", peertest::FreePort()}};
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", peertest::FreePort()}}, 2);
     std::vector<int> statuses;
     {
         auto* control = new TDcmtkStorageControl(
@@ -824,15 +820,9 @@ TEST(StorageQueue, ATaskGoneBetweenTheListingAndItsReadingIsPassedOver)
 // tasks of a series keep a temporary name until the series ends and then
 // all get their ".task" names together; a task outside a series has its
 // name when SaveTaskWithFileName returns.
-TEST(StorageQueue, TasksOfASeriesAppearTogetherWhenItEndsAndASingleTaskAtOnce)
+TEST_F(StorageQueue, TasksOfASeriesAppearTogetherWhenItEndsAndASingleTaskAtOnce)
 {
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string queue = folder.Path + "/queue";
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 2;
-    config.StorageNodes = {{"NOBODY", "127.0.0.1", peertest::FreePort()}};  // nothing listens
+    TDcmNetSettings config = SenderSettings({{"NOBODY", "127.0.0.1", peertest::FreePort()}}, 2);  // nothing listens
     TDcmtkStorageControl control([&] { return config; }, queue);
     control.SetRetryDelays(std::chrono::minutes(10), std::chrono::minutes(10));
     control.SetCurrentDestIndex(1);
@@ -878,33 +868,29 @@ TEST(StorageQueue, TasksOfASeriesAppearTogetherWhenItEndsAndASingleTaskAtOnce)
 // wrote them from (or, with no memory allowed, from their files) and arrive
 // with the pixels of the images: words, colour with its samples in DICOM's
 // order, an odd count of bytes. Nothing stays in the queue or in memory.
-TEST(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
+TEST_F(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
 {
-    EnsureDefaultDcmDictionaryLoaded();
     for (const std::size_t limit : {std::size_t(128) << 20, std::size_t(0)}) {
         SCOPED_TRACE(limit ? "from memory" : "from the files");
-        peertest::TempFolder folder;
-        const std::string inbox = folder.Path + "/inbox";
-        const std::string queue = folder.Path + "/queue";
-        fs::create_directories(inbox);
-        const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
+        // Each pass sends from a queue of its own to an inbox of its own.
+        const std::string passInbox = folder.Path + "/inbox-" + std::to_string(limit);
+        const std::string passQueue = folder.Path + "/queue-" + std::to_string(limit);
+        fs::create_directories(passInbox);
+        const TDcmNetSettings scpConfig = StorageQueueNodeSettings(passInbox);
         TDcmtkStorageScp scp(scpConfig);
         std::string details;
         ASSERT_TRUE(scp.Start(details)) << details;
-        TDcmNetSettings config;
-        config.AETitle = "QLTEST";
-        config.TimeoutSeconds = 5;
-        config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+        TDcmNetSettings config = SenderSettings({{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}});
         std::mutex statusLock;
         std::vector<int> statuses;
-        auto* control = new TDcmtkStorageControl([&] { return config; }, queue,
+        auto* control = new TDcmtkStorageControl([&] { return config; }, passQueue,
                                                  {.OnTaskDone = [&](const std::string&, int status, bool removed) {
                                                      std::lock_guard<std::mutex> lock(statusLock);
                                                      statuses.push_back(removed ? status : -2);
                                                  }});
         control->SetContentLimit(limit);
         TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
-        storage.QueueFolder = queue;
+        storage.QueueFolder = passQueue;
         auto grey = GreyImage(7, 5);
         auto colour = ColourImage();
         CSafePtr<CImage> odd(new CImage(3, 1, 8, 1, CImage::TypeGrey));
@@ -925,11 +911,11 @@ TEST(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
             std::lock_guard<std::mutex> lock(statusLock);
             EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0}));
         }
-        EXPECT_TRUE(fs::is_empty(queue));
+        EXPECT_TRUE(fs::is_empty(passQueue));
         EXPECT_EQ(control->ContentInMemory(), 0u);
         const auto pixels = [&](const std::string& uid) {
             DcmFileFormat file;
-            EXPECT_TRUE(file.loadFile((inbox + "/" + uid + ".dcm").c_str()).good()) << uid;
+            EXPECT_TRUE(file.loadFile((passInbox + "/" + uid + ".dcm").c_str()).good()) << uid;
             DcmElement* element = nullptr;
             Uint8* bytes = nullptr;
             if (file.getDataset()->findAndGetElement(DCM_PixelData, element).bad() ||
@@ -953,22 +939,14 @@ TEST(StorageQueue, ImagesSentFromMemoryOrFromTheirFilesArriveWithEqualPixels)
 // content reaches the node, is reported and leaves no file before the series
 // ends; a task of another class goes over an association of its own; at the
 // end nothing stays in the queue folder.
-TEST(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssociation)
+TEST_F(StorageQueue, ASeriesGoesOutWhileItIsQueuedAndAnotherClassOverItsOwnAssociation)
 {
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
     fs::create_directories(queue);
     const TDcmNetSettings scpConfig = StorageQueueNodeSettings(inbox);
     TDcmtkStorageScp scp(scpConfig);
     std::string details;
     ASSERT_TRUE(scp.Start(details)) << details;
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
-    config.StorageNodes = {{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}};
+    TDcmNetSettings config = SenderSettings({{"QLPEER", "127.0.0.1", scpConfig.StorageScpPort}});
     std::mutex doneLock;
     std::map<std::string, std::pair<int, bool>> done;
     TDcmtkStorageControl control([&] { return config; }, queue,
@@ -1045,21 +1023,12 @@ std::vector<std::string> FolderNames(const std::string& folder)
 // Beside a queued task, what a kill leaves at each step of queueing and of
 // removing a delivered task goes at the next start; the task goes out, and
 // files the queue did not name (no GUID) stay.
-TEST(StorageQueue, WhatAKilledQueueLeftBesideItsTasksGoesAtTheNextStart)
+TEST_F(StorageQueue, WhatAKilledQueueLeftBesideItsTasksGoesAtTheNextStart)
 {
-    const std::string storescp = peertest::FindTool("storescp");
     if (storescp.empty())
         GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
     const int port = peertest::FreePort();
-    config.StorageNodes = {{"PEER", "127.0.0.1", port}};
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}});
     auto grey = GreyImage(5, 4);
     const std::string xml = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.90");
     {
@@ -1116,22 +1085,13 @@ TEST(StorageQueue, WhatAKilledQueueLeftBesideItsTasksGoesAtTheNextStart)
 // The queue of a process killed while it queues series and single images
 // (wherever the kill falls) leaves whole tasks, all of which go out at the
 // next start, and nothing else.
-TEST(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArrive)
+TEST_F(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArrive)
 {
-    const std::string storescp = peertest::FindTool("storescp");
     if (storescp.empty())
         GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
     fs::create_directories(queue);
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
     const int port = peertest::FreePort();
-    config.StorageNodes = {{"PEER", "127.0.0.1", port}};
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}});
     const auto tasks = [&] {
         const auto names = FolderNames(queue);
         return std::count_if(names.begin(), names.end(),
@@ -1189,16 +1149,10 @@ TEST(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArrive
 // at negotiation, named by its class and UID, and said once per series and
 // node however often it is tried again, until the node's settings change. In
 // a series of both classes the Secondary Capture image goes out.
-TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
+TEST_F(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
 {
-    const std::string storescp = peertest::FindTool("storescp");
     if (storescp.empty())
         GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
     const std::string profile = folder.Path + "/only-sc.cfg";
     std::ofstream(profile) << "[[TransferSyntaxes]]\n[Uncompressed]\nTransferSyntax1 = LocalEndianExplicit\n"
                               "TransferSyntax2 = LittleEndianImplicit\n"
@@ -1211,10 +1165,7 @@ TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
                            folder.Path));
     ASSERT_TRUE(peer.WaitForPort(port));
     std::mutex lock;
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
-    config.StorageNodes = {{"PEER", "127.0.0.1", port, "Archive"}};
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port, "Archive"}});
     std::vector<std::string> reports;
     int attempts = 0;
     auto* control = new TDcmtkStorageControl(
@@ -1297,22 +1248,13 @@ TEST(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
 // every series it tries: six single-image series tried again and again give
 // one report. When the node answers, everything goes out; a new outage is
 // said once more.
-TEST(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
+TEST_F(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
 {
-    const std::string storescp = peertest::FindTool("storescp");
     if (storescp.empty())
         GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
-    EnsureDefaultDcmDictionaryLoaded();
-    peertest::TempFolder folder;
-    const std::string inbox = folder.Path + "/inbox";
-    const std::string queue = folder.Path + "/queue";
-    fs::create_directories(inbox);
     const int port = peertest::FreePort();
     std::mutex lock;
-    TDcmNetSettings config;
-    config.AETitle = "QLTEST";
-    config.TimeoutSeconds = 5;
-    config.StorageNodes = {{"PEER", "127.0.0.1", port, "Archive"}};
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port, "Archive"}});
     std::vector<std::string> reports;
     int attempts = 0, delivered = 0;
     TDcmtkStorageControl::TCallbacks callbacks;

@@ -187,6 +187,30 @@ protected:
         scu.setACSETimeout(10);
     }
 
+    // Our own sender ("SENDER", as the queue sends) stores the data sets over
+    // one association: the SCP's status of each and the words it sent with it.
+    TDcmNetStatus SendOurselves(const std::vector<DcmDataset*>& datasets, int timeoutSeconds,
+                                std::vector<int>& statuses, std::vector<std::string>& answers) const
+    {
+        TDcmNetSettings sender;
+        sender.AETitle = "SENDER";
+        sender.TimeoutSeconds = timeoutSeconds;
+        return DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort}, datasets, statuses,
+                                  nullptr, {}, &answers);
+    }
+
+    // An object of the class with pixelBytes of pixel data, written to the
+    // source folder and read back into file.
+    testing::AssertionResult LoadObject(DcmFileFormat& file, const std::string& sopClass, const std::string& uid,
+                                        std::size_t pixelBytes) const
+    {
+        const std::string path = WriteObject(source.Path, sopClass, uid, pixelBytes);
+        const OFCondition read = file.loadFile(path.c_str());
+        if (read.bad())
+            return testing::AssertionFailure() << "reading " << path << ": " << read.text();
+        return testing::AssertionSuccess();
+    }
+
     std::string Stored(const std::string& uid) const { return (fs::path(inbox.Path) / (uid + ".dcm")).string(); }
 
     bool NoPartFilesLeft() const
@@ -620,21 +644,11 @@ TEST_F(OurStorageScp, AnObjectAboveTheLimitIsRefusedAndTheAssociationGoesOn)
     config.StorageScpMaxObjectBytes = 64 * 1024;
     StartScp();
     DcmFileFormat big, small;
-    ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, "1.2.826.0.1.3680043.2.1125.41.11.1",
-                                         256 * 1024)
-                                 .c_str())
-                    .good());
-    ASSERT_TRUE(small.loadFile(WriteObject(source.Path, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.41.11.2", 1024)
-                                   .c_str())
-                    .good());
-    TDcmNetSettings sender;
-    sender.AETitle = "SENDER";
-    sender.TimeoutSeconds = 10;
+    ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, "1.2.826.0.1.3680043.2.1125.41.11.1", 256 * 1024));
+    ASSERT_TRUE(LoadObject(small, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.41.11.2", 1024));
     std::vector<int> statuses;
     std::vector<std::string> answers;
-    const TDcmNetStatus status =
-        DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
-                           {big.getDataset(), small.getDataset()}, statuses, nullptr, {}, &answers);
+    const TDcmNetStatus status = SendOurselves({big.getDataset(), small.getDataset()}, 10, statuses, answers);
     ASSERT_TRUE(status.Ok) << status.Details;
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0], STATUS_STORE_Refused_OutOfResources);
@@ -797,7 +811,7 @@ TEST_F(OurStorageScp, AnObjectIsOnDiskUnderATemporaryNameWhileItArrives)
     StartScp();
     const std::string uid = "1.2.826.0.1.3680043.2.1125.41.12.1";
     DcmFileFormat big;
-    ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, uid, 32u << 20).c_str()).good());
+    ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 32u << 20));
     // The sender stops after 8 MB of the 32 MB object until the test lets it go on.
     std::atomic<bool> open{false};
     GatedLayer layer(8u << 20, open);
@@ -929,14 +943,9 @@ TEST_F(OurStorageScp, AStoredObjectIsNeverReplacedAndTheSameObjectAgainIsAReceip
     DcmFileFormat same, different;
     ASSERT_TRUE(same.loadFile(first.c_str()).good());
     ASSERT_TRUE(different.loadFile(bigger.c_str()).good());
-    TDcmNetSettings sender;
-    sender.AETitle = "SENDER";
-    sender.TimeoutSeconds = 10;
     std::vector<int> statuses;
     std::vector<std::string> answers;
-    const TDcmNetStatus status =
-        DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
-                           {same.getDataset(), different.getDataset()}, statuses, nullptr, {}, &answers);
+    const TDcmNetStatus status = SendOurselves({same.getDataset(), different.getDataset()}, 10, statuses, answers);
     ASSERT_TRUE(status.Ok) << status.Details;
     EXPECT_EQ(statuses, (std::vector<int>{0, 0x0111}));
     ASSERT_EQ(answers.size(), 2u);
@@ -1447,7 +1456,7 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
     StartScp();
     const std::string uid = "1.2.826.0.1.3680043.2.1125.41.32.1";
     DcmFileFormat big;
-    ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, uid, 2u << 20).c_str()).good());
+    ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 2u << 20));
     PacedLayer layer;
     TOwnAssociation own;
     ASSERT_TRUE(own.Request(config.StorageScpPort, "STEADY", config.AETitle, kXRay3DCraniofacial, &layer));
@@ -1594,10 +1603,8 @@ TEST_F(OurStorageScp, AnObjectThatRunsOutOfRoomIsRefusedAndTheAssociationGoesOn)
         ++round;
         const std::string prefix = "1.2.826.0.1.3680043.2.1125.41.33." + std::to_string(round);
         DcmFileFormat big, small;
-        ASSERT_TRUE(big.loadFile(WriteObject(source.Path, kXRay3DCraniofacial, prefix + ".1", 12u << 20).c_str())
-                        .good());
-        ASSERT_TRUE(small.loadFile(WriteObject(source.Path, kVlPhotographic, prefix + ".2", 64 * 1024).c_str())
-                        .good());
+        ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, prefix + ".1", 12u << 20));
+        ASSERT_TRUE(LoadObject(small, kVlPhotographic, prefix + ".2", 64 * 1024));
         peertest::TempFolder folder;
         NoRoom noRoom(c.kind, folder.Path, 4u << 20);
         if (!noRoom.Ready) {
@@ -1607,14 +1614,9 @@ TEST_F(OurStorageScp, AnObjectThatRunsOutOfRoomIsRefusedAndTheAssociationGoesOn)
         config.StorageScpFolder = folder.Path;
         config.StorageScpPort = peertest::FreePort();
         StartScp();
-        TDcmNetSettings sender;
-        sender.AETitle = "SENDER";
-        sender.TimeoutSeconds = 30;
         std::vector<int> statuses;
         std::vector<std::string> answers;
-        const TDcmNetStatus status =
-            DcmtkStoreDatasets(sender, {config.AETitle, "127.0.0.1", config.StorageScpPort},
-                               {big.getDataset(), small.getDataset()}, statuses, nullptr, {}, &answers);
+        const TDcmNetStatus status = SendOurselves({big.getDataset(), small.getDataset()}, 30, statuses, answers);
         EXPECT_TRUE(status.Ok) << status.Details;
         EXPECT_EQ(statuses, (std::vector<int>{STATUS_STORE_Refused_OutOfResources, 0}));
         EXPECT_FALSE(fs::exists(fs::path(folder.Path) / (prefix + ".1.dcm")));
