@@ -70,15 +70,13 @@ BENCHMARK(StreamToXmlOfSequences)->Args({20000, 20000})->Args({20000, kShortItem
 
 int main(int argc, char** argv)
 {
-    qlbench::Initialize(&argc, argv);
-    qlbench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    qlbench::Summarize({
-        {"message from XML: one sequence of 20000 empty items vs 20 of 1000", reporter.Median("SetXmlOfSequences/20000/20000"),
-         reporter.Median("SetXmlOfSequences/20000/1000"), 2.0},
-        {"XML from stream: one sequence of 20000 empty items vs 20 of 1000",
-         reporter.Median("StreamToXmlOfSequences/20000/20000"), reporter.Median("StreamToXmlOfSequences/20000/1000"), 2.0},
+    return qlbench::RunAndSummarize(&argc, argv, [](const qlbench::MedianReporter& reporter) {
+        return std::vector<qlbench::Row>{
+            {"message from XML: one sequence of 20000 empty items vs 20 of 1000",
+             reporter.Median("SetXmlOfSequences/20000/20000"), reporter.Median("SetXmlOfSequences/20000/1000"), 2.0},
+            {"XML from stream: one sequence of 20000 empty items vs 20 of 1000",
+             reporter.Median("StreamToXmlOfSequences/20000/20000"),
+             reporter.Median("StreamToXmlOfSequences/20000/1000"), 2.0},
+        };
     });
-    benchmark::Shutdown();
-    return 0;
 }

@@ -162,19 +162,16 @@ BENCHMARK(Thumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qlbench::Initialize(&argc, argv);
-    qlbench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    qlbench::Summarize({
-        {"d32 load (3000 x 1500, 16-bit) vs one read of the file", reporter.Median("LoadD32"),
-         reporter.Median("ReadFileBytes"), 1.5},
-        {"d32 load (3000 x 1500, 16-bit) vs its rows mapped and copied top-down (floor of the load, information)",
-         reporter.Median("LoadD32"), reporter.Median("MappedReversedCopy"), 0},
-        {"d32 load of 12-bit samples (3000 x 1500) vs one read of the file", reporter.Median("LoadD32Twelve"),
-         reporter.Median("ReadFileBytes12"), 0},
-        {"200-pixel thumbnail vs one pass over the pixels", reporter.Median("Thumbnail"),
-         reporter.Median("PassOverPixels"), 2.0},
+    return qlbench::RunAndSummarize(&argc, argv, [](const qlbench::MedianReporter& reporter) {
+        return std::vector<qlbench::Row>{
+            {"d32 load (3000 x 1500, 16-bit) vs one read of the file", reporter.Median("LoadD32"),
+             reporter.Median("ReadFileBytes"), 1.5},
+            {"d32 load (3000 x 1500, 16-bit) vs its rows mapped and copied top-down (floor of the load, information)",
+             reporter.Median("LoadD32"), reporter.Median("MappedReversedCopy"), 0},
+            {"d32 load of 12-bit samples (3000 x 1500) vs one read of the file", reporter.Median("LoadD32Twelve"),
+             reporter.Median("ReadFileBytes12"), 0},
+            {"200-pixel thumbnail vs one pass over the pixels", reporter.Median("Thumbnail"),
+             reporter.Median("PassOverPixels"), 2.0},
+        };
     });
-    benchmark::Shutdown();
-    return 0;
 }

@@ -336,6 +336,20 @@ inline int Summarize(const std::vector<Row>& rows)
     return missed;
 }
 
+// The whole main of a program whose summary rows are made from its medians
+// alone: Initialize, every benchmark run, the rows summarized. A missed
+// target is a row of the table, not a failure of the program: 0.
+inline int RunAndSummarize(int* argc, char** argv,
+                           const std::function<std::vector<Row>(const MedianReporter&)>& rowsOf)
+{
+    Initialize(argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Summarize(rowsOf(reporter));
+    benchmark::Shutdown();
+    return 0;
+}
+
 // A private folder under the system's temporary folder, removed with
 // everything in it when the object goes.
 class TempFolder {
