@@ -279,12 +279,8 @@ TEST_F(ActiveDocument, SplitLayersAreActivatedAsTheyShow)
     // show the background.
     const std::string splitCells = std::string(kLayers, 'W') +
         std::string(TileCells(viewer.documentArea, kLayers).size() - kLayers, '.');
-    std::string cells;
-    ASSERT_TRUE(viewer.session.Await(
-        "the layers tiled, cells " + splitCells,
-        [&] { return (cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kLayers)) == splitCells; },
-        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
-        << viewer.Output();
+    ASSERT_TRUE(viewer.AwaitCells("the layers tiled, cells " + splitCells, kLayers,
+                                  [&](const std::string& cells) { return cells == splitCells; }));
 
     // The tiles of five windows in the area: rows and columns as the area's
     // proportions give them (the whole area but its bevel).
@@ -326,14 +322,7 @@ TEST_F(ActiveDocument, SplitLayersAreActivatedAsTheyShow)
         << viewer.Output();
     viewer.session.Click(buttons.back().Center());
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.Await(
-        "the layers gathered into one window",
-        [&] {
-            cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kLayers);
-            return std::count(cells.begin(), cells.end(), 'W') == 1 && std::count(cells.begin(), cells.end(), '?') == 0;
-        },
-        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
-        << viewer.Output();
+    ASSERT_TRUE(viewer.AwaitCells("the layers gathered into one window", kLayers, OneWindowInOneCell));
     const Rect gathered = viewer.DocumentBox();
     viewer.Save("gathered");
     ASSERT_FALSE(gathered.Empty());

@@ -28,20 +28,6 @@ void WriteAll(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Opens the box's details and waits until they make it taller: the box's
-// place and size then (none when the box is gone).
-std::optional<Rect> DamagedFilesOpenDetails(Viewer& viewer, const Window& box)
-{
-    viewer.ShowMessageDetails(box);
-    viewer.session.WaitUntil(
-        [&] {
-            auto now = viewer.session.Geometry(box.id);
-            return now && now->h > box.geometry.h;
-        },
-        Session::kPatienceMs);
-    return viewer.session.Geometry(box.id);
-}
-
 }  // namespace
 
 TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
@@ -74,9 +60,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save("damaged-start-message");
-    const std::optional<Rect> opened = DamagedFilesOpenDetails(viewer, *box);
-    ASSERT_TRUE(opened);
-    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save("damaged-start-details");
     viewer.PressMessageBoxOk(*box);
     EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
@@ -87,12 +71,9 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
 TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReason)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const std::string folder = CopySampleFolder(viewer.session.TempFolder());
-    ASSERT_TRUE(viewer.Start(folder));
-    ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
+    std::string folder;
+    ASSERT_TRUE(viewer.OpenSamplePatientOnACopy(folder));
     // Once the thumbnails are there, the patient's files go away.
-    ASSERT_GT(viewer.ThumbnailCount(), 0);
     const std::vector<fs::path> files = FilesStartingWith(folder, SamplePatient());
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files)
@@ -103,9 +84,7 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
     ASSERT_TRUE(box) << "no message for the missing file" << viewer.Output();
     viewer.session.WaitStable(box->geometry);
     viewer.Save("missing-file-message");
-    const std::optional<Rect> opened = DamagedFilesOpenDetails(viewer, *box);
-    ASSERT_TRUE(opened);
-    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save("missing-file-details");
     viewer.PressMessageBoxOk(*box);
     EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ViewerRunning(); }, Session::kPatienceMs));
@@ -143,9 +122,7 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save("cut-photo-message");
-    const std::optional<Rect> opened = DamagedFilesOpenDetails(viewer, *box);
-    ASSERT_TRUE(opened);
-    EXPECT_GT(opened->h, box->geometry.h) << "the box shows no details";
+    ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.PressMessageBoxOk(*box);
     // Then the photograph shows, what could be read of it and all.
     ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, Session::kPatienceMs));

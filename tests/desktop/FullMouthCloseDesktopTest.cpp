@@ -23,6 +23,25 @@ std::optional<Window> QuestionBox(Viewer& viewer)
     return std::nullopt;
 }
 
+// Patient > Open: waits until the patient search comes or a box does; the
+// box, if one came.
+testing::AssertionResult OpenPatientSearch(Viewer& viewer, std::optional<Window>& box)
+{
+    if (auto r = viewer.Menu("p", {"Return"}); !r) {
+        return r;
+    }
+    if (!viewer.session.WaitUntil(
+            [&] {
+                box = QuestionBox(viewer);
+                return box || viewer.session.FindWindow("Search", Match::Contains);
+            },
+            Session::kPatienceMs)) {
+        return testing::AssertionFailure() << "waited for a box or the patient search after Patient > Open; "
+                                           << viewer.session.ScreenReport() << viewer.Output();
+    }
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
@@ -83,16 +102,9 @@ TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
         << "a message box came up on closing" << viewer.Output();
 
     // Patient > Open and another patient: nothing was changed, nothing is asked.
-    ASSERT_TRUE(viewer.Menu("p", {"Return"}));
     // Either the patient search comes or a question does.
     std::optional<Window> question;
-    ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] {
-            question = QuestionBox(viewer);
-            return question || viewer.session.FindWindow("Search", Match::Contains);
-        },
-        Session::kPatienceMs))
-        << viewer.Output();
+    ASSERT_TRUE(OpenPatientSearch(viewer, question));
     if (question) {
         viewer.Save("open-patient-question");
         FAIL() << "opening the patient search asked (\"" << question->title << "\")" << viewer.Output();
@@ -136,15 +148,8 @@ TEST(FullMouthClose, AnEditedSeriesFromTheFolderClosesWithoutAQuestion)
     viewer.Save("series-filtered");
 
     // Patient > Open: either the patient search comes or a box does.
-    ASSERT_TRUE(viewer.Menu("p", {"Return"}));
     std::optional<Window> box;
-    ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] {
-            box = QuestionBox(viewer);
-            return box || viewer.session.FindWindow("Search", Match::Contains);
-        },
-        Session::kPatienceMs))
-        << "neither a box nor the patient search" << viewer.Output();
+    ASSERT_TRUE(OpenPatientSearch(viewer, box));
     if (box) {
         viewer.Save("leave-box");
         FAIL() << "leaving the patient showed \"" << box->title << "\"" << viewer.Output();

@@ -4,6 +4,7 @@
 // its Info entry opens the image information; with the zoom tool a right
 // click zooms out and opens no menu.
 
+#include "TomographySteps.h"
 #include "ViewerSteps.h"
 
 #include <X11/keysym.h>
@@ -12,8 +13,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -151,38 +150,12 @@ void OpensByEveryWay(Viewer& viewer, const std::string& label, int downsToInfo)
 // row, the projection series on its left, the reconstruction on its right.
 testing::AssertionResult OpenTomographyWindow(Viewer& viewer, bool reconstruction)
 {
-    const std::string folder = viewer.session.TempFolder() + "/viewer-config";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/registry.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
-           "  <root name=\"HKEY_LOCAL_MACHINE\">\n"
-           "    <key name=\"Software\"><key name=\"Halvik\"><key name=\"Quentar\">\n"
-           "      <value name=\"ShowOstrelDevicesInQuentar\" type=\"dword\">1</value>\n"
-           "    </key></key></key>\n"
-           "  </root>\n</registry>\n";
-    if (auto r = viewer.Start(SampleFolder()); !r)
+    OfferTomographyRow(viewer);
+    if (auto r = OpenVTStudy(viewer, reconstruction); !r)
         return r;
-    if (auto r = viewer.OpenPatient("Unknown"); !r)
-        return r;
-    if (viewer.ThumbnailCount() < 2)
-        return testing::AssertionFailure() << "the image dialog shows no thumbnails";
-    const Rect study = viewer.ThumbnailRects().back();
-    const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
-    viewer.session.DoubleClick({study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2});
-    if (!viewer.session.WaitWindowGone(dialogTitle, Session::kPatienceMs))
-        return testing::AssertionFailure() << "waited for the image dialog to close; " << viewer.session.ScreenReport()
-                                           << viewer.Output();
     viewer.ParkPointer();
     // The window opens at the area's top-left corner.
-    Rect box;
-    viewer.session.WaitUntil(
-        [&] {
-            const Shot corner =
-                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300);
-            box = ForeignBox(corner);
-            return box.w >= 80 && box.h >= 80;
-        },
-        Session::kPatienceMs, 200);
+    const Rect box = WindowAtAreaCorner(viewer, 80);
     if (box.w < 80 || box.h < 80)
         return testing::AssertionFailure() << "waited for the tomography window at the area's corner; it showed "
                                            << box.w << "x" << box.h << viewer.Output();

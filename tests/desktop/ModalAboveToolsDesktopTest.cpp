@@ -60,6 +60,22 @@ int StackIndex(const std::vector<unsigned long>& stack, unsigned long id)
     return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
 }
 
+// Waits until the window is in the window manager's stacking list; stack is
+// the list as last read.
+testing::AssertionResult WaitUntilStacked(Viewer& viewer, const Window& window, std::vector<unsigned long>& stack)
+{
+    if (viewer.session.WaitUntil(
+            [&] {
+                stack = StackingBottomToTop(viewer.session.DisplayNumber());
+                return StackIndex(stack, window.id) >= 0;
+            },
+            Session::kPatienceMs)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "waited for \"" << window.title
+                                       << "\" in the window manager's list; it is not there";
+}
+
 // A dialog window of the program that is none of the given ones, once it
 // shows (the newest).
 std::optional<Window> WaitForNewDialog(Viewer& viewer, const std::vector<Window>& before, int timeoutMs)
@@ -121,13 +137,7 @@ TEST(ModalAboveTools, TheClipboardQuestionAtExitIsAboveTheImageControlAndTheNavi
 
     // The box is stacked above both tool windows.
     std::vector<unsigned long> stack;
-    ASSERT_TRUE(viewer.session.WaitUntil(
-        [&] {
-            stack = StackingBottomToTop(viewer.session.DisplayNumber());
-            return StackIndex(stack, box->id) >= 0;
-        },
-        Session::kPatienceMs))
-        << "the box is not in the window manager's list";
+    ASSERT_TRUE(WaitUntilStacked(viewer, *box, stack));
     EXPECT_GT(StackIndex(stack, box->id), StackIndex(stack, control->id)) << "the Image control lies over the box";
     EXPECT_GT(StackIndex(stack, box->id), StackIndex(stack, navigator->id)) << "the Navigator lies over the box";
 
@@ -259,13 +269,11 @@ TEST(ModalAboveTools, TheImageControlStaysAboveTheMainWindowWhileADialogIsOpen)
         ASSERT_TRUE(dialog) << "waited for a new dialog; " << viewer.session.ScreenReport() << viewer.Output();
         viewer.ParkPointer();
         // Once the dialog is in the window manager's list, drawn and still.
-        ASSERT_TRUE(viewer.session.WaitUntil(
-            [&] { return StackIndex(StackingBottomToTop(viewer.session.DisplayNumber()), dialog->id) >= 0; },
-            Session::kPatienceMs))
-            << "waited for \"" << dialog->title << "\" in the window manager's list; it is not there";
+        std::vector<unsigned long> stack;
+        ASSERT_TRUE(WaitUntilStacked(viewer, *dialog, stack));
         viewer.session.WaitStable(dialog->geometry, 300);
         viewer.Save(std::string("control-with-") + step.name);
-        const std::vector<unsigned long> stack = StackingBottomToTop(viewer.session.DisplayNumber());
+        stack = StackingBottomToTop(viewer.session.DisplayNumber());
         EXPECT_GT(StackIndex(stack, control->id), StackIndex(stack, main->id))
             << "the Image control went below the main window while \"" << dialog->title << "\" is open";
         EXPECT_GT(StackIndex(stack, dialog->id), StackIndex(stack, control->id))
@@ -336,13 +344,7 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
         ASSERT_TRUE(box) << "waited for the warning that the photograph is incomplete; "
                          << viewer.session.ScreenReport() << viewer.Output();
         std::vector<unsigned long> stack;
-        ASSERT_TRUE(viewer.session.WaitUntil(
-            [&] {
-                stack = StackingBottomToTop(viewer.session.DisplayNumber());
-                return StackIndex(stack, box->id) >= 0;
-            },
-            Session::kPatienceMs))
-            << "waited for the warning in the window manager's list; it is not there";
+        ASSERT_TRUE(WaitUntilStacked(viewer, *box, stack)) << "the warning that the photograph is incomplete";
         viewer.session.WaitStable(box->geometry, 300);
         stack = StackingBottomToTop(viewer.session.DisplayNumber());
         // The dialog waits behind the box until it is answered.

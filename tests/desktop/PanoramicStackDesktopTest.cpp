@@ -230,12 +230,8 @@ TEST_F(PanoramicStack, TheMultilayerButtonSplitsTheLayersIntoWindowsAndGathersTh
     // the background. A press before then would be handled after it.
     const std::string splitCells = std::string(kStackLayers, 'W') +
         std::string(TileCells(viewer.documentArea, kStackLayers).size() - kStackLayers, '.');
-    std::string cells;
-    ASSERT_TRUE(viewer.session.Await(
-        "the " + std::to_string(kStackLayers) + " layers tiled, cells " + splitCells,
-        [&] { return (cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kStackLayers)) == splitCells; },
-        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
-        << viewer.Output();
+    ASSERT_TRUE(viewer.AwaitCells("the " + std::to_string(kStackLayers) + " layers tiled, cells " + splitCells,
+                                  kStackLayers, [&](const std::string& cells) { return cells == splitCells; }));
     const double split = viewer.DocumentShare();
     EXPECT_GT(split, oneWindow + 0.05) << "the windows cover " << split << " of the area, one window " << oneWindow;
     viewer.Save("split-windows");
@@ -249,14 +245,7 @@ TEST_F(PanoramicStack, TheMultilayerButtonSplitsTheLayersIntoWindowsAndGathersTh
         << viewer.Output();
     viewer.session.Click(buttons.back().Center());
     viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.Await(
-        "one window in one tile cell",
-        [&] {
-            cells = CellPattern(viewer.AreaShot(), viewer.ToolWindowFrames(), kStackLayers);
-            return std::count(cells.begin(), cells.end(), 'W') == 1 && std::count(cells.begin(), cells.end(), '?') == 0;
-        },
-        [&] { return "cells " + cells; }, Session::kPatienceMs, 300))
-        << viewer.Output();
+    ASSERT_TRUE(viewer.AwaitCells("one window in one tile cell", kStackLayers, OneWindowInOneCell));
     const double gathered = viewer.DocumentShare();
     EXPECT_LT(gathered, split - 0.05) << "the windows still cover " << gathered << " of the area";
     viewer.Save("gathered-again");

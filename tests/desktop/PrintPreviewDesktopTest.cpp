@@ -92,17 +92,8 @@ std::vector<Slot> TopRowSlots(const Shot& shot)
 std::optional<Rect> ZoomBox(const Shot& editor)
 {
     for (int y = 20; y < std::min(editor.height, 140); ++y)
-        for (int x = 0; x < editor.width;) {
-            if (!NearWhite(editor.Pixel(x, y))) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < editor.width && NearWhite(editor.Pixel(end, y))) ++end;
-            if (end - x >= 40 && end - x <= 160 && y + 8 < editor.height && NearWhite(editor.Pixel(x + 1, y + 8)))
-                return Rect{editor.area.x + x, editor.area.y + y + 4, end - x, 1};
-            x = end;
-        }
+        if (const std::vector<Rect> fields = WhiteFieldsOnRow(editor, y); !fields.empty())
+            return fields.front();
     return std::nullopt;
 }
 

@@ -61,25 +61,30 @@ Rect PrintedBox(const Shot& page)
     return x1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// White runs 40 to 160 pixels wide on a row near the top of the editor
-// that has at least two of them.
+std::vector<Rect> WhiteFieldsOnRow(const Shot& editor, int y)
+{
+    std::vector<Rect> runs;
+    for (int x = 0; x < editor.width;) {
+        if (!NearWhite(editor.Pixel(x, y))) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < editor.width && NearWhite(editor.Pixel(end, y))) ++end;
+        // A field is white some rows further down too (not a border
+        // line): at its left padding, whatever text it holds.
+        if (end - x >= 40 && end - x <= 160 && y + 8 < editor.height && NearWhite(editor.Pixel(x + 1, y + 8)))
+            runs.push_back({editor.area.x + x, editor.area.y + y + 4, end - x, 1});
+        x = end;
+    }
+    return runs;
+}
+
+// The first row near the top of the editor with at least two white fields.
 std::vector<Rect> ToolbarFields(const Shot& editor)
 {
     for (int y = 20; y < std::min(editor.height, 140); ++y) {
-        std::vector<Rect> runs;
-        for (int x = 0; x < editor.width;) {
-            if (!NearWhite(editor.Pixel(x, y))) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < editor.width && NearWhite(editor.Pixel(end, y))) ++end;
-            // A field is white some rows further down too (not a border
-            // line): at its left padding, whatever text it holds.
-            if (end - x >= 40 && end - x <= 160 && y + 8 < editor.height && NearWhite(editor.Pixel(x + 1, y + 8)))
-                runs.push_back({editor.area.x + x, editor.area.y + y + 4, end - x, 1});
-            x = end;
-        }
+        std::vector<Rect> runs = WhiteFieldsOnRow(editor, y);
         if (runs.size() >= 2) return runs;
     }
     return {};

@@ -18,6 +18,10 @@ constexpr const char* kEditor = "Print Editor";
 // The white input fields of the editor's tool bar (zoom box, scale box), in
 // root coordinates, from left to right.
 std::vector<Rect> ToolbarFields(const Shot& editor);
+// The white fields on row y of the editor's shot (40 to 160 pixels wide, and
+// white 8 rows further down), from left to right: a line 1 pixel high in
+// each, 4 rows below y, in root coordinates.
+std::vector<Rect> WhiteFieldsOnRow(const Shot& editor, int y);
 
 // With the print editor open: its Ctrl+P, "Output file" (Alt+F) set to the
 // path, Return; waits until the file is written in full.

@@ -15,11 +15,8 @@ using namespace desktop;
 TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
 {
     Viewer viewer;
-    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const std::string folder = CopySampleFolder(viewer.session.TempFolder());
-    ASSERT_TRUE(viewer.Start(folder));
-    ASSERT_TRUE(viewer.OpenPatient(SamplePatient()));
-    ASSERT_GT(viewer.ThumbnailCount(), 0);
+    std::string folder;
+    ASSERT_TRUE(viewer.OpenSamplePatientOnACopy(folder));
     // Once the thumbnails are there, every file of the patient is overwritten
     // by another patient's picture under the same name.
     const std::vector<fs::path> files = FilesStartingWith(folder, SamplePatient(), false);
@@ -36,17 +33,7 @@ TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
                      << viewer.Output();
     viewer.session.WaitStable(box->geometry);
     viewer.Save("replaced-file-message");
-    viewer.ShowMessageDetails(*box);
-    viewer.session.WaitUntil(
-        [&] {
-            auto now = viewer.session.Geometry(box->id);
-            return now && now->h > box->geometry.h;
-        },
-        Session::kPatienceMs);
-    const std::optional<Rect> opened = viewer.session.Geometry(box->id);
-    ASSERT_TRUE(opened) << "the message box went away while its details were awaited";
-    EXPECT_GT(opened->h, box->geometry.h) << "waited for the box to grow by its details; it stayed " << opened->h
-                                          << " px high";
+    ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save("replaced-file-details");
     viewer.PressMessageBoxOk(*box);
     ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, Session::kPatienceMs))

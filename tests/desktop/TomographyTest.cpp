@@ -5,16 +5,12 @@
 // Diagnose menu sharpens the slices and Image > Undo gives them back; File >
 // Print puts the window's picture on the print editor's page.
 
-#include "ViewerSteps.h"
+#include "TomographySteps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,21 +19,6 @@
 using namespace desktop;
 
 namespace {
-
-// The machine-wide switch that offers the maker's devices and with them the
-// tomography row of the image dialog.
-void OfferTomographyRow(Viewer& viewer)
-{
-    const std::string folder = viewer.session.TempFolder() + "/viewer-config";
-    std::filesystem::create_directories(folder);
-    std::ofstream out(folder + "/registry.xml");
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
-           "  <root name=\"HKEY_LOCAL_MACHINE\">\n"
-           "    <key name=\"Software\"><key name=\"Halvik\"><key name=\"Quentar\">\n"
-           "      <value name=\"ShowOstrelDevicesInQuentar\" type=\"dword\">1</value>\n"
-           "    </key></key></key>\n"
-           "  </root>\n</registry>\n";
-}
 
 // Pixels of the shot brighter than bright, and darker than dark.
 void CountTones(const Shot& shot, int bright, int dark, long& brightCount, long& darkCount)
@@ -87,23 +68,32 @@ int Alternations(const Shot& shot, int y, int x0, int x1)
     return changes;
 }
 
-// The reconstruction window's picture once its 2 x 2 matrix is drawn: every
-// quarter shows a bright disc around a dark canal (of the quarter's pixels,
-// more than one in share bright and as many dark).
-bool MatrixCellsDrawn(const Shot& window, long share = 20)
+// Whether every quarter of the window's picture (a 2 x 2 matrix of slices)
+// has more than one in brightShare of its pixels bright and, unless
+// darkShare is 0, more than one in darkShare dark.
+bool EveryQuarterHasTones(const Shot& window, long brightShare, long darkShare)
 {
     const int w = window.width / 2;
     const int h = window.height / 2;
+    const long pixels = static_cast<long>(w) * h;
     for (int q = 0; q < 4; ++q) {
         long bright = 0;
         long dark = 0;
         CountTones(window.Crop({window.area.x + (q % 2) * w, window.area.y + (q / 2) * h, w, h}), 200, 40, bright,
                    dark);
-        if (bright <= static_cast<long>(w) * h / share || dark <= static_cast<long>(w) * h / share) {
+        if (bright <= pixels / brightShare || (darkShare > 0 && dark <= pixels / darkShare)) {
             return false;
         }
     }
     return true;
+}
+
+// The reconstruction window's picture once its 2 x 2 matrix is drawn: every
+// quarter shows a bright disc around a dark canal (of the quarter's pixels,
+// more than one in share bright and as many dark).
+bool MatrixCellsDrawn(const Shot& window, long share = 20)
+{
+    return EveryQuarterHasTones(window, share, share);
 }
 
 // The projection window's picture once drawn: bright teeth on a dark ground.
@@ -123,21 +113,7 @@ bool CubeViewDrawn(const Shot& window)
     long blue = 0;
     long grey = 0;
     CountOutlines(window, blue, grey);
-    if (blue <= 400 || grey <= 400) {
-        return false;
-    }
-    const int w = window.width / 2;
-    const int h = window.height / 2;
-    for (int q = 0; q < 4; ++q) {
-        long bright = 0;
-        long dark = 0;
-        CountTones(window.Crop({window.area.x + (q % 2) * w, window.area.y + (q / 2) * h, w, h}), 200, 40, bright,
-                   dark);
-        if (bright <= static_cast<long>(w) * h / 50) {
-            return false;
-        }
-    }
-    return true;
+    return blue > 400 && grey > 400 && EveryQuarterHasTones(window, 50, 0);
 }
 
 // The flat slices again: no plane frames.
@@ -157,30 +133,8 @@ bool FlatSlicesDrawn(const Shot& window)
 testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot& window)
 {
     OfferTomographyRow(viewer);
-    if (auto r = viewer.Start(SampleFolder()); !r) {
+    if (auto r = OpenVTStudy(viewer, reconstruction); !r) {
         return r;
-    }
-    if (auto r = viewer.OpenPatient("Unknown"); !r) {
-        return r;
-    }
-    if (viewer.ThumbnailCount() < 2) {
-        return testing::AssertionFailure() << "the image dialog shows no thumbnails";
-    }
-    const std::vector<Rect> thumbs = viewer.ThumbnailRects();
-    // The study's two pictures are found as one block (their frame joins
-    // them): the projection in its left quarter, the reconstruction's
-    // picture at three quarters.
-    const Rect study = thumbs.back();
-    const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
-    const Point target{study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2};
-    if (std::getenv("QL_DESKTOP_DEBUG")) {
-        std::printf("VT study thumbnails %d,%d %dx%d, target %d,%d\n", study.x, study.y, study.w, study.h, target.x,
-                    target.y);
-    }
-    viewer.session.DoubleClick(target);
-    if (!viewer.session.WaitWindowGone(dialogTitle, Session::kPatienceMs)) {
-        viewer.Save("vt-dialog-stays");
-        return testing::AssertionFailure() << "the image dialog stayed open" << viewer.Output();
     }
     viewer.ParkPointer();
     if (viewer.WaitForMessageBox(800)) {
@@ -188,15 +142,7 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
     }
     // The new window opens at the area's top-left corner, beside the tool
     // windows that come up with it.
-    Rect box;
-    viewer.session.WaitUntil(
-        [&] {
-            const Shot corner =
-                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300);
-            box = ForeignBox(corner);
-            return box.w >= 40 && box.h >= 40;
-        },
-        Session::kPatienceMs, 200);
+    const Rect box = WindowAtAreaCorner(viewer, 40);
     if (box.Empty()) {
         return testing::AssertionFailure() << "no VT window appeared" << viewer.Output();
     }

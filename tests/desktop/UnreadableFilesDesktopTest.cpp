@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace desktop;
@@ -20,18 +23,16 @@ namespace {
 
 const fs::path kCorpus = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
 
-// Opens the box's details and waits until they make it taller: the box's
-// place and size then (none when the box is gone).
-std::optional<Rect> UnreadableOpenDetails(Viewer& viewer, const Window& box)
+// A new folder "name" of the session's temporary folder with copies of the
+// corpus files, each under the name it is paired with.
+fs::path CorpusCopies(Viewer& viewer, const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& files)
 {
-    viewer.ShowMessageDetails(box);
-    viewer.session.WaitUntil(
-        [&] {
-            auto now = viewer.session.Geometry(box.id);
-            return now && now->h > box.geometry.h;
-        },
-        Session::kPatienceMs);
-    return viewer.session.Geometry(box.id);
+    const fs::path folder = fs::path(viewer.session.TempFolder()) / name;
+    fs::create_directories(folder);
+    for (const auto& [file, copy] : files)
+        fs::copy_file(kCorpus / file, folder / copy);
+    return folder;
 }
 
 // Starts on the folder, expects the start's one message, opens its details,
@@ -46,10 +47,7 @@ void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::st
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save(shots + "-message");
-    const std::optional<Rect> opened = UnreadableOpenDetails(viewer, *box);
-    ASSERT_TRUE(opened) << "the message box went away while its details were awaited";
-    EXPECT_GT(opened->h, box->geometry.h) << "waited for the box to grow by its details; it stayed " << opened->h
-                                          << " px high";
+    ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save(shots + "-details");
     viewer.PressMessageBoxOk(*box);
     EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
@@ -64,12 +62,11 @@ TEST(UnreadableFilesDesktop, DicomFilesThatCannotBeShownAreNamedAtTheStart)
         << "pydicom's test files are missing (Debian package python3-pydicom)";
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const fs::path folder = fs::path(viewer.session.TempFolder()) / "archive";
-    fs::create_directories(folder);
     // Named as archives name them: no extension.
-    fs::copy_file(kCorpus / "MR_small_jp2klossless.dcm", folder / "IM000001");
-    fs::copy_file(kCorpus / "JPEG2000.dcm", folder / "IM000002");
-    fs::copy_file(kCorpus / "CT_small.dcm", folder / "IM000003");
+    const fs::path folder = CorpusCopies(viewer, "archive",
+                                         {{"MR_small_jp2klossless.dcm", "IM000001"},
+                                          {"JPEG2000.dcm", "IM000002"},
+                                          {"CT_small.dcm", "IM000003"}});
     ExpectStartMessage(viewer, folder.string(), "jpeg2000-dicom-start");
 }
 
@@ -101,11 +98,9 @@ TEST(UnreadableFilesDesktop, ThePatientsImagesWithoutARowAreNamedInTheImageDialo
     ASSERT_TRUE(fs::exists(kCorpus / "CT_small.dcm")) << "pydicom's test files are missing (Debian package python3-pydicom)";
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const fs::path folder = fs::path(viewer.session.TempFolder()) / "ct";
-    fs::create_directories(folder);
-    fs::copy_file(kCorpus / "CT_small.dcm", folder / "CT000001");
-    // Another patient, so that the program starts on its patient search.
-    fs::copy_file(kCorpus / "SC_rgb_rle.dcm", folder / "SC000001");
+    // Another patient than the slice's, so that the program starts on its
+    // patient search.
+    const fs::path folder = CorpusCopies(viewer, "ct", {{"CT_small.dcm", "CT000001"}, {"SC_rgb_rle.dcm", "SC000001"}});
     ASSERT_TRUE(viewer.Start(folder.string()));
     ASSERT_TRUE(viewer.OpenPatient("CompressedSamples"));
     const auto dialog = viewer.session.WaitForWindow("Images", Session::kPatienceMs, Match::Contains);

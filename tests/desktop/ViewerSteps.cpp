@@ -230,6 +230,26 @@ void Viewer::ShowMessageDetails(const Window& box)
     }
 }
 
+testing::AssertionResult Viewer::OpenMessageDetails(const Window& box)
+{
+    ShowMessageDetails(box);
+    session.WaitUntil(
+        [&] {
+            auto now = session.Geometry(box.id);
+            return now && now->h > box.geometry.h;
+        },
+        Session::kPatienceMs);
+    const std::optional<Rect> opened = session.Geometry(box.id);
+    if (!opened) {
+        return testing::AssertionFailure() << "the message box went away while its details were awaited";
+    }
+    if (opened->h <= box.geometry.h) {
+        return testing::AssertionFailure() << "waited for the box to grow by its details; it stayed " << opened->h
+                                           << " px high";
+    }
+    return testing::AssertionSuccess();
+}
+
 void Viewer::PressMessageBoxOk(const Window& box)
 {
     // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
@@ -708,6 +728,25 @@ testing::AssertionResult Viewer::OpenThumbnail(int index)
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult Viewer::OpenSamplePatientOnACopy(std::string& folder)
+{
+    if (!session.Ready()) {
+        return testing::AssertionFailure() << session.Error();
+    }
+    folder = CopySampleFolder(session.TempFolder());
+    if (auto r = Start(folder); !r) {
+        return r;
+    }
+    if (auto r = OpenPatient(SamplePatient()); !r) {
+        return r;
+    }
+    if (ThumbnailCount() <= 0) {
+        return testing::AssertionFailure() << "the image dialog shows no thumbnails of " << SamplePatient()
+                                           << Output();
+    }
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult Viewer::OpenPatientImage(const std::string& folder, const std::string& lastName,
                                                   int thumbnail)
 {
@@ -811,6 +850,19 @@ testing::AssertionResult Viewer::Menu(const std::string& top, const std::vector<
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult Viewer::AwaitCells(const std::string& what, int count,
+                                            const std::function<bool(const std::string&)>& holds)
+{
+    std::string cells;
+    if (auto r = session.Await(
+            what, [&] { return holds(cells = CellPattern(AreaShot(), ToolWindowFrames(), count)); },
+            [&] { return "cells " + cells; }, Session::kPatienceMs, 300);
+        !r) {
+        return r << Output();
+    }
+    return testing::AssertionSuccess();
+}
+
 void Viewer::ParkPointer()
 {
     // The bottom-left corner of the screen: the status bar's empty left end.
@@ -881,6 +933,11 @@ std::string CellPattern(const Shot& area, const std::vector<Rect>& masks, int co
         pattern += plain < 0.5 ? 'W' : plain > 0.9 ? '.' : '?';
     }
     return pattern;
+}
+
+bool OneWindowInOneCell(const std::string& cells)
+{
+    return std::count(cells.begin(), cells.end(), 'W') == 1 && std::count(cells.begin(), cells.end(), '?') == 0;
 }
 
 }  // namespace desktop

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     void ActivateBox(const Window& box);
     // Opens the box's details by keyboard where it has them (Tab, Space).
     void ShowMessageDetails(const Window& box);
+    // Opens the box's details (ShowMessageDetails) and waits until they make
+    // it taller: fails, saying what it saw, when the box goes away or stays
+    // as high as it was.
+    testing::AssertionResult OpenMessageDetails(const Window& box);
     // Presses the box's OK by keyboard.
     void PressMessageBoxOk(const Window& box);
 
@@ -67,6 +72,9 @@ public:
     testing::AssertionResult DoubleClickThumbnail(int index);
     // The same, then waits for the dialog to close and the document window to settle.
     testing::AssertionResult OpenThumbnail(int index);
+    // On a copy of the sample folder (CopySampleFolder, its path into
+    // folder): the start, the sample patient, and its thumbnails shown.
+    testing::AssertionResult OpenSamplePatientOnACopy(std::string& folder);
     // Start, patient, first image: the document window is up and drawn.
     testing::AssertionResult OpenPatientImage(const std::string& folder, const std::string& lastName, int thumbnail);
     // Start, patient and the patient's last thumbnail (the "Series" row of a
@@ -119,6 +127,12 @@ public:
     // key in turn (an entry's underlined letter, "Down", "Return"...).
     testing::AssertionResult Menu(const std::string& top, const std::vector<std::string>& keys);
 
+    // Waits until the tile cells of count windows over the document area
+    // (CellPattern, the tool windows left out) show a pattern that holds;
+    // what names the wait, and the failure says the pattern last seen.
+    testing::AssertionResult AwaitCells(const std::string& what, int count,
+                                        const std::function<bool(const std::string&)>& holds);
+
     // Keeps the pointer where it changes nothing (hover effects).
     void ParkPointer();
     // A screenshot of the whole screen into the screens folder.
@@ -170,5 +184,8 @@ double PlainRowShare(const Shot& shot, const std::vector<Rect>& masks = {});
 // letter a cell: "W" a window, "." the background, "?" neither clearly
 // (the middle of each cell, the masks left out).
 std::string CellPattern(const Shot& area, const std::vector<Rect>& masks, int count);
+// Whether a cell pattern shows one window in one cell and every other cell
+// clearly empty.
+bool OneWindowInOneCell(const std::string& cells);
 
 }  // namespace desktop

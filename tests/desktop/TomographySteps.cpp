@@ -1,0 +1,70 @@
+#include "TomographySteps.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+void OfferTomographyRow(Viewer& viewer)
+{
+    const std::string folder = viewer.session.TempFolder() + "/viewer-config";
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder + "/registry.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
+           "  <root name=\"HKEY_LOCAL_MACHINE\">\n"
+           "    <key name=\"Software\"><key name=\"Halvik\"><key name=\"Quentar\">\n"
+           "      <value name=\"ShowOstrelDevicesInQuentar\" type=\"dword\">1</value>\n"
+           "    </key></key></key>\n"
+           "  </root>\n</registry>\n";
+}
+
+testing::AssertionResult OpenVTStudy(Viewer& viewer, bool reconstruction)
+{
+    if (auto r = viewer.Start(SampleFolder()); !r) {
+        return r;
+    }
+    if (auto r = viewer.OpenPatient("Unknown"); !r) {
+        return r;
+    }
+    if (viewer.ThumbnailCount() < 2) {
+        return testing::AssertionFailure() << "the image dialog shows no thumbnails";
+    }
+    const std::vector<Rect> thumbs = viewer.ThumbnailRects();
+    // The study's two pictures are found as one block (their frame joins
+    // them): the projection in its left quarter, the reconstruction's
+    // picture at three quarters.
+    const Rect study = thumbs.back();
+    const std::string dialogTitle = viewer.session.FindWindow("Images", Match::Contains)->title;
+    const Point target{study.x + (reconstruction ? study.w * 3 / 4 : study.w / 4), study.y + study.h / 2};
+    if (std::getenv("QL_DESKTOP_DEBUG")) {
+        std::printf("VT study thumbnails %d,%d %dx%d, target %d,%d\n", study.x, study.y, study.w, study.h, target.x,
+                    target.y);
+    }
+    viewer.session.DoubleClick(target);
+    if (!viewer.session.WaitWindowGone(dialogTitle, Session::kPatienceMs)) {
+        viewer.Save("vt-dialog-stays");
+        return testing::AssertionFailure() << "waited for the image dialog to close; " << viewer.session.ScreenReport()
+                                           << viewer.Output();
+    }
+    return testing::AssertionSuccess();
+}
+
+Rect WindowAtAreaCorner(Viewer& viewer, int minSide)
+{
+    Rect box;
+    viewer.session.WaitUntil(
+        [&] {
+            const Shot corner =
+                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300);
+            box = ForeignBox(corner);
+            return box.w >= minSide && box.h >= minSide;
+        },
+        Session::kPatienceMs, 200);
+    return box;
+}
+
+}  // namespace desktop

@@ -1,0 +1,27 @@
+// The steps that open the unknown patient's tomography export from the
+// image dialog: its "Volumetric Tomography" row, offered where the
+// machine-wide switch for the maker's devices is set, is the dialog's last
+// row, the projection series on its left and the reconstruction on its right.
+#pragma once
+
+#include "ViewerSteps.h"
+
+#include <gtest/gtest.h>
+
+namespace desktop {
+
+// Sets the machine-wide switch that offers the maker's devices and with them
+// the tomography row of the image dialog (before the program starts).
+void OfferTomographyRow(Viewer& viewer);
+
+// Starts on the sample folder, opens the unknown patient and double-clicks
+// the VT study's projection series or its reconstruction; waits for the
+// image dialog to close.
+testing::AssertionResult OpenVTStudy(Viewer& viewer, bool reconstruction);
+
+// What covers the document area's top-left corner, where a new document
+// window opens: waits until it is at least minSide pixels wide and high; what
+// covers it then (or when the patience ran out).
+Rect WindowAtAreaCorner(Viewer& viewer, int minSide);
+
+}  // namespace desktop
