@@ -22,9 +22,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -768,19 +770,17 @@ TEST_F(OurStorageScp, ADataSetThatCannotBeReadIsRefusedAsSuchNotAsAMismatch)
     EXPECT_TRUE(reported);
 }
 
-// A sender's connection that holds its writes once a number of bytes went
-// out, until the test opens the gate: the object is then half sent.
-class GatedConnection : public DcmTCPConnection {
+// A sender's connection that, before each write, lets the test hold it: the
+// hold is given the bytes the connection has sent so far.
+class HeldConnection : public DcmTCPConnection {
 public:
-    GatedConnection(DcmNativeSocketType socket, std::size_t holdAfter, std::atomic<bool>& open)
-        : DcmTCPConnection(socket), HoldAfter(holdAfter), Open(open)
+    HeldConnection(DcmNativeSocketType socket, std::function<void(std::size_t)> hold)
+        : DcmTCPConnection(socket), Hold(std::move(hold))
     {
     }
     ssize_t write(void* buf, size_t nbyte) override
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (Sent >= HoldAfter && !Open.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Hold(Sent);
         const ssize_t n = DcmTCPConnection::write(buf, nbyte);
         if (n > 0)
             Sent += static_cast<std::size_t>(n);
@@ -788,23 +788,34 @@ public:
     }
 
 private:
+    std::function<void(std::size_t)> Hold;
     std::size_t Sent = 0;
-    std::size_t HoldAfter;
-    std::atomic<bool>& Open;
 };
 
-class GatedLayer : public DcmTransportLayer {
+// The transport of a sender whose connections are held so; each connection
+// holds with a copy of the hold, state and all.
+class HeldLayer : public DcmTransportLayer {
 public:
-    GatedLayer(std::size_t holdAfter, std::atomic<bool>& open) : HoldAfter(holdAfter), Open(open) {}
+    explicit HeldLayer(std::function<void(std::size_t)> hold) : Hold(std::move(hold)) {}
     DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool) override
     {
-        return new GatedConnection(socket, HoldAfter, Open);
+        return new HeldConnection(socket, Hold);
     }
 
 private:
-    std::size_t HoldAfter;
-    std::atomic<bool>& Open;
+    std::function<void(std::size_t)> Hold;
 };
+
+// A sender that holds its writes once holdAfter bytes went out, until the
+// test opens the gate (or two minutes passed): the object is then half sent.
+HeldLayer GatedLayer(std::size_t holdAfter, std::atomic<bool>& open)
+{
+    return HeldLayer([holdAfter, &open](std::size_t sent) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (sent >= holdAfter && !open.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+}
 
 TEST_F(OurStorageScp, AnObjectIsOnDiskUnderATemporaryNameWhileItArrives)
 {
@@ -814,7 +825,7 @@ TEST_F(OurStorageScp, AnObjectIsOnDiskUnderATemporaryNameWhileItArrives)
     ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 32u << 20));
     // The sender stops after 8 MB of the 32 MB object until the test lets it go on.
     std::atomic<bool> open{false};
-    GatedLayer layer(8u << 20, open);
+    HeldLayer layer = GatedLayer(8u << 20, open);
     TOwnAssociation own;
     ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kXRay3DCraniofacial, &layer));
     std::atomic<int> status{-1};
@@ -1074,7 +1085,7 @@ TEST_F(OurStorageScp, PartialFilesOfAKilledReceiverGoAtStartAndAResendTakesItsOw
     }
     ASSERT_TRUE(WaitUntil([&] { return peertest::PortAccepts(config.StorageScpPort); }, 30));
     std::atomic<bool> open{false};
-    GatedLayer layer(8u << 20, open);
+    HeldLayer layer = GatedLayer(8u << 20, open);
     TOwnAssociation own;
     ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kXRay3DCraniofacial, &layer));
     std::thread sender([&] {
@@ -1413,34 +1424,16 @@ TEST_F(OurStorageScp, ACrowdOfAddressesHoldingTheWorkersLeavesAnotherPeersStoreS
     }
 }
 
-// A connection that pauses after every quarter megabyte it sends.
-class PacedConnection : public DcmTCPConnection {
-public:
-    explicit PacedConnection(DcmNativeSocketType socket) : DcmTCPConnection(socket) {}
-    ssize_t write(void* buf, size_t nbyte) override
-    {
-        if (Sent >= Next) {
+// A sender that pauses for 1.5 s after every quarter megabyte it sends.
+HeldLayer PacedLayer()
+{
+    return HeldLayer([next = std::size_t(256 * 1024)](std::size_t sent) mutable {
+        if (sent >= next) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            Next += 256 * 1024;
+            next += 256 * 1024;
         }
-        const ssize_t n = DcmTCPConnection::write(buf, nbyte);
-        if (n > 0)
-            Sent += static_cast<std::size_t>(n);
-        return n;
-    }
-
-private:
-    std::size_t Sent = 0;
-    std::size_t Next = 256 * 1024;
-};
-
-class PacedLayer : public DcmTransportLayer {
-public:
-    DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool) override
-    {
-        return new PacedConnection(socket);
-    }
-};
+    });
+}
 
 // An object sent slowly but steadily keeps its worker while every other
 // worker is taken and other peers come and go: only idle associations give
@@ -1457,7 +1450,7 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
     const std::string uid = "1.2.826.0.1.3680043.2.1125.41.32.1";
     DcmFileFormat big;
     ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 2u << 20));
-    PacedLayer layer;
+    HeldLayer layer = PacedLayer();
     TOwnAssociation own;
     ASSERT_TRUE(own.Request(config.StorageScpPort, "STEADY", config.AETitle, kXRay3DCraniofacial, &layer));
     std::atomic<int> status{-1};
