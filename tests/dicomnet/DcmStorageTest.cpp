@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -91,6 +94,22 @@ TDcmNetSettings SenderSettings(std::vector<TDcmNetNode> nodes, int timeoutSecond
     settings.TimeoutSeconds = timeoutSeconds;
     settings.StorageNodes = std::move(nodes);
     return settings;
+}
+
+// Polls done, holding the lock, until it holds or the patience runs out:
+// whether it held.
+bool WaitHolding(std::mutex& lock, const std::function<bool()>& done, std::chrono::seconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (done())
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 // A queue test: its queue folder and the inbox (made) a receiving node
@@ -1200,16 +1219,7 @@ TEST_F(StorageQueue, ARefusedSopClassIsNamedAndSaidOncePerSeriesAndNode)
     ASSERT_TRUE(storage.StoreImages({grey}));
     ASSERT_TRUE(storage.StoreImages({grey, secondaryCapture}));
     const auto waitFor = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (done())
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return WaitHolding(lock, done, std::chrono::seconds(60));
     };
     // Every refused task tried five times and more, and the four reports
     // given; then five attempts more, which report nothing again.
@@ -1283,15 +1293,8 @@ TEST_F(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
     };
     control->SetCurrentDestIndex(1);
     const auto waitFor = [&](const std::function<bool()>& done, const char* what) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (done())
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (WaitHolding(lock, done, std::chrono::seconds(120)))
+            return true;
         std::lock_guard<std::mutex> guard(lock);
         ADD_FAILURE() << "waited for " << what << "; saw " << attempts << " attempts, " << delivered
                       << " delivered, " << reports.size() << " reports";
