@@ -876,7 +876,10 @@ void Viewer::Save(const std::string& name)
     SavePng(session.GrabScreen(), prefix + name);
 }
 
-std::string Viewer::Output() const { return "\nprogram output:\n" + session.ViewerLog(); }
+std::string Viewer::Output() const
+{
+    return "\n" + session.ViewerState() + "\nprogram output:\n" + session.ViewerLog();
+}
 
 // The cells in which the program tiles count windows over an area: as many
 // rows as the area's shape asks for, the columns to hold them all.

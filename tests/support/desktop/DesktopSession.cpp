@@ -18,7 +18,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -520,6 +522,42 @@ std::string Session::ViewerLog() const
     text << log.rdbuf();
     std::string all = text.str();
     return all.size() > 6000 ? "..." + all.substr(all.size() - 6000) : all;
+}
+
+std::string Session::ViewerState() const
+{
+    if (viewerExit_) {
+        return "the program ended with code " + std::to_string(*viewerExit_);
+    }
+    if (viewer_ <= 0) {
+        return "the program is not running";
+    }
+    const std::string proc = "/proc/" + std::to_string(viewer_);
+    std::ifstream statFile(proc + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return "the program's process " + std::to_string(viewer_) + " is gone";
+    }
+    // Fields after the command's closing parenthesis, from the state (3rd).
+    std::istringstream fields(stat.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string word; fields >> word;) {
+        f.push_back(word);
+    }
+    std::ostringstream out;
+    if (f.size() > 17) {
+        const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+        out << "the program's process " << viewer_ << ": state " << f[0] << ", "
+            << (std::stod(f[11]) + std::stod(f[12])) / tick << " s of CPU, " << f[17] << " threads";
+    }
+    std::ifstream wchan(proc + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    if (!where.empty() && where != "0") {
+        out << ", sleeping in " << where;
+    }
+    return out.str();
 }
 
 // ---- windows ----

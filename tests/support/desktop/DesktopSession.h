@@ -106,6 +106,9 @@ public:
     // The exit code once the program ended within the time (nullopt: still runs).
     std::optional<int> WaitViewerExit(int timeoutMs);
     std::string ViewerLog() const;
+    // What the program's process is doing, for a wait that ran out: its
+    // state, the CPU seconds it has used, its threads and where it sleeps.
+    std::string ViewerState() const;
 
     // Windows: the window manager's clients and the viewable override-redirect
     // windows (menus, tooltips); titles from _NET_WM_NAME or WM_NAME.
