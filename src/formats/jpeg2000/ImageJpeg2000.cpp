@@ -710,6 +710,12 @@ void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& nam
             if (!comp.data || comp.w != width || comp.h != height)
                 ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
         }
+        // The codec's own state (the tile's coded data among it) goes before
+        // the image is made: only its decoded samples stay.
+        opj_stream_destroy(h.stream);
+        h.stream = nullptr;
+        opj_destroy_codec(h.codec);
+        h.codec = nullptr;
         image = CSafePtr<CImage>(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
         unsigned char* frame = image->GetFrameBuffer(0);
         const std::size_t pixels = std::size_t{width} * height;

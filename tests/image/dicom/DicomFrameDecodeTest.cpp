@@ -19,7 +19,7 @@ using namespace dicomtest;
 
 namespace {
 
-std::vector<long> FrameSamples(CImage& image, unsigned frame)
+std::vector<long> DecodedFrameSamples(CImage& image, unsigned frame)
 {
     const unsigned bytesPerSample = image.bytesPerPixel / image.samplesPerPixel;
     const unsigned count = image.frameSize / bytesPerSample;
@@ -31,13 +31,13 @@ std::vector<long> FrameSamples(CImage& image, unsigned frame)
 }
 
 // Runs one of the toolkit's programs on IN, writing OUT.
-void RunTool(const std::string& tool, const std::string& in, const std::string& out)
+void RunToolkitProgram(const std::string& tool, const std::string& in, const std::string& out)
 {
     const std::string command = tool + " '" + in + "' '" + out + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-struct TFrameCase {
+struct TFrameDecodeCase {
     const char* Name;
     const char* Photometric;
     unsigned Samples;
@@ -48,7 +48,7 @@ struct TFrameCase {
     unsigned Frames;
 };
 
-const TFrameCase kFrameCases[] = {
+const TFrameDecodeCase kFrameDecodeCases[] = {
     {"grey8_odd", "MONOCHROME2", 1, 8, 8, 7, 5, 3},
     {"grey12", "MONOCHROME2", 1, 16, 12, 16, 9, 4},
     {"grey16", "MONOCHROME2", 1, 16, 16, 5, 3, 2},
@@ -56,7 +56,7 @@ const TFrameCase kFrameCases[] = {
     {"rgb8_odd", "RGB", 3, 8, 8, 5, 3, 3},
 };
 
-ImageSpec SpecOf(const TFrameCase& c)
+ImageSpec FrameDecodeSpec(const TFrameDecodeCase& c)
 {
     ImageSpec spec;
     spec.photometric = c.Photometric;
@@ -79,18 +79,18 @@ ImageSpec SpecOf(const TFrameCase& c)
 
 TEST(DicomFrameDecoding, RunLengthAndJpegLsFramesGiveTheSamplesOfTheWholeDecode)
 {
-    for (const TFrameCase& c : kFrameCases) {
+    for (const TFrameDecodeCase& c : kFrameDecodeCases) {
         SCOPED_TRACE(c.Name);
         TempFolder folder;
-        const ImageSpec spec = SpecOf(c);
+        const ImageSpec spec = FrameDecodeSpec(c);
         const std::string plain = folder.File("plain.dcm");
         SaveFile(*MakeImage(spec), plain);
         const std::string rle = folder.File("rle.dcm"), rleWhole = folder.File("rle_whole.dcm");
         const std::string jls = folder.File("jls.dcm"), jlsWhole = folder.File("jls_whole.dcm");
-        RunTool("dcmcrle", plain, rle);
-        RunTool("dcmdrle", rle, rleWhole);
-        RunTool("dcmcjpls", plain, jls);
-        RunTool("dcmdjpls", jls, jlsWhole);
+        RunToolkitProgram("dcmcrle", plain, rle);
+        RunToolkitProgram("dcmdrle", rle, rleWhole);
+        RunToolkitProgram("dcmcjpls", plain, jls);
+        RunToolkitProgram("dcmdjpls", jls, jlsWhole);
         CSafePtr<CImage> reference = LoadDicomImage(plain.c_str());
         ASSERT_EQ(reference->frameCount, c.Frames);
         for (const std::string& path : {rle, rleWhole, jls, jlsWhole}) {
@@ -103,32 +103,32 @@ TEST(DicomFrameDecoding, RunLengthAndJpegLsFramesGiveTheSamplesOfTheWholeDecode)
             EXPECT_EQ(image->bits, reference->bits);
             EXPECT_EQ(image->type, reference->type);
             for (unsigned f = 0; f < c.Frames; ++f)
-                EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f)) << "frame " << f;
+                EXPECT_EQ(DecodedFrameSamples(*image, f), DecodedFrameSamples(*reference, f)) << "frame " << f;
         }
     }
 }
 
 // Appends a little-endian 32-bit number.
-void Put32(std::string& s, std::uint32_t v)
+void PutRle32(std::string& s, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // A fragment of SEGMENTS segments given as their coded bytes.
-std::string Fragment(const std::vector<std::string>& segments, std::uint32_t count = 0)
+std::string RleFragment(const std::vector<std::string>& segments, std::uint32_t count = 0)
 {
     std::string header;
-    Put32(header, count ? count : static_cast<std::uint32_t>(segments.size()));
+    PutRle32(header, count ? count : static_cast<std::uint32_t>(segments.size()));
     std::uint32_t offset = 64;
     for (unsigned s = 0; s < 15; ++s) {
-        Put32(header, s < segments.size() ? offset : 0);
+        PutRle32(header, s < segments.size() ? offset : 0);
         if (s < segments.size()) offset += static_cast<std::uint32_t>(segments[s].size());
     }
     for (const std::string& segment : segments) header += segment;
     return header;
 }
 
-bool Decode(const std::string& fragment, std::uint32_t rows, std::uint32_t columns, unsigned samples, unsigned bytes,
+bool DecodeRle(const std::string& fragment, std::uint32_t rows, std::uint32_t columns, unsigned samples, unsigned bytes,
             std::vector<unsigned char>& out)
 {
     out.assign(std::size_t{rows} * columns * samples * bytes, 0xEE);
@@ -143,13 +143,13 @@ TEST(DicomFrameDecoding, RunLengthFrameDecodesItsSegments)
 {
     std::vector<unsigned char> out;
     // 2 x 3 pixels of 8 bits: a literal of 2, the no-op, a run of 4 x 0x07, padding.
-    ASSERT_TRUE(Decode(Fragment({std::string("\x01\x10\x20\x80\xFD\x07\x00", 7)}), 2, 3, 1, 1, out));
+    ASSERT_TRUE(DecodeRle(RleFragment({std::string("\x01\x10\x20\x80\xFD\x07\x00", 7)}), 2, 3, 1, 1, out));
     EXPECT_EQ(out, (std::vector<unsigned char>{0x10, 0x20, 7, 7, 7, 7}));
     // Two 16-bit samples 0x1234, 0xABCD: high bytes first, then low.
-    ASSERT_TRUE(Decode(Fragment({std::string("\x01\x12\xAB", 3), std::string("\x01\x34\xCD", 3)}), 1, 2, 1, 2, out));
+    ASSERT_TRUE(DecodeRle(RleFragment({std::string("\x01\x12\xAB", 3), std::string("\x01\x34\xCD", 3)}), 1, 2, 1, 2, out));
     EXPECT_EQ(out, (std::vector<unsigned char>{0x34, 0x12, 0xCD, 0xAB}));
     // Two RGB pixels from the red, green and blue planes.
-    ASSERT_TRUE(Decode(Fragment({std::string("\xFF\x01", 2), std::string("\x01\x02\x03", 3),
+    ASSERT_TRUE(DecodeRle(RleFragment({std::string("\xFF\x01", 2), std::string("\x01\x02\x03", 3),
                                  std::string("\xFF\x04", 2)}),
                        1, 2, 3, 1, out));
     EXPECT_EQ(out, (std::vector<unsigned char>{1, 2, 4, 1, 3, 4}));
@@ -157,7 +157,7 @@ TEST(DicomFrameDecoding, RunLengthFrameDecodesItsSegments)
 
 TEST(DicomFrameDecoding, DamagedRunLengthFramesAreRefused)
 {
-    const std::string good = Fragment({std::string("\x03\x01\x02\x03\x04", 5)});
+    const std::string good = RleFragment({std::string("\x03\x01\x02\x03\x04", 5)});
     std::string offsetBeyond = good;
     offsetBeyond[4] = static_cast<char>(0xF0);
     std::string headerShort = good.substr(0, 40);
@@ -166,24 +166,24 @@ TEST(DicomFrameDecoding, DamagedRunLengthFramesAreRefused)
         std::string Bytes;
     } cases[] = {
         {"header cut short", headerShort},
-        {"segment count other than the samples' bytes", Fragment({std::string("\x03\x01\x02\x03\x04", 5)}, 2)},
+        {"segment count other than the samples' bytes", RleFragment({std::string("\x03\x01\x02\x03\x04", 5)}, 2)},
         {"segment offset beyond the fragment", offsetBeyond},
-        {"literal run beyond the fragment", Fragment({std::string("\x07\x01\x02", 3)})},
-        {"repeat without its byte", Fragment({std::string("\x01\x01\x02\xFE", 4)})},
-        {"segment ends before the plane is filled", Fragment({std::string("\x01\x01\x02", 3)})},
+        {"literal run beyond the fragment", RleFragment({std::string("\x07\x01\x02", 3)})},
+        {"repeat without its byte", RleFragment({std::string("\x01\x01\x02\xFE", 4)})},
+        {"segment ends before the plane is filled", RleFragment({std::string("\x01\x01\x02", 3)})},
         {"offsets out of order", [] {
-             std::string f = Fragment({std::string("\xFF\x01", 2), std::string("\xFF\x02", 2)});
+             std::string f = RleFragment({std::string("\xFF\x01", 2), std::string("\xFF\x02", 2)});
              f[4] = 66;  // the first segment starts after the second
              f[8] = 64;
              return f;
          }()},
     };
     std::vector<unsigned char> out;
-    ASSERT_TRUE(Decode(good, 1, 4, 1, 1, out));
+    ASSERT_TRUE(DecodeRle(good, 1, 4, 1, 1, out));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const bool twoSegments = std::string(c.Name) == "offsets out of order";
-        EXPECT_FALSE(Decode(c.Bytes, 1, twoSegments ? 1 : 4, 1, twoSegments ? 2 : 1, out));
+        EXPECT_FALSE(DecodeRle(c.Bytes, 1, twoSegments ? 1 : 4, 1, twoSegments ? 2 : 1, out));
     }
 }
 
@@ -192,10 +192,10 @@ TEST(DicomFrameDecoding, DamagedRunLengthFramesAreRefused)
 TEST(DicomFrameDecoding, RunLengthFileWithADamagedLaterFrameIsRefused)
 {
     TempFolder folder;
-    const ImageSpec spec = SpecOf(kFrameCases[1]);
+    const ImageSpec spec = FrameDecodeSpec(kFrameDecodeCases[1]);
     const std::string plain = folder.File("plain.dcm"), rle = folder.File("rle.dcm");
     SaveFile(*MakeImage(spec), plain);
-    RunTool("dcmcrle", plain, rle);
+    RunToolkitProgram("dcmcrle", plain, rle);
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(rle.c_str()).good());
     DcmElement* element = nullptr;
