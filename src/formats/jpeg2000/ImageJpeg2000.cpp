@@ -98,8 +98,9 @@ bool GetCalibrationResolution(const CImage& image, sJp2Resolution& resolution)
 // ---- codec streams ----
 
 // The bytes of a codestream where they lie: in memory, or a span of the input
-// file, whose small reads (the walks over marker segments) go through a
-// window of 64 KB; the codec reads the file itself, as it goes.
+// file, whose small reads (the walks over marker segments, which jump from
+// one tile-part to the next) go through a window of 4 KB; the codec reads
+// the file itself, as it goes.
 class CCodestreamBytes {
 public:
     explicit CCodestreamBytes(const std::string& bytes) : Memory(&bytes), Length(bytes.size()) {}
@@ -143,7 +144,7 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kWindow = 1 << 16;
+    static constexpr std::uint64_t kWindow = 4096;
     const std::string* Memory = nullptr;
     const CInputFile* File = nullptr;
     std::uint64_t Begin = 0;
