@@ -187,31 +187,45 @@ TEST(DicomFrameDecoding, DamagedRunLengthFramesAreRefused)
     }
 }
 
-// A multi-frame run-length file whose third frame lost its coded bytes is
-// refused.
-TEST(DicomFrameDecoding, RunLengthFileWithADamagedLaterFrameIsRefused)
+// A multi-frame run-length or JPEG-LS file whose third frame lost its coded
+// bytes is refused, as the whole decode by the toolkit's own program refuses
+// it.
+TEST(DicomFrameDecoding, FileWithADamagedLaterFrameIsRefused)
 {
-    TempFolder folder;
-    const ImageSpec spec = FrameDecodeSpec(kFrameDecodeCases[1]);
-    const std::string plain = folder.File("plain.dcm"), rle = folder.File("rle.dcm");
-    SaveFile(*MakeImage(spec), plain);
-    RunToolkitProgram("dcmcrle", plain, rle);
-    DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile(rle.c_str()).good());
-    DcmElement* element = nullptr;
-    ASSERT_TRUE(file.getDataset()->findAndGetElement(DCM_PixelData, element).good());
-    DcmPixelSequence* sequence = nullptr;
-    ASSERT_TRUE(static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(EXS_RLELossless, nullptr, sequence).good());
-    DcmPixelItem* item = nullptr;
-    ASSERT_TRUE(sequence->getItem(item, 3).good());
-    Uint8* bytes = nullptr;
-    ASSERT_TRUE(item->getUint8Array(bytes).good());
-    // The third frame keeps its header and loses its coded bytes.
-    const std::vector<Uint8> cut(bytes, bytes + 66);
-    ASSERT_TRUE(item->putUint8Array(cut.data(), static_cast<unsigned long>(cut.size())).good());
-    const std::string damaged = folder.File("damaged.dcm");
-    ASSERT_TRUE(file.saveFile(damaged.c_str(), EXS_RLELossless).good());
-    EXPECT_THROW(LoadDicomImage(damaged.c_str()), eDcmFileExcpt);
+    const struct {
+        const char* Tool;
+        const char* Decoder;
+        E_TransferSyntax Xfer;
+    } cases[] = {{"dcmcrle", "dcmdrle", EXS_RLELossless}, {"dcmcjpls", "dcmdjpls", EXS_JPEGLSLossless}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tool);
+        TempFolder folder;
+        const ImageSpec spec = FrameDecodeSpec(kFrameDecodeCases[1]);
+        const std::string plain = folder.File("plain.dcm"), compressed = folder.File("compressed.dcm");
+        SaveFile(*MakeImage(spec), plain);
+        RunToolkitProgram(c.Tool, plain, compressed);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(compressed.c_str()).good());
+        DcmElement* element = nullptr;
+        ASSERT_TRUE(file.getDataset()->findAndGetElement(DCM_PixelData, element).good());
+        DcmPixelSequence* sequence = nullptr;
+        ASSERT_TRUE(static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(c.Xfer, nullptr, sequence).good());
+        ASSERT_EQ(sequence->card(), 5u);
+        DcmPixelItem* item = nullptr;
+        ASSERT_TRUE(sequence->getItem(item, 3).good());
+        Uint8* bytes = nullptr;
+        ASSERT_TRUE(item->getUint8Array(bytes).good());
+        // The third frame keeps its first 66 bytes (a run-length header, a
+        // JPEG-LS frame's markers) and loses the rest.
+        const std::vector<Uint8> cut(bytes, bytes + 66);
+        ASSERT_TRUE(item->putUint8Array(cut.data(), static_cast<unsigned long>(cut.size())).good());
+        const std::string damaged = folder.File("damaged.dcm");
+        ASSERT_TRUE(file.saveFile(damaged.c_str(), c.Xfer).good());
+        const std::string command = std::string(c.Decoder) + " '" + damaged + "' '" + folder.File("whole.dcm") +
+                                    "' >/dev/null 2>&1";
+        EXPECT_NE(std::system(command.c_str()), 0) << "the whole decode takes the damaged frame";
+        EXPECT_THROW(LoadDicomImage(damaged.c_str()), eDcmFileExcpt);
+    }
 }
 
 }  // namespace
