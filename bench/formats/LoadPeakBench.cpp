@@ -7,6 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmjpls/djencode.h>
+#include <dcmtk/dcmjpls/djrparam.h>
+#include <openjpeg.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +21,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "../support/BenchReport.h"
 #include "formats/jpeg/ImageJpg.h"
@@ -170,6 +178,45 @@ void Jpeg2000(benchmark::State& state)
     LoadPeak(state, path, LoadJpeg2000Image, kFlatBytes);
 }
 
+// A raw codestream of the picture in tiles of TILE x TILE pixels, lossless.
+void SaveTiledCodestream(const std::string& path, CImage& image, unsigned tile)
+{
+    opj_image_cmptparm_t parameter{};
+    parameter.dx = parameter.dy = 1;
+    parameter.w = image.width;
+    parameter.h = image.height;
+    parameter.prec = image.bits;
+    opj_image_t* picture = opj_image_create(1, &parameter, OPJ_CLRSPC_GRAY);
+    if (!picture) throw std::runtime_error("no codec image");
+    picture->x1 = image.width;
+    picture->y1 = image.height;
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(image.GetFrameBuffer(0));
+    for (std::size_t k = 0; k < std::size_t{image.width} * image.height; ++k) picture->comps[0].data[k] = samples[k];
+    opj_cparameters_t cp;
+    opj_set_default_encoder_parameters(&cp);
+    cp.tcp_numlayers = 1;
+    cp.cp_disto_alloc = 1;
+    cp.tcp_rates[0] = 0;
+    cp.tile_size_on = OPJ_TRUE;
+    cp.cp_tdx = cp.cp_tdy = static_cast<int>(tile);
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+    const bool done = opj_setup_encoder(codec, &cp, picture) && opj_start_compress(codec, picture, stream) &&
+                      opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(picture);
+    if (!done) throw std::runtime_error("the tiled codestream was not written");
+}
+
+void Jpeg2000Tiled(benchmark::State& state)
+{
+    const std::string path = Written("peak_tiled.j2k", [](const std::string& p) {
+        SaveTiledCodestream(p, *Picture(kSide, kSide, 16, 1), 512);
+    });
+    LoadPeak(state, path, LoadJpeg2000Image, kFlatBytes);
+}
+
 void Png(benchmark::State& state)
 {
     const std::string path = Written("peak.png", [](const std::string& p) {
@@ -221,13 +268,45 @@ void DicomJpegLossless(benchmark::State& state)
     LoadPeak(state, path, LoadDicomImage, kFramesBytes);
 }
 
+// The frames' data set compressed by the toolkit's own encoders.
+void SaveCompressed(const std::string& path, E_TransferSyntax xfer, const DcmRepresentationParameter* parameter)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DcmRLEEncoderRegistration::registerCodecs();
+        DJLSEncoderRegistration::registerCodecs();
+    });
+    std::unique_ptr<DcmFileFormat> file = dicomtest::MakeImage(FramesSpec());
+    if (file->getDataset()->chooseRepresentation(xfer, parameter).bad() || !file->getDataset()->canWriteXfer(xfer))
+        throw std::runtime_error("the frames were not compressed");
+    dicomtest::SaveFile(*file, path, xfer);
+}
+
+void DicomRle(benchmark::State& state)
+{
+    const std::string path = Written("peak_rle.dcm", [](const std::string& p) { SaveCompressed(p, EXS_RLELossless, nullptr); });
+    LoadPeak(state, path, LoadDicomImage, kFramesBytes);
+}
+
+void DicomJpegLs(benchmark::State& state)
+{
+    const std::string path = Written("peak_jpegls.dcm", [](const std::string& p) {
+        const DJLSRepresentationParameter lossless(0, OFTrue);
+        SaveCompressed(p, EXS_JPEGLSLossless, &lossless);
+    });
+    LoadPeak(state, path, LoadDicomImage, kFramesBytes);
+}
+
 BENCHMARK(Jpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Jpeg2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Jpeg2000Tiled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Png)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Tiff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Mng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(DicomNative)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(DicomJpegLossless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(DicomRle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(DicomJpegLs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -8,7 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
 
 #include "coretal/AtomicFile.h"
 #include "coretal/StdFilePtr.h"
@@ -193,6 +200,54 @@ bool ReadFileContent(const std::string& name, std::string& content)
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.Get())) > 0) content.append(buffer, got);
     return !std::ferror(file.Get());
+}
+
+CInputFile::~CInputFile()
+{
+    if (Descriptor >= 0) close(Descriptor);
+}
+
+bool CInputFile::Open(const std::string& name)
+{
+    if (Descriptor >= 0) close(Descriptor);
+    Descriptor = open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    FileSize = 0;
+    if (Descriptor < 0) return false;
+    struct stat status {};
+    if (fstat(Descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(Descriptor);
+        Descriptor = -1;
+        return false;
+    }
+    FileSize = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+std::int64_t CInputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    if (Descriptor < 0) return -1;
+    if (offset >= FileSize || count == 0) return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, FileSize - offset));
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(Descriptor, static_cast<char*>(buffer) + done, count - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::string CInputFile::Bytes(std::uint64_t offset, std::size_t count) const
+{
+    if (offset >= FileSize) return std::string();
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, FileSize - offset)), '\0');
+    const std::int64_t got = ReadAt(offset, bytes.data(), bytes.size());
+    if (got < 0) throw std::runtime_error("the file cannot be read");
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
 }
 
 void SaveOutputFile(const std::string& name, const std::string& bytes)

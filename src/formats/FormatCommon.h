@@ -79,6 +79,37 @@ template <typename E> std::string ReadInputFile(const sModuleDesc& module, const
     return content;
 }
 
+// An input file read where it lies, never whole into memory: the readers
+// take its bytes at the offsets they need.
+class CInputFile
+{
+public:
+    CInputFile() = default;
+    ~CInputFile();
+    CInputFile(const CInputFile&) = delete;
+    CInputFile& operator=(const CInputFile&) = delete;
+
+    // Opens NAME for reading; false when it does not open.
+    bool Open(const std::string& name);
+    std::uint64_t Size() const { return FileSize; }
+    // Up to COUNT bytes at OFFSET into BUFFER: the count read (short or 0 at
+    // the end of the file), -1 on a read error.
+    std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+    // The bytes of [OFFSET, OFFSET + COUNT) that the file holds (fewer at its
+    // end); throws std::runtime_error on a read error.
+    std::string Bytes(std::uint64_t offset, std::size_t count) const;
+
+private:
+    int Descriptor = -1;
+    std::uint64_t FileSize = 0;
+};
+
+// Opens the input file; throws as ThrowOpenFailure when it does not open.
+template <typename E> void OpenInputFile(const sModuleDesc& module, const std::string& name, CInputFile& file)
+{
+    if (!file.Open(name)) ThrowOpenFailure<E>(module, name, false);
+}
+
 // Writes the file through a temporary file renamed over the target; a target
 // that cannot be written is reported as ThrowOpenFailure does.
 template <typename E> void WriteOutputFile(const sModuleDesc& module, const std::string& name, const std::string& bytes);

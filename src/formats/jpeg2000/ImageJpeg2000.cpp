@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -94,10 +95,66 @@ bool GetCalibrationResolution(const CImage& image, sJp2Resolution& resolution)
                                  ParseCDouble(calibration->GetAttributeChildValue("pixel_height")), resolution);
 }
 
-// ---- codec streams over memory ----
+// ---- codec streams ----
+
+// The bytes of a codestream where they lie: in memory, or a span of the input
+// file, whose small reads (the walks over marker segments, which jump from
+// one tile-part to the next) go through a window of 4 KB; the codec reads
+// the file itself, as it goes.
+class CCodestreamBytes {
+public:
+    explicit CCodestreamBytes(const std::string& bytes) : Memory(&bytes), Length(bytes.size()) {}
+    CCodestreamBytes(const CInputFile& file, std::uint64_t begin, std::uint64_t length)
+        : File(&file), Begin(begin), Length(length)
+    {
+    }
+    std::uint64_t size() const { return Length; }
+    // COUNT (at most 8) bytes at POS as a number, the first the most
+    // significant; POS + COUNT must be within size().
+    std::uint64_t Get(std::uint64_t pos, int count) const
+    {
+        if (Memory) return ::Get(*Memory, static_cast<std::size_t>(pos), count);
+        const auto n = static_cast<std::uint64_t>(count);
+        if (pos < WindowPos || pos + n > WindowPos + Window.size()) {
+            Window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, Length - std::min(pos, Length))));
+            const std::int64_t got = File->ReadAt(Begin + pos, Window.data(), Window.size());
+            if (got < 0 || static_cast<std::uint64_t>(got) < n) throw std::runtime_error("the file cannot be read");
+            Window.resize(static_cast<std::size_t>(got));
+            WindowPos = pos;
+        }
+        std::uint64_t v = 0;
+        for (std::uint64_t i = 0; i < n; ++i) v = (v << 8) | Window[static_cast<std::size_t>(pos - WindowPos + i)];
+        return v;
+    }
+    // Up to COUNT bytes at POS into BUFFER: the count copied, -1 on a read error.
+    std::int64_t Read(std::uint64_t pos, void* buffer, std::size_t count) const
+    {
+        if (pos >= Length) return 0;
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, Length - pos));
+        if (File) return File->ReadAt(Begin + pos, buffer, count);
+        std::memcpy(buffer, Memory->data() + pos, count);
+        return static_cast<std::int64_t>(count);
+    }
+    bool StartsWith(const std::string& start) const
+    {
+        if (Length < start.size()) return false;
+        for (std::size_t i = 0; i < start.size(); ++i)
+            if (Get(i, 1) != static_cast<unsigned char>(start[i])) return false;
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t kWindow = 4096;
+    const std::string* Memory = nullptr;
+    const CInputFile* File = nullptr;
+    std::uint64_t Begin = 0;
+    std::uint64_t Length = 0;
+    mutable std::vector<unsigned char> Window;
+    mutable std::uint64_t WindowPos = 0;
+};
 
 struct sMemoryStream {
-    const std::string* input = nullptr;
+    const CCodestreamBytes* input = nullptr;
     std::string* output = nullptr;
     std::uint64_t pos = 0;
 };
@@ -106,10 +163,10 @@ extern "C" OPJ_SIZE_T MemoryRead(void* buffer, OPJ_SIZE_T count, void* user)
 {
     auto* s = static_cast<sMemoryStream*>(user);
     if (s->pos >= s->input->size()) return static_cast<OPJ_SIZE_T>(-1);
-    const auto n = static_cast<OPJ_SIZE_T>(std::min<std::uint64_t>(count, s->input->size() - s->pos));
-    std::memcpy(buffer, s->input->data() + s->pos, n);
-    s->pos += n;
-    return n;
+    const std::int64_t got = s->input->Read(s->pos, buffer, count);
+    if (got <= 0) return static_cast<OPJ_SIZE_T>(-1);
+    s->pos += static_cast<std::uint64_t>(got);
+    return static_cast<OPJ_SIZE_T>(got);
 }
 
 extern "C" OPJ_SIZE_T MemoryWrite(void* buffer, OPJ_SIZE_T count, void* user)
@@ -467,36 +524,36 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
 // (PPM, PPT), without the marker segments of the headers (comments among
 // them) and whatever follows the last tile-part. A walk that meets bytes it
 // cannot follow stops there and counts what it found.
-std::uint64_t CodestreamCodedBytes(const std::string& codestream)
+std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
 {
-    const std::size_t size = codestream.size();
+    const std::uint64_t size = codestream.size();
     std::uint64_t coded = 0;
-    std::size_t pos = 2; // after SOC
+    std::uint64_t pos = 2; // after SOC
     // Marker segments of a header up to the marker that ends it (SOT for the
     // main header, SOD for a tile-part's); false when the walk cannot go on.
-    const auto walkHeader = [&](unsigned until, std::size_t limit) {
+    const auto walkHeader = [&](unsigned until, std::uint64_t limit) {
         while (pos + 2 <= limit) {
-            if (static_cast<unsigned char>(codestream[pos]) != 0xFF) return false;
-            const unsigned code = static_cast<unsigned>(Get(codestream, pos, 2));
+            if (codestream.Get(pos, 1) != 0xFF) return false;
+            const unsigned code = static_cast<unsigned>(codestream.Get(pos, 2));
             if (code == until) return true;
             if (pos + 4 > limit) return false;
-            const std::uint64_t length = Get(codestream, pos + 2, 2);
+            const std::uint64_t length = codestream.Get(pos + 2, 2);
             if (length < 2 || pos + 2 + length > limit) return false;
             if (code == 0xFF60 || code == 0xFF61) coded += length - 2; // PPM, PPT
-            pos += 2 + static_cast<std::size_t>(length);
+            pos += 2 + length;
         }
         return false;
     };
     if (!walkHeader(0xFF90, size)) return coded;
-    while (pos + 12 <= size && Get(codestream, pos, 2) == 0xFF90) {
-        const std::uint64_t psot = Get(codestream, pos + 6, 4);
-        const std::size_t end = psot == 0 || psot > size - pos ? size : pos + static_cast<std::size_t>(psot);
+    while (pos + 12 <= size && codestream.Get(pos, 2) == 0xFF90) {
+        const std::uint64_t psot = codestream.Get(pos + 6, 4);
+        const std::uint64_t end = psot == 0 || psot > size - pos ? size : pos + psot;
         pos += 12;
         if (!walkHeader(0xFF93, end)) return coded;
         pos += 2;
-        std::size_t bodyEnd = end;
+        std::uint64_t bodyEnd = end;
         // The last tile-part runs to the end of the codestream (its EOC marker).
-        if (psot == 0 && bodyEnd >= pos + 2 && Get(codestream, bodyEnd - 2, 2) == 0xFFD9) bodyEnd -= 2;
+        if (psot == 0 && bodyEnd >= pos + 2 && codestream.Get(bodyEnd - 2, 2) == 0xFFD9) bodyEnd -= 2;
         coded += bodyEnd - pos;
         pos = end;
     }
@@ -505,15 +562,15 @@ std::uint64_t CodestreamCodedBytes(const std::string& codestream)
 
 // The image and tile sizes of the SIZ marker are checked before the codec
 // allocates anything for them.
-void CheckCodestreamSize(const std::string& codestream, const std::string& name, bool mapped)
+void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& name, bool mapped)
 {
-    if (codestream.size() < 42 || codestream.compare(0, 4, kCodestreamStart) != 0)
+    if (codestream.size() < 42 || !codestream.StartsWith(kCodestreamStart))
         ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
-    const std::uint64_t width = Get(codestream, 8, 4), height = Get(codestream, 12, 4);
-    const std::uint64_t x0 = Get(codestream, 16, 4), y0 = Get(codestream, 20, 4);
-    const std::uint64_t tileWidth = Get(codestream, 24, 4), tileHeight = Get(codestream, 28, 4);
-    const std::uint64_t tileX0 = Get(codestream, 32, 4), tileY0 = Get(codestream, 36, 4);
-    const std::uint64_t components = Get(codestream, 40, 2);
+    const std::uint64_t width = codestream.Get(8, 4), height = codestream.Get(12, 4);
+    const std::uint64_t x0 = codestream.Get(16, 4), y0 = codestream.Get(20, 4);
+    const std::uint64_t tileWidth = codestream.Get(24, 4), tileHeight = codestream.Get(28, 4);
+    const std::uint64_t tileX0 = codestream.Get(32, 4), tileY0 = codestream.Get(36, 4);
+    const std::uint64_t components = codestream.Get(40, 2);
     // Without a component mapping every component is a channel of the image;
     // a mapping picks its channels from at most three.
     if (components == 0 || components > 3 || (!mapped && components != 1 && components != 3))
@@ -553,7 +610,7 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     if (codestream.size() >= 42 + 3 * components) {
         std::uint64_t decoded = 0;
         for (std::uint64_t c = 0; c < components; ++c) {
-            const std::uint64_t bits = (Get(codestream, 42 + 3 * c, 1) & 0x7F) + 1;
+            const std::uint64_t bits = (codestream.Get(42 + 3 * c, 1) & 0x7F) + 1;
             decoded += (width - x0) * (height - y0) * ((bits + 7) / 8);
         }
         const std::uint64_t coded = CodestreamCodedBytes(codestream);
@@ -568,7 +625,7 @@ void CheckCodestreamSize(const std::string& codestream, const std::string& name,
     }
 }
 
-void DecodeCodestream(const std::string& codestream, const std::string& name, CSafePtr<CImage>& result,
+void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& name, CSafePtr<CImage>& result,
                       const sJp2Header& header)
 {
     // What the header says about colours is refused first: a file in a colour
@@ -606,13 +663,29 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
     }
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxDecodedPixels)
         ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
-    // The codec keeps every component as 32-bit samples, and the image takes
-    // its own bytes: a picture that needs more than the machine has free is
-    // refused before either is allocated.
+    // The tile grid of the codestream: a picture of one tile is decoded whole
+    // (the codec hands its samples of that tile to its image, without a copy),
+    // one of several tiles a tile at a time into the image, so that only one
+    // tile's samples of the codec are held beside the image.
+    std::uint64_t tileColumns = 1, tileRows = 1, tileWidth = width, tileHeight = height;
+    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(h.codec)) {
+        tileColumns = info->tw;
+        tileRows = info->th;
+        tileWidth = std::min<std::uint64_t>(info->tdx, width);
+        tileHeight = std::min<std::uint64_t>(info->tdy, height);
+        opj_destroy_cstr_info(&info);
+    }
+    const bool tiled = tileColumns * tileRows > 1;
+    // The codec keeps every component of a tile as 32-bit samples, and the
+    // image takes its own bytes: a picture that needs more than the machine
+    // has free is refused before either is allocated.
     {
         const std::uint64_t pixelCount = std::uint64_t{width} * height;
-        const std::uint64_t needed =
-            pixelCount * 4 * h.image->numcomps + pixelCount * channels.size() * ((precision + 7) / 8);
+        const std::uint64_t tilePixels = tiled ? tileWidth * tileHeight : pixelCount;
+        // A tile decoded on its own also passes through a buffer of at most
+        // 4 bytes a sample.
+        const std::uint64_t codec = tilePixels * 4 * h.image->numcomps * (tiled ? 2 : 1);
+        const std::uint64_t needed = codec + pixelCount * channels.size() * ((precision + 7) / 8);
         const std::uint64_t available = AvailableMemoryBytes();
         if (available != 0 && needed > available)
             ThrowJpeg2000(kJp2ErrDecode,
@@ -621,49 +694,129 @@ void DecodeCodestream(const std::string& codestream, const std::string& name, CS
                       .c_str(),
                   name);
     }
-    if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
-        ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
-    for (const sJp2Channel& channel : channels) {
-        const opj_image_comp_t& comp = h.image->comps[channel.component];
-        if (!comp.data || comp.w != width || comp.h != height)
-            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
-    }
     const unsigned bytes = (precision + 7) / 8;
-    CSafePtr<CImage> image(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
-    unsigned char* frame = image->GetFrameBuffer(0);
-    const std::size_t pixels = std::size_t{width} * height;
     const std::int32_t top = (1 << precision) - 1;
     const std::size_t columns = header.palette.depth.size();
     const auto lastEntry = static_cast<std::int32_t>(header.palette.entries) - 1;
-    // One pass over the pixels straight into the image: each channel's
-    // sample (a palette entry looked up by its index) goes to its place, red
-    // at the last position of a pixel in memory.
-    struct sSource {
-        const OPJ_INT32* data;
-        const std::int32_t* column; // the palette column's first entry, or null
-        unsigned position;
-    };
-    std::vector<sSource> sources;
-    for (unsigned c = 0; c < n; ++c) {
-        const sJp2Channel& channel = channels[c];
-        sources.push_back({h.image->comps[channel.component].data,
-                           channel.paletteColumn >= 0 ? header.palette.values.data() + channel.paletteColumn : nullptr,
-                           n - 1 - c});
-    }
-    auto sample = [&](const sSource& source, std::size_t k) {
-        std::int32_t v = source.data[k];
-        if (source.column) v = source.column[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns];
+    const auto palettedSample = [&](std::int32_t v, const std::int32_t* column) {
+        if (column) v = column[static_cast<std::size_t>(std::clamp(v, 0, lastEntry)) * columns];
         return std::clamp<std::int32_t>(v, 0, top);
     };
-    if (bytes == 1) {
-        for (std::size_t k = 0; k < pixels; ++k)
-            for (const sSource& source : sources)
-                frame[k * n + source.position] = static_cast<unsigned char>(sample(source, k));
+    CSafePtr<CImage> image;
+    if (!tiled) {
+        if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
+            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
+        for (const sJp2Channel& channel : channels) {
+            const opj_image_comp_t& comp = h.image->comps[channel.component];
+            if (!comp.data || comp.w != width || comp.h != height)
+                ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
+        }
+        // The codec's own state (the tile's coded data among it) goes before
+        // the image is made: only its decoded samples stay.
+        opj_stream_destroy(h.stream);
+        h.stream = nullptr;
+        opj_destroy_codec(h.codec);
+        h.codec = nullptr;
+        image = CSafePtr<CImage>(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
+        unsigned char* frame = image->GetFrameBuffer(0);
+        const std::size_t pixels = std::size_t{width} * height;
+        // One pass over the pixels straight into the image: each channel's
+        // sample (a palette entry looked up by its index) goes to its place,
+        // red at the last position of a pixel in memory.
+        struct sSource {
+            const OPJ_INT32* data;
+            const std::int32_t* column; // the palette column's first entry, or null
+            unsigned position;
+        };
+        std::vector<sSource> sources;
+        for (unsigned c = 0; c < n; ++c) {
+            const sJp2Channel& channel = channels[c];
+            sources.push_back({h.image->comps[channel.component].data,
+                               channel.paletteColumn >= 0 ? header.palette.values.data() + channel.paletteColumn : nullptr,
+                               n - 1 - c});
+        }
+        if (bytes == 1) {
+            for (std::size_t k = 0; k < pixels; ++k)
+                for (const sSource& source : sources)
+                    frame[k * n + source.position] = static_cast<unsigned char>(palettedSample(source.data[k], source.column));
+        } else {
+            auto* words = reinterpret_cast<std::uint16_t*>(frame);
+            for (std::size_t k = 0; k < pixels; ++k)
+                for (const sSource& source : sources)
+                    words[k * n + source.position] = static_cast<std::uint16_t>(palettedSample(source.data[k], source.column));
+        }
+        // The codec's samples go before anything else is done with the image.
+        opj_image_destroy(h.image);
+        h.image = nullptr;
     } else {
-        auto* words = reinterpret_cast<std::uint16_t*>(frame);
-        for (std::size_t k = 0; k < pixels; ++k)
-            for (const sSource& source : sources)
-                words[k * n + source.position] = static_cast<std::uint16_t>(sample(source, k));
+        image = CSafePtr<CImage>(new CImage(width, height, precision, n * bytes, 1, n == 3 ? CImage::TypeColour : CImage::TypeGrey));
+        unsigned char* frame = image->GetFrameBuffer(0);
+        // A tile the codestream holds no data for stays black, as the codec
+        // leaves it in a picture it decodes whole.
+        std::memset(frame, 0, image->frameSize);
+        const unsigned components = h.image->numcomps;
+        const std::uint64_t imageX0 = h.image->x0, imageY0 = h.image->y0;
+        std::vector<unsigned char> tile;
+        std::vector<std::uint64_t> planeOffset(components), planeWidth(components), sampleBytes(components);
+        while (true) {
+            OPJ_UINT32 index = 0, dataSize = 0, comps = 0;
+            OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            OPJ_BOOL more = OPJ_FALSE;
+            if (!opj_read_tile_header(h.codec, h.stream, &index, &dataSize, &x0, &y0, &x1, &y1, &comps, &more))
+                ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
+            if (!more) break;
+            // The tile's samples as the codec gives them: each component's
+            // plane in turn, a sample in 1, 2 or 4 bytes of its precision.
+            if (comps != components || x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0 ||
+                static_cast<std::uint64_t>(x0) < imageX0 || static_cast<std::uint64_t>(y0) < imageY0 ||
+                static_cast<std::uint64_t>(x1) - imageX0 > width || static_cast<std::uint64_t>(y1) - imageY0 > height)
+                ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a tile lies outside the picture)");
+            std::uint64_t planes = 0;
+            for (unsigned c = 0; c < components; ++c) {
+                const opj_image_comp_t& comp = h.image->comps[c];
+                const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
+                const std::uint64_t dx = comp.dx ? comp.dx : 1, dy = comp.dy ? comp.dy : 1;
+                const std::uint64_t w = ceilDiv(static_cast<std::uint64_t>(x1), dx) - ceilDiv(static_cast<std::uint64_t>(x0), dx);
+                const std::uint64_t hgt = ceilDiv(static_cast<std::uint64_t>(y1), dy) - ceilDiv(static_cast<std::uint64_t>(y0), dy);
+                std::uint64_t size = (comp.prec + 7) / 8;
+                if (size == 3) size = 4;
+                planeOffset[c] = planes;
+                planeWidth[c] = w;
+                sampleBytes[c] = size;
+                planes += w * hgt * size;
+            }
+            if (planes != dataSize)
+                ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (a component does not cover the whole image)");
+            tile.resize(dataSize);
+            if (!opj_decode_tile_data(h.codec, index, tile.data(), dataSize, h.stream))
+                ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
+            const std::uint64_t left = static_cast<std::uint64_t>(x0) - imageX0, topRow = static_cast<std::uint64_t>(y0) - imageY0;
+            const std::uint64_t tileW = static_cast<std::uint64_t>(x1 - x0), tileH = static_cast<std::uint64_t>(y1 - y0);
+            for (unsigned c = 0; c < n; ++c) {
+                const sJp2Channel& channel = channels[c];
+                const unsigned k = channel.component;
+                const std::int32_t* column =
+                    channel.paletteColumn >= 0 ? header.palette.values.data() + channel.paletteColumn : nullptr;
+                const unsigned position = n - 1 - c;
+                const unsigned char* plane = tile.data() + planeOffset[k];
+                for (std::uint64_t y = 0; y < tileH; ++y) {
+                    const unsigned char* row = plane + y * planeWidth[k] * sampleBytes[k];
+                    const std::size_t first = static_cast<std::size_t>((topRow + y) * width + left);
+                    for (std::uint64_t x = 0; x < tileW; ++x) {
+                        std::int32_t v = 0;
+                        if (sampleBytes[k] == 1) v = row[x];
+                        else if (sampleBytes[k] == 2) v = reinterpret_cast<const std::uint16_t*>(row)[x];
+                        else v = reinterpret_cast<const std::int32_t*>(row)[x];
+                        const std::int32_t out = palettedSample(v, column);
+                        const std::size_t at = (first + static_cast<std::size_t>(x)) * n + position;
+                        if (bytes == 1) frame[at] = static_cast<unsigned char>(out);
+                        else reinterpret_cast<std::uint16_t*>(frame)[at] = static_cast<std::uint16_t>(out);
+                    }
+                }
+            }
+        }
+        if (!opj_end_decompress(h.codec, h.stream))
+            ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream is damaged)");
     }
     image->orientation = 7;
     result = image;
@@ -766,6 +919,19 @@ void ApplyResolution(CSafePtr<CXmlTreeNode>& xml, const sJp2Box& box, bool& from
 
 std::size_t BoxHeader(const std::string& file, std::size_t pos, std::uint64_t& length, std::string& type);
 
+// One box found by a walk over a file's boxes: its type and where its data
+// lie (a superbox descended into holds the boxes that follow it).
+struct sJp2BoxPlace {
+    std::string type;
+    std::uint64_t begin = 0;
+    std::uint64_t length = 0;
+    bool superBox = false;
+};
+
+// The boxes of SIZE bytes, whose bytes READ(pos, count) gives (fewer at the
+// end), as ReadJp2Boxes finds them.
+template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend);
+
 // A box type as a message shows it: four printable characters in quotes,
 // anything else (a damaged header) as the hexadecimal number it holds.
 std::string BoxTypeText(const std::string& type)
@@ -783,38 +949,47 @@ std::string BoxTypeText(const std::string& type)
 
 // The type of the top-level box whose declared length runs past the end of
 // the file (a file cut short); "" when every box ends within it.
-std::string BoxRunningPastEnd(const std::string& file)
+std::string BoxRunningPastEnd(const CInputFile& file)
 {
-    std::size_t pos = 0;
+    std::uint64_t pos = 0;
     while (true) {
         std::uint64_t length = 0;
         std::string type;
-        const std::size_t header = BoxHeader(file, pos, length, type);
+        const std::size_t header = BoxHeader(file.Bytes(pos, 16), 0, length, type);
         if (header == 0 || length == 0 || length < header) return std::string();
-        if (length > file.size() - pos) return type;
-        pos += static_cast<std::size_t>(length);
+        if (length > file.Size() - pos) return type;
+        pos += length;
     }
 }
 
 CSafePtr<CImage> ReadJp2(const std::string& name)
 {
-    const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name);
+    // The file is read where it lies: its boxes' headers are walked, the
+    // small boxes read, and the codec reads the codestream from the file.
+    CInputFile input;
+    OpenInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name, input);
+    const std::string start = input.Bytes(0, kSignature.size());
     CSafePtr<CImage> image;
-    if (file.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0) {
-        DecodeCodestream(file, name, image, sJp2Header());
+    if (start.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0) {
+        DecodeCodestream(CCodestreamBytes(input, 0, input.Size()), name, image, sJp2Header());
         return image;
     }
-    if (file.compare(0, kSignature.size(), kSignature) != 0)
+    if (start.compare(0, kSignature.size(), kSignature) != 0)
         ThrowJpeg2000(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
-    const std::vector<sJp2Box> boxes = ReadJp2Boxes(file, false);
-    std::size_t codestream = boxes.size();
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        if (boxes[i].type == "jp2c") {
-            codestream = i;
-            break;
-        }
+    const std::vector<sJp2BoxPlace> places =
+        WalkJp2Boxes(input.Size(), [&](std::uint64_t pos, std::size_t count) { return input.Bytes(pos, count); }, false);
+    std::vector<sJp2Box> boxes;
+    boxes.reserve(places.size());
+    std::size_t codestream = places.size();
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        // Codestreams stay in the file; the first is the picture.
+        const bool picture = places[i].type == "jp2c";
+        if (picture && codestream == places.size()) codestream = i;
+        boxes.push_back({places[i].type, picture ? std::string()
+                                                 : input.Bytes(places[i].begin, static_cast<std::size_t>(places[i].length))});
+    }
     if (codestream == boxes.size()) {
-        const std::string cut = BoxRunningPastEnd(file);
+        const std::string cut = BoxRunningPastEnd(input);
         if (cut == "jp2c")
             ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.",
                           name + " (the file ends before its codestream box does: it is truncated)");
@@ -825,7 +1000,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
     const sJp2Header header = ReadJp2Header(headerBoxes, name);
-    DecodeCodestream(boxes[codestream].data, name, image, header);
+    DecodeCodestream(CCodestreamBytes(input, places[codestream].begin, places[codestream].length), name, image, header);
     if (!header.iccProfile.empty()) ApplyIccProfile(header.iccProfile, *image, image->bits, name);
     // The image XML: the first XML box after the codestream whose root is image.
     CSafePtr<CXmlTreeNode> xml;
@@ -866,15 +1041,29 @@ std::size_t BoxHeader(const std::string& file, std::size_t pos, std::uint64_t& l
 std::vector<sJp2Box> ReadJp2Boxes(const std::string& file, bool descend)
 {
     std::vector<sJp2Box> boxes;
+    for (const sJp2BoxPlace& place : WalkJp2Boxes(
+             file.size(), [&](std::uint64_t pos, std::size_t count) { return file.substr(static_cast<std::size_t>(pos), count); },
+             descend))
+        boxes.push_back({place.type, place.superBox ? std::string()
+                                                    : file.substr(static_cast<std::size_t>(place.begin),
+                                                                  static_cast<std::size_t>(place.length))});
+    return boxes;
+}
+
+namespace {
+
+template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend)
+{
+    std::vector<sJp2BoxPlace> boxes;
     struct Range {
-        std::size_t begin, end;
+        std::uint64_t begin, end;
     };
-    std::vector<Range> stack{{0, file.size()}};
+    std::vector<Range> stack{{0, size}};
     while (!stack.empty()) {
         Range& range = stack.back();
         std::uint64_t length = 0;
         std::string type;
-        const std::size_t header = BoxHeader(file, range.begin, length, type);
+        const std::size_t header = range.begin > size ? 0 : BoxHeader(read(range.begin, 16), 0, length, type);
         if (header == 0 || range.begin + header > range.end) {
             stack.pop_back();
             continue;
@@ -887,19 +1076,21 @@ std::vector<sJp2Box> ReadJp2Boxes(const std::string& file, bool descend)
             break;
         } else
             end = range.begin + length;
-        const std::size_t dataBegin = range.begin + header;
-        const std::size_t dataEnd = static_cast<std::size_t>(end);
+        const std::uint64_t dataBegin = range.begin + header;
+        const std::uint64_t dataEnd = end;
         range.begin = dataEnd;
         if (descend && (type == "jp2h" || type == "res ")) {
-            boxes.push_back({type, std::string()});
+            boxes.push_back({type, dataBegin, dataEnd - dataBegin, true});
             stack.push_back({dataBegin, dataEnd});
             continue;
         }
-        boxes.push_back({type, file.substr(dataBegin, dataEnd - dataBegin)});
+        boxes.push_back({type, dataBegin, dataEnd - dataBegin, false});
         if (length == 0 && stack.size() == 1) break;
     }
     return boxes;
 }
+
+} // namespace
 
 bool ToResolutionRatio(double x, int& numerator, int& denominator, int& exponent)
 {
@@ -1045,27 +1236,29 @@ std::string LoadJpeg2000Info(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
     return GuardFormatCall<eJpeg2000FileExcpt>(Jpeg2000Module(), "Unexpected error reading jpeg 2000 file %1%", name, [&] {
-        const std::string file = ReadInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name);
-        const bool raw = file.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0;
-        if (!raw && file.compare(0, kSignature.size(), kSignature) != 0)
+        CInputFile file;
+        OpenInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name, file);
+        const std::string start = file.Bytes(0, kSignature.size());
+        const bool raw = start.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0;
+        if (!raw && start.compare(0, kSignature.size(), kSignature) != 0)
             ThrowJpeg2000(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
         // The first top-level XML box, whatever its root.
-        std::size_t pos = 0;
+        std::uint64_t pos = 0;
         while (true) {
             std::uint64_t length = 0;
             std::string type;
-            const std::size_t header = BoxHeader(file, pos, length, type);
+            const std::size_t header = BoxHeader(file.Bytes(pos, 16), 0, length, type);
             if (header == 0 || length == 0 || (length >= 2 && length < 8)) return std::string();
             if (header == 16 && (length >> 32) != 0)
                 throw eJpeg2000FileExcpt(kErrorUnexpected, 0, Jpeg2000Module(), "File contains too much data", "");
             if (length < header) return std::string();
             const std::uint64_t dataLength = length - header;
             if (type == "xml ") {
-                const std::string data = file.substr(pos + header, static_cast<std::size_t>(dataLength));
+                const std::string data = file.Bytes(pos + header, static_cast<std::size_t>(dataLength));
                 return std::string(data.c_str());
             }
-            if (dataLength > file.size() - pos - header) return std::string();
-            pos += static_cast<std::size_t>(length);
+            if (dataLength > file.Size() - pos - header) return std::string();
+            pos += length;
         }
     });
 }

@@ -31,9 +31,11 @@ const sModuleDesc& TiffModule()
     throw eTiffFileExcpt(kTiffErrFormat, TiffModule().Id, TiffModule(), templ, param);
 }
 
-// A file held in memory for the library, with the first error the library
-// reported while it worked on it.
+// The file for the library, with the first error the library reported while
+// it worked on it: a file being read is read where it lies (the library
+// takes the strips it decodes from it), one being written is made in memory.
 struct sTiffStream {
+    const CInputFile* input = nullptr;
     std::string data;
     std::uint64_t pos = 0;
     bool writing = false;
@@ -58,6 +60,13 @@ extern "C" int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_lis
 extern "C" tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size)
 {
     auto* s = static_cast<sTiffStream*>(handle);
+    if (s->input) {
+        if (size < 0) return 0;
+        const std::int64_t got = s->input->ReadAt(s->pos, buffer, static_cast<std::size_t>(size));
+        if (got < 0) return -1;
+        s->pos += static_cast<std::uint64_t>(got);
+        return static_cast<tmsize_t>(got);
+    }
     if (size < 0 || s->pos >= s->data.size()) return 0;
     const auto count = static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), s->data.size() - s->pos));
     std::memcpy(buffer, s->data.data() + s->pos, static_cast<std::size_t>(count));
@@ -68,7 +77,7 @@ extern "C" tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size)
 extern "C" tmsize_t TiffWrite(thandle_t handle, void* buffer, tmsize_t size)
 {
     auto* s = static_cast<sTiffStream*>(handle);
-    if (!s->writing || size < 0) return -1;
+    if (!s->writing || s->input || size < 0) return -1;
     try {
         const auto end = s->pos + static_cast<std::uint64_t>(size);
         if (end > s->data.size()) s->data.resize(static_cast<std::size_t>(end));
@@ -85,7 +94,7 @@ extern "C" toff_t TiffSeek(thandle_t handle, toff_t offset, int whence)
     auto* s = static_cast<sTiffStream*>(handle);
     std::uint64_t base = 0;
     if (whence == SEEK_CUR) base = s->pos;
-    if (whence == SEEK_END) base = s->data.size();
+    if (whence == SEEK_END) base = s->input ? s->input->Size() : s->data.size();
     s->pos = base + offset;
     return s->pos;
 }
@@ -97,7 +106,8 @@ extern "C" int TiffClose(thandle_t)
 
 extern "C" toff_t TiffSize(thandle_t handle)
 {
-    return static_cast<sTiffStream*>(handle)->data.size();
+    const auto* s = static_cast<sTiffStream*>(handle);
+    return s->input ? s->input->Size() : s->data.size();
 }
 
 extern "C" int TiffMap(thandle_t, void**, toff_t*)
@@ -436,7 +446,7 @@ void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>&
                            std::uint64_t bytesPerPixel)
 {
     std::map<std::uint64_t, std::uint64_t> covered;
-    const std::uint64_t fileSize = stream.data.size();
+    const std::uint64_t fileSize = stream.input ? stream.input->Size() : stream.data.size();
     const std::uint64_t pageBytes = std::uint64_t{d.width} * d.length * bytesPerPixel;
     unsigned page = 0;
     std::uint64_t faxPages = 0, faxPixels = 0, faxBytes = 0;
@@ -504,10 +514,12 @@ template <typename Work> auto GuardRead(const std::string& name, Work&& work) ->
 }
 
 // Opens the file and reads the description of directory 0.
-TIFF* OpenForReading(const std::string& name, sTiffStream& stream, CTiffPtr& tiff, sTiffImage& first)
+TIFF* OpenForReading(const std::string& name, CInputFile& file, sTiffStream& stream, CTiffPtr& tiff,
+                     sTiffImage& first)
 {
     CheckFileAccess(name.c_str(), kFileAccessRead);
-    stream.data = ReadInputFile<eTiffFileExcpt>(TiffModule(), name);
+    OpenInputFile<eTiffFileExcpt>(TiffModule(), name, file);
+    stream.input = &file;
     TIFF* tif = tiff.Open(stream, "r");
     AcceptRecovered(stream, tif != nullptr);
     if (!tif) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
@@ -523,10 +535,11 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
 {
     const std::string name = fileName ? fileName : "";
     return GuardRead(name, [&] {
+        CInputFile file;
         sTiffStream stream;
         CTiffPtr tiff;
         sTiffImage d;
-        TIFF* tif = OpenForReading(name, stream, tiff, d);
+        TIFF* tif = OpenForReading(name, file, stream, tiff, d);
         description = d.description;
         if (d.planar != 1 && d.bits != 8)
             ThrowTiff("Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%", name);
@@ -601,10 +614,11 @@ std::string LoadTiffInfo(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
     return GuardRead(name, [&] {
+        CInputFile file;
         sTiffStream stream;
         CTiffPtr tiff;
         sTiffImage d;
-        OpenForReading(name, stream, tiff, d);
+        OpenForReading(name, file, stream, tiff, d);
         return d.description;
     });
 }
@@ -706,7 +720,9 @@ bool ProbeTiffFile(const char* fileName)
     try {
         if (!fileName) return false;
         sTiffStream stream;
-        if (!ReadFileContent(fileName, stream.data)) return false;
+        CInputFile file;
+        if (!file.Open(fileName)) return false;
+        stream.input = &file;
         CTiffPtr tiff;
         // A directory the library read, also after a recovered problem.
         return tiff.Open(stream, "r") != nullptr;

@@ -36,6 +36,7 @@
 #include "image/dicom/DicomDatasetXml.h"
 #include "image/dicom/DicomHex.h"
 #include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomRle.h"
 #include "image/dicom/DicomValueText.h"
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
@@ -530,6 +531,153 @@ std::string UnshownPictureKind(DcmDataset& data)
     return std::string();
 }
 
+// Run-length frames decoded one at a time: while a frame is rendered, the
+// data set holds that frame as native pixel data (one frame, colour by
+// pixel) in place of its encapsulated pixel data, so that the library
+// renders it as it renders the whole decoded data; Restore puts the data set
+// back as it was read.
+class TRleFrames
+{
+public:
+    explicit TRleFrames(DcmDataset& data) : Data(data) {}
+    ~TRleFrames() { Restore(); }
+    TRleFrames(const TRleFrames&) = delete;
+    TRleFrames& operator=(const TRleFrames&) = delete;
+
+    // Puts frame FRAME in place; false when it does not decode.
+    bool Begin(unsigned long frame)
+    {
+        if (!Sequence && !Prepare())
+            return false;
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (Sequence->getItem(item, frame + 1).bad() || !item)
+            return false;
+        const Uint32 length = item->getLength();
+        if (length == 0 || item->getUint8Array(bytes).bad() || !bytes)
+            return false;
+        std::unique_ptr<DcmPixelData> native(new DcmPixelData(DcmTag(DCM_PixelData, Wide ? EVR_OW : EVR_OB)));
+        native->setVR(Wide ? EVR_OW : EVR_OB);
+        unsigned char* out = nullptr;
+        bool made = false;
+        if (Wide) {
+            Uint16* words = nullptr;
+            made = native->createUint16Array(static_cast<Uint32>(FrameBytes / 2), words).good() && words;
+            out = reinterpret_cast<unsigned char*>(words);
+        } else {
+            Uint8* octets = nullptr;
+            made = native->createUint8Array(static_cast<Uint32>(FrameBytes), octets).good() && octets;
+            out = octets;
+        }
+        const bool decoded = made && DecodeDicomRleFrame(bytes, length, Rows, Columns, Samples, BytesPerSample, out,
+                                                         static_cast<std::size_t>(FrameBytes));
+        // The fragment's bytes are read again from the file when needed.
+        item->compact();
+        if (!decoded)
+            return false;
+        Swap(native.release(), frame == 0);
+        return true;
+    }
+
+    // The data set as it was read.
+    void Restore()
+    {
+        if (!Original)
+            return;
+        DcmElement* current = Data.remove(DCM_PixelData);
+        if (current != FirstFrame.get())
+            delete current;
+        Data.insert(Original, OFTrue);
+        Original = nullptr;
+        RestoreValue(DCM_NumberOfFrames, Frames);
+        if (Samples > 1)
+            RestoreValue(DCM_PlanarConfiguration, Planar);
+    }
+
+private:
+    struct TSavedValue {
+        bool Present = false;
+        OFString Value;
+    };
+
+    bool Prepare()
+    {
+        const E_TransferSyntax xfer = Data.getOriginalXfer();
+        DcmElement* element = nullptr;
+        auto* pixels = Data.findAndGetElement(DCM_PixelData, element).good()
+                           ? dynamic_cast<DcmPixelData*>(element) : nullptr;
+        Uint16 rows = 0, columns = 0, samples = 1, allocated = 0;
+        if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, Sequence).bad() || !Sequence ||
+            Data.findAndGetUint16(DCM_Rows, rows).bad() || Data.findAndGetUint16(DCM_Columns, columns).bad() ||
+            Data.findAndGetUint16(DCM_BitsAllocated, allocated).bad() || rows == 0 || columns == 0 ||
+            (allocated != 8 && allocated != 16)) {
+            Sequence = nullptr;
+            return false;
+        }
+        if (Data.tagExists(DCM_SamplesPerPixel) && Data.findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
+            samples = 0;
+        if (samples != 1 && samples != 3) {
+            Sequence = nullptr;
+            return false;
+        }
+        Rows = rows;
+        Columns = columns;
+        Samples = samples;
+        BytesPerSample = allocated / 8u;
+        Wide = allocated == 16;
+        FrameBytes = std::uint64_t{rows} * columns * samples * BytesPerSample;
+        return true;
+    }
+
+    void Save(const DcmTagKey& tag, TSavedValue& saved)
+    {
+        saved.Present = Data.findAndGetOFStringArray(tag, saved.Value).good();
+    }
+
+    void RestoreValue(const DcmTagKey& tag, const TSavedValue& saved)
+    {
+        if (saved.Present)
+            Data.putAndInsertOFStringArray(tag, saved.Value);
+        else
+            Data.findAndDeleteElement(tag);
+    }
+
+    // NATIVE takes the place of the pixel data; the first frame's element
+    // stays with its rendering, which lasts for the whole load.
+    void Swap(DcmPixelData* native, bool first)
+    {
+        if (!Original) {
+            Save(DCM_NumberOfFrames, Frames);
+            if (Samples > 1)
+                Save(DCM_PlanarConfiguration, Planar);
+            Original = Data.remove(DCM_PixelData);
+            Data.putAndInsertString(DCM_NumberOfFrames, "1");
+            if (Samples > 1)
+                Data.putAndInsertUint16(DCM_PlanarConfiguration, 0);
+        } else {
+            DcmElement* previous = Data.remove(DCM_PixelData);
+            if (previous != FirstFrame.get())
+                delete previous;
+        }
+        if (first)
+            FirstFrame.reset(native);
+        Data.insert(native, OFTrue);
+    }
+
+    DcmDataset& Data;
+    DcmPixelSequence* Sequence = nullptr;
+    DcmElement* Original = nullptr;
+    std::unique_ptr<DcmElement> FirstFrame;
+    TSavedValue Frames;
+    TSavedValue Planar;
+    std::uint32_t Rows = 0;
+    std::uint32_t Columns = 0;
+    unsigned Samples = 1;
+    unsigned BytesPerSample = 1;
+    bool Wide = false;
+    std::uint64_t FrameBytes = 0;
+};
+
 // The image of a file whose header was read into loaded.
 CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
                                 const std::string& swapFolderName)
@@ -684,24 +832,40 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                             path);
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
-    // JPEG-compressed frames, each in fragments of its own, are decoded one
-    // at a time into the image: the library would otherwise decompress the
-    // whole pixel data and hold every frame's samples beside the image's
-    // frames. Data that hold fewer fragments than frames are read whole,
-    // which gives the frames they hold; so are the other compressions (the
-    // library's frame decoder of run-length data reads past damaged data).
+    // Compressed frames are decoded one at a time into the image: the
+    // library would otherwise decompress the whole pixel data and hold every
+    // frame's samples beside the image's frames. JPEG and JPEG-LS frames,
+    // each in fragments of its own, go through the library's frame decoder;
+    // run-length frames, one fragment each, through a decoder of our own
+    // that checks every offset and run against the fragment (the library's
+    // frame decoder of run-length data reads past damaged data). Data that
+    // hold fewer fragments than frames are read whole, which gives the
+    // frames they hold; so is a run-length first frame that does not decode,
+    // so that the library names what it holds.
     std::uint64_t fragmentBytes = 0;
     std::uint64_t fragments = 0;
-    const bool frameByFrame = frames > 1 && DcmXfer(data->getOriginalXfer()).getJPEGProcess8Bit() != 0 &&
-                              DicomEncapsulatedFragments(*data, fragmentBytes, fragments) &&
-                              fragments >= static_cast<std::uint64_t>(frames);
     const E_TransferSyntax originalXfer = loaded.file.getDataset()->getOriginalXfer();
+    const bool fragmentsCounted = frames > 1 && DicomEncapsulatedFragments(*data, fragmentBytes, fragments);
+    const bool libraryFrames = fragmentsCounted &&
+                               (DcmXfer(originalXfer).getJPEGProcess8Bit() != 0 ||
+                                originalXfer == EXS_JPEGLSLossless || originalXfer == EXS_JPEGLSLossy) &&
+                               fragments >= static_cast<std::uint64_t>(frames);
+    TRleFrames rleFrames(*data);
+    const bool ownFrames = fragmentsCounted && originalXfer == EXS_RLELossless &&
+                           fragments == static_cast<std::uint64_t>(frames) && rleFrames.Begin(0);
+    const bool frameByFrame = libraryFrames || ownFrames;
     const auto render = [&](unsigned long first) {
+        if (ownFrames && first > 0 && !rleFrames.Begin(first))
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "Unknown error on reading file %1%, status: frame " + std::to_string(first + 1) + " of " +
+                                    std::to_string(frames) + " cannot be decoded",
+                                path);
         if (overlayGroups)
             overlayGroups->Arm();
-        CSafePtr<DicomImage> one(frameByFrame
-                                     ? new DicomImage(&loaded.file, originalXfer, CIF_UsePartialAccessToPixelData, first, 1)
-                                     : new DicomImage(&loaded.file, originalXfer, CIF_MayDetachPixelData, 0, 0));
+        CSafePtr<DicomImage> one(
+            ownFrames ? new DicomImage(&loaded.file, EXS_LittleEndianExplicit, CIF_MayDetachPixelData, 0, 1)
+            : frameByFrame ? new DicomImage(&loaded.file, originalXfer, CIF_UsePartialAccessToPixelData, first, 1)
+                           : new DicomImage(&loaded.file, originalXfer, CIF_MayDetachPixelData, 0, 0));
         if (overlayGroups)
             overlayGroups->Disarm();
         return one;
@@ -782,6 +946,7 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
         if (inverse)
             InvertSamples(*image, static_cast<unsigned>(i));
     }
+    rleFrames.Restore();
     if (type == CImage::TypeColour)
         for (unsigned i = 0; i < image->frameCount; ++i)
             SwapRedBlue(image->GetFrameBuffer(i), static_cast<int>(image->bytesPerPixel / image->samplesPerPixel),

@@ -1,0 +1,231 @@
+// Compressed multi-frame DICOM decoded a frame at a time: run-length frames
+// through the program's own frame decoder, JPEG-LS frames through the
+// library's, each against the same frames decoded whole by the toolkit's own
+// programs and against the uncompressed file.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "coretal/Exceptions.h"
+#include "image/Image.h"
+#include "image/dicom/DicomRle.h"
+#include "image/dicom/ImageDcm.h"
+#include "support/dicom/DicomFixtures.h"
+
+using namespace dicomtest;
+
+namespace {
+
+std::vector<long> DecodedFrameSamples(CImage& image, unsigned frame)
+{
+    const unsigned bytesPerSample = image.bytesPerPixel / image.samplesPerPixel;
+    const unsigned count = image.frameSize / bytesPerSample;
+    const unsigned char* buffer = image.GetFrameBuffer(frame);
+    std::vector<long> samples(count);
+    for (unsigned i = 0; i < count; ++i)
+        samples[i] = bytesPerSample == 1 ? buffer[i] : buffer[2 * i] | (buffer[2 * i + 1] << 8);
+    return samples;
+}
+
+// Runs one of the toolkit's programs on IN, writing OUT.
+void RunToolkitProgram(const std::string& tool, const std::string& in, const std::string& out)
+{
+    const std::string command = tool + " '" + in + "' '" + out + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct TFrameDecodeCase {
+    const char* Name;
+    const char* Photometric;
+    unsigned Samples;
+    unsigned Allocated;
+    unsigned Stored;
+    unsigned Width;
+    unsigned Height;
+    unsigned Frames;
+};
+
+const TFrameDecodeCase kFrameDecodeCases[] = {
+    {"grey8_odd", "MONOCHROME2", 1, 8, 8, 7, 5, 3},
+    {"grey12", "MONOCHROME2", 1, 16, 12, 16, 9, 4},
+    {"grey16", "MONOCHROME2", 1, 16, 16, 5, 3, 2},
+    {"inverted12", "MONOCHROME1", 1, 16, 12, 6, 4, 3},
+    {"rgb8_odd", "RGB", 3, 8, 8, 5, 3, 3},
+};
+
+ImageSpec FrameDecodeSpec(const TFrameDecodeCase& c)
+{
+    ImageSpec spec;
+    spec.photometric = c.Photometric;
+    spec.samplesPerPixel = c.Samples;
+    spec.bitsAllocated = c.Allocated;
+    spec.bitsStored = c.Stored;
+    spec.width = c.Width;
+    spec.height = c.Height;
+    spec.frames = c.Frames;
+    // Each frame its own range of values, with runs and changes for the
+    // run-length coder.
+    const unsigned perFrame = c.Width * c.Height * c.Samples;
+    const long top = (1L << c.Stored) - 1;
+    for (unsigned f = 0; f < c.Frames; ++f)
+        for (unsigned k = 0; k < perFrame; ++k)
+            spec.samples.push_back(static_cast<std::int32_t>(
+                (k % 5 == 0 ? f * 37 : (k / 3) * 97 + f * 1013 + (k * k) % 11) % (top + 1)));
+    return spec;
+}
+
+TEST(DicomFrameDecoding, RunLengthAndJpegLsFramesGiveTheSamplesOfTheWholeDecode)
+{
+    for (const TFrameDecodeCase& c : kFrameDecodeCases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        const ImageSpec spec = FrameDecodeSpec(c);
+        const std::string plain = folder.File("plain.dcm");
+        SaveFile(*MakeImage(spec), plain);
+        const std::string rle = folder.File("rle.dcm"), rleWhole = folder.File("rle_whole.dcm");
+        const std::string jls = folder.File("jls.dcm"), jlsWhole = folder.File("jls_whole.dcm");
+        RunToolkitProgram("dcmcrle", plain, rle);
+        RunToolkitProgram("dcmdrle", rle, rleWhole);
+        RunToolkitProgram("dcmcjpls", plain, jls);
+        RunToolkitProgram("dcmdjpls", jls, jlsWhole);
+        CSafePtr<CImage> reference = LoadDicomImage(plain.c_str());
+        ASSERT_EQ(reference->frameCount, c.Frames);
+        for (const std::string& path : {rle, rleWhole, jls, jlsWhole}) {
+            SCOPED_TRACE(path);
+            CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+            ASSERT_TRUE(image.Get());
+            ASSERT_EQ(image->frameCount, c.Frames);
+            EXPECT_EQ(image->width, c.Width);
+            EXPECT_EQ(image->height, c.Height);
+            EXPECT_EQ(image->bits, reference->bits);
+            EXPECT_EQ(image->type, reference->type);
+            for (unsigned f = 0; f < c.Frames; ++f)
+                EXPECT_EQ(DecodedFrameSamples(*image, f), DecodedFrameSamples(*reference, f)) << "frame " << f;
+        }
+    }
+}
+
+// Appends a little-endian 32-bit number.
+void PutRle32(std::string& s, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A fragment of SEGMENTS segments given as their coded bytes.
+std::string RleFragment(const std::vector<std::string>& segments, std::uint32_t count = 0)
+{
+    std::string header;
+    PutRle32(header, count ? count : static_cast<std::uint32_t>(segments.size()));
+    std::uint32_t offset = 64;
+    for (unsigned s = 0; s < 15; ++s) {
+        PutRle32(header, s < segments.size() ? offset : 0);
+        if (s < segments.size()) offset += static_cast<std::uint32_t>(segments[s].size());
+    }
+    for (const std::string& segment : segments) header += segment;
+    return header;
+}
+
+bool DecodeRle(const std::string& fragment, std::uint32_t rows, std::uint32_t columns, unsigned samples, unsigned bytes,
+            std::vector<unsigned char>& out)
+{
+    out.assign(std::size_t{rows} * columns * samples * bytes, 0xEE);
+    return DecodeDicomRleFrame(reinterpret_cast<const unsigned char*>(fragment.data()), fragment.size(), rows,
+                               columns, samples, bytes, out.data(), out.size());
+}
+
+// Literal and repeated runs, the no-op code and padding after a filled
+// plane; 16-bit samples from their high and low byte segments, colour by
+// pixel from three planes.
+TEST(DicomFrameDecoding, RunLengthFrameDecodesItsSegments)
+{
+    std::vector<unsigned char> out;
+    // 2 x 3 pixels of 8 bits: a literal of 2, the no-op, a run of 4 x 0x07, padding.
+    ASSERT_TRUE(DecodeRle(RleFragment({std::string("\x01\x10\x20\x80\xFD\x07\x00", 7)}), 2, 3, 1, 1, out));
+    EXPECT_EQ(out, (std::vector<unsigned char>{0x10, 0x20, 7, 7, 7, 7}));
+    // Two 16-bit samples 0x1234, 0xABCD: high bytes first, then low.
+    ASSERT_TRUE(DecodeRle(RleFragment({std::string("\x01\x12\xAB", 3), std::string("\x01\x34\xCD", 3)}), 1, 2, 1, 2, out));
+    EXPECT_EQ(out, (std::vector<unsigned char>{0x34, 0x12, 0xCD, 0xAB}));
+    // Two RGB pixels from the red, green and blue planes.
+    ASSERT_TRUE(DecodeRle(RleFragment({std::string("\xFF\x01", 2), std::string("\x01\x02\x03", 3),
+                                 std::string("\xFF\x04", 2)}),
+                       1, 2, 3, 1, out));
+    EXPECT_EQ(out, (std::vector<unsigned char>{1, 2, 4, 1, 3, 4}));
+}
+
+TEST(DicomFrameDecoding, DamagedRunLengthFramesAreRefused)
+{
+    const std::string good = RleFragment({std::string("\x03\x01\x02\x03\x04", 5)});
+    std::string offsetBeyond = good;
+    offsetBeyond[4] = static_cast<char>(0xF0);
+    std::string headerShort = good.substr(0, 40);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"header cut short", headerShort},
+        {"segment count other than the samples' bytes", RleFragment({std::string("\x03\x01\x02\x03\x04", 5)}, 2)},
+        {"segment offset beyond the fragment", offsetBeyond},
+        {"literal run beyond the fragment", RleFragment({std::string("\x07\x01\x02", 3)})},
+        {"repeat without its byte", RleFragment({std::string("\x01\x01\x02\xFE", 4)})},
+        {"segment ends before the plane is filled", RleFragment({std::string("\x01\x01\x02", 3)})},
+        {"offsets out of order", [] {
+             std::string f = RleFragment({std::string("\xFF\x01", 2), std::string("\xFF\x02", 2)});
+             f[4] = 66;  // the first segment starts after the second
+             f[8] = 64;
+             return f;
+         }()},
+    };
+    std::vector<unsigned char> out;
+    ASSERT_TRUE(DecodeRle(good, 1, 4, 1, 1, out));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool twoSegments = std::string(c.Name) == "offsets out of order";
+        EXPECT_FALSE(DecodeRle(c.Bytes, 1, twoSegments ? 1 : 4, 1, twoSegments ? 2 : 1, out));
+    }
+}
+
+// A multi-frame run-length or JPEG-LS file whose third frame lost its coded
+// bytes is refused, as the whole decode by the toolkit's own program refuses
+// it.
+TEST(DicomFrameDecoding, FileWithADamagedLaterFrameIsRefused)
+{
+    const struct {
+        const char* Tool;
+        const char* Decoder;
+        E_TransferSyntax Xfer;
+    } cases[] = {{"dcmcrle", "dcmdrle", EXS_RLELossless}, {"dcmcjpls", "dcmdjpls", EXS_JPEGLSLossless}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tool);
+        TempFolder folder;
+        const ImageSpec spec = FrameDecodeSpec(kFrameDecodeCases[1]);
+        const std::string plain = folder.File("plain.dcm"), compressed = folder.File("compressed.dcm");
+        SaveFile(*MakeImage(spec), plain);
+        RunToolkitProgram(c.Tool, plain, compressed);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(compressed.c_str()).good());
+        DcmElement* element = nullptr;
+        ASSERT_TRUE(file.getDataset()->findAndGetElement(DCM_PixelData, element).good());
+        DcmPixelSequence* sequence = nullptr;
+        ASSERT_TRUE(static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(c.Xfer, nullptr, sequence).good());
+        ASSERT_EQ(sequence->card(), 5u);
+        DcmPixelItem* item = nullptr;
+        ASSERT_TRUE(sequence->getItem(item, 3).good());
+        Uint8* bytes = nullptr;
+        ASSERT_TRUE(item->getUint8Array(bytes).good());
+        // The third frame keeps its first 66 bytes (a run-length header, a
+        // JPEG-LS frame's markers) and loses the rest.
+        const std::vector<Uint8> cut(bytes, bytes + 66);
+        ASSERT_TRUE(item->putUint8Array(cut.data(), static_cast<unsigned long>(cut.size())).good());
+        const std::string damaged = folder.File("damaged.dcm");
+        ASSERT_TRUE(file.saveFile(damaged.c_str(), c.Xfer).good());
+        const std::string command = std::string(c.Decoder) + " '" + damaged + "' '" + folder.File("whole.dcm") +
+                                    "' >/dev/null 2>&1";
+        EXPECT_NE(std::system(command.c_str()), 0) << "the whole decode takes the damaged frame";
+        EXPECT_THROW(LoadDicomImage(damaged.c_str()), eDcmFileExcpt);
+    }
+}
+
+}  // namespace
