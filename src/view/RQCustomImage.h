@@ -283,7 +283,9 @@ protected:
     // It stands for the copy and the grey table it was painted from
     // (PaintedCopyGreyVersion) until either changes; DropPaintedCopy goes
     // with every change of the copy.
-    std::vector<std::uint32_t> PaintedCopy;
+    // Left unwritten when made: the job writes every pixel.
+    std::unique_ptr<std::uint32_t[]> PaintedCopy;
+    std::size_t PaintedCopySize = 0;
     bool PaintedCopyMade = false;
     std::uint64_t PaintedCopyGreyVersion = 0;
     void DropPaintedCopy() { PaintedCopyMade = false; }

@@ -470,10 +470,14 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
     // The whole copy is painted beside it, unless the image's own colours
     // are painted over the grey.
     if (!PaintWithImageColours && job.Width > 0 && job.Height > 0) {
-        PaintedCopy.resize(static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height));
+        const std::size_t pixels = static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height);
+        if (PaintedCopySize != pixels) {
+            PaintedCopy = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            PaintedCopySize = pixels;
+        }
         PaintedCopyMade = false;
         PaintedCopyGreyVersion = GrayLutVersion;
-        job.Painted = PaintedCopy.data();
+        job.Painted = PaintedCopy.get();
         job.PaintedMade = &PaintedCopyMade;
     }
 }
@@ -566,9 +570,9 @@ void TRQImage::Draw(TRQCanvas& canvas)
             PaintedCopyMade && !imagePixels && !RegionMode && PaintTableGreyVersion &&
                     *PaintTableGreyVersion == PaintedCopyGreyVersion && PaintedCopyGreyVersion == GrayLutVersion &&
                     held.Left == 0 && held.Top == 0 && held.Width() == CopyWidth && held.Height() == CopyHeight &&
-                    PaintedCopy.size() == ZoomedCopy.size() &&
+                    PaintedCopySize == ZoomedCopy.size() &&
                     ZoomedCopy.size() == static_cast<std::size_t>(held.Width()) * held.Height()
-                ? PaintedCopy.data()
+                ? PaintedCopy.get()
                 : nullptr;
         const int iw = static_cast<int>(image->width);
         const int ih = static_cast<int>(image->height);
