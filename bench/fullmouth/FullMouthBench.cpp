@@ -57,6 +57,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "../support/BenchReport.h"
 
 #include "database/RQLiteDatabase.h"
@@ -90,6 +92,29 @@ CSafePtr<CPatient> g_patient;
 CSafePtr<CStudy> g_study;
 QSize g_slotSize(180, 135);
 int g_threads = 1;
+
+// The processor time of a timed run, beside its wall time: of the calling
+// (GUI) thread and of the whole process, in milliseconds, which a busy
+// machine disturbs less than the wall clock.
+class TCpuClock {
+public:
+    TCpuClock() : Thread(Now(CLOCK_THREAD_CPUTIME_ID)), Process(Now(CLOCK_PROCESS_CPUTIME_ID)) {}
+    void Report(benchmark::State& state) const
+    {
+        state.counters["gui_cpu_ms"] = (Now(CLOCK_THREAD_CPUTIME_ID) - Thread) * 1e3;
+        state.counters["cpu_ms"] = (Now(CLOCK_PROCESS_CPUTIME_ID) - Process) * 1e3;
+    }
+
+private:
+    static double Now(clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double Thread;
+    double Process;
+};
 
 void MakeFolder()
 {
@@ -192,11 +217,13 @@ void OpenSeriesWindow(benchmark::State& state, bool markedStored, bool afterAnot
             benchmark::DoNotOptimize(before->grab().cacheKey());
         }
         state.ResumeTiming();
+        const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<TRQFMSForm> form = OpenForm(scanned, markedStored);
         // Every slot painted: the window rendered once, as it is shown.
         const QPixmap painted = form->grab();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.Report(state);
         state.PauseTiming();
         state.counters["slots"] = form->SeriesView()->GetImageCount();
         if (form->SeriesView()->GetImageCount() != kSlots) {
@@ -256,6 +283,7 @@ void BM_DecodeAndDrawAlone(benchmark::State& state, bool keep)
         for (QImage& slot : pictures)
             slot = QImage(g_slotSize, QImage::Format_RGB888);
         std::vector<CSafePtr<CImage>> frames(g_files.size());
+        const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
         pool.Run([&](int part) {
             for (std::size_t k = static_cast<std::size_t>(part); k < g_files.size();
@@ -266,6 +294,7 @@ void BM_DecodeAndDrawAlone(benchmark::State& state, bool keep)
             }
         });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.Report(state);
         benchmark::DoNotOptimize(pictures.front().constBits());
         state.PauseTiming();
         frames.clear();
@@ -292,6 +321,7 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
             slot = QImage(g_slotSize, QImage::Format_RGB32);
         std::vector<CSafePtr<CImage>> frames(g_files.size());
         std::atomic<int> made{0};
+        const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
         pool.Run([&](int part) {
             std::vector<std::uint16_t> copy;
@@ -333,6 +363,7 @@ void BM_SlotPixelWorkAlone(benchmark::State& state)
             }
         });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.Report(state);
         if (made != static_cast<int>(g_files.size())) {
             state.SkipWithError("a slot's pixels were not prepared");
             break;
@@ -560,23 +591,36 @@ void BM_SlotPixelFloor(benchmark::State& state, bool keep, bool shown)
             slot = QImage(g_slotSize, QImage::Format_RGB32);
         std::vector<CSafePtr<CImage>> frames(g_files.size());
         std::atomic<int> made{0};
+        const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
-        // The slots' steps (every read, then every slot's zoom and paint,
-        // each after its read) claimed one at a time by whichever thread is
+        // The slots' steps claimed one at a time by whichever thread is
         // free, so that the threads share the last round of reads and the
         // zooms as the window's workers do, instead of each taking whole
         // files in turn (14 files on 8 threads would then take two reads'
-        // time).
+        // time): a read for each thread first, then each slot's zoom and
+        // paint comes before the next read, as its read ends, while the
+        // frame is in the caches (on one thread: read, paint, read, ...).
         const std::size_t count = g_files.size();
         std::vector<TFloorRead> reads(count);
         std::unique_ptr<std::atomic<int>[]> readState(new std::atomic<int>[count]);  // 0 reading, 1 read, -1 failed
         for (std::size_t n = 0; n < count; ++n)
             readState[n].store(0);
+        // Steps below count are reads, the others paints (step - count).
+        std::vector<std::size_t> steps;
+        const std::size_t first = std::min(count, static_cast<std::size_t>(pool.Size()));
+        for (std::size_t n = 0; n < first; ++n)
+            steps.push_back(n);
+        for (std::size_t n = 0; n < count; ++n) {
+            steps.push_back(count + n);
+            if (first + n < count)
+                steps.push_back(first + n);
+        }
         std::atomic<std::size_t> next{0};
         pool.Run([&](int) {
             std::vector<std::uint16_t> copy;
             std::vector<std::uint32_t> table;
-            for (std::size_t step = next++; step < 2 * count; step = next++) {
+            for (std::size_t claimed = next++; claimed < steps.size(); claimed = next++) {
+                const std::size_t step = steps[claimed];
                 if (step < count) {
                     readState[step].store(FloorRead(g_files[step], reads[step]) ? 1 : -1);
                     readState[step].notify_all();
@@ -597,6 +641,7 @@ void BM_SlotPixelFloor(benchmark::State& state, bool keep, bool shown)
         if (shown && made == static_cast<int>(g_files.size()))
             bare = GrabBareWindow(pictures);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.Report(state);
         if (made != static_cast<int>(g_files.size())) {
             state.SkipWithError("a slot's pixels were not prepared");
             break;
@@ -626,9 +671,11 @@ void BM_BareWindowOfReadyPictures(benchmark::State& state)
         pictures.push_back(picture);
     }
     for (auto _ : state) {
+        const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
         TBareWindow bare = GrabBareWindow(pictures);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.Report(state);
         benchmark::DoNotOptimize(bare.Painted.cacheKey());
         state.PauseTiming();
         bare.Window.reset();
@@ -641,6 +688,7 @@ void BM_SeriesPicture1024(benchmark::State& state)
     Scanned scanned = Scan();
     std::unique_ptr<TRQFMSForm> form = OpenForm(scanned);
     for (auto _ : state) {
+        const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
         QImage picture;
         const bool made = form->RenderSeriesBitmap(1024, Qt::black, picture);
@@ -649,6 +697,7 @@ void BM_SeriesPicture1024(benchmark::State& state)
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.Report(state);
         state.counters["made"] = made ? 1 : 0;
         benchmark::DoNotOptimize(picture.constBits());
     }

@@ -580,6 +580,7 @@ void TRQCustomImage::UpdateMinimizedData(bool force)
             const long long shown = std::max<long long>(1, static_cast<long long>(GetWidth()) * GetHeight());
             RegionMode = copyPixels > 2 * shown && copyPixels > (1LL << 20) && CanSampleZoomRegion(*image, method);
             ZoomedCopy.clear();
+            DropPaintedCopy();
             CopyValues = TValueRange{};
             CopyRegion = TRect{};
             CopyPending = false;
@@ -616,6 +617,7 @@ bool TRQCustomImage::TakePendingCopy(TCopyJob& job)
     job.Height = CopyHeight;
     job.Method = CopyMethod;
     ZoomedCopy.assign(static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height), 0);
+    DropPaintedCopy();
     job.Out = ZoomedCopy.data();
     CopyValues = TValueRange{};
     job.Values = &CopyValues;
@@ -643,6 +645,13 @@ void TRQCustomImage::RunCopyJob(const TCopyJob& job)
                 FillGreyPaintTable(Job.GreyTable, Job.PaintTable, low, high);
                 if (Job.PaintFilled)
                     *Job.PaintFilled = TValueRange{true, low, high};
+                // The copy painted while its values are in the caches.
+                if (Zoomed && Job.Out && Job.Painted && Job.PaintedMade) {
+                    const std::uint32_t* table = Job.PaintTable;
+                    for (std::size_t i = 0; i < count; ++i)
+                        Job.Painted[i] = table[Job.Out[i]];
+                    *Job.PaintedMade = true;
+                }
             }
         }
     } after{job};
@@ -824,6 +833,7 @@ void TRQCustomImage::EnsureCopyRegion(const TRect& rect)
     const TRect region = IntersectRect(
         TRect{needed.Left - mx, needed.Top - my, needed.Right + mx, needed.Bottom + my}, copy);
     ZoomedCopy.assign(static_cast<std::size_t>(region.Width()) * region.Height(), 0);
+    DropPaintedCopy();
     CopyValues = TValueRange{};
     SampleZoomRegion(*image, CopyMethod, CopyWidth, CopyHeight, region, ZoomedCopy.data());
     CopyRegion = region;

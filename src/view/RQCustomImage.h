@@ -277,6 +277,18 @@ protected:
         int High = -1;
     };
     TValueRange CopyValues;
+    // The copy painted through the grey paint table (opaque 0xFFGGGGGG, one
+    // per copy pixel), where the job that made the copy painted it too: a
+    // paint then copies its rows instead of looking every pixel up again.
+    // It stands for the copy and the grey table it was painted from
+    // (PaintedCopyGreyVersion) until either changes; DropPaintedCopy goes
+    // with every change of the copy.
+    // Left unwritten when made: the job writes every pixel.
+    std::unique_ptr<std::uint32_t[]> PaintedCopy;
+    std::size_t PaintedCopySize = 0;
+    bool PaintedCopyMade = false;
+    std::uint64_t PaintedCopyGreyVersion = 0;
+    void DropPaintedCopy() { PaintedCopyMade = false; }
     // A copy to be made: the image it is made from, its size and smoothing,
     // and where its values go (the display's ZoomedCopy).
     struct TCopyJob {
@@ -295,6 +307,10 @@ protected:
         const std::uint8_t* GreyTable = nullptr;
         std::uint32_t* PaintTable = nullptr;
         TValueRange* PaintFilled = nullptr;
+        // Where the copy painted through that table goes (Width x Height),
+        // and what is set once it is painted.
+        std::uint32_t* Painted = nullptr;
+        bool* PaintedMade = nullptr;
     };
     // Hands the job its paint table to fill, where this display paints
     // through one drawn from the grey table; the table then counts as

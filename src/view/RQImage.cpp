@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "filtrix/Filtrix.h"
 #include "image/Image.h"
@@ -361,6 +362,7 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     if (RegionMode) {
         // A part is held: it is made again from the edited pixels when shown.
         ZoomedCopy.clear();
+        DropPaintedCopy();
         CopyValues = TValueRange{};
         CopyRegion = TRect{};
         Invalidate();
@@ -380,6 +382,7 @@ void TRQImage::UpdateMinimizedDataSlice(int from, int to)
     const int iw = static_cast<int>(image->width);
     std::uint16_t* dst = ZoomedCopy.data() + static_cast<std::size_t>(r0) * CopyWidth;
     CopyValues = TValueRange{};
+    DropPaintedCopy();
     const std::size_t srcOffset = static_cast<std::size_t>(s0) * iw * image->bytesPerPixel;
     switch (image->bytesPerPixel) {
     case 1: Zoom8BitTo16Bit(pixels + srcOffset, iw, s1 - s0, dst, CopyWidth, r1 - r0, k, kw, kw); break;
@@ -464,6 +467,19 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
     job.PaintFilled = &PaintFilled;
     PaintFilled = TValueRange{};
     PaintTableGreyVersion = GrayLutVersion;
+    // The whole copy is painted beside it, unless the image's own colours
+    // are painted over the grey.
+    if (!PaintWithImageColours && job.Width > 0 && job.Height > 0) {
+        const std::size_t pixels = static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height);
+        if (PaintedCopySize != pixels) {
+            PaintedCopy = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            PaintedCopySize = pixels;
+        }
+        PaintedCopyMade = false;
+        PaintedCopyGreyVersion = GrayLutVersion;
+        job.Painted = PaintedCopy.get();
+        job.PaintedMade = &PaintedCopyMade;
+    }
 }
 
 void TRQImage::ApplyColorLut()
@@ -548,6 +564,16 @@ void TRQImage::Draw(TRQCanvas& canvas)
                     src.Left + static_cast<int>((2LL * (x - dst.Left) + 1) * src.Width() / (2LL * dst.Width()));
         }
         const unsigned char* imagePixels = PaintWithImageColours ? image->GetFrameBuffer(0) : nullptr;
+        // The copy painted beside its zoom, while it stands for the copy
+        // held and for the grey table painted through now.
+        const std::uint32_t* painted =
+            PaintedCopyMade && !imagePixels && !RegionMode && PaintTableGreyVersion &&
+                    *PaintTableGreyVersion == PaintedCopyGreyVersion && PaintedCopyGreyVersion == GrayLutVersion &&
+                    held.Left == 0 && held.Top == 0 && held.Width() == CopyWidth && held.Height() == CopyHeight &&
+                    PaintedCopySize == ZoomedCopy.size() &&
+                    ZoomedCopy.size() == static_cast<std::size_t>(held.Width()) * held.Height()
+                ? PaintedCopy.get()
+                : nullptr;
         const int iw = static_cast<int>(image->width);
         const int ih = static_cast<int>(image->height);
         const int bpp = static_cast<int>(image->bytesPerPixel);
@@ -564,13 +590,20 @@ void TRQImage::Draw(TRQCanvas& canvas)
             const std::uint16_t* row =
                 copyPixels + static_cast<std::size_t>(sy - held.Top) * held.Width() - held.Left;
             if (sameSize && !imagePixels) {
-                // One table look-up per pixel over the columns the copy has.
+                // One table look-up per pixel over the columns the copy has,
+                // or the row of the copy painted beside its zoom.
                 const int shift = src.Left - dst.Left;
                 const int x0 = std::max(clipLocal.Left, held.Left - shift);
                 const int x1 = std::min(clipLocal.Right, held.Right - shift);
                 for (int x = clipLocal.Left; x < std::min(x0, clipLocal.Right); ++x) out[x] = bg;
-                const std::uint16_t* in = row + shift;
-                for (int x = x0; x < x1; ++x) out[x] = table[in[x]];
+                if (painted && x1 > x0) {
+                    const std::uint32_t* line =
+                        painted + static_cast<std::size_t>(sy - held.Top) * held.Width() - held.Left + shift;
+                    std::memcpy(out + x0, line + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+                } else {
+                    const std::uint16_t* in = row + shift;
+                    for (int x = x0; x < x1; ++x) out[x] = table[in[x]];
+                }
                 for (int x = std::max(x1, clipLocal.Left); x < clipLocal.Right; ++x) out[x] = bg;
                 continue;
             }

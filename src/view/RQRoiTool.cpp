@@ -246,6 +246,7 @@ void TRQRoiTool::UpdateMinimizedData(bool)
     MinimizedHeight = CopyHeight = static_cast<int>(image->height);
     const auto* pixels = reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0));
     ZoomedCopy.assign(pixels, pixels + static_cast<std::size_t>(CopyWidth) * CopyHeight);
+    DropPaintedCopy();
     CopyRegion = TRect{0, 0, CopyWidth, CopyHeight};
     RegionMode = false;
 }

@@ -1042,3 +1042,108 @@ TEST(ImageDisplay, PaintTableOverTheCopysValuesPaintsEveryEntryOfTheGreyTable)
         }
     }
 }
+
+namespace {
+
+// The pixels of a display fitted to a 64 x 48 surface, painted once its
+// copy was made beside another's (which paints the copy beside its zoom),
+// then after `change` without a copy made again; against a display given
+// the same image and change, painted only after it.
+struct TPaintedPair {
+    std::vector<std::uint32_t> Batched;
+    std::vector<std::uint32_t> Alone;
+};
+
+std::vector<std::uint32_t> PaintOn64x48(TRQImage& d)
+{
+    TRQControlSurface surface;
+    surface.Resize(64, 48);
+    surface.AddControl(&d);
+    d.SetBounds(0, 0, 64, 48);
+    surface.PaintDirty();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) pixels.push_back(surface.Buffer().Pixel(x, y));
+    surface.RemoveControl(&d);
+    return pixels;
+}
+
+TPaintedPair PaintAfterBatchAndChange(const std::function<void(TRQImage&)>& change, bool fitted, bool shows = true)
+{
+    const auto image = [] {
+        return MakeImage(150, 100, 2, [](int x, int y) { return (x * 29 + y * y * 3) % 4096; });
+    };
+    TPaintedPair pair;
+    TRQImage d;
+    d.SetFitToView(fitted);
+    d.SetBounds(0, 0, 64, 48);
+    d.SetImage(image());
+    TRQImage other;
+    other.SetFitToView(true);
+    other.SetBounds(0, 0, 30, 20);
+    other.SetImage(Ramp16(60, 40));
+    TRQCustomImage::MakePendingCopies({&d, &other}, 2);
+    const std::vector<std::uint32_t> first = PaintOn64x48(d);
+    change(d);
+    pair.Batched = PaintOn64x48(d);
+    TRQImage alone;
+    alone.SetFitToView(fitted);
+    alone.SetBounds(0, 0, 64, 48);
+    alone.SetImage(image());
+    change(alone);
+    pair.Alone = PaintOn64x48(alone);
+    // The change shows (the copy painted before it is not drawn again),
+    // or nothing changed.
+    if (shows)
+        EXPECT_NE(first, pair.Batched);
+    else
+        EXPECT_EQ(first, pair.Batched);
+    return pair;
+}
+
+TEST(ImageDisplay, CopyPaintedBesideItsZoomIsDrawnOnlyWhileItsTablesHold)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TRQImage&)> Change;
+    } changes[] = {
+        {"inverted", [](TRQImage& d) { d.SetInverted(true); }},
+        {"window moved", [](TRQImage& d) {
+             d.SetWindowingPriority(wpKeepWidthOffset);
+             d.SetWindowOffset(1200);
+             d.SetWindowWidth(900);
+         }},
+        {"colour map", [](TRQImage& d) {
+             TColorMapPtr map(new CColorMap());
+             map->Type = cmtRGB;
+             for (int i = 0; i < 256; ++i)
+                 map->Red[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+             d.SetColorMap(map);
+         }},
+        {"pixels edited", [](TRQImage& d) {
+             auto* p = reinterpret_cast<std::uint16_t*>(d.GetCurrentImage()->GetFrameBuffer(0));
+             for (int i = 0; i < 150 * 100; i += 3)
+                 p[i] = static_cast<std::uint16_t>(4095 - p[i]);
+             d.UpdateAfterEditingImageData();
+         }},
+    };
+    for (const bool fitted : {true, false}) {
+        SCOPED_TRACE(fitted ? "fitted" : "at 100 %");
+        for (const auto& change : changes) {
+            SCOPED_TRACE(change.Name);
+            const TPaintedPair pair = PaintAfterBatchAndChange(change.Change, fitted);
+            EXPECT_EQ(pair.Batched, pair.Alone);
+        }
+    }
+    // Unchanged, the copy painted beside the zoom shows what painting
+    // through the table shows.
+    const TPaintedPair same = PaintAfterBatchAndChange(
+        [](TRQImage& d) {
+            d.SetInverted(true);
+            d.SetInverted(false);
+        },
+        true, false);
+    EXPECT_EQ(same.Batched, same.Alone);
+}
+
+} // namespace

@@ -393,8 +393,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // it) has its slots laid out now, at the size they are drawn at, so that
     // each view zooms its image for its slot before the first paint: on a
     // single thread as soon as the image is prepared, while it is still in
-    // the caches; beside workers, on them as each view is made (the GUI
-    // thread zooms those no worker has begun while it waits). A window
+    // the caches; beside workers, on them as each view gets its image (the
+    // GUI thread zooms only those no worker has begun once every view has
+    // its image). A window
     // sized only later zooms as it first paints (over the workers); one
     // resized later zooms again, as any resize does.
     QWidget* top = window();
@@ -404,9 +405,10 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         SettleLayout(top);
     const unsigned prepareThreads = FmsPrepareThreadLimit();
     const bool prepareHere = prepareThreads <= 1;
-    // Beside workers, each view made hands its zoom to them at once; the
-    // GUI thread zooms what no worker has begun while it waits, and the
-    // views are kept to this load until the batch is finished below.
+    // Beside workers, each view set up hands its zoom to them at once; the
+    // GUI thread keeps to the views (it zooms only what no worker has begun
+    // once every view is set up), and the views are kept to this load until
+    // the batch is finished below.
     TRQCustomImage::TCopyBatch zooms(prepareThreads);
     const auto zoom = [&zooms, prepareHere](TRQUberImage* view) {
         SendPendingResizeEvents(view);
@@ -421,10 +423,10 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     };
     // The slots' series are looked up in order; each image is taken as its
     // read is done (in slot order when no read waits), its preparation then
-    // starts on a worker, and each view is made as soon as its preparation is
-    // done: a slot whose file is read late holds up only its own view, not
-    // those of the slots after it. The list of views and the progress stay
-    // in slot order.
+    // starts on a worker, and each view (built when its series is found)
+    // gets its image as soon as its preparation is done: a slot whose file
+    // is read late holds up only its own view, not those of the slots after
+    // it. The list of views and the progress stay in slot order.
     struct TLoadedSlot {
         int Index = 0;
         bool Success = false;
@@ -439,17 +441,32 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         // The slot whose preparation this slot's image shares (an image in
         // two slots is prepared once), or -1.
         std::ptrdiff_t Owner = -1;
+        // The slot's view, made as soon as its series is found (while the
+        // files are still read), its image set once prepared.
+        TRQUberImage* View = nullptr;
     };
     std::deque<TLoadedSlot> loaded;
+    // Views built for slots that were never shown (a load given up) go
+    // with this load.
+    struct TUnshownViews {
+        std::deque<TLoadedSlot>& Slots;
+        ~TUnshownViews()
+        {
+            for (TLoadedSlot& entry : Slots)
+                delete entry.View;
+        }
+    } unshown{loaded};
     std::map<const CImage*, std::ptrdiff_t> submitted;
     const auto finish = [&](TLoadedSlot& entry) {
         const int i = entry.Index;
         bool success = entry.Success;
         if (success && entry.Series.Get()) {
             TRQTemplateSlot* slot = TemplateControl->GetSlot(i);
-            TRQUberImage* view = nullptr;
+            TRQUberImage* view = entry.View;
+            entry.View = nullptr;
             try {
-                view = CreateSlotImage(slot, entry.Series);
+                if (!view)
+                    view = CreateSlotImage(slot, entry.Series);
                 if (entry.Prepared.valid()) {
                     view->SetImageSeries(entry.Series, 0, entry.Prepared.get());
                 } else {
@@ -475,6 +492,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         } else {
             success = false;
         }
+        // A view made for a slot whose image could not be had goes unseen.
+        delete entry.View;
+        entry.View = nullptr;
         if (!success) {
             ++failures;
         }
@@ -590,6 +610,16 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             OnLoadSlotSeries(this, guid, entry.Series, entry.Success);
         }
         entry.Untaken = entry.Success && entry.Series.Get() && entry.Series->GetImageCount() > 0;
+        // The view is built now, while the files are read; it gets its image
+        // and its place in the slot once the image is prepared (one that
+        // cannot be built here is built then).
+        if (entry.Untaken) {
+            try {
+                entry.View = CreateSlotImage(TemplateControl->GetSlot(i), entry.Series);
+            } catch (...) {
+                entry.View = nullptr;
+            }
+        }
         loaded.push_back(std::move(entry));
     }
     // The images are taken as their reads are done; while none is, the
@@ -610,7 +640,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         }
         if (first == loaded.size())
             break;
-        if (atHand == loaded.size() && (showReady() || zooms.RunOne() || helpPreparations()))
+        if (atHand == loaded.size() && (showReady() || helpPreparations()))
             continue;
         // The first image's read is waited for a moment at a time: a later
         // slot's read that ends meanwhile is taken before it.
@@ -621,7 +651,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     }
     // Every image taken: the rest shown as their preparations end.
     while (reported < loaded.size()) {
-        if (showReady() || zooms.RunOne() || helpPreparations())
+        if (showReady() || helpPreparations())
             continue;
         // Only a preparation that failed to start could be left: shown
         // without waiting further.
