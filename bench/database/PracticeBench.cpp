@@ -119,6 +119,14 @@ bool MakeFolder(int images)
 
 unsigned ScanReaders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
+// The folder listed as the start lists it, its entries looked at on the same
+// threads.
+std::vector<std::string> ListOnThreads(const std::string& folder, unsigned threads)
+{
+    std::vector<TFolderListingFailure> failures;
+    return ListFolderFiles(folder, "*.*", false, failures, threads);
+}
+
 // The baseline: the folder listed and every file read whole on the scan's
 // reader count of threads.
 void BM_ReadEveryFile(benchmark::State& state)
@@ -126,7 +134,7 @@ void BM_ReadEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> bytes{0};
         auto work = [&] {
@@ -168,7 +176,7 @@ void BM_ReadAndParseEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> parsed{0};
         auto work = [&] {
@@ -202,7 +210,7 @@ void BM_ReadAndScanEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> scanned{0};
         auto work = [&] {

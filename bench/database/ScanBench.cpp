@@ -99,7 +99,10 @@ void BM_ExpatBaseline(benchmark::State& state)
 {
     const unsigned threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false);
+        // Listed as the scan lists it, its entries looked at on as many
+        // threads.
+        std::vector<TFolderListingFailure> failures;
+        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false, failures, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<int> parsed{0};
         auto work = [&] {
