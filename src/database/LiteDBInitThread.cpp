@@ -639,6 +639,9 @@ public:
     // reading and placing 200,000 files on a busy machine took 1.7-3.3 s
     // against 1.5-1.7 s, for the same memory after the scan.
     static constexpr std::size_t kWindow = 64 * kRun;
+    // How long the scan thread waits for a run that a helper reads before
+    // it reads one itself: a few runs' reading.
+    static constexpr std::chrono::microseconds kPatience{1000};
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
@@ -679,20 +682,32 @@ public:
             }
             Moved.notify_all();
         }
+        // A run a helper is reading is waited for a while before this thread
+        // reads another: the placing waits on this thread alone, and a run
+        // read here holds it up for a whole run, where the helper is mostly
+        // done with the one it reads.
+        bool patient = HasHelpers();
         while (!Done[run].load()) {
             if (Terminated || Stopping || Failed) {
                 return false;
             }
             std::size_t claimed = 0;
-            if (Claim(claimed)) {
+            if ((!patient || NextRun.load() <= run) && Claim(claimed)) {
                 ReadRun(claimed, 0);
                 continue;
             }
             std::unique_lock<std::mutex> guard(Lock);
             // With a time-out, so that a cancel is seen even when no reader
-            // is left to signal it.
-            Arrived.wait_for(guard, std::chrono::milliseconds(50),
-                             [&] { return Done[run].load() || Terminated || Stopping || Failed; });
+            // is left to signal it; a helper held up longer than the
+            // patience (another program took its processor) leaves this
+            // thread to read the next runs meanwhile.
+            if (patient) {
+                patient = Arrived.wait_for(guard, kPatience,
+                                           [&] { return Done[run].load() || Terminated || Stopping || Failed; });
+            } else {
+                Arrived.wait_for(guard, std::chrono::milliseconds(50),
+                                 [&] { return Done[run].load() || Terminated || Stopping || Failed; });
+            }
         }
         return !Terminated;
     }
