@@ -4,7 +4,8 @@
 // beside a baseline that lists the folder and reads every file whole (one
 // read() each) on the same threads: the scan's readers (the processor count,
 // at most four), the files handed out one by one, the calling thread among
-// them. Target: the start within 2x of the reads on every size, so that the
+// them; the listing looks at the folder's entries on as many threads, as
+// the start's does. Target: the start within 2x of the reads on every size, so that the
 // cost stays linear in the images. For information, the start beside the
 // floor of any start that reads this XML: the same listing and reads, and
 // expat run over every file's XML with empty handlers; and the same with the

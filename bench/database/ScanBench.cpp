@@ -6,7 +6,8 @@
 // - "N readers each": the scan with N read threads in all (the processor
 //   count, at most four), its own scan thread among them (it reads runs of
 //   files and places the files read into the tree); the baseline hands its
-//   files out one by one to N threads, the calling thread among them. The
+//   files out one by one to N threads, the calling thread among them. Both
+//   list the folder looking at its entries on as many threads. The
 //   main thread only sleeps until the scan's end (and takes its percentage
 //   hand-offs, at most 100), as the baseline's caller waits for its threads.
 // - "one thread each": the scan's thread reads and builds alone; the baseline
