@@ -4,7 +4,8 @@
 // beside a baseline that lists the folder and reads every file whole (one
 // read() each) on the same threads: the scan's readers (the processor count,
 // at most four), the files handed out one by one, the calling thread among
-// them. Target: the start within 2x of the reads on every size, so that the
+// them; the listing looks at the folder's entries on as many threads, as
+// the start's does. Target: the start within 2x of the reads on every size, so that the
 // cost stays linear in the images. For information, the start beside the
 // floor of any start that reads this XML: the same listing and reads, and
 // expat run over every file's XML with empty handlers; and the same with the
@@ -119,6 +120,14 @@ bool MakeFolder(int images)
 
 unsigned ScanReaders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
+// The folder listed as the start lists it, its entries looked at on the same
+// threads.
+std::vector<std::string> ListOnThreads(const std::string& folder, unsigned threads)
+{
+    std::vector<TFolderListingFailure> failures;
+    return ListFolderFiles(folder, "*.*", false, failures, threads);
+}
+
 // The baseline: the folder listed and every file read whole on the scan's
 // reader count of threads.
 void BM_ReadEveryFile(benchmark::State& state)
@@ -126,7 +135,7 @@ void BM_ReadEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> bytes{0};
         auto work = [&] {
@@ -168,7 +177,7 @@ void BM_ReadAndParseEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> parsed{0};
         auto work = [&] {
@@ -202,7 +211,7 @@ void BM_ReadAndScanEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false);
+        const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> scanned{0};
         auto work = [&] {

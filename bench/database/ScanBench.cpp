@@ -6,7 +6,8 @@
 // - "N readers each": the scan with N read threads in all (the processor
 //   count, at most four), its own scan thread among them (it reads runs of
 //   files and places the files read into the tree); the baseline hands its
-//   files out one by one to N threads, the calling thread among them. The
+//   files out one by one to N threads, the calling thread among them. Both
+//   list the folder looking at its entries on as many threads. The
 //   main thread only sleeps until the scan's end (and takes its percentage
 //   hand-offs, at most 100), as the baseline's caller waits for its threads.
 // - "one thread each": the scan's thread reads and builds alone; the baseline
@@ -99,7 +100,10 @@ void BM_ExpatBaseline(benchmark::State& state)
 {
     const unsigned threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false);
+        // Listed as the scan lists it, its entries looked at on as many
+        // threads.
+        std::vector<TFolderListingFailure> failures;
+        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false, failures, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<int> parsed{0};
         auto work = [&] {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "coretal/CheckFileAccess.h"
 
@@ -48,8 +50,55 @@ std::int64_t ModifiedNs(const struct stat& st)
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
+// What lstat said of one entry of a folder.
+struct TEntryLook {
+    struct stat St;
+    int Error = 0;  // 0: looked at
+};
+
+// The folder's entries looked at (lstat) on up to `threads` threads, the
+// calling thread among them, in blocks taken one after another; a thread
+// that cannot be started leaves its share to the others.
+void LookAtEntries(const std::vector<std::string>& paths, std::vector<TEntryLook>& looks, unsigned threads)
+{
+    looks.resize(paths.size());
+    auto lookAt = [&](std::size_t i) {
+        TEntryLook& look = looks[i];
+        look.Error = ::lstat(paths[i].c_str(), &look.St) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    };
+    // A thread pays for itself past a few hundred entries.
+    constexpr std::size_t kBlock = 256;
+    const std::size_t useful = paths.size() / (2 * kBlock);
+    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(useful, 1)));
+    if (count <= 1) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            lookAt(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t first; (first = next.fetch_add(kBlock)) < paths.size();) {
+            const std::size_t end = std::min(paths.size(), first + kBlock);
+            for (std::size_t i = first; i < end; ++i)
+                lookAt(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count - 1);
+    for (unsigned t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<TListedFile>& out,
-              std::vector<TFolderListingFailure>* failures)
+              std::vector<TFolderListingFailure>* failures, unsigned threads)
 {
     std::string native = platform::ToNativePath(folder);
     DIR* pDir = ::opendir(native.empty() ? "." : native.c_str());
@@ -61,21 +110,33 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
     std::string prefix = folder.empty() ? std::string() : folder;
     if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
         prefix += '/';
-    std::vector<std::string> subFolders;
+    // The names first, then every entry looked at (on several threads for a
+    // large folder), then the entries taken in the order read.
+    std::vector<std::string> names;
+    std::vector<std::string> natives;
     while (dirent* pEntry = ::readdir(pDir)) {
-        std::string name = pEntry->d_name;
-        if (name == "." || name == "..")
+        const char* name = pEntry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
+        names.emplace_back(name);
+        natives.push_back(platform::ToNativePath(prefix + names.back()));
+    }
+    ::closedir(pDir);
+    std::vector<TEntryLook> looks;
+    LookAtEntries(natives, looks, threads);
+    std::vector<std::string> subFolders;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const TEntryLook& look = looks[i];
         std::string full = prefix + name;
-        std::string nativeFull = platform::ToNativePath(full);
-        struct stat lst;
-        if (::lstat(nativeFull.c_str(), &lst) != 0) {
+        if (look.Error != 0) {
             // A folder that may be read but not searched shows its names
             // and hides everything else.
-            if (failures && (errno == EACCES || errno == EPERM))
-                failures->push_back({full, errno});
+            if (failures && (look.Error == EACCES || look.Error == EPERM))
+                failures->push_back({full, look.Error});
             continue;
         }
+        const struct stat& lst = look.St;
         if (S_ISDIR(lst.st_mode)) {
             if (bRecursive)
                 subFolders.push_back(full);
@@ -86,7 +147,7 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
         std::int64_t modified = ModifiedNs(lst);
         if (S_ISLNK(lst.st_mode)) {
             struct stat st;
-            bRegular = ::stat(nativeFull.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            bRegular = ::stat(natives[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
             if (bRegular) {
                 size = static_cast<std::int64_t>(st.st_size);
                 modified = ModifiedNs(st);
@@ -95,9 +156,8 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
         if (bRegular && MatchesFileMask(name, masks))
             out.push_back({std::move(full), size, modified});
     }
-    ::closedir(pDir);
     for (const auto& sub : subFolders)
-        ListInto(sub, masks, true, out, failures);
+        ListInto(sub, masks, true, out, failures, threads);
 }
 }  // namespace
 
@@ -130,9 +190,9 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::s
 }
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive,
-                                         std::vector<TFolderListingFailure>& failures)
+                                         std::vector<TFolderListingFailure>& failures, unsigned threads)
 {
-    std::vector<TListedFile> listed = ListFolderFileStamps(folder, masks, bRecursive, failures);
+    std::vector<TListedFile> listed = ListFolderFileStamps(folder, masks, bRecursive, failures, threads);
     std::vector<std::string> out;
     out.reserve(listed.size());
     for (TListedFile& file : listed)
@@ -141,10 +201,10 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::s
 }
 
 std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
-                                              std::vector<TFolderListingFailure>& failures)
+                                              std::vector<TFolderListingFailure>& failures, unsigned threads)
 {
     std::vector<TListedFile> out;
-    ListInto(folder, masks, bRecursive, out, &failures);
+    ListInto(folder, masks, bRecursive, out, &failures, std::max(threads, 1u));
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)

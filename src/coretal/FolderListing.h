@@ -22,9 +22,11 @@ struct TFolderListingFailure {
 
 // The same listing; what could not be read (a folder that cannot be opened,
 // an entry that cannot be looked at for want of permission) is added to
-// failures, in the order met.
+// failures, in the order met. `threads` (at least one, the calling thread
+// among them) look at the entries of a large folder side by side; the
+// result is the same.
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive,
-                                         std::vector<TFolderListingFailure>& failures);
+                                         std::vector<TFolderListingFailure>& failures, unsigned threads = 1);
 
 // A listed file with what the listing saw of it: its size in bytes and the
 // time of its last modification (nanoseconds since the epoch), those of the
@@ -38,7 +40,7 @@ struct TListedFile {
 // The same listing with each file's size and modification time, which the
 // listing reads anyway.
 std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
-                                              std::vector<TFolderListingFailure>& failures);
+                                              std::vector<TFolderListingFailure>& failures, unsigned threads = 1);
 
 // What the file is now: its size and modification time as the listing gives
 // them; false (and the size -1) when it cannot be looked at.

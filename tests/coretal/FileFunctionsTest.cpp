@@ -370,6 +370,59 @@ TEST(FolderListingTest, RegularFilesSortedRecursiveWithoutFolderLinks)
     EXPECT_TRUE(ListFolderFiles(dir / "missing", "*.*", true).empty());
 }
 
+// A folder large enough that its entries are looked at on several threads
+// lists the same files, sizes and times as on one, whatever the thread count.
+TEST(FolderListingTest, LargeFolderListsTheSameOnSeveralThreads)
+{
+    CTempFolder dir;
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+        // Sizes differ from file to file, so that a stamp taken for the
+        // wrong entry shows.
+        const std::string name = (i % 3 == 0 ? "IMG" : "img") + std::to_string(i) + (i % 5 == 0 ? ".txt" : ".jpg");
+        dir.Write(name, std::string(static_cast<std::size_t>(i % 97), 'x'));
+    }
+    ::mkdir((dir / "Sub").c_str(), 0700);
+    for (int i = 0; i < 700; ++i)
+        dir.Write("Sub/s" + std::to_string(i) + ".jpg", std::string(static_cast<std::size_t>(i % 13), 'y'));
+    ASSERT_EQ(0, ::symlink("img1.jpg", (dir / "link.jpg").c_str()));
+    ASSERT_EQ(0, ::symlink("Sub", (dir / "folderlink.jpg").c_str()));
+    ASSERT_EQ(0, ::symlink("missing.jpg", (dir / "dangling.jpg").c_str()));
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo.jpg").c_str(), 0600));
+
+    for (const bool recursive : {false, true}) {
+        std::vector<TFolderListingFailure> failuresOne;
+        const std::vector<TListedFile> one = ListFolderFileStamps(dir.Path(), "*.jpg", recursive, failuresOne, 1);
+        // Every ".jpg" file, the link to a file among them; not the link to
+        // the folder, the dangling link or the FIFO.
+        const std::size_t expected = kFiles - kFiles / 5 + 1 + (recursive ? 700 : 0);
+        ASSERT_EQ(expected, one.size()) << recursive;
+        EXPECT_TRUE(failuresOne.empty());
+        for (const unsigned threads : {2u, 4u, 16u}) {
+            std::vector<TFolderListingFailure> failures;
+            const std::vector<TListedFile> many = ListFolderFileStamps(dir.Path(), "*.jpg", recursive, failures, threads);
+            ASSERT_EQ(one.size(), many.size()) << threads;
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                ASSERT_EQ(one[i].Path, many[i].Path) << threads << " " << i;
+                EXPECT_EQ(one[i].Size, many[i].Size) << one[i].Path;
+                EXPECT_EQ(one[i].ModifiedNs, many[i].ModifiedNs) << one[i].Path;
+            }
+            EXPECT_TRUE(failures.empty());
+            std::vector<TFolderListingFailure> namesFailures;
+            std::vector<std::string> names = ListFolderFiles(dir.Path(), "*.jpg", recursive, namesFailures, threads);
+            ASSERT_EQ(one.size(), names.size());
+            EXPECT_EQ(one.back().Path, names.back());
+        }
+        // A stamp is the file's own: "img1.jpg" and the link to it hold one
+        // character.
+        for (const TListedFile& file : one) {
+            if (file.Path == dir / "img1.jpg" || file.Path == dir / "link.jpg") {
+                EXPECT_EQ(1, file.Size) << file.Path;
+            }
+        }
+    }
+}
+
 TEST(SafePathTest, RefusesSeparatorsAndParents)
 {
     struct Case
