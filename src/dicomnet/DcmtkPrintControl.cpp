@@ -122,7 +122,8 @@ bool RunJob(const TJob& job, std::string& error)
     OFString sessionUid;
     Uint16 status = 0;
     DcmDataset* out = nullptr;
-    cond = GuardedDicomCall([&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
+    cond = GuardedDicomCall(
+        [&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
     delete out;
     out = nullptr;
     if (cond.good() && (status == STATUS_N_NoSuchAttribute || status == STATUS_N_InvalidAttributeValue) &&
@@ -132,7 +133,8 @@ bool RunJob(const TJob& job, std::string& error)
         // is printed with the texts in ASCII rather than not at all.
         FillFilmSession(session, job.Film, true);
         sessionUid.clear();
-        cond = GuardedDicomCall([&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
+        cond = GuardedDicomCall(
+            [&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
         delete out;
         out = nullptr;
     }
@@ -191,13 +193,16 @@ bool RunJob(const TJob& job, std::string& error)
         grey->putAndInsertUint16(DCM_HighBit, 7);
         grey->putAndInsertUint16(DCM_PixelRepresentation, 0);
         grey->putAndInsertUint8Array(DCM_PixelData, page.Grey.data(), static_cast<unsigned long>(page.Grey.size()));
-        cond = GuardedDicomCall([&] { return printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out); });
+        cond = GuardedDicomCall([&] {
+            return printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out);
+        });
         delete out;
         out = nullptr;
         if (cond.bad() || DICOM_FAILURE_STATUS(status))
             return fail("Image box", cond, status);
     }
-    cond = GuardedDicomCall([&] { return printer.actionRQ(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, nullptr, status, out); });
+    cond = GuardedDicomCall(
+        [&] { return printer.actionRQ(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, nullptr, status, out); });
     delete out;
     out = nullptr;
     if (cond.bad() || DICOM_FAILURE_STATUS(status))

@@ -677,7 +677,8 @@ bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::p
     DcmFileFormat first;
     DcmFileFormat second;
     const auto load = [](DcmFileFormat& file, const std::filesystem::path& path) {
-        return GuardedDicomCall([&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength); });
+        return GuardedDicomCall(
+            [&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength); });
     };
     if (load(first, stored).bad() || load(second, arrived).bad())
         return false;
@@ -937,8 +938,8 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         if (cond.good()) {
             T_ASC_PresentationContextID dataId = presId;
             cond = GuardedDicomCall([&] {
-                return DIMSE_receiveDataSetInFile(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &dataId, &stream,
-                                                  nullptr, nullptr);
+                return DIMSE_receiveDataSetInFile(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &dataId, &stream, nullptr,
+                                                  nullptr);
             });
         } else {
             // The data set must still be read off the association.
@@ -957,8 +958,9 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     errno = 0;
     const bool closed = std::fclose(file) == 0;
     const std::string closeError = closed ? std::string() : std::strerror(errno != 0 ? errno : EIO);
-    if (cond.bad() && cond.module() == OFM_dcmnet) {
-        // The association itself failed mid-object: nothing to answer.
+    if (cond.bad() && (cond.module() == OFM_dcmnet || IsDicomLibraryFailure(cond))) {
+        // The association itself failed mid-object (or the library threw
+        // while it took the object off it): nothing to answer.
         partial.Discard();
         ReportError("A received object was lost.", uid + ": " + cond.text());
         return cond;

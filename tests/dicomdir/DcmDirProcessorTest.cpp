@@ -279,8 +279,8 @@ TEST(DcmDirReading, ADicomDirTheLibraryThrowsOnIsRefusedAsDamaged)
 {
     TTempFolder folder;
     const std::string path = folder / "DICOMDIR";
-    dicomtest::WriteCraftedFile(path, dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.1.3.10",
-                                                                               "1.2.826.0.1.3680043.2.1125.92.9.4"));
+    dicomtest::WriteCraftedFile(
+        path, dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.1.3.10", "1.2.826.0.1.3680043.2.1125.92.9.4"));
     const std::string cause = "the DICOM library failed on the data: basic_string::erase";
     std::string xml, xmlErrors, treeErrors, recordErrors;
     EXPECT_FALSE(LoadDicomDirXml(path, xml, xmlErrors));

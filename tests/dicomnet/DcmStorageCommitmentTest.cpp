@@ -385,10 +385,13 @@ TEST(StorageCommitment, WhatTheLibraryThrowsOnEndsItsAssociationAndTheListenerSe
 
     const OFCondition sent = SendReport(config.CommitmentPort, report);
     EXPECT_TRUE(sent.good()) << sent.text();
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return !deleted.empty();
-    }, 120)) << "the series was not committed after the good report";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return !deleted.empty();
+        },
+        120))
+        << "the series was not committed after the good report";
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(deleted, std::vector<std::string>{series.SeriesInstanceUid});
 }

@@ -426,7 +426,8 @@ TEST(StorageQueueFiles, ATaskDataSetTheLibraryThrowsOnIsUnreadable)
     const std::string base = (folder / "task").string();
     const std::string uid = "1.2.826.0.1.3680043.2.1125.92.9.3";
     const std::string expected = "stream: the DICOM library failed on the data: basic_string::erase";
-    dicomtest::WriteCraftedFile(base + ".tmp", dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.5.1.4.1.1.7", uid));
+    dicomtest::WriteCraftedFile(base + ".tmp",
+                                dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.5.1.4.1.1.7", uid));
     dicomtest::WriteCraftedFile(base + ".pix", std::string(16, '\0'));
     DcmDataset data;
     std::string details;

@@ -824,12 +824,12 @@ TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
         const std::string uid = "1.2.826.0.1.3680043.2.1125.92.9.5";
         TOwnAssociation own;
         ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
-        const std::string command =
-            StoreCommandBytes(source.Path, kVlPhotographic, uid, own.assoc->nextMsgID++);
+        const std::string command = StoreCommandBytes(source.Path, kVlPhotographic, uid, own.assoc->nextMsgID++);
         ASSERT_FALSE(command.empty());
         OFCondition sent = SendFragment(own.assoc, own.id, true, command);
         ASSERT_TRUE(sent.good()) << sent.text();
-        sent = SendFragment(own.assoc, own.id, false, dicomtest::CraftedDataSetTheLibraryThrowsOn(kVlPhotographic, uid));
+        sent =
+            SendFragment(own.assoc, own.id, false, dicomtest::CraftedDataSetTheLibraryThrowsOn(kVlPhotographic, uid));
         ASSERT_TRUE(sent.good()) << sent.text();
         T_DIMSE_Message response{};
         T_ASC_PresentationContextID responseId = 0;
@@ -856,9 +856,9 @@ TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
     {
         TOwnAssociation own;
         ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
-        const std::string command = StoreCommandBytes(source.Path, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.7",
-                                                      own.assoc->nextMsgID++,
-                                                      dicomtest::CraftedRecordSequenceTheLibraryThrowsOn(true));
+        const std::string command =
+            StoreCommandBytes(source.Path, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.7", own.assoc->nextMsgID++,
+                              dicomtest::CraftedRecordSequenceTheLibraryThrowsOn(true));
         ASSERT_FALSE(command.empty());
         const OFCondition sent = SendFragment(own.assoc, own.id, true, command);
         ASSERT_TRUE(sent.good()) << sent.text();

@@ -66,10 +66,7 @@ inline std::string CraftedImplicitElement(unsigned group, unsigned element, cons
 }
 
 // A UID value padded to even length as the standard pads it.
-inline std::string CraftedUid(const std::string& uid)
-{
-    return uid.size() % 2 ? uid + std::string(1, '\0') : uid;
-}
+inline std::string CraftedUid(const std::string& uid) { return uid.size() % 2 ? uid + std::string(1, '\0') : uid; }
 
 // A Directory Record Sequence (0004,1220) of one record whose Directory
 // Record Type (0004,1430) holds 34 characters, more than twice the 16 of a
@@ -79,8 +76,8 @@ inline std::string CraftedUid(const std::string& uid)
 inline std::string CraftedRecordSequenceTheLibraryThrowsOn(bool implicitVr = false)
 {
     const std::string type(34, 'A');
-    const std::string record = implicitVr ? CraftedImplicitElement(0x0004, 0x1430, type)
-                                          : CraftedElement(0x0004, 0x1430, "CS", type);
+    const std::string record =
+        implicitVr ? CraftedImplicitElement(0x0004, 0x1430, type) : CraftedElement(0x0004, 0x1430, "CS", type);
     const std::string item =
         CraftedLe16(0xFFFE) + CraftedLe16(0xE000) + CraftedLe32(static_cast<std::uint32_t>(record.size())) + record;
     return implicitVr ? CraftedImplicitElement(0x0004, 0x1220, item) : CraftedElement(0x0004, 0x1220, "SQ", item);
