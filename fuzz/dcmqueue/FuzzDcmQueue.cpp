@@ -20,6 +20,7 @@
 #include "dicomnet/DcmStorageQueue.h"
 #include "image/dicom/DicomProbe.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/CraftedDicom.h"
 
 #include "d32/LoaderFuzz.h"
 
@@ -49,6 +50,9 @@ void MakeSeeds(const std::string& folder)
     loaderfuzz::WriteSeed(folder, "queued_dataset", Bytes(scratch));
     dicomtest::SaveFile(*image, scratch);
     loaderfuzz::WriteSeed(folder, "queued_file", Bytes(scratch));
+    // A data set the DICOM library throws on while it reads it (a directory
+    // record type too long for its own check).
+    loaderfuzz::WriteSeed(folder, "queued_record_type_throws", dicomtest::CraftedFileTheLibraryThrowsOn());
 
     DcmFileFormat report;
     report.getDataset()->putAndInsertString(DCM_TransactionUID, "1.2.3.99");

@@ -10,6 +10,7 @@
 #include "dicom/DcmStream.h"
 #include "dicom/DicomDictionary.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/CraftedDicom.h"
 
 #include "d32/LoaderFuzz.h"
 
@@ -54,6 +55,12 @@ void MakeSeeds(const std::string& folder)
             loaderfuzz::WriteSeed(folder, std::string(s.name) + (data == &worklist ? "_worklist" : "_image"),
                                   std::string(1, s.syntax) + bytes.substr(0, static_cast<std::size_t>(written)));
         }
+    // Streams the DICOM library throws on while it reads them (a directory
+    // record type too long for its own check), explicit and implicit.
+    loaderfuzz::WriteSeed(folder, "record_type_throws_explicit",
+                          std::string(1, '\x01') + dicomtest::CraftedDataSetTheLibraryThrowsOn("1.2.3", "1.2.3.4"));
+    loaderfuzz::WriteSeed(folder, "record_type_throws_implicit",
+                          std::string(1, '\x00') + dicomtest::CraftedRecordSequenceTheLibraryThrowsOn(true));
 }
 
 } // namespace

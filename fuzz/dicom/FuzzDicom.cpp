@@ -6,6 +6,7 @@
 
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/CraftedDicom.h"
 
 #include "d32/LoaderFuzz.h"
 
@@ -44,6 +45,10 @@ void MakeSeeds(const std::string& folder)
     rgb.photometric = "RGB";
     rgb.samplesPerPixel = 3;
     dicomtest::SaveFile(*dicomtest::MakeImage(rgb), dir / "rgb.dcm");
+
+    // A file the DICOM library throws on while it reads it (a directory
+    // record type too long for its own check).
+    loaderfuzz::WriteSeed(folder, "record_type_throws.dcm", dicomtest::CraftedFileTheLibraryThrowsOn());
 
     ImageSpec inverted;
     inverted.photometric = "MONOCHROME1";

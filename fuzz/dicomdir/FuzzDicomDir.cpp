@@ -12,6 +12,7 @@
 #include "dicomdir/DcmDirTree.h"
 #include "dicomdir/DcmDirWriter.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/CraftedDicom.h"
 
 #include "d32/LoaderFuzz.h"
 
@@ -44,6 +45,10 @@ void MakeSeeds(const std::string& folder)
     CreateDicomDirFile((images / "DICOMDIR").string(), (images / "IMG" / "IM1").string(), errors);
     std::filesystem::copy_file(images / "DICOMDIR", dir / "one_image.dcmdir");
     std::filesystem::remove_all(images);
+    // A DICOMDIR the DICOM library throws on while it reads it (a directory
+    // record type too long for its own check).
+    loaderfuzz::WriteSeed(folder, "record_type_throws.dcmdir",
+                          dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.1.3.10", "1.2.3.4"));
 }
 
 void WalkTree(const std::string& xml, bool breakUp)

@@ -23,6 +23,7 @@
 #include "image/dicom/DcmLengthCheck.h"
 #include "dicom/DicomToolkit.h"
 #include "image/dicom/DicomCharacterSet.h"
+#include "image/dicom/DicomLibraryCall.h"
 
 namespace platform {
 
@@ -536,7 +537,7 @@ public:
         in.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
         in.setEos();
         dataset->transferInit();
-        OFCondition cond = dataset->read(in, xfer, EGL_noChange, DCM_MaxReadLength);
+        OFCondition cond = GuardedDicomCall([&] { return dataset->read(in, xfer, EGL_noChange, DCM_MaxReadLength); });
         dataset->transferEnd();
         if (cond.bad() || in.avail() != 0) {
             errorTag = 0;

@@ -12,6 +12,7 @@
 #include "coretal/Trace.h"
 #include "dicomdir/DcmDirLinks.h"
 #include "image/dicom/DicomDatasetXml.h"
+#include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomProbe.h"
 #include "settings/Translator.h"
 
@@ -283,12 +284,13 @@ std::unique_ptr<DcmFileFormat> ReadDicomDirFile(const std::string& fileName, std
     }
     auto file = std::make_unique<DcmFileFormat>();
     OFCondition cond = LoadCheckedDicomFile(*file, fileName);
+    if (cond.good())
+        cond = GuardedDicomCall([&] { return file->loadAllDataIntoMemory(); });
     if (cond.bad()) {
         errorText = Translate("Error when reading file:") + " " + fileName + " (" +
                     Translate("the file is damaged or ends early:") + " " + cond.text() + ")";
         return nullptr;
     }
-    file->loadAllDataIntoMemory();
     // A file cut between two elements reads without error: it is known by
     // its missing record sequence, or by records it names past its end.
     DcmDataset& dataset = *file->getDataset();

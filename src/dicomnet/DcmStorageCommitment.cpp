@@ -16,6 +16,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmtkNet.h"
+#include "image/dicom/DicomLibraryCall.h"
 
 // ---- Records as XML texts ----
 
@@ -157,7 +158,7 @@ OFCondition AnswerCommitEventReport(const T_DIMSE_N_EventReportRQ& request, T_AS
     DcmDataset* dataset = nullptr;
     if (request.DataSetType != DIMSE_DATASET_NULL) {
         T_ASC_PresentationContextID dataId = presId;
-        const OFCondition cond = receive(&dataId, &dataset);
+        const OFCondition cond = GuardedDicomCall([&] { return receive(&dataId, &dataset); });
         if (cond.bad()) {
             delete dataset;
             return cond;
@@ -181,7 +182,8 @@ public:
         T_ASC_PresentationContextID presId = 0;
         T_DIMSE_Message message;
         std::memset(&message, 0, sizeof message);
-        OFCondition cond = receiveDIMSECommand(&presId, &message, nullptr, nullptr, timeout);
+        OFCondition cond =
+            GuardedDicomCall([&] { return receiveDIMSECommand(&presId, &message, nullptr, nullptr, timeout); });
         if (cond.bad())
             return cond;
         if (message.CommandField != DIMSE_N_EVENT_REPORT_RQ)
@@ -311,7 +313,10 @@ void TDcmStorageCommitmentMsgThread::Execute()
             DcmDataset request;
             Uint16 status = 0xFFFF;
             if (id != 0 && BuildCommitRequest(series, request) &&
-                scu.sendACTIONRequest(id, kStorageCommitmentSopInstance, 1, &request, status).good() && status == 0) {
+                GuardedDicomCall([&] {
+                    return scu.sendACTIONRequest(id, kStorageCommitmentSopInstance, 1, &request, status);
+                }).good() &&
+                status == 0) {
                 sent = true;
                 // The report may follow on this association: wait in one-second
                 // slices up to the time-out, leaving at once when stopped.
@@ -450,6 +455,17 @@ protected:
     }
     OFBool stopAfterConnectionTimeout() override { return StopFlag.load(); }
     OFBool stopAfterCurrentAssociation() override { return StopFlag.load(); }
+    // A message of the peer that the library throws on ends the association
+    // (aborted), not the listener.
+    void handleAssociation() override
+    {
+        const OFCondition cond = GuardedDicomCall([this] {
+            DcmSCP::handleAssociation();
+            return OFCondition(EC_Normal);
+        });
+        if (cond.bad())
+            abortAssociation();
+    }
     OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
     {
         if (message->CommandField == DIMSE_N_EVENT_REPORT_RQ) {

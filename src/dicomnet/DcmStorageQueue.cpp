@@ -25,6 +25,7 @@
 #include "dicomnet/DcmtkNet.h"
 #include "image/Guid.h"
 #include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomLibraryCall.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,8 @@ bool LoadQueuedContent(const TDcmTaskContent& content, DcmDataset& dataset, std:
     stream.setEos();
     dataset.clear();
     dataset.transferInit();
-    OFCondition cond = dataset.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    OFCondition cond =
+        GuardedDicomCall([&] { return dataset.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength); });
     dataset.transferEnd();
     if (cond.bad()) {
         details = std::string("stream: ") + cond.text();

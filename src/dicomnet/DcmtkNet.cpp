@@ -25,6 +25,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "image/dicom/DicomCharacterSet.h"
+#include "image/dicom/DicomLibraryCall.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
 
@@ -199,7 +200,7 @@ public:
         T_DIMSE_Message response{};
         T_ASC_PresentationContextID responseId = 0;
         DcmDataset* statusDetail = nullptr;
-        cond = receiveDIMSECommand(&responseId, &response, &statusDetail);
+        cond = GuardedDicomCall([&] { return receiveDIMSECommand(&responseId, &response, &statusDetail); });
         std::unique_ptr<DcmDataset> ownedDetail(statusDetail);
         if (cond.bad())
             return cond;
@@ -273,7 +274,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
     cond = scu.negotiateAssociation();
     if (cond.bad())
         return FailAssociation(config, node, {UID_VerificationSOPClass}, cond);
-    cond = scu.sendECHORequest(0);
+    cond = GuardedDicomCall([&] { return scu.sendECHORequest(0); });
     if (cond.bad()) {
         scu.abortAssociation();
         return Fail("C-ECHO", cond);
@@ -425,7 +426,9 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
     OFList<QRResponse*> responses;
-    cond = scu.sendFINDRequest(id, &identifier, &responses);
+    // An answer the library throws on fails the query; the answers before
+    // it are dropped with the others.
+    cond = GuardedDicomCall([&] { return scu.sendFINDRequest(id, &identifier, &responses); });
     bool failed = cond.bad();
     std::string details = failed ? std::string("C-FIND: ") + cond.text() : std::string();
     for (QRResponse* response : responses) {
@@ -468,7 +471,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
     OFList<RetrieveResponse*> responses;
-    cond = scu.sendMOVERequest(id, destinationTitle.c_str(), &identifier, &responses);
+    cond = GuardedDicomCall([&] { return scu.sendMOVERequest(id, destinationTitle.c_str(), &identifier, &responses); });
     bool failed = cond.bad();
     std::string details = failed ? std::string("C-MOVE: ") + cond.text() : std::string();
     for (RetrieveResponse* response : responses) {

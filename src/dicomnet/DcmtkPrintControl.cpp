@@ -15,6 +15,7 @@
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
 #include "image/dicom/DicomCharacterSet.h"
+#include "image/dicom/DicomLibraryCall.h"
 #include "dicomnet/DcmtkNet.h"
 
 namespace {
@@ -121,7 +122,8 @@ bool RunJob(const TJob& job, std::string& error)
     OFString sessionUid;
     Uint16 status = 0;
     DcmDataset* out = nullptr;
-    cond = printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
+    cond = GuardedDicomCall(
+        [&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
     delete out;
     out = nullptr;
     if (cond.good() && (status == STATUS_N_NoSuchAttribute || status == STATUS_N_InvalidAttributeValue) &&
@@ -131,7 +133,8 @@ bool RunJob(const TJob& job, std::string& error)
         // is printed with the texts in ASCII rather than not at all.
         FillFilmSession(session, job.Film, true);
         sessionUid.clear();
-        cond = printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
+        cond = GuardedDicomCall(
+            [&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
         delete out;
         out = nullptr;
     }
@@ -149,7 +152,7 @@ bool RunJob(const TJob& job, std::string& error)
     reference->putAndInsertString(DCM_ReferencedSOPClassUID, UID_BasicFilmSessionSOPClass);
     reference->putAndInsertString(DCM_ReferencedSOPInstanceUID, sessionUid.c_str());
     OFString boxUid;
-    cond = printer.createRQ(UID_BasicFilmBoxSOPClass, boxUid, &box, status, out);
+    cond = GuardedDicomCall([&] { return printer.createRQ(UID_BasicFilmBoxSOPClass, boxUid, &box, status, out); });
     if (cond.bad() || DICOM_FAILURE_STATUS(status) || !out) {
         delete out;
         return fail("Film box", cond, status);
@@ -190,18 +193,21 @@ bool RunJob(const TJob& job, std::string& error)
         grey->putAndInsertUint16(DCM_HighBit, 7);
         grey->putAndInsertUint16(DCM_PixelRepresentation, 0);
         grey->putAndInsertUint8Array(DCM_PixelData, page.Grey.data(), static_cast<unsigned long>(page.Grey.size()));
-        cond = printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out);
+        cond = GuardedDicomCall([&] {
+            return printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out);
+        });
         delete out;
         out = nullptr;
         if (cond.bad() || DICOM_FAILURE_STATUS(status))
             return fail("Image box", cond, status);
     }
-    cond = printer.actionRQ(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, nullptr, status, out);
+    cond = GuardedDicomCall(
+        [&] { return printer.actionRQ(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, nullptr, status, out); });
     delete out;
     out = nullptr;
     if (cond.bad() || DICOM_FAILURE_STATUS(status))
         return fail("Print", cond, status);
-    printer.deleteRQ(UID_BasicFilmSessionSOPClass, sessionUid.c_str(), status);
+    GuardedDicomCall([&] { return printer.deleteRQ(UID_BasicFilmSessionSOPClass, sessionUid.c_str(), status); });
     printer.releaseAssociation();
     return true;
 }

@@ -45,6 +45,7 @@
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmtkNet.h"
 #include "image/dicom/DicomProbe.h"
+#include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
 
 namespace {
@@ -675,8 +676,11 @@ bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::p
     constexpr Uint32 kHeldValueLength = 1024;
     DcmFileFormat first;
     DcmFileFormat second;
-    if (first.loadFile(stored.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength).bad() ||
-        second.loadFile(arrived.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength).bad())
+    const auto load = [](DcmFileFormat& file, const std::filesystem::path& path) {
+        return GuardedDicomCall(
+            [&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength); });
+    };
+    if (load(first, stored).bad() || load(second, arrived).bad())
         return false;
     OFString firstSyntax;
     OFString secondSyntax;
@@ -933,8 +937,10 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
                                   assoc->params->DULparams.calledAPTitle);
         if (cond.good()) {
             T_ASC_PresentationContextID dataId = presId;
-            cond = DIMSE_receiveDataSetInFile(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &dataId, &stream, nullptr,
-                                              nullptr);
+            cond = GuardedDicomCall([&] {
+                return DIMSE_receiveDataSetInFile(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &dataId, &stream, nullptr,
+                                                  nullptr);
+            });
         } else {
             // The data set must still be read off the association.
             DIC_UL bytes = 0, pdvs = 0;
@@ -952,8 +958,9 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     errno = 0;
     const bool closed = std::fclose(file) == 0;
     const std::string closeError = closed ? std::string() : std::strerror(errno != 0 ? errno : EIO);
-    if (cond.bad() && cond.module() == OFM_dcmnet) {
-        // The association itself failed mid-object: nothing to answer.
+    if (cond.bad() && (cond.module() == OFM_dcmnet || IsDicomLibraryFailure(cond))) {
+        // The association itself failed mid-object (or the library threw
+        // while it took the object off it): nothing to answer.
         partial.Discard();
         ReportError("A received object was lost.", uid + ": " + cond.text());
         return cond;
@@ -1046,7 +1053,11 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
         T_ASC_PresentationContextID presId = 0;
         T_DIMSE_Message message;
         std::memset(&message, 0, sizeof message);
-        cond = DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &presId, &message, nullptr);
+        // A command the library throws on is answered as a failed read:
+        // the association is aborted, the SCP goes on serving others.
+        cond = GuardedDicomCall([&] {
+            return DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &presId, &message, nullptr);
+        });
         if (cond.bad()) {
             if (yielded && yielded->load() && !Stop.load()) {
                 ReportError("An association was aborted.",

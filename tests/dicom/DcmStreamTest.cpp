@@ -19,6 +19,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DicomDictionary.h"
 #include "dicom/DicomToolkit.h"
+#include "support/dicom/CraftedDicom.h"
 
 using namespace platform;
 
@@ -309,6 +310,38 @@ TEST_F(DcmStreamTest, AnySyntaxTakesExplicitLittleEndianFirstAndRefusesGarbage)
     TDcmGlobalBuffer bad;
     bad.Assign(garbage, sizeof(garbage));
     EXPECT_FALSE(reader.SetStreamAnySyntax(bad));
+}
+
+// A data set the DICOM library throws on while it reads it (a directory
+// record whose type is too long for the library's own check) is a stream
+// that does not decode, in the syntax it is in and in any other; the stream
+// object then decodes a good block as before.
+TEST_F(DcmStreamTest, AStreamTheLibraryThrowsOnDoesNotDecode)
+{
+    auto block = [](const std::string& bytes) {
+        TDcmGlobalBuffer made;
+        made.Assign(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return made;
+    };
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.92.9.2";
+    const TDcmGlobalBuffer explicitBlock =
+        block(dicomtest::CraftedDataSetTheLibraryThrowsOn("1.2.840.10008.5.1.4.1.1.7", uid));
+    const TDcmGlobalBuffer implicitBlock = block(dicomtest::CraftedRecordSequenceTheLibraryThrowsOn(true));
+    TDcmStream reader;
+    EXPECT_FALSE(reader.SetStream(explicitBlock, 2));
+    EXPECT_FALSE(reader.SetStream(implicitBlock, 1));
+    EXPECT_FALSE(reader.SetStreamAnySyntax(explicitBlock));
+    EXPECT_FALSE(reader.SetStreamAnySyntax(implicitBlock));
+
+    TDcmGlobalBuffer good;
+    {
+        TDcmStream writer;
+        ASSERT_TRUE(writer.OpenEmptyMessage(2));
+        ASSERT_TRUE(writer.SetXml(kSampleXml, nullptr));
+        ASSERT_TRUE(writer.GetStream(good));
+    }
+    EXPECT_TRUE(reader.SetStreamAnySyntax(good));
+    EXPECT_EQ(reader.GetTransferSyntax(), 2);
 }
 
 TEST_F(DcmStreamTest, SkipPixelDataLeavesItOut)

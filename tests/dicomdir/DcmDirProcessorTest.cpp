@@ -271,6 +271,36 @@ TEST(DcmDirReading, MissingTooLargeAndDamagedFilesFailCleanly)
     EXPECT_NE(errors.find("Error when reading file:"), std::string::npos);
 }
 
+// A DICOMDIR whose record the DICOM library throws on while it reads it (a
+// Directory Record Type too long for the library's own check) is a damaged
+// file for every reader, named with the library's failure; as an image to
+// enter into a new DICOMDIR it is refused as unreadable.
+TEST(DcmDirReading, ADicomDirTheLibraryThrowsOnIsRefusedAsDamaged)
+{
+    TTempFolder folder;
+    const std::string path = folder / "DICOMDIR";
+    dicomtest::WriteCraftedFile(
+        path, dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.1.3.10", "1.2.826.0.1.3680043.2.1125.92.9.4"));
+    const std::string cause = "the DICOM library failed on the data: basic_string::erase";
+    std::string xml, xmlErrors, treeErrors, recordErrors;
+    EXPECT_FALSE(LoadDicomDirXml(path, xml, xmlErrors));
+    CSafePtr<CXmlTreeNode> tree;
+    EXPECT_FALSE(LoadDicomDirTree(path, tree, treeErrors, nullptr, nullptr));
+    TDicomDirRecordsPtr records;
+    EXPECT_FALSE(LoadDicomDirRecords(path, records, recordErrors, nullptr, nullptr));
+    EXPECT_EQ(records, nullptr);
+    for (const std::string& errors : {xmlErrors, treeErrors, recordErrors}) {
+        EXPECT_EQ(errors.rfind("Error when reading file: " + path, 0), 0u) << errors;
+        EXPECT_NE(errors.find(cause), std::string::npos) << errors;
+    }
+
+    dicomtest::WriteCraftedFile(folder / "IM1", dicomtest::CraftedFileTheLibraryThrowsOn());
+    std::string writeErrors;
+    CreateDicomDirFile(folder / "NEWDIR", folder / "IM1", writeErrors);
+    EXPECT_NE(writeErrors.find("Error when reading file:"), std::string::npos) << writeErrors;
+    EXPECT_NE(writeErrors.find(cause), std::string::npos) << writeErrors;
+}
+
 // Reading the records without the data set's XML: the same answers, errors,
 // progress calls and browser model as reading the data set tree, for a
 // medium of two patients (one with a CT series), and for files that cannot

@@ -7,12 +7,16 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcsequen.h"
 #include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dimse.h"
 #include "dcmtk/dcmnet/scp.h"
 #include "dcmtk/dcmnet/scu.h"
 
 #include "dicomnet/DcmStorageCommitment.h"
 #include "PeerProcess.h"
+#include "support/dicom/CraftedDicom.h"
 
 namespace {
 
@@ -245,6 +249,151 @@ TEST(StorageCommitment, AnIncompleteReportDeletesNothing)
     report.Committed = {"1.2.9.2"};
     commitment.GetMessageThread()->AddReport(report.ToXml());
     EXPECT_TRUE(WaitFor([&] { return deleted.load() == 1; }));
+}
+
+// A C-ECHO request's command set (implicit VR little endian) followed by a
+// directory record sequence the DICOM library throws on while it reads it.
+std::string EchoCommandTheLibraryThrowsOn()
+{
+    using namespace dicomtest;
+    const std::string body = CraftedImplicitElement(0x0000, 0x0002, CraftedUid(UID_VerificationSOPClass)) +
+                             CraftedImplicitElement(0x0000, 0x0100, CraftedLe16(0x0030)) +
+                             CraftedImplicitElement(0x0000, 0x0110, CraftedLe16(1)) +
+                             CraftedImplicitElement(0x0000, 0x0800, CraftedLe16(0x0101));
+    return CraftedImplicitElement(0x0000, 0x0000, CraftedLe32(static_cast<std::uint32_t>(body.size()))) + body +
+           CraftedRecordSequenceTheLibraryThrowsOn(true);
+}
+
+// Sends the command bytes over an association of its own (Verification) to
+// the port: the condition of the wait for an answer.
+OFCondition SendRawCommand(int port, const std::string& called, std::string bytes)
+{
+    T_ASC_Network* network = nullptr;
+    if (ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).bad())
+        return EC_IllegalCall;
+    OFCondition result = EC_IllegalCall;
+    T_ASC_Parameters* params = nullptr;
+    T_ASC_Association* assoc = nullptr;
+    if (ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU).good()) {
+        ASC_setAPTitles(params, "COMMITPEER", called.c_str(), nullptr);
+        ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(port)).c_str());
+        const char* syntaxes[] = {UID_LittleEndianImplicitTransferSyntax};
+        ASC_addPresentationContext(params, 1, UID_VerificationSOPClass, syntaxes, 1);
+        if (ASC_requestAssociation(network, params, &assoc).good()) {
+            DUL_PDV pdv{};
+            pdv.fragmentLength = static_cast<unsigned long>(bytes.size());
+            pdv.presentationContextID = ASC_findAcceptedPresentationContextID(assoc, UID_VerificationSOPClass);
+            pdv.pdvType = DUL_COMMANDPDV;
+            pdv.lastPDV = OFTrue;
+            pdv.data = bytes.data();
+            DUL_PDVLIST list{};
+            list.count = 1;
+            list.pdv = &pdv;
+            result = DUL_WritePDVs(&assoc->DULassociation, &list);
+            if (result.good()) {
+                T_DIMSE_Message answer{};
+                T_ASC_PresentationContextID answerId = 0;
+                result = DIMSE_receiveCommand(assoc, DIMSE_NONBLOCKING, 120, &answerId, &answer, nullptr);
+            }
+            ASC_abortAssociation(assoc);
+        }
+        if (assoc)
+            ASC_destroyAssociation(&assoc);
+        else
+            ASC_destroyAssociationParameters(&params);
+    }
+    ASC_dropNetwork(&network);
+    return result;
+}
+
+// Sends the report to our commitment port as the archive does, on an
+// association of its own; the condition of the exchange.
+OFCondition SendReport(int port, DcmDataset& report)
+{
+    DcmSCU scu;
+    scu.setAETitle("COMMITPEER");
+    scu.setPeerHostName("127.0.0.1");
+    scu.setPeerPort(static_cast<Uint16>(port));
+    scu.setPeerAETitle("QLTEST");
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    scu.setDIMSETimeout(120);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    scu.addPresentationContext(kStorageCommitmentSopClass, syntaxes, ASC_SC_ROLE_SCP);
+    OFCondition cond = scu.initNetwork();
+    if (cond.good())
+        cond = scu.negotiateAssociation();
+    if (cond.bad())
+        return cond;
+    Uint16 status = 0;
+    cond = scu.sendEVENTREPORTRequest(scu.findAnyPresentationContextID(kStorageCommitmentSopClass, ""),
+                                      kStorageCommitmentSopInstance, 1, &report, status);
+    if (cond.good())
+        scu.releaseAssociation();
+    else
+        scu.abortAssociation();
+    return cond;
+}
+
+// What the archive sends that the DICOM library throws on while it reads it
+// (a directory record whose type is too long for the library's own check),
+// in a command or in a report, ends that association: the listener goes on,
+// and the next report commits the series.
+TEST(StorageCommitment, WhatTheLibraryThrowsOnEndsItsAssociationAndTheListenerServesOn)
+{
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 120;
+    config.CommitmentPort = peertest::FreePort();
+    TDcmStorageCommitment commitment([config] { return config; });
+    std::string details;
+    ASSERT_TRUE(commitment.StartListener(details)) << details;
+    std::mutex lock;
+    std::vector<std::string> deleted;
+    commitment.OnDeleteSeries = [&](const std::string& uid) {
+        std::lock_guard<std::mutex> guard(lock);
+        deleted.push_back(uid);
+    };
+    commitment.SetDeleteDelay(std::chrono::milliseconds(0));
+    commitment.SetEnabled(true);
+    commitment.SetSecondSwitch(true);
+    const TDcmCommitSeries series = Series("1.2.826.0.1.3680043.2.1125.92.9.10", {"COMMITPEER", "127.0.0.1", 1});
+    commitment.GetCleanerThread()->AddSeries(series);
+
+    const OFCondition command = SendRawCommand(config.CommitmentPort, "QLTEST", EchoCommandTheLibraryThrowsOn());
+    EXPECT_TRUE(command == DUL_PEERABORTEDASSOCIATION) << command.text();
+
+    DcmDataset report;
+    report.putAndInsertString(DCM_TransactionUID, series.TransactionUid.c_str());
+    for (const auto& instance : series.Instances) {
+        DcmItem* item = nullptr;
+        report.findOrCreateSequenceItem(DCM_ReferencedSOPSequence, item, -2);
+        item->putAndInsertString(DCM_ReferencedSOPClassUID, instance.SopClassUid.c_str());
+        item->putAndInsertString(DCM_ReferencedSOPInstanceUID, instance.SopInstanceUid.c_str());
+    }
+    DcmDataset damaged(report);
+    auto* records = new DcmSequenceOfItems(DCM_DirectoryRecordSequence);
+    auto* record = new DcmItem();
+    record->putAndInsertString(DCM_DirectoryRecordType, std::string(34, 'A').c_str());
+    records->insert(record);
+    damaged.insert(records);
+    EXPECT_TRUE(SendReport(config.CommitmentPort, damaged).bad());
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_TRUE(deleted.empty());
+    }
+
+    const OFCondition sent = SendReport(config.CommitmentPort, report);
+    EXPECT_TRUE(sent.good()) << sent.text();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return !deleted.empty();
+        },
+        120))
+        << "the series was not committed after the good report";
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(deleted, std::vector<std::string>{series.SeriesInstanceUid});
 }
 
 }  // namespace

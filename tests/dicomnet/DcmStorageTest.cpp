@@ -415,6 +415,35 @@ TEST(StorageQueueFiles, DeflatedTaskDataSetDeclaringGigabytesIsRefusedUnread)
     fs::remove_all(folder);
 }
 
+// A task whose data set the DICOM library throws on while it reads it (a
+// directory record whose type is too long for the library's own check) is
+// an unreadable task, from its files and from memory, with the library's
+// failure as its reason.
+TEST(StorageQueueFiles, ATaskDataSetTheLibraryThrowsOnIsUnreadable)
+{
+    const fs::path folder = fs::temp_directory_path() / ("ql-queue-throw-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string base = (folder / "task").string();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.92.9.3";
+    const std::string expected = "stream: the DICOM library failed on the data: basic_string::erase";
+    dicomtest::WriteCraftedFile(base + ".tmp",
+                                dicomtest::CraftedFileTheLibraryThrowsOn("1.2.840.10008.5.1.4.1.1.7", uid));
+    dicomtest::WriteCraftedFile(base + ".pix", std::string(16, '\0'));
+    DcmDataset data;
+    std::string details;
+    EXPECT_FALSE(LoadQueuedDataset(base, data, details));
+    EXPECT_EQ(details.rfind(expected, 0), 0u) << details;
+
+    const std::string bytes = dicomtest::CraftedDataSetTheLibraryThrowsOn("1.2.840.10008.5.1.4.1.1.7", uid);
+    TDcmTaskContent content;
+    content.Stream.assign(bytes.begin(), bytes.end());
+    content.Pixels.assign(16, 0);
+    details.clear();
+    EXPECT_FALSE(LoadQueuedContent(content, data, details));
+    EXPECT_EQ(details.rfind(expected, 0), 0u) << details;
+    fs::remove_all(folder);
+}
+
 TEST_F(StorageFront, ContentKeptForSendingEqualsTheFilesAndTheDataSetReadFromThem)
 {
     control->WantContent = true;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -42,6 +43,7 @@
 #include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkStorageScp.h"
 #include "PeerProcess.h"
+#include "support/dicom/CraftedDicom.h"
 
 namespace fs = std::filesystem;
 
@@ -768,6 +770,116 @@ TEST_F(OurStorageScp, ADataSetThatCannotBeReadIsRefusedAsSuchNotAsAMismatch)
         EXPECT_EQ(error.find("does not match the request"), std::string::npos) << error;
     }
     EXPECT_TRUE(reported);
+}
+
+// The bytes of a C-STORE request's command set (implicit VR little endian,
+// as commands travel), with extra bytes appended to it.
+std::string StoreCommandBytes(const std::string& folder, const char* sopClass, const std::string& uid, Uint16 id,
+                              const std::string& extra = std::string())
+{
+    const std::string path = folder + "/command.bin";
+    DcmDataset command;
+    command.putAndInsertString(DCM_AffectedSOPClassUID, sopClass);
+    command.putAndInsertUint16(DCM_CommandField, 0x0001);
+    command.putAndInsertUint16(DCM_MessageID, id);
+    command.putAndInsertUint16(DCM_Priority, 0);
+    command.putAndInsertUint16(DCM_CommandDataSetType, 0x0000);
+    command.putAndInsertString(DCM_AffectedSOPInstanceUID, uid.c_str());
+    if (command.saveFile(path.c_str(), EXS_LittleEndianImplicit, EET_ExplicitLength, EGL_withGL).bad())
+        return std::string();
+    return ReadBytes(path) + extra;
+}
+
+// Sends the bytes as one command or data set fragment, the last of its message.
+OFCondition SendFragment(T_ASC_Association* assoc, T_ASC_PresentationContextID id, bool command, std::string bytes)
+{
+    DUL_PDV pdv{};
+    pdv.fragmentLength = static_cast<unsigned long>(bytes.size());
+    pdv.presentationContextID = id;
+    pdv.pdvType = command ? DUL_COMMANDPDV : DUL_DATASETPDV;
+    pdv.lastPDV = OFTrue;
+    pdv.data = bytes.data();
+    DUL_PDVLIST list{};
+    list.count = 1;
+    list.pdv = &pdv;
+    return DUL_WritePDVs(&assoc->DULassociation, &list);
+}
+
+bool AnyErrorHas(const std::vector<std::string>& errors, const std::string& part)
+{
+    return std::any_of(errors.begin(), errors.end(),
+                       [&](const std::string& error) { return error.find(part) != std::string::npos; });
+}
+
+// A peer sends what the DICOM library throws on while it reads it (a
+// directory record whose type is too long for the library's own check): as
+// an object's data set it is refused as unreadable and the association goes
+// on; inside a command it ends that association. Either way the SCP goes on
+// and takes a good object from another association.
+TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
+{
+    StartScp();
+    const std::string cause = "the DICOM library failed on the data: basic_string::erase";
+    {
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.92.9.5";
+        TOwnAssociation own;
+        ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+        const std::string command = StoreCommandBytes(source.Path, kVlPhotographic, uid, own.assoc->nextMsgID++);
+        ASSERT_FALSE(command.empty());
+        OFCondition sent = SendFragment(own.assoc, own.id, true, command);
+        ASSERT_TRUE(sent.good()) << sent.text();
+        sent =
+            SendFragment(own.assoc, own.id, false, dicomtest::CraftedDataSetTheLibraryThrowsOn(kVlPhotographic, uid));
+        ASSERT_TRUE(sent.good()) << sent.text();
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        DcmDataset* detail = nullptr;
+        const OFCondition answered =
+            DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, &detail);
+        OFString comment;
+        if (detail)
+            detail->findAndGetOFString(DCM_ErrorComment, comment);
+        delete detail;
+        ASSERT_TRUE(answered.good()) << answered.text();
+        ASSERT_EQ(response.CommandField, DIMSE_C_STORE_RSP);
+        EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_STORE_Error_CannotUnderstand);
+        EXPECT_EQ(std::string(comment.c_str()), "data set cannot be read");
+        // The association serves the next object.
+        DcmFileFormat good;
+        ASSERT_TRUE(LoadObject(good, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.6", 64));
+        EXPECT_EQ(own.Store(kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.6", good.getDataset()), STATUS_Success);
+        own.Release();
+        EXPECT_FALSE(fs::exists(Stored(uid)));
+        EXPECT_TRUE(NoPartFilesLeft());
+        EXPECT_TRUE(AnyErrorHas(Errors(), uid + ": the data set cannot be read (" + cause));
+    }
+    {
+        TOwnAssociation own;
+        ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+        const std::string command =
+            StoreCommandBytes(source.Path, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.7", own.assoc->nextMsgID++,
+                              dicomtest::CraftedRecordSequenceTheLibraryThrowsOn(true));
+        ASSERT_FALSE(command.empty());
+        const OFCondition sent = SendFragment(own.assoc, own.id, true, command);
+        ASSERT_TRUE(sent.good()) << sent.text();
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        const OFCondition answered =
+            DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+        EXPECT_TRUE(answered == DUL_PEERABORTEDASSOCIATION) << answered.text();
+        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), cause); }, 120))
+            << "no report of the aborted association; errors: " << ::testing::PrintToString(Errors());
+        EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER: " + cause));
+    }
+    DcmFileFormat good;
+    ASSERT_TRUE(LoadObject(good, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.8", 64));
+    std::vector<int> statuses;
+    std::vector<std::string> answers;
+    const TDcmNetStatus status = SendOurselves({good.getDataset()}, 120, statuses, answers);
+    ASSERT_TRUE(status.Ok) << status.Details;
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0], STATUS_Success);
+    EXPECT_TRUE(fs::exists(Stored("1.2.826.0.1.3680043.2.1125.92.9.8")));
 }
 
 // A sender's connection that, before each write, lets the test hold it: the

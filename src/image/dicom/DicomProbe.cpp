@@ -1,6 +1,7 @@
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomFileStream.h"
+#include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
 
 #include <algorithm>
@@ -123,7 +124,8 @@ OFCondition LoadCheckedFile(DcmFileFormat& file, const std::string& path, E_File
     const auto separately = [&]() -> OFCondition {
         if (!DeflatedDataSetFits(path))
             return EC_InvalidStream;
-        return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, maxReadLength, readMode);
+        return GuardedDicomCall(
+            [&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, maxReadLength, readMode); });
     };
     if (path.empty() || path == "-")
         return separately();
@@ -150,7 +152,11 @@ OFCondition LoadCheckedFile(DcmFileFormat& file, const std::string& path, E_File
             const E_FileReadMode mode = file.getReadMode();
             file.setReadMode(readMode);
             file.transferInit();
-            status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, maxReadLength, DCM_UndefinedTagKey);
+            // Damaged data may make the library throw: the read then fails
+            // with the exception's text, and the object keeps what it read.
+            status = GuardedDicomCall([&] {
+                return file.readUntilTag(stream, EXS_Unknown, EGL_noChange, maxReadLength, DCM_UndefinedTagKey);
+            });
             file.transferEnd();
             file.setReadMode(mode);
             return status;

@@ -53,6 +53,8 @@ void EnsureDictionaryVrForUnknownElements();
 // MAXREADLENGTH as there), after the checks that keep a small file from
 // making the library reserve what it declares (DeflatedDataSetFits,
 // DicomChecks.h): a file refused by them answers EC_InvalidStream unread.
+// An exception the library throws on damaged data answers
+// DicomLibraryFailure (DicomLibraryCall.h) with its text.
 // Every DICOM file the program reads from disk or from a peer is read by it.
 OFCondition LoadCheckedDicomFile(DcmFileFormat& file, const std::string& path,
                                  E_FileReadMode readMode = ERM_fileOnly,

@@ -4,20 +4,24 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "coretal/Exceptions.h"
 #include "image/ImageFormatContainer.h"
+#include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
+#include "support/dicom/CraftedDicom.h"
 #include "support/dicom/DicomFixtures.h"
 #include "support/process/ProgramRun.h"
 
@@ -84,6 +88,48 @@ std::string DamagedFileLoadMessage(const std::string& path)
 }
 
 }  // namespace
+
+// A data set the DICOM library throws on while it reads it (a directory
+// record whose type is too long for the library's own check): every load
+// fails as a damaged file that names the library's failure, the probe says
+// no, and the program goes on.
+TEST(DicomDamagedFiles, AFileTheLibraryThrowsOnIsADamagedFile)
+{
+    TempFolder folder;
+    const std::string path = folder.File("record.dcm");
+    WriteCraftedFile(path, CraftedFileTheLibraryThrowsOn());
+    for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
+        DcmFileFormat file;
+        const OFCondition read = LoadCheckedDicomFile(file, path, mode);
+        EXPECT_TRUE(IsDicomLibraryFailure(read)) << read.text();
+        EXPECT_EQ(std::string(read.text()).rfind("the DICOM library failed on the data: basic_string::erase", 0), 0u)
+            << read.text();
+    }
+    EXPECT_FALSE(ProbeDicomFile(path.c_str(), false));
+    EXPECT_FALSE(ProbeDicomFile(path.c_str(), true));
+    const std::string expected =
+        "File " + path + " is a damaged DICOM file (the DICOM library failed on the data: basic_string::erase";
+    EXPECT_EQ(DamagedFileLoadMessage(path).rfind(expected, 0), 0u) << DamagedFileLoadMessage(path);
+    try {
+        LoadDicomInfo(path.c_str());
+        ADD_FAILURE() << "the file's information was read";
+    } catch (const eDcmFileExcpt& e) {
+        EXPECT_EQ(e.GetMessage().rfind(expected, 0), 0u) << e.GetMessage();
+    }
+}
+
+TEST(DicomDamagedFiles, ALibraryFailureCarriesTheExceptionsText)
+{
+    const OFCondition thrown = GuardedDicomCall([]() -> OFCondition { throw std::out_of_range("position 9 > 4"); });
+    EXPECT_TRUE(thrown.bad());
+    EXPECT_TRUE(IsDicomLibraryFailure(thrown));
+    EXPECT_STREQ(thrown.text(), "the DICOM library failed on the data: position 9 > 4");
+    const OFCondition unknown = GuardedDicomCall([]() -> OFCondition { throw 7; });
+    EXPECT_STREQ(unknown.text(), "the DICOM library failed on the data");
+    const OFCondition own = GuardedDicomCall([] { return OFCondition(EC_IllegalCall); });
+    EXPECT_TRUE(own == EC_IllegalCall);
+    EXPECT_FALSE(IsDicomLibraryFailure(own));
+}
 
 TEST(DicomDamagedFiles, TruncatedFiles)
 {

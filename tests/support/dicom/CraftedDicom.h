@@ -59,6 +59,51 @@ inline std::string CraftedDeflatedFileDeclaringGigabytes(CraftedMeta layout = Cr
     return std::string(128, '\0') + "DICM" + meta + block;
 }
 
+// One element in implicit VR little endian.
+inline std::string CraftedImplicitElement(unsigned group, unsigned element, const std::string& value)
+{
+    return CraftedLe16(group) + CraftedLe16(element) + CraftedLe32(static_cast<std::uint32_t>(value.size())) + value;
+}
+
+// A UID value padded to even length as the standard pads it.
+inline std::string CraftedUid(const std::string& uid) { return uid.size() % 2 ? uid + std::string(1, '\0') : uid; }
+
+// A Directory Record Sequence (0004,1220) of one record whose Directory
+// Record Type (0004,1430) holds 34 characters, more than twice the 16 of a
+// code string: the library shortens the value while it reads the record and
+// computes a position before its start, and std::out_of_range comes out of
+// the read. Explicit VR little endian, or implicit.
+inline std::string CraftedRecordSequenceTheLibraryThrowsOn(bool implicitVr = false)
+{
+    const std::string type(34, 'A');
+    const std::string record =
+        implicitVr ? CraftedImplicitElement(0x0004, 0x1430, type) : CraftedElement(0x0004, 0x1430, "CS", type);
+    const std::string item =
+        CraftedLe16(0xFFFE) + CraftedLe16(0xE000) + CraftedLe32(static_cast<std::uint32_t>(record.size())) + record;
+    return implicitVr ? CraftedImplicitElement(0x0004, 0x1220, item) : CraftedElement(0x0004, 0x1220, "SQ", item);
+}
+
+// The explicit VR little endian data set of an object of the class and
+// instance that holds that sequence.
+inline std::string CraftedDataSetTheLibraryThrowsOn(const std::string& sopClass, const std::string& uid)
+{
+    return CraftedRecordSequenceTheLibraryThrowsOn() + CraftedElement(0x0008, 0x0016, "UI", CraftedUid(sopClass)) +
+           CraftedElement(0x0008, 0x0018, "UI", CraftedUid(uid));
+}
+
+// That data set as a Part 10 file.
+inline std::string CraftedFileTheLibraryThrowsOn(const std::string& sopClass = "1.2.840.10008.5.1.4.1.1.77.1.1",
+                                                 const std::string& uid = "1.2.826.0.1.3680043.2.1125.92.9.1")
+{
+    const std::string meta = CraftedElement(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                             CraftedElement(0x0002, 0x0002, "UI", CraftedUid(sopClass)) +
+                             CraftedElement(0x0002, 0x0003, "UI", CraftedUid(uid)) +
+                             CraftedElement(0x0002, 0x0010, "UI", CraftedUid("1.2.840.10008.1.2.1"));
+    return std::string(128, '\0') + "DICM" +
+           CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(meta.size()))) + meta +
+           CraftedDataSetTheLibraryThrowsOn(sopClass, uid);
+}
+
 inline void WriteCraftedFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
