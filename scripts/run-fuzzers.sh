@@ -52,25 +52,30 @@ run_one() {
 jobs="${FUZZ_JOBS:-$(nproc)}"
 [ "$jobs" -gt 4 ] && jobs=4
 [ "$jobs" -lt 1 ] && jobs=1
-running=0
-for exe in "${harnesses[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
-  run_one "$exe" &
-  running=$((running + 1))
-done
-wait
 failed=()
-for exe in "${harnesses[@]}"; do
-  name="$(basename "$exe")"
+declare -A running=()
+# Prints the result of the harness whose process PID ended.
+report() {
+  local name="${running[$1]}"
+  unset "running[$1]"
   if [ -f "$corpora/$name.result" ]; then
     cat "$corpora/$name.result"
   else
     echo "== $name: FAILED: it left no result"
   fi
   grep -q "^== $name: .* no finding$" "$corpora/$name.result" 2>/dev/null || failed+=("$name")
+}
+for exe in "${harnesses[@]}"; do
+  while [ "${#running[@]}" -ge "$jobs" ]; do
+    wait -n -p ended || true
+    report "$ended"
+  done
+  run_one "$exe" &
+  running[$!]="$(basename "$exe")"
+done
+while [ "${#running[@]}" -gt 0 ]; do
+  wait -n -p ended || true
+  report "$ended"
 done
 echo "run-fuzzers: ${#harnesses[@]} harnesses, ${#failed[@]} with findings${failed:+: ${failed[*]}}"
 [ ${#failed[@]} -eq 0 ]
