@@ -29,7 +29,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The desktop scenarios each hold a slot of the build's ctest-resources.json
-# (one per two cores), however many other tests run beside them.
+# (one per two cores, at least two), however many other tests run beside them.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
 	  --resource-spec-file ctest-resources.json
