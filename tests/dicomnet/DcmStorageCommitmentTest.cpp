@@ -16,6 +16,7 @@
 
 #include "dicomnet/DcmStorageCommitment.h"
 #include "PeerProcess.h"
+#include "TestScpListen.h"
 #include "support/dicom/CraftedDicom.h"
 
 namespace {
@@ -121,17 +122,7 @@ struct PeerRunner {
         port = peertest::FreePort();
         scp.ReplyOnSameAssociation = same;
         scp.OurPort = ourPort;
-        DcmSCPConfig& cfg = scp.getConfig();
-        cfg.setPort(static_cast<Uint16>(port));
-        cfg.setAETitle("COMMITPEER");
-        cfg.setConnectionBlockingMode(DUL_NOBLOCK);
-        cfg.setConnectionTimeout(1);
-        cfg.setHostLookupEnabled(OFFalse);
-        OFList<OFString> syntaxes;
-        syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-        syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-        cfg.addPresentationContext(kStorageCommitmentSopClass, syntaxes);
-        ok = scp.openListenPort().good();
+        ok = peertest::ListenAsTestPeer(scp, port, "COMMITPEER", kStorageCommitmentSopClass);
         if (ok)
             thread = std::thread([this] { scp.acceptAssociations(); });
     }

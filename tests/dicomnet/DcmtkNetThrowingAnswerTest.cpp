@@ -19,6 +19,7 @@
 
 #include "dicomnet/DcmtkNet.h"
 #include "PeerProcess.h"
+#include "TestScpListen.h"
 
 namespace {
 
@@ -75,17 +76,7 @@ protected:
     {
         port = peertest::FreePort();
         peer = std::make_unique<TWorklistAnswerPeer>(stop);
-        DcmSCPConfig& cfg = peer->getConfig();
-        cfg.setPort(static_cast<Uint16>(port));
-        cfg.setAETitle("WLPEER");
-        cfg.setConnectionBlockingMode(DUL_NOBLOCK);
-        cfg.setConnectionTimeout(1);
-        cfg.setHostLookupEnabled(OFFalse);
-        OFList<OFString> syntaxes;
-        syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-        syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-        cfg.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
-        ASSERT_TRUE(peer->openListenPort().good());
+        ASSERT_TRUE(peertest::ListenAsTestPeer(*peer, port, "WLPEER", UID_FINDModalityWorklistInformationModel));
         thread = std::thread([this] { peer->acceptAssociations(); });
     }
     void TearDown() override

@@ -14,21 +14,11 @@
 #include "image/dicom/DicomRle.h"
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/FrameSamples.h"
 
 using namespace dicomtest;
 
 namespace {
-
-std::vector<long> DecodedFrameSamples(CImage& image, unsigned frame)
-{
-    const unsigned bytesPerSample = image.bytesPerPixel / image.samplesPerPixel;
-    const unsigned count = image.frameSize / bytesPerSample;
-    const unsigned char* buffer = image.GetFrameBuffer(frame);
-    std::vector<long> samples(count);
-    for (unsigned i = 0; i < count; ++i)
-        samples[i] = bytesPerSample == 1 ? buffer[i] : buffer[2 * i] | (buffer[2 * i + 1] << 8);
-    return samples;
-}
 
 // Runs one of the toolkit's programs on IN, writing OUT.
 void RunToolkitProgram(const std::string& tool, const std::string& in, const std::string& out)
@@ -103,7 +93,7 @@ TEST(DicomFrameDecoding, RunLengthAndJpegLsFramesGiveTheSamplesOfTheWholeDecode)
             EXPECT_EQ(image->bits, reference->bits);
             EXPECT_EQ(image->type, reference->type);
             for (unsigned f = 0; f < c.Frames; ++f)
-                EXPECT_EQ(DecodedFrameSamples(*image, f), DecodedFrameSamples(*reference, f)) << "frame " << f;
+                EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f)) << "frame " << f;
         }
     }
 }

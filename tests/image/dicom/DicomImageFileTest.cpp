@@ -22,6 +22,7 @@
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
+#include "support/dicom/FrameSamples.h"
 
 using namespace dicomtest;
 
@@ -47,18 +48,6 @@ std::string Write(const TempFolder& folder, const std::string& name, const Image
     const std::string path = folder.File(name);
     SaveFile(*file, path);
     return path;
-}
-
-// Samples of a frame as integers, in the image's own byte order.
-std::vector<long> Samples(CImage& image, unsigned frame)
-{
-    const unsigned bytesPerSample = image.bytesPerPixel / image.samplesPerPixel;
-    const unsigned count = image.frameSize / bytesPerSample;
-    const unsigned char* buffer = image.GetFrameBuffer(frame);
-    std::vector<long> samples(count);
-    for (unsigned i = 0; i < count; ++i)
-        samples[i] = bytesPerSample == 1 ? buffer[i] : buffer[2 * i] | (buffer[2 * i + 1] << 8);
-    return samples;
 }
 
 tDicomNodePtr DicomItem(CImage& image)
@@ -142,7 +131,7 @@ TEST(DicomLoad, GreyImagesKeepTheirSamples)
     EXPECT_EQ(image->type, CImage::TypeGrey);
     EXPECT_EQ(image->orientation, 7u);
     const std::vector<std::int32_t> expected = SpecSamples(spec);
-    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
     ASSERT_GT(image->info->GetChildCount(), 0u);
     EXPECT_EQ(image->info->GetChildAt(image->info->GetChildCount() - 1)->GetName(), "dicom_data");
     tDicomNodePtr item = DicomItem(*image);
@@ -161,7 +150,7 @@ TEST(DicomLoad, TwelveBitsAreDescribedAsTheImageHoldsThem)
     EXPECT_EQ(image->bits, 12u);
     EXPECT_EQ(image->bytesPerPixel, 2u);
     const std::vector<std::int32_t> expected = SpecSamples(spec);
-    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
     tDicomNodePtr item = DicomItem(*image);
     EXPECT_EQ(TagText(item, 0x28, 0x100), "16");
     EXPECT_EQ(TagText(item, 0x28, 0x101), "12");
@@ -187,7 +176,7 @@ TEST(DicomLoad, DarkPicturesKeepTheDeclaredDepth)
         const std::string path = Write(folder, "dark.dcm", spec);
         CSafePtr<CImage> image = LoadDicomImage(path.c_str());
         EXPECT_EQ(image->bits, c.stored) << c.allocated << "/" << c.stored;
-        EXPECT_EQ(Samples(*image, 0), std::vector<long>(spec.samples.begin(), spec.samples.end()));
+        EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(spec.samples.begin(), spec.samples.end()));
     }
 }
 
@@ -215,7 +204,7 @@ TEST(DicomLoad, ColourPixelsAreBlueGreenRed)
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
     EXPECT_EQ(image->type, CImage::TypeColour);
     EXPECT_EQ(image->bytesPerPixel, 3u);
-    EXPECT_EQ(Samples(*image, 0), (std::vector<long>{10, 20, 30, 3, 2, 1}));
+    EXPECT_EQ(FrameSamples(*image, 0), (std::vector<long>{10, 20, 30, 3, 2, 1}));
 }
 
 TEST(DicomLoad, AllFramesInFileOrder)
@@ -229,7 +218,7 @@ TEST(DicomLoad, AllFramesInFileOrder)
     const std::vector<std::int32_t> all = SpecSamples(spec);
     const std::size_t perFrame = all.size() / 3;
     for (unsigned f = 0; f < 3; ++f)
-        EXPECT_EQ(Samples(*image, f), std::vector<long>(all.begin() + f * perFrame, all.begin() + (f + 1) * perFrame));
+        EXPECT_EQ(FrameSamples(*image, f), std::vector<long>(all.begin() + f * perFrame, all.begin() + (f + 1) * perFrame));
 }
 
 TEST(DicomLoad, WindowAndOverlaysAreNotApplied)
@@ -252,7 +241,7 @@ TEST(DicomLoad, WindowAndOverlaysAreNotApplied)
     });
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
     const std::vector<std::int32_t> expected = SpecSamples(spec);
-    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
 }
 
 // Overlay planes anywhere a file may hold them, and none: the picture is the
@@ -305,7 +294,7 @@ TEST(DicomLoad, OverlayGroupsAnywhereOrNoneGiveTheStoredPicture)
         for (int round = 0; round < 2; ++round) {
             CSafePtr<CImage> image = LoadDicomImage(path.c_str());
             ASSERT_TRUE(image.Get());
-            EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+            EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
             const tDicomNodePtr item = DicomItem(*image);
             for (Uint16 group : c.Groups)
                 EXPECT_EQ(TagText(item, group, 0x0010), "3");
@@ -329,7 +318,7 @@ TEST(DicomLoad, CompressedFilesOpen)
     SaveJpegLossless(*file, path);
     CSafePtr<CImage> image = LoadDicomImage(path.c_str());
     const std::vector<std::int32_t> expected = SpecSamples(spec);
-    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
 }
 
 // Compressed frames are decoded one by one into the image: every frame gives
@@ -360,9 +349,9 @@ TEST(DicomLoad, CompressedFramesDecodedOneByOneKeepTheirSamples)
         ASSERT_EQ(plain->frameCount, 3u);
         EXPECT_EQ(compressed->bits, plain->bits);
         for (unsigned f = 0; f < 3; ++f)
-            EXPECT_EQ(Samples(*compressed, f), Samples(*plain, f)) << "frame " << f;
+            EXPECT_EQ(FrameSamples(*compressed, f), FrameSamples(*plain, f)) << "frame " << f;
         if (std::string(photometric) == "MONOCHROME2") {
-            EXPECT_EQ(Samples(*compressed, 1), std::vector<long>(spec.samples.begin() + 128, spec.samples.begin() + 256));
+            EXPECT_EQ(FrameSamples(*compressed, 1), std::vector<long>(spec.samples.begin() + 128, spec.samples.begin() + 256));
         }
     }
 }
@@ -379,7 +368,7 @@ TEST(DicomLoad, BareDataSetsReadLikePartTenFiles)
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(image->width, spec.width);
     const std::vector<std::int32_t> expected = SpecSamples(spec);
-    EXPECT_EQ(Samples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
+    EXPECT_EQ(FrameSamples(*image, 0), std::vector<long>(expected.begin(), expected.end()));
 }
 
 TEST(DicomLoad, Failures)
@@ -434,7 +423,7 @@ TEST_P(DicomRoundTrip, PixelsXmlAndOrientationSurvive)
     loaded->SetOrientation(3);
     std::vector<std::vector<long>> frames;
     for (unsigned f = 0; f < loaded->frameCount; ++f)
-        frames.push_back(Samples(*loaded, f));
+        frames.push_back(FrameSamples(*loaded, f));
 
     const std::string second = folder.File("second.dcm");
     SaveDicomImage(second.c_str(), loaded.Get(), nullptr);
@@ -444,7 +433,7 @@ TEST_P(DicomRoundTrip, PixelsXmlAndOrientationSurvive)
     EXPECT_EQ(again->type, loaded->type);
     ASSERT_EQ(again->frameCount, loaded->frameCount);
     for (unsigned f = 0; f < again->frameCount; ++f)
-        EXPECT_EQ(Samples(*again, f), frames[f]) << "frame " << f;
+        EXPECT_EQ(FrameSamples(*again, f), frames[f]) << "frame " << f;
     tDicomNodePtr general = again->info->GetChild("general", 0);
     ASSERT_TRUE(general.IsValid());
     EXPECT_EQ(general->GetAttributeChildValue("comment"), "kept");
@@ -508,11 +497,11 @@ TEST(DicomRoundTrip, ModalityRescaleIsAppliedOnce)
             d.putAndInsertString(DCM_RescaleIntercept, r.intercept);
         });
         CSafePtr<CImage> loaded = LoadDicomImage(first.c_str());
-        const std::vector<long> pixels = Samples(*loaded, 0);
+        const std::vector<long> pixels = FrameSamples(*loaded, 0);
         const std::string second = folder.File("rescale2.dcm");
         SaveDicomImage(second.c_str(), loaded.Get(), nullptr);
         CSafePtr<CImage> again = LoadDicomImage(second.c_str());
-        const std::vector<long> pixelsAgain = Samples(*again, 0);
+        const std::vector<long> pixelsAgain = FrameSamples(*again, 0);
         ASSERT_EQ(pixelsAgain.size(), pixels.size());
         // Integral slopes map exactly; a fractional one may round a step.
         const long tolerance = std::strchr(r.slope, '.') ? 2 : 0;
@@ -611,7 +600,7 @@ TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
             ASSERT_EQ(image->frameCount, c.frames);
             const std::size_t perFrame = words.size() / c.frames;
             for (unsigned f = 0; f < c.frames; ++f) {
-                EXPECT_EQ(Samples(*image, f), Samples(*reference, f)) << "frame " << f;
+                EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f)) << "frame " << f;
                 if (!plain)
                     continue;
                 std::vector<long> stored;
@@ -619,7 +608,7 @@ TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
                     const long v = words[i] & mask;
                     stored.push_back(std::strcmp(c.photometric, "MONOCHROME1") == 0 ? static_cast<long>(mask) - v : v);
                 }
-                EXPECT_EQ(Samples(*image, f), stored) << "frame " << f;
+                EXPECT_EQ(FrameSamples(*image, f), stored) << "frame " << f;
             }
             if (plain) {
                 // The library's own renderer, without a window, at the
@@ -636,7 +625,7 @@ TEST(DicomLoad, PlainGreyFilesGiveWhatTheLibraryRenders)
                 if (inverse)
                     for (long& v : rendered.samples)
                         v = static_cast<long>(mask) - v;
-                EXPECT_EQ(Samples(*image, 0), rendered.samples) << "against dcm2pnm";
+                EXPECT_EQ(FrameSamples(*image, 0), rendered.samples) << "against dcm2pnm";
             }
             const tDicomNodePtr item = DicomItem(*image);
             const tDicomNodePtr expected = DicomItem(*reference);
@@ -696,7 +685,7 @@ TEST(DicomLoad, AHeaderReadFirstLoadsAsTheFileDoes)
             EXPECT_EQ(image->orientation, expected->orientation);
             ASSERT_EQ(image->frameCount, expected->frameCount);
             for (unsigned f = 0; f < image->frameCount; ++f)
-                EXPECT_EQ(Samples(*image, f), Samples(*expected, f)) << "frame " << f;
+                EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*expected, f)) << "frame " << f;
             EXPECT_EQ(image->info->GetXml(), expected->info->GetXml());
         }
     }
