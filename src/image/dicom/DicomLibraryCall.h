@@ -20,16 +20,37 @@ OFCondition DicomLibraryFailure(const char* what);
 // True for a condition made by DicomLibraryFailure.
 bool IsDicomLibraryFailure(const OFCondition& status);
 
+// What a guarded call allocates on its thread, in the leak-checked
+// (AddressSanitizer) build only; elsewhere it does nothing. When the library
+// throws, the objects it had made of the data so far are lost inside it: no
+// pointer to them is left that the program could free. LostToTheLibrary
+// tells the leak checker so for exactly the blocks the call allocated and
+// did not free, so that a leak of the program's own is still reported.
+class DicomCallAllocations {
+public:
+    DicomCallAllocations();
+    ~DicomCallAllocations();
+    DicomCallAllocations(const DicomCallAllocations&) = delete;
+    DicomCallAllocations& operator=(const DicomCallAllocations&) = delete;
+    void LostToTheLibrary();
+
+private:
+    void* record_ = nullptr;
+};
+
 // Runs call (answering an OFCondition) and answers its condition; an
 // exception it throws becomes DicomLibraryFailure with the exception's text.
 template <class Call>
 OFCondition GuardedDicomCall(Call&& call)
 {
+    DicomCallAllocations allocations;
     try {
         return std::forward<Call>(call)();
     } catch (const std::exception& error) {
+        allocations.LostToTheLibrary();
         return DicomLibraryFailure(error.what());
     } catch (...) {
+        allocations.LostToTheLibrary();
         return DicomLibraryFailure(nullptr);
     }
 }
