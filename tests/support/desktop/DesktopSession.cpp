@@ -484,7 +484,14 @@ bool Session::StartViewer(const std::vector<std::string>& arguments)
                      "QUENTARLITE_CONFIG_DIR=" + temp_ + "/viewer-config",
                      "XDG_CONFIG_HOME=" + temp_ + "/viewer-xdg-config",
                      "XDG_CACHE_HOME=" + temp_ + "/viewer-xdg-cache", "XDG_RUNTIME_DIR=" + temp_ + "/viewer-runtime",
-                     "QUENTARLITE_SCREENSHOT=", "QT_ACCESSIBILITY=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON="},
+                     "QUENTARLITE_SCREENSHOT=", "QT_ACCESSIBILITY=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=",
+                     // No session bus: a definite address that refuses at
+                     // once. Without one the bus library would start a
+                     // helper by fork from the program's threads, and under
+                     // AddressSanitizer that child can hang before its exec
+                     // (an allocator lock held at the fork), leaving the
+                     // program blocked at start-up for good.
+                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp_ + "/viewer-runtime/no-session-bus"},
                     viewerLog_);
     return viewer_ > 0;
 }
