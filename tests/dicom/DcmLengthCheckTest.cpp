@@ -127,6 +127,17 @@ TEST(DcmLengthCheck, DeclaredLengthsAreCheckedAgainstTheBytesThatRemain)
          true, false, false},
         {"non-item inside a sequence", Join({Header(0x0008, 0x1140, "SQ", 0xFFFFFFFF, true), Header(0x0010, 0x0010, "PN", 2, true), Value(2)}),
          true, false, false},
+        // Found by fuzzing: pixel data of VR UN and undefined length is
+        // read as a sequence of items in implicit VR, not as fragments; an
+        // element header running past its item took 3.7 GB.
+        {"pixel data of VR UN read as items whose header crosses the item's end",
+         Join({Header(0x7FE0, 0x0010, "UN", undefined, true), ItemHeader(4), tBytes{0, 0, 0, 0}, ItemHeader(0x100),
+               Value(0x100), SequenceEnd()}),
+         true, false, false},
+        {"pixel data of VR UN read as items of implicit elements that fit",
+         Join({Header(0x7FE0, 0x0010, "UN", undefined, true), ItemHeader(12), Header(0x0008, 0x0060, nullptr, 4, false),
+               Value(4), SequenceEnd()}),
+         true, false, true},
         {"unknown VR whose four-byte length fits",
          Join({tBytes{0x10, 0x00, 0x10, 0x00, 'H', 'N', 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}, Value(4)}), true, false,
          true},

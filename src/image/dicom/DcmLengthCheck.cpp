@@ -64,8 +64,9 @@ public:
             if (length == kUndefinedLength) {
                 // Undefined length: a sequence, encapsulated pixel data, or a
                 // value of unknown VR that is read as a sequence in implicit
-                // VR little endian.
-                const bool fragments = pixelData || (explicitVr && (evr == EVR_OB || evr == EVR_OW || evr == EVR_ox));
+                // VR little endian (the pixel data too when its VR is UN).
+                const bool fragments =
+                    explicitVr ? (evr == EVR_OB || evr == EVR_OW || evr == EVR_ox) : pixelData;
                 const bool innerExplicit = explicitVr && evr != EVR_UN && evr != EVR_UNKNOWN;
                 if (!Items(pos, end, innerExplicit, depth + 1, fragments))
                     return false;
