@@ -1,5 +1,6 @@
 #include "image/dicom/DicomLibraryCall.h"
 
+#include <cstddef>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -14,8 +15,12 @@
 #include <mutex>
 #include <unordered_set>
 
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
+
+// The sanitizer runtime's allocation hooks (not every compiler ships the
+// header that declares them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocated)(const volatile void*, std::size_t),
+                                                         void (*onFreed)(const volatile void*));
 #endif
 
 namespace {
