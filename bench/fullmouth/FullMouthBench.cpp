@@ -220,10 +220,15 @@ void OpenSeriesWindow(benchmark::State& state, bool markedStored, bool afterAnot
         const TCpuClock cpu;
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<TRQFMSForm> form = OpenForm(scanned, markedStored);
+        const auto opened = std::chrono::steady_clock::now();
         // Every slot painted: the window rendered once, as it is shown.
         const QPixmap painted = form->grab();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         cpu.Report(state);
+        // Of that, the window's first rendering after its load (for
+        // information: GUI-thread work after the last slot is set up).
+        state.counters["grab_ms"] = std::chrono::duration<double, std::milli>(end - opened).count();
         state.PauseTiming();
         state.counters["slots"] = form->SeriesView()->GetImageCount();
         if (form->SeriesView()->GetImageCount() != kSlots) {

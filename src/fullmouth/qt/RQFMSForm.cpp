@@ -10,6 +10,10 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -105,6 +109,11 @@ TRQFMSForm::TRQFMSForm(QWidget* parent) : TRQCustomImageForm(parent)
 {
     resize(455, 394);
     TRQCustomForm::SetMinimumSize(263, 80);
+    // The form paints its own background, and only where no opaque widget
+    // inside it paints over (paintEvent). Qt leaves out such widgets by
+    // itself only while they are shown: a form drawn while hidden (grabbed,
+    // printed) had its whole area filled first, the template's included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     EmptySlotPopupMenu = CreatePopupMenu();
     ImageSlotPopupMenu = CreatePopupMenu();
     CaptureSlotPopupMenu = CreatePopupMenu();
@@ -197,6 +206,57 @@ bool TRQFMSForm::event(QEvent* event)
     if (event->type() == QEvent::Polish && TemplateBarShown && !TBToolbar1)
         ShowTemplateBar(true);
     return TRQCustomImageForm::event(event);
+}
+
+namespace {
+
+// Takes from `region` (in `top`'s coordinates) the places of the opaque
+// widgets within `parent` that are shown with `top`, each clipped to the
+// widgets it lies in (`clip`); a widget that is not opaque is looked into.
+void SubtractOpaqueWidgets(const QWidget* top, const QWidget* parent, const QPoint& offset, const QRect& clip,
+                           QRegion& region)
+{
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow() || !widget->isVisibleTo(top))
+            continue;
+        const QRect place = widget->geometry().translated(offset) & clip;
+        if (place.isEmpty())
+            continue;
+        if (widget->testAttribute(Qt::WA_OpaquePaintEvent))
+            region -= place;
+        else
+            SubtractOpaqueWidgets(top, widget, offset + widget->pos(), place, region);
+    }
+}
+
+}  // namespace
+
+QRegion TRQFMSForm::OwnBackgroundRegion() const
+{
+    QRegion region(rect());
+    SubtractOpaqueWidgets(this, this, QPoint(0, 0), rect(), region);
+    return region;
+}
+
+void TRQFMSForm::paintEvent(QPaintEvent* event)
+{
+    // What Qt fills for a window: its background brush, or the style's
+    // widget panel under a style sheet.
+    const QRegion region = OwnBackgroundRegion() & event->region();
+    if (region.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(region);
+    if (testAttribute(Qt::WA_StyledBackground)) {
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        return;
+    }
+    const QBrush brush = palette().brush(backgroundRole());
+    for (const QRect& part : region)
+        painter.fillRect(part, brush);
 }
 
 TRQFMSForm::~TRQFMSForm()

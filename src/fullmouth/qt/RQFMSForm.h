@@ -11,6 +11,7 @@
 #if defined(QL_DOCUMENTS_HAVE_SHELL_PORT)
 
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 
 #include <list>
@@ -247,9 +248,13 @@ public:
     void ApplyCaptureAutoOperations(const CSafePtr<CImage>& image, const std::string& seriesGuid);
     void HandleLoadSlotSeries(const std::string& guid, CSafePtr<CImageSeries>& series, bool& success);
     void HandleImageAcceptQuery(TRQUberImage* view, TRQTemplateSlot* slot, bool& accept);
+    // The part of the form its own background shows in: what no opaque
+    // widget inside it (the template's background, the slots) paints over.
+    QRegion OwnBackgroundRegion() const;
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>& series) override { return GetSeriesStudy(series); }
     bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;

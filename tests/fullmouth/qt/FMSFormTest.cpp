@@ -213,6 +213,52 @@ TEST_F(FMSForm, PaintsAlikeWhetherSizedBeforeOrAfterTheLoad)
     EXPECT_EQ(painted[0], painted[1]);
 }
 
+// The form paints its own background only where no opaque widget inside it
+// (the template's background, the slots) paints over: the window drawn so
+// is the window drawn with the whole form filled first, as Qt fills a
+// window's background, hidden or shown, with the template bar, under a
+// style sheet (with the bar, so that some of the form's own background
+// shows).
+TEST_F(FMSForm, OwnBackgroundLeavesOutOnlyWhatOpaqueWidgetsPaint)
+{
+    enum class Case { Hidden, TemplateBar, StyleSheet, Shown };
+    for (Case which : {Case::Hidden, Case::TemplateBar, Case::StyleSheet, Case::Shown}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        TRQFMSForm form;
+        Bind(form);
+        form.resize(900, 400);
+        ASSERT_TRUE(form.LoadFullMouthSeries(false, fms, study, patient));
+        if (which == Case::TemplateBar || which == Case::StyleSheet)
+            form.ShowTemplateBar(true);
+        if (which == Case::StyleSheet)
+            form.setStyleSheet("TRQFMSForm { background: rgb(20, 160, 40); }");
+        if (which == Case::Shown)
+            form.show();
+        const QImage own = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Not opaque, the form has Qt fill all of it before it paints.
+        form.setAttribute(Qt::WA_OpaquePaintEvent, false);
+        const QImage filled = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        form.setAttribute(Qt::WA_OpaquePaintEvent, true);
+        ASSERT_FALSE(own.isNull());
+        EXPECT_EQ(own, filled);
+        // The template's place is left to its own background.
+        TRQTemplateSlot* slot = form.SeriesView()->GetSlot(1);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_NE(slot->parentWidget(), nullptr);
+        const QWidget* templ = slot->parentWidget();
+        const QRect place(templ->mapTo(&form, QPoint(0, 0)), templ->size());
+        ASSERT_FALSE(place.isEmpty());
+        EXPECT_FALSE(form.OwnBackgroundRegion().intersects(place));
+        if (which == Case::TemplateBar || which == Case::StyleSheet) {
+            // The bar is no opaque widget: the form's background shows under it.
+            auto* bar = form.findChild<QToolBar*>();
+            ASSERT_NE(bar, nullptr);
+            const QRect barPlace(bar->mapTo(&form, QPoint(0, 0)), bar->size());
+            EXPECT_TRUE(form.OwnBackgroundRegion().intersects(barPlace));
+        }
+    }
+}
+
 TEST_F(FMSForm, ReadOnlySeriesSaysSoAndNeverOffersSave)
 {
     TRQFMSForm form;
