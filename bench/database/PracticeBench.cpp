@@ -32,6 +32,7 @@
 #include <expat.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,16 @@ std::string FoldersRoot()
     if (const char* root = std::getenv("QL_PRACTICE_FOLDERS"); root && *root)
         return root;
     return (std::filesystem::path(g_programPath).parent_path() / "practice-folders").string();
+}
+
+// The processor time of the whole process so far (every thread), in
+// microseconds: on a shared machine the steadier measure of the work a row
+// does per file.
+double ProcessCpuMicroseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 std::string FolderOf(int images) { return FoldersRoot() + "/images-" + std::to_string(images); }
@@ -135,6 +146,7 @@ void BM_ReadEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMicroseconds();
         const std::vector<std::string> paths = ListOnThreads(folder, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> bytes{0};
@@ -145,6 +157,7 @@ void BM_ReadEveryFile(benchmark::State& state)
             bytes += mine;
         };
         qlbench::RunOnThreads(threads, work);
+        state.counters["cpu_us/file"] = (ProcessCpuMicroseconds() - cpuBefore) / static_cast<double>(paths.size());
         state.counters["files"] = static_cast<double>(paths.size());
         state.counters["MB"] = static_cast<double>(bytes.load()) / 1e6;
     }
@@ -231,15 +244,19 @@ void BM_ReadAndScanEveryFile(benchmark::State& state)
 }
 
 // The program's start on the folder, up to the finished tree; the tree is
-// freed outside the timing.
+// freed outside the timing. Its processor time per image (every thread, up
+// to the finished tree) is given beside it.
 void BM_Start(benchmark::State& state)
 {
-    const std::string folder = FolderOf(static_cast<int>(state.range(0)));
+    const int images = static_cast<int>(state.range(0));
+    const std::string folder = FolderOf(images);
     for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMicroseconds();
         auto database = std::make_unique<TRQLiteDatabase>();
         database->SetDatabaseFolder(folder);
         database->StartInit();
         GetMainThreadInvoker().WaitServing([&] { return database->IsInitialized(); });
+        state.counters["cpu_us/file"] = (ProcessCpuMicroseconds() - cpuBefore) / images;
         state.PauseTiming();
         state.counters["patients"] = database->GetPatientCount();
         database.reset();

@@ -1322,19 +1322,31 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
 {
     node = nullptr;
     if (patient.Get()) {
+        // Looked for by GUID, then patient ID, then DICOM patient ID; each
+        // key is read only when the ones before it found nothing (most
+        // images of a folder belong to a patient already found by GUID).
         const std::string guid = Key(patient->GetGuid().GetString());
-        const std::string id = Key(patient->GetPatientId());
-        const std::string dicomId = Key(patient->GetDicomPatientId());
-        auto byGuid = PatientByGuid.find(guid);
-        if (!guid.empty() && byGuid != PatientByGuid.end()) {
-            node = byGuid->second;
-        } else if (auto byId = PatientById.find(id); !id.empty() && byId != PatientById.end()) {
-            node = byId->second;
-        } else if (auto byDicom = PatientByDicomId.find(dicomId);
-                   !dicomId.empty() && byDicom != PatientByDicomId.end()) {
-            node = byDicom->second;
+        if (!guid.empty()) {
+            if (auto byGuid = PatientByGuid.find(guid); byGuid != PatientByGuid.end()) {
+                node = byGuid->second;
+                return node != nullptr;
+            }
         }
-        if (!node && create) {
+        const std::string id = Key(patient->GetPatientId());
+        if (!id.empty()) {
+            if (auto byId = PatientById.find(id); byId != PatientById.end()) {
+                node = byId->second;
+                return node != nullptr;
+            }
+        }
+        const std::string dicomId = Key(patient->GetDicomPatientId());
+        if (!dicomId.empty()) {
+            if (auto byDicom = PatientByDicomId.find(dicomId); byDicom != PatientByDicomId.end()) {
+                node = byDicom->second;
+                return node != nullptr;
+            }
+        }
+        if (create) {
             Patients.push_back(std::make_unique<TRQLiteDBPatient>(patient));
             node = Patients.back().get();
             if (!guid.empty()) {

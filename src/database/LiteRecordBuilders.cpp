@@ -1,5 +1,6 @@
 #include "database/LiteRecordBuilders.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "coretal/SafePath.h"
@@ -299,21 +300,16 @@ struct TFileNameParts {
     }
     std::size_t Size() const { return Folder.size() + (Separator ? 1 : 0) + Name.size(); }
     // FNV-1a over the text with ASCII letters folded.
-    std::uint64_t Hash() const
+    std::uint64_t Hash() const { return HashName(HashFolder()); }
+    // The hash's state after the folder and its separator: the files of a
+    // folder share it, so it is worked out once for them (HashName goes on
+    // from it and gives Hash()).
+    std::uint64_t HashFolder() const
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        auto add = [&hash](std::string_view text) {
-            for (char c : text) {
-                hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
-            }
-        };
-        add(Folder);
-        if (Separator) {
-            add("/");
-        }
-        add(Name);
-        return hash;
+        std::uint64_t hash = Add(14695981039346656037ull, Folder);
+        return Separator ? Add(hash, "/") : hash;
     }
+    std::uint64_t HashName(std::uint64_t folderState) const { return Add(folderState, Name); }
     // The character at a position of the whole text.
     char At(std::size_t pos) const
     {
@@ -348,8 +344,19 @@ struct TFileNameParts {
     }
 
     static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    static std::uint64_t Add(std::uint64_t hash, std::string_view text)
+    {
+        for (char c : text) {
+            hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+        }
+        return hash;
+    }
     static bool SameNoCaseText(std::string_view a, std::string_view b)
     {
+        // Mostly the very same bytes (a folder's files share its text).
+        if (std::memcmp(a.data(), b.data(), a.size()) == 0) {
+            return true;
+        }
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) {
                 return false;
@@ -370,9 +377,17 @@ TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::func
     }
     Slots.resize(capacity);
     const std::size_t mask = capacity - 1;
+    // The files of a folder stand together in the list: the hash's state
+    // after their folder is worked out once for each run of them.
+    const std::string* folder = nullptr;
+    std::uint64_t folderState = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TFileNameParts key(files[i].Path, files[i].Name);
-        const std::uint64_t hash = key.Hash();
+        if (!folder || *folder != files[i].Path) {
+            folder = &files[i].Path;
+            folderState = key.HashFolder();
+        }
+        const std::uint64_t hash = key.HashName(folderState);
         for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
             TSlot& slot = Slots[at];
             if (slot.First < 0) {
@@ -398,7 +413,13 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
         return -1;
     }
     const TFileNameParts key(folder, name);
-    const std::uint64_t hash = key.Hash();
+    // An export's files are looked for in its own folder, one after another.
+    if (!HasLastFolder || LastFolder != folder) {
+        LastFolder = folder;
+        LastFolderState = key.HashFolder();
+        HasLastFolder = true;
+    }
+    const std::uint64_t hash = key.HashName(LastFolderState);
     const std::size_t mask = Slots.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         const TSlot& slot = Slots[at];

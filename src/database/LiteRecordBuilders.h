@@ -118,6 +118,11 @@ private:
     std::vector<TSlot> Slots;
     std::vector<int> Next;
     std::function<bool(std::size_t)> Ready;
+    // The folder Find looked in last and the hash's state after it (a
+    // lookup is used on one thread, the one that places the files).
+    mutable std::string LastFolder;
+    mutable std::uint64_t LastFolderState = 0;
+    mutable bool HasLastFolder = false;
 };
 
 // Records of a file: a DICOM file's come from the modules of its DICOM data

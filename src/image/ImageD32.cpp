@@ -898,15 +898,25 @@ namespace {
 class D32PrefixReader
 {
 public:
-    explicit D32PrefixReader(int fd) : m_fd(fd)
+    // `regular`: the file is known to be a regular file, for which a read
+    // that gives fewer bytes than asked for has met the end of the file (a
+    // regular file's read stops short of the count at its end only), so no
+    // further read is made just to hear that. Otherwise reads go on until
+    // one gives nothing.
+    D32PrefixReader(int fd, bool regular) : m_fd(fd)
     {
         // As D32ReadAt, noting whether a read gave the end of the file.
         while (m_size < sizeof m_buffer) {
-            const ssize_t got = ::pread(fd, m_buffer + m_size, sizeof m_buffer - m_size, static_cast<off_t>(m_size));
+            const std::size_t asked = sizeof m_buffer - m_size;
+            const ssize_t got = ::pread(fd, m_buffer + m_size, asked, static_cast<off_t>(m_size));
             if (got < 0 && errno == EINTR) continue;
             if (got == 0) m_atEnd = true;
             if (got <= 0) break;
             m_size += static_cast<std::size_t>(got);
+            if (regular && static_cast<std::size_t>(got) < asked) {
+                m_atEnd = true;
+                break;
+            }
         }
     }
     // The file ended within the first bytes: of a regular file, its size.
@@ -952,7 +962,7 @@ void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular
                       ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
                       : ::open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
         if (file.fd < 0) ThrowAccessError(name, false);
-        const D32PrefixReader reader(file.fd);
+        const D32PrefixReader reader(file.fd, listedRegular);
         D32Layout layout;
         const bool headerRead = reader.ReadAt(&layout.header, sizeof layout.header, 0) == sizeof layout.header;
         // A file listed as regular that ended within the first read has the

@@ -152,23 +152,29 @@ TEST(FolderScanFileLookup, WaitsForEachCandidateInOrder)
 }
 
 // A folder of many files, names repeated in other letters and folders: every
-// lookup gives what walking the files gives.
+// lookup gives what walking the files gives, whether the files of a folder
+// stand apart in the list or together (as a listing gives them), and the
+// lookups go from folder to folder or stay in one for a run of them.
 TEST(FolderScanFileLookup, ManyFilesGiveWhatWalkingThemGives)
 {
-    TRQLiteDBFileVector files;
     const char* folders[] = {"/x/", "/x", "/X/", "/x/y/", ""};
-    for (int i = 0; i < 3000; ++i) {
-        std::string name = "p" + std::to_string(i % 700) + "_" + std::to_string(i % 5) + ".d32";
-        if (i % 3 == 0) {
-            name[0] = 'P';
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "files of a folder together, lookups in runs" : "folders interleaved");
+        TRQLiteDBFileVector files;
+        for (int i = 0; i < 3000; ++i) {
+            std::string name = "p" + std::to_string(i % 700) + "_" + std::to_string(i % 5) + ".d32";
+            if (i % 3 == 0) {
+                name[0] = 'P';
+            }
+            const int folder = together ? i / 600 : i % 5;
+            files.push_back(LookupFile(folders[folder], name, i % 11 != 0, i % 13 == 0));
         }
-        files.push_back(LookupFile(folders[i % 5], name, i % 11 != 0, i % 13 == 0));
-    }
-    files.push_back(LookupFile("", ""));
-    const TRQLiteFileLookup lookup(files);
-    int found = 0;
-    for (int i = 0; i < 800; ++i) {
-        for (const char* folder : folders) {
+        files.push_back(LookupFile("", ""));
+        const TRQLiteFileLookup lookup(files);
+        int found = 0;
+        for (int k = 0; k < 800 * 5; ++k) {
+            const int i = together ? k % 800 : k / 5;
+            const char* folder = folders[together ? k / 800 : k % 5];
             const std::string name = (i % 2 ? "P" : "p") + std::to_string(i) + "_" + std::to_string(i % 5) + ".D32";
             const int expected = FindByWalking(files, folder, name);
             ASSERT_EQ(lookup.Find(files, folder, name), expected) << folder << name;
@@ -177,8 +183,8 @@ TEST(FolderScanFileLookup, ManyFilesGiveWhatWalkingThemGives)
                 files[static_cast<std::size_t>(expected)].Used = true;
             }
         }
+        EXPECT_GT(found, 1000);
     }
-    EXPECT_GT(found, 1000);
 }
 
 }  // namespace
