@@ -100,7 +100,14 @@ testing::AssertionResult PrintEditorToPdf(Viewer& viewer, const std::string& pdf
     viewer.Save("pdf-printer-dialog");
     viewer.session.Key("f", {"alt"});
     viewer.session.Key("a", {"ctrl"});
-    viewer.session.Type(pdf);
+    // A file of the temporary folder is typed by its name alone (the
+    // program runs there): the field completes every folder typed from the
+    // large shared /tmp on, which costs the program a minute of work under
+    // AddressSanitizer when many scenarios run at once.
+    const std::string folder = viewer.session.TempFolder() + "/";
+    const bool inFolder = pdf.compare(0, folder.size(), folder) == 0 &&
+                          pdf.find('/', folder.size()) == std::string::npos;
+    viewer.session.Type(inFolder ? pdf.substr(folder.size()) : pdf);
     viewer.session.Key("Return");
     if (!viewer.session.WaitWindowGone("Print", Session::kPatienceMs)) {
         return testing::AssertionFailure() << "the printer dialog stays" << viewer.Output();

@@ -278,7 +278,7 @@ Session::~Session()
 }
 
 pid_t Session::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& logPath, int keepFd)
+                     const std::string& logPath, int keepFd, const std::string& workDir)
 {
     // Everything the child needs is prepared before the fork.
     std::vector<std::string> environment;
@@ -324,6 +324,9 @@ pid_t Session::Spawn(const std::vector<std::string>& argv, const std::vector<std
         }
         if (keepFd >= 0) {
             fcntl(keepFd, F_SETFD, 0);
+        }
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) {
+            _exit(126);
         }
         execve(args[0], args.data(), envp.data());
         _exit(127);
@@ -491,8 +494,11 @@ bool Session::StartViewer(const std::vector<std::string>& arguments)
                      // AddressSanitizer that child can hang before its exec
                      // (an allocator lock held at the fork), leaving the
                      // program blocked at start-up for good.
-                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp_ + "/viewer-runtime/no-session-bus"},
-                    viewerLog_);
+                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp_ + "/viewer-runtime/no-session-bus",
+                     // The print dialog puts a file name without a folder
+                     // in the home folder.
+                     "HOME=" + temp_},
+                    viewerLog_, -1, temp_);
     return viewer_ > 0;
 }
 

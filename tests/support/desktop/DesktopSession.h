@@ -101,6 +101,8 @@ public:
 
     // The program: started with the arguments on the xcb platform, with a
     // private configuration folder; its standard output and error go to a log.
+    // The temporary folder is its home and working folder: a file name
+    // without a folder, typed into one of its dialogs, names a file there.
     bool StartViewer(const std::vector<std::string>& arguments);
     bool ViewerRunning();
     // The exit code once the program ended within the time (nullopt: still runs).
@@ -186,8 +188,9 @@ private:
     bool StartServer();
     bool StartWindowManager();
     bool WindowManagerRunning();
+    // workDir: the child's working directory (empty: this process's).
     pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                const std::string& logPath, int keepFd = -1);
+                const std::string& logPath, int keepFd = -1, const std::string& workDir = {});
     void Stop(pid_t& pid, int graceMs);
     void Sync();
     std::string TitleOf(unsigned long window);
