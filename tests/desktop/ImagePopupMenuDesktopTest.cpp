@@ -154,17 +154,11 @@ testing::AssertionResult OpenTomographyWindow(Viewer& viewer, bool reconstructio
     if (auto r = OpenVTStudy(viewer, reconstruction); !r)
         return r;
     viewer.ParkPointer();
-    // The window opens at the area's top-left corner.
-    const Rect box = WindowAtAreaCorner(viewer, 80);
-    if (box.w < 80 || box.h < 80)
-        return testing::AssertionFailure() << "waited for the tomography window at the area's corner; it showed "
-                                           << box.w << "x" << box.h << viewer.Output();
-    // Maximised by its title-bar button, so that its cells are large.
-    const Shot before = viewer.AreaShot();
-    viewer.session.Click({box.x + box.w - 35, box.y + 10});
-    viewer.ParkPointer();
-    if (!viewer.session.WaitChange(before, Session::kPatienceMs, 20000))
-        return testing::AssertionFailure() << "waited for the tomography window to be maximised" << viewer.Output();
+    // The window opens at the area's top-left corner and is maximised by
+    // its title-bar button, so that its cells are large.
+    Rect box;
+    if (auto maximised = MaximiseWindowAtAreaCorner(viewer, 80, box); !maximised)
+        return maximised;
     viewer.session.WaitStable(viewer.documentArea, 300);
     viewer.documentWindow = viewer.documentArea;
     return testing::AssertionSuccess();

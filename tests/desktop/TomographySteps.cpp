@@ -1,5 +1,7 @@
 #include "TomographySteps.h"
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +67,37 @@ Rect WindowAtAreaCorner(Viewer& viewer, int minSide)
         },
         Session::kPatienceMs, 200);
     return box;
+}
+
+testing::AssertionResult MaximiseWindowAtAreaCorner(Viewer& viewer, int minSide, Rect& box)
+{
+    const auto same = [](const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsedMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    Rect clicked;
+    int clicks = 0;
+    while (elapsedMs() < Session::kPatienceMs) {
+        box = WindowAtAreaCorner(viewer, minSide);
+        if (box.w < minSide || box.h < minSide)
+            break;
+        if (clicks > 0 && !same(box, clicked))
+            return testing::AssertionSuccess();  // the earlier click took effect after its probe
+        const Rect again = WindowAtAreaCorner(viewer, minSide);
+        if (!same(again, box))
+            continue;  // still settling
+        const Shot before = viewer.AreaShot();
+        viewer.session.Click({box.x + box.w - 35, box.y + 10});
+        viewer.ParkPointer();
+        clicked = box;
+        ++clicks;
+        if (viewer.session.WaitChange(before, 20000, 20000))
+            return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "waited for the window at the area's corner to be maximised by its "
+                                          "title-bar button (" << clicks << " clicks); it showed " << box.w << "x"
+                                       << box.h << viewer.Output();
 }
 
 }  // namespace desktop

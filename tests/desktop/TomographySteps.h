@@ -24,4 +24,10 @@ testing::AssertionResult OpenVTStudy(Viewer& viewer, bool reconstruction);
 // covers it then (or when the patience ran out).
 Rect WindowAtAreaCorner(Viewer& viewer, int minSide);
 
+// Maximises that window by its title-bar button: clicked once two looks at
+// the corner agree on the window's box; a click after which the area has not
+// changed and the window still stands at the same box is given again, up to
+// the patience. box: the window's box before it was maximised.
+testing::AssertionResult MaximiseWindowAtAreaCorner(Viewer& viewer, int minSide, Rect& box);
+
 }  // namespace desktop

@@ -142,14 +142,12 @@ testing::AssertionResult OpenVTSeries(Viewer& viewer, bool reconstruction, Shot&
     }
     // The new window opens at the area's top-left corner, beside the tool
     // windows that come up with it.
-    const Rect box = WindowAtAreaCorner(viewer, 40);
-    if (box.Empty()) {
-        return testing::AssertionFailure() << "no VT window appeared" << viewer.Output();
+    viewer.Save(reconstruction ? "vt-reconstruction-opened" : "vt-projection-opened");
+    Rect box;
+    if (auto maximised = MaximiseWindowAtAreaCorner(viewer, 40, box); !maximised) {
+        return maximised;
     }
     viewer.documentWindow = box;
-    viewer.Save(reconstruction ? "vt-reconstruction-opened" : "vt-projection-opened");
-    viewer.session.Click({box.x + box.w - 35, box.y + 10});
-    viewer.ParkPointer();
     return viewer.session.AwaitPicture(
         reconstruction ? "the maximised window's four slices" : "the maximised window's projections",
         viewer.documentArea,
