@@ -16,6 +16,7 @@
 
 #include "dicomnet/DcmStorageCommitment.h"
 #include "PeerProcess.h"
+#include "TestCommitmentListener.h"
 #include "TestScpListen.h"
 #include "support/dicom/CraftedDicom.h"
 
@@ -336,18 +337,10 @@ TEST(StorageCommitment, WhatTheLibraryThrowsOnEndsItsAssociationAndTheListenerSe
     config.AETitle = "QLTEST";
     config.TimeoutSeconds = 120;
     config.CommitmentPort = peertest::FreePort();
-    TDcmStorageCommitment commitment([config] { return config; });
+    peertest::TestCommitmentListener listener(config);
     std::string details;
-    ASSERT_TRUE(commitment.StartListener(details)) << details;
-    std::mutex lock;
-    std::vector<std::string> deleted;
-    commitment.OnDeleteSeries = [&](const std::string& uid) {
-        std::lock_guard<std::mutex> guard(lock);
-        deleted.push_back(uid);
-    };
-    commitment.SetDeleteDelay(std::chrono::milliseconds(0));
-    commitment.SetEnabled(true);
-    commitment.SetSecondSwitch(true);
+    ASSERT_TRUE(listener.Start(details)) << details;
+    TDcmStorageCommitment& commitment = listener.commitment;
     const TDcmCommitSeries series = Series("1.2.826.0.1.3680043.2.1125.92.9.10", {"COMMITPEER", "127.0.0.1", 1});
     commitment.GetCleanerThread()->AddSeries(series);
 
@@ -369,22 +362,13 @@ TEST(StorageCommitment, WhatTheLibraryThrowsOnEndsItsAssociationAndTheListenerSe
     records->insert(record);
     damaged.insert(records);
     EXPECT_TRUE(SendReport(config.CommitmentPort, damaged).bad());
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        EXPECT_TRUE(deleted.empty());
-    }
+    EXPECT_TRUE(listener.Deleted().empty());
 
     const OFCondition sent = SendReport(config.CommitmentPort, report);
     EXPECT_TRUE(sent.good()) << sent.text();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::lock_guard<std::mutex> guard(lock);
-            return !deleted.empty();
-        },
-        120))
+    ASSERT_TRUE(WaitFor([&] { return !listener.Deleted().empty(); }, 120))
         << "the series was not committed after the good report";
-    std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(deleted, std::vector<std::string>{series.SeriesInstanceUid});
+    EXPECT_EQ(listener.Deleted(), std::vector<std::string>{series.SeriesInstanceUid});
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkStorageScp.h"
 #include "PeerProcess.h"
+#include "TestCommitmentListener.h"
 
 namespace fs = std::filesystem;
 
@@ -242,32 +243,16 @@ TEST(OrthancCommitmentPeer, TheArchivesReportIsAnsweredSoItsJobSucceeds)
     ASSERT_TRUE(stored.Ok) << stored.Details;
     ASSERT_EQ(statuses, (std::vector<int>{0, 0}));
 
-    TDcmStorageCommitment commitment([config] { return config; });
+    peertest::TestCommitmentListener listener(config);
     std::string details;
-    ASSERT_TRUE(commitment.StartListener(details)) << details;
-    std::mutex lock;
-    std::vector<std::string> deleted;
-    commitment.OnDeleteSeries = [&](const std::string& uid) {
-        std::lock_guard<std::mutex> guard(lock);
-        deleted.push_back(uid);
-    };
-    commitment.SetEnabled(true);
-    commitment.SetSecondSwitch(true);
-    commitment.SetDeleteDelay(std::chrono::milliseconds(0));
-    ASSERT_TRUE(commitment.CommitSeries(series));
+    ASSERT_TRUE(listener.Start(details)) << details;
+    ASSERT_TRUE(listener.commitment.CommitSeries(series));
     // Our side: the report committed both objects.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    const auto hasDeleted = [&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return !deleted.empty();
-    };
-    while (!hasDeleted() && std::chrono::steady_clock::now() < end)
+    while (listener.Deleted().empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(hasDeleted());
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(deleted, (std::vector<std::string>{series.SeriesInstanceUid}));
-    }
+    ASSERT_FALSE(listener.Deleted().empty());
+    EXPECT_EQ(listener.Deleted(), (std::vector<std::string>{series.SeriesInstanceUid}));
     // The archive's side: its commitment job ended once our answer came back.
     std::string jobs;
     while (std::chrono::steady_clock::now() < end) {
