@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,7 +85,101 @@ TBenchMedium& Medium()
 double gFirstRowSeconds = -1;
 double gReadSeconds = -1;
 
-void BM_DialogOpensDicomDir(benchmark::State& state)
+// One opening of the dialog: returns the seconds to the first row of
+// thumbnails, or an error text.
+double DialogOpens(TBenchMedium& medium, std::string& error)
+{
+    TDcmDir dir;
+    TDcmDirDialogGui gui(dir);
+    dir.Dialog().LoadImageFile = [](const std::string& name) { return LoadDicomImage(name.c_str()); };
+    TDcmDirDialogForm& form = gui.Form();
+    TDcmDirBrowser& browser = *form.Browser;
+    dir.Dialog().SetDialogMode(dddmImport);
+    form.SetBreakUpSeries(true);
+    form.SetColorMode(false);
+    form.show();
+    QElapsedTimer timer;
+    timer.start();
+    dir.Dialog().LoadDicomDir(medium.folder / "DICOMDIR");
+    const double readSeconds = timer.nsecsElapsed() * 1e-9;
+    gReadSeconds = gReadSeconds < 0 ? readSeconds : std::min(gReadSeconds, readSeconds);
+    if (browser.Frame->CheckListViewPat->topLevelItemCount() != kPatients) {
+        error = "patients missing";
+        return 0;
+    }
+    const QRect row =
+        browser.Frame->CheckListViewPat->visualItemRect(browser.Frame->CheckListViewPat->topLevelItem(0));
+    browser.OnPatientMouseDown(TDcmDirBrowser::kStateImageWidth + 10, row.center().y());
+    auto arrived = [&browser] {
+        for (int i = 0; i < browser.GetSlotCount(); ++i)
+            if (!browser.SlotHasImage(i))
+                return false;
+        return browser.GetSlotCount() > 0;
+    };
+    while (!arrived())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = timer.nsecsElapsed() * 1e-9;
+    if (browser.GetSlotCount() != kPerPatient)
+        error = "first row incomplete";
+    gFirstRowSeconds = gFirstRowSeconds < 0 ? seconds : std::min(gFirstRowSeconds, seconds);
+    form.hide();
+    return seconds;
+}
+
+// One walk of the DICOMDIR with the first patient's images decoded beside
+// it: returns the seconds, or an error text.
+double DcmtkWalkAndDecode(TBenchMedium& medium, std::string& error)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DcmDicomDir dicomDir((medium.folder / "DICOMDIR").c_str());
+    DcmDirectoryRecord& root = dicomDir.getRootRecord();
+    int patients = 0;
+    std::vector<std::string> firstFiles;
+    // The first row is decoded on the second thread while the walk goes on.
+    std::vector<std::unique_ptr<DcmFileFormat>> decoded;
+    bool decodeFailed = false;
+    std::thread decoder;
+    for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient)) {
+        ++patients;
+        for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
+            for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
+                for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image)) {
+                    OFString id;
+                    image->findAndGetOFStringArray(DCM_ReferencedFileID, id);
+                    if (patients == 1) {
+                        std::string path = id.c_str();
+                        std::replace(path.begin(), path.end(), '\\', '/');
+                        firstFiles.push_back((medium.folder.Path() / path).string());
+                    }
+                }
+        if (patients == 1) {
+            decoder = std::thread([&firstFiles, &decoded, &decodeFailed] {
+                for (const std::string& file : firstFiles) {
+                    auto format = std::make_unique<DcmFileFormat>();
+                    const Uint16* pixels = nullptr;
+                    unsigned long count = 0;
+                    if (format->loadFile(file.c_str()).bad() ||
+                        format->getDataset()->findAndGetUint16Array(DCM_PixelData, pixels, &count).bad())
+                        decodeFailed = true;
+                    benchmark::DoNotOptimize(pixels);
+                    decoded.push_back(std::move(format));
+                }
+            });
+        }
+    }
+    if (decoder.joinable())
+        decoder.join();
+    if (decodeFailed)
+        error = "decode failed";
+    else if (patients != kPatients || firstFiles.size() != static_cast<std::size_t>(kPerPatient) ||
+             decoded.size() != firstFiles.size())
+        error = "walk incomplete";
+    return timer.nsecsElapsed() * 1e-9;
+}
+
+template <double (*Open)(TBenchMedium&, std::string&)>
+void Measure(benchmark::State& state)
 {
     TBenchMedium& medium = Medium();
     if (!medium.ok) {
@@ -92,97 +187,32 @@ void BM_DialogOpensDicomDir(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        TDcmDir dir;
-        TDcmDirDialogGui gui(dir);
-        dir.Dialog().LoadImageFile = [](const std::string& name) { return LoadDicomImage(name.c_str()); };
-        TDcmDirDialogForm& form = gui.Form();
-        TDcmDirBrowser& browser = *form.Browser;
-        dir.Dialog().SetDialogMode(dddmImport);
-        form.SetBreakUpSeries(true);
-        form.SetColorMode(false);
-        form.show();
-        QElapsedTimer timer;
-        timer.start();
-        dir.Dialog().LoadDicomDir(medium.folder / "DICOMDIR");
-        const double readSeconds = timer.nsecsElapsed() * 1e-9;
-        gReadSeconds = gReadSeconds < 0 ? readSeconds : std::min(gReadSeconds, readSeconds);
-        if (browser.Frame->CheckListViewPat->topLevelItemCount() != kPatients)
-            state.SkipWithError("patients missing");
-        const QRect row =
-            browser.Frame->CheckListViewPat->visualItemRect(browser.Frame->CheckListViewPat->topLevelItem(0));
-        browser.OnPatientMouseDown(TDcmDirBrowser::kStateImageWidth + 10, row.center().y());
-        auto arrived = [&browser] {
-            for (int i = 0; i < browser.GetSlotCount(); ++i)
-                if (!browser.SlotHasImage(i))
-                    return false;
-            return browser.GetSlotCount() > 0;
-        };
-        while (!arrived())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double seconds = timer.nsecsElapsed() * 1e-9;
-        if (browser.GetSlotCount() != kPerPatient)
-            state.SkipWithError("first row incomplete");
+        std::string error;
+        const double seconds = Open(medium, error);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
         state.SetIterationTime(seconds);
-        gFirstRowSeconds = gFirstRowSeconds < 0 ? seconds : std::min(gFirstRowSeconds, seconds);
-        form.hide();
     }
 }
 
-void BM_DcmtkDicomDirWalkAndDecode(benchmark::State& state)
+void BM_DialogOpensDicomDir(benchmark::State& state) { Measure<DialogOpens>(state); }
+
+void BM_DcmtkDicomDirWalkAndDecode(benchmark::State& state) { Measure<DcmtkWalkAndDecode>(state); }
+
+// Each side opens once before it is measured: the program that opens the
+// dialog has shown windows before (Qt's fonts, style and widget classes
+// ready), and both sides find the files and the data dictionary loaded.
+void WarmUp()
 {
     TBenchMedium& medium = Medium();
-    if (!medium.ok) {
-        state.SkipWithError("dcmmkdir failed");
+    if (!medium.ok)
         return;
-    }
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        DcmDicomDir dicomDir((medium.folder / "DICOMDIR").c_str());
-        DcmDirectoryRecord& root = dicomDir.getRootRecord();
-        int patients = 0;
-        std::vector<std::string> firstFiles;
-        // The first row is decoded on the second thread while the walk goes on.
-        std::vector<std::unique_ptr<DcmFileFormat>> decoded;
-        bool decodeFailed = false;
-        std::thread decoder;
-        for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient)) {
-            ++patients;
-            for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
-                for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
-                    for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image)) {
-                        OFString id;
-                        image->findAndGetOFStringArray(DCM_ReferencedFileID, id);
-                        if (patients == 1) {
-                            std::string path = id.c_str();
-                            std::replace(path.begin(), path.end(), '\\', '/');
-                            firstFiles.push_back((medium.folder.Path() / path).string());
-                        }
-                    }
-            if (patients == 1) {
-                decoder = std::thread([&firstFiles, &decoded, &decodeFailed] {
-                    for (const std::string& file : firstFiles) {
-                        auto format = std::make_unique<DcmFileFormat>();
-                        const Uint16* pixels = nullptr;
-                        unsigned long count = 0;
-                        if (format->loadFile(file.c_str()).bad() ||
-                            format->getDataset()->findAndGetUint16Array(DCM_PixelData, pixels, &count).bad())
-                            decodeFailed = true;
-                        benchmark::DoNotOptimize(pixels);
-                        decoded.push_back(std::move(format));
-                    }
-                });
-            }
-        }
-        if (decoder.joinable())
-            decoder.join();
-        if (decodeFailed)
-            state.SkipWithError("decode failed");
-        if (patients != kPatients || firstFiles.size() != static_cast<std::size_t>(kPerPatient) ||
-            decoded.size() != firstFiles.size())
-            state.SkipWithError("walk incomplete");
-        state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
-    }
+    std::string error;
+    DialogOpens(medium, error);
+    DcmtkWalkAndDecode(medium, error);
+    gReadSeconds = gFirstRowSeconds = -1;
 }
 
 }  // namespace
@@ -197,7 +227,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetMainThreadInvoker(MakeQtMainThreadInvoker(&app));
-    qlbench::Initialize(&argc, argv);
+    // Eleven openings a side: one takes about 30 ms.
+    qlbench::Initialize(&argc, argv, 11);
+    WarmUp();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     qlbench::Summarize({
