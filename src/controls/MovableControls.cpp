@@ -351,16 +351,56 @@ void TRQMovableGraphicCtrl::MoveRect(TRect& rect, int dx, int dy)
 
 // ---- TRQControlSurface ----
 
+// ---- TRQSurfaceWrites ----
+
+std::uint64_t TRQSurfaceWrites::Version() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return version_;
+}
+
+bool TRQSurfaceWrites::Begin(std::uint64_t version)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (version != version_) return false;
+    ++active_;
+    return true;
+}
+
+void TRQSurfaceWrites::End()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    --active_;
+    ended_.notify_all();
+}
+
+void TRQSurfaceWrites::Close()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    ended_.wait(hold, [this] { return active_ == 0; });
+    ++version_;
+}
+
+// ---- TRQControlSurface ----
+
 TRQControlSurface::TRQControlSurface(IRQSurfaceWindow* window) : window_(window) {}
+
+bool TRQControlSurface::BufferUnchangedSince(std::uint64_t version) const
+{
+    if (painting_) return !paintWrote_ && paintStartVersion_ == version;
+    return writes_->Version() == version;
+}
 
 TRQControlSurface::~TRQControlSurface()
 {
     for (TRQGraphicControl* control : controls_) control->AttachHost(nullptr);
+    writes_->Close();
 }
 
 void TRQControlSurface::Resize(int width, int height)
 {
     if (width == buffer_.Width() && height == buffer_.Height()) return;
+    writes_->Close();
     buffer_.Resize(width, height);
     dirty_ = TRect{};
     InvalidateRect(TRect{0, 0, buffer_.Width(), buffer_.Height()});
@@ -500,6 +540,31 @@ void TRQControlSurface::PaintRect(const TRect& rect)
 {
     const TRect r = IntersectRect(rect, TRect{0, 0, buffer_.Width(), buffer_.Height()});
     if (r.IsEmpty()) return;
+    // No other thread writes into the buffer from here on; a control finds
+    // out whether what was written before is still there.
+    struct TPainting {
+        TRQControlSurface& Surface;
+        const bool WasPainting;
+        const std::uint64_t StartVersion;
+        explicit TPainting(TRQControlSurface& surface)
+            : Surface(surface), WasPainting(surface.painting_), StartVersion(surface.paintStartVersion_)
+        {
+            if (!WasPainting) {
+                Surface.paintStartVersion_ = Surface.writes_->Version();
+                Surface.paintWrote_ = false;
+            }
+            Surface.writes_->Close();
+            Surface.painting_ = true;
+        }
+        ~TPainting()
+        {
+            Surface.painting_ = WasPainting;
+            if (WasPainting) {
+                Surface.paintStartVersion_ = StartVersion;
+                Surface.paintWrote_ = true;
+            }
+        }
+    } painting{*this};
     // Painting may mark new dirty regions (a control limiting its pan); those
     // are painted on the next round.
     const std::vector<TRQGraphicControl*> order = controls_;
@@ -519,6 +584,7 @@ void TRQControlSurface::PaintRect(const TRect& rect)
         const std::uint32_t background = 0xFF000000u | ColorToRGB(color_);
         for (int y = r.Top; y < r.Bottom; ++y)
             std::fill(buffer_.Row(y) + r.Left, buffer_.Row(y) + r.Right, background);
+        paintWrote_ = true;
     }
     for (std::size_t i = first; i < order.size(); ++i) {
         TRQGraphicControl* c = order[i];
@@ -527,6 +593,7 @@ void TRQControlSurface::PaintRect(const TRect& rect)
         if (clip.IsEmpty()) continue;
         TRQCanvas canvas(buffer_, c->GetLeft(), c->GetTop(), clip);
         c->Paint(canvas);
+        paintWrote_ = true;
     }
 }
 

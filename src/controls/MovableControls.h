@@ -6,9 +6,11 @@
 // with the left mouse button.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -279,6 +281,31 @@ public:
 // every button is up; moves without a button go to the control under the
 // point. Painting fills the background and paints the visible controls that
 // meet the rectangle, bottom first, each clipped to its bounds.
+// Pixels written into a surface's buffer by another thread: a worker that
+// paints a control's picture straight into the buffer while the control is
+// prepared. Such a write is begun only while the buffer is as it was when
+// the write was handed out (its version); the surface closes the buffer to
+// writes not begun yet, and waits for those begun, before it writes into,
+// resizes or frees the buffer.
+class TRQSurfaceWrites
+{
+public:
+    // The buffer's version: it changes whenever the buffer is closed.
+    std::uint64_t Version() const;
+    // Begins a write into the buffer of that version; false (nothing to
+    // end) when the buffer has changed since.
+    bool Begin(std::uint64_t version);
+    void End();
+    // Waits for the writes begun and refuses those not begun yet.
+    void Close();
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable ended_;
+    std::uint64_t version_ = 0;
+    int active_ = 0;
+};
+
 class TRQControlSurface : public IRQControlHost
 {
 public:
@@ -312,6 +339,12 @@ public:
 
     // Paints the rectangle into the buffer.
     void PaintRect(const TRect& rect);
+    // Writes into the buffer from other threads (see TRQSurfaceWrites).
+    const std::shared_ptr<TRQSurfaceWrites>& OutsideWrites() const { return writes_; }
+    // Nothing has written into the buffer since it had that version: no
+    // resize and no paint since, and, while a paint runs, no background and
+    // no control painted by it yet.
+    bool BufferUnchangedSince(std::uint64_t version) const;
     // The rectangle marked since the last call (empty when none), and clears it.
     TRect TakeDirtyRect();
     // Paints what is marked; returns the painted rectangle.
@@ -342,4 +375,10 @@ private:
     TColor color_ = clBtnFace;
     TCursor shownCursor_ = crDefault;
     unsigned buttonsDown_ = 0;
+    std::shared_ptr<TRQSurfaceWrites> writes_ = std::make_shared<TRQSurfaceWrites>();
+    // While PaintRect runs: the buffer's version when it began, and whether
+    // it has written into the buffer yet.
+    bool painting_ = false;
+    std::uint64_t paintStartVersion_ = 0;
+    bool paintWrote_ = false;
 };

@@ -645,12 +645,25 @@ void TRQCustomImage::RunCopyJob(const TCopyJob& job)
                 FillGreyPaintTable(Job.GreyTable, Job.PaintTable, low, high);
                 if (Job.PaintFilled)
                     *Job.PaintFilled = TValueRange{true, low, high};
-                // The copy painted while its values are in the caches.
+                // The copy painted while its values are in the caches:
+                // into its own picture, or straight into the surface's
+                // buffer while that is as it was when the job was made.
                 if (Zoomed && Job.Out && Job.Painted && Job.PaintedMade) {
                     const std::uint32_t* table = Job.PaintTable;
-                    for (std::size_t i = 0; i < count; ++i)
-                        Job.Painted[i] = table[Job.Out[i]];
-                    *Job.PaintedMade = true;
+                    if (!Job.PaintedSurface) {
+                        for (std::size_t i = 0; i < count; ++i)
+                            Job.Painted[i] = table[Job.Out[i]];
+                        *Job.PaintedMade = true;
+                    } else if (Job.PaintedSurface->Begin(Job.PaintedSurfaceVersion)) {
+                        const std::size_t width = static_cast<std::size_t>(Job.Width);
+                        const std::uint16_t* in = Job.Out;
+                        std::uint32_t* out = Job.Painted;
+                        for (int y = 0; y < Job.Height; ++y, in += width, out += Job.PaintedStride)
+                            for (std::size_t x = 0; x < width; ++x)
+                                out[x] = table[in[x]];
+                        *Job.PaintedMade = true;
+                        Job.PaintedSurface->End();
+                    }
                 }
             }
         }

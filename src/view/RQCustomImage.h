@@ -288,6 +288,15 @@ protected:
     std::size_t PaintedCopySize = 0;
     bool PaintedCopyMade = false;
     std::uint64_t PaintedCopyGreyVersion = 0;
+    // Or painted straight into the buffer of the surface the display is
+    // shown on, at the display's place (set: there, not into PaintedCopy):
+    // a paint then leaves those pixels as they are while nothing has written
+    // into the buffer since the buffer's version the job was given, the
+    // display still lies where it lay and the rows are as long.
+    std::shared_ptr<TRQSurfaceWrites> PaintedCopySurface;
+    std::uint64_t PaintedCopySurfaceVersion = 0;
+    const std::uint32_t* PaintedCopyFirstPixel = nullptr;
+    int PaintedCopyStride = 0;
     void DropPaintedCopy() { PaintedCopyMade = false; }
     // A copy to be made: the image it is made from, its size and smoothing,
     // and where its values go (the display's ZoomedCopy).
@@ -311,6 +320,12 @@ protected:
         // and what is set once it is painted.
         std::uint32_t* Painted = nullptr;
         bool* PaintedMade = nullptr;
+        // Where Painted lies in a surface's buffer: the length of its rows
+        // (0: Width, rows one after another), and the surface's writes and
+        // the buffer's version the picture may be written into.
+        std::size_t PaintedStride = 0;
+        std::shared_ptr<TRQSurfaceWrites> PaintedSurface;
+        std::uint64_t PaintedSurfaceVersion = 0;
     };
     // Hands the job its paint table to fill, where this display paints
     // through one drawn from the grey table; the table then counts as

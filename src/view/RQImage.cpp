@@ -469,7 +469,34 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
     PaintTableGreyVersion = GrayLutVersion;
     // The whole copy is painted beside it, unless the image's own colours
     // are painted over the grey.
+    PaintedCopySurface.reset();
+    PaintedCopyFirstPixel = nullptr;
     if (!PaintWithImageColours && job.Width > 0 && job.Height > 0) {
+        // Fitted, the copy is drawn pixel for pixel at the display's place
+        // in its surface's buffer: it is painted straight there where it
+        // lies wholly within the display and the buffer, and the buffer
+        // keeps it until anything else writes into it.
+        auto* surface = dynamic_cast<TRQControlSurface*>(GetHost());
+        TRQPixelBuffer* buffer = surface ? &surface->Buffer() : nullptr;
+        const int left = GetLeft();
+        const int top = GetTop();
+        if (buffer && FitToView && GetVisible() && InAcceptableRange && job.Width == MinimizedWidth &&
+            job.Height == MinimizedHeight && job.Width <= GetWidth() && job.Height <= GetHeight() && left >= 0 &&
+            top >= 0 && left + job.Width <= buffer->Width() && top + job.Height <= buffer->Height()) {
+            PaintedCopyMade = false;
+            PaintedCopyGreyVersion = GrayLutVersion;
+            PaintedCopySurface = surface->OutsideWrites();
+            PaintedCopySurfaceVersion = PaintedCopySurface->Version();
+            PaintedCopyStride = buffer->Width();
+            std::uint32_t* first = buffer->Row(top) + left;
+            PaintedCopyFirstPixel = first;
+            job.Painted = first;
+            job.PaintedMade = &PaintedCopyMade;
+            job.PaintedStride = static_cast<std::size_t>(buffer->Width());
+            job.PaintedSurface = PaintedCopySurface;
+            job.PaintedSurfaceVersion = PaintedCopySurfaceVersion;
+            return;
+        }
         const std::size_t pixels = static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height);
         if (PaintedCopySize != pixels) {
             PaintedCopy = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
@@ -566,14 +593,26 @@ void TRQImage::Draw(TRQCanvas& canvas)
         const unsigned char* imagePixels = PaintWithImageColours ? image->GetFrameBuffer(0) : nullptr;
         // The copy painted beside its zoom, while it stands for the copy
         // held and for the grey table painted through now.
-        const std::uint32_t* painted =
+        const bool paintedCurrent =
             PaintedCopyMade && !imagePixels && !RegionMode && PaintTableGreyVersion &&
-                    *PaintTableGreyVersion == PaintedCopyGreyVersion && PaintedCopyGreyVersion == GrayLutVersion &&
-                    held.Left == 0 && held.Top == 0 && held.Width() == CopyWidth && held.Height() == CopyHeight &&
-                    PaintedCopySize == ZoomedCopy.size() &&
-                    ZoomedCopy.size() == static_cast<std::size_t>(held.Width()) * held.Height()
-                ? PaintedCopy.get()
-                : nullptr;
+            *PaintTableGreyVersion == PaintedCopyGreyVersion && PaintedCopyGreyVersion == GrayLutVersion &&
+            held.Left == 0 && held.Top == 0 && held.Width() == CopyWidth && held.Height() == CopyHeight &&
+            ZoomedCopy.size() == static_cast<std::size_t>(held.Width()) * held.Height();
+        const std::uint32_t* painted =
+            paintedCurrent && !PaintedCopySurface && PaintedCopySize == ZoomedCopy.size() ? PaintedCopy.get()
+                                                                                           : nullptr;
+        // Painted straight into this buffer, at this place, and nothing
+        // written into the buffer since: those pixels stay as they are.
+        auto* surface = dynamic_cast<TRQControlSurface*>(GetHost());
+        const bool paintedInPlace =
+            paintedCurrent && PaintedCopySurface && surface && PaintedCopySurface == surface->OutsideWrites() &&
+            &canvas.Buffer() == &surface->Buffer() && surface->BufferUnchangedSince(PaintedCopySurfaceVersion) &&
+            buffer.Width() == PaintedCopyStride && FitToView && src.Left == 0 && src.Top == 0 && dst.Left == 0 &&
+            dst.Top == 0 && sameSize && src.Width() == CopyWidth && src.Height() == CopyHeight &&
+            PaintedCopyFirstPixel == buffer.Row(oy) + ox;
+        // Once a paint has written into the buffer, they are gone.
+        if (PaintedCopySurface && !paintedInPlace)
+            PaintedCopyMade = false;
         const int iw = static_cast<int>(image->width);
         const int ih = static_cast<int>(image->height);
         const int bpp = static_cast<int>(image->bytesPerPixel);
@@ -596,7 +635,9 @@ void TRQImage::Draw(TRQCanvas& canvas)
                 const int x0 = std::max(clipLocal.Left, held.Left - shift);
                 const int x1 = std::min(clipLocal.Right, held.Right - shift);
                 for (int x = clipLocal.Left; x < std::min(x0, clipLocal.Right); ++x) out[x] = bg;
-                if (painted && x1 > x0) {
+                if (paintedInPlace) {
+                    // In place already.
+                } else if (painted && x1 > x0) {
                     const std::uint32_t* line =
                         painted + static_cast<std::size_t>(sy - held.Top) * held.Width() - held.Left + shift;
                     std::memcpy(out + x0, line + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));

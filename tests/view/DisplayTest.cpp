@@ -1146,4 +1146,149 @@ TEST(ImageDisplay, CopyPaintedBesideItsZoomIsDrawnOnlyWhileItsTablesHold)
     EXPECT_EQ(same.Batched, same.Alone);
 }
 
+// Paints a small blue square over whatever lies beneath it.
+class TMarkerControl : public TRQGraphicControl {
+public:
+    void Paint(TRQCanvas& canvas) override { canvas.FillRect(TRect{2, 2, 10, 8}, 0x0000FF); }
+};
+
+// A grey display fitted to its 64 x 48 place at (8, 6) of an 80 x 60
+// surface, a marker over it, painted once before the display has an image.
+struct TDisplayOnSurface {
+    TRQControlSurface Surface;
+    TRQImage Display;
+    TMarkerControl Marker;
+    TDisplayOnSurface()
+    {
+        Surface.Resize(80, 60);
+        Surface.AddControl(&Display);
+        Surface.AddControl(&Marker);
+        Display.SetFitToView(true);
+        Display.SetBounds(8, 6, 64, 48);
+        Marker.SetBounds(20, 20, 12, 10);
+        Surface.PaintDirty();
+    }
+    ~TDisplayOnSurface()
+    {
+        Surface.RemoveControl(&Marker);
+        Surface.RemoveControl(&Display);
+    }
+    std::vector<std::uint32_t> Pixels() const
+    {
+        const TRQPixelBuffer& b = Surface.Buffer();
+        return std::vector<std::uint32_t>(b.Bits(), b.Bits() + static_cast<std::size_t>(b.Width()) * b.Height());
+    }
+};
+
+CSafePtr<CImage> SurfaceTestImage()
+{
+    return MakeImage(150, 100, 2, [](int x, int y) { return (x * 29 + y * y * 3) % 4096; });
+}
+
+// A copy zoomed beside other work on a display that is fitted in its
+// surface is painted straight into the surface's buffer at the display's
+// place; a paint leaves those pixels as they are only while nothing has
+// written into the buffer since (no paint, no resize) and the copy and its
+// grey table still hold. Each case against a display that makes its copy
+// as it paints, pixel for pixel.
+TEST(ImageDisplay, CopyPaintedIntoItsSurfaceStandsOnlyWhileTheBufferIsUnchanged)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TDisplayOnSurface&)> Between;  // after the zoom, before the paint
+        std::function<void(TDisplayOnSurface&)> After;    // after the first paint
+    } cases[] = {
+        {"nothing else", nullptr, nullptr},
+        {"painted over while hidden",
+         [](TDisplayOnSurface& s) {
+             s.Display.SetVisible(false);
+             s.Surface.PaintDirty();
+             s.Display.SetVisible(true);
+         },
+         nullptr},
+        {"surface resized and back",
+         [](TDisplayOnSurface& s) {
+             s.Surface.Resize(81, 59);
+             s.Surface.PaintDirty();
+             s.Surface.Resize(80, 60);
+         },
+         nullptr},
+        {"inverted", [](TDisplayOnSurface& s) { s.Display.SetInverted(true); }, nullptr},
+        {"marker moved after the paint", nullptr, [](TDisplayOnSurface& s) { s.Marker.SetBounds(40, 30, 12, 10); }},
+        {"window moved after the paint", nullptr,
+         [](TDisplayOnSurface& s) {
+             s.Display.SetWindowingPriority(wpKeepWidthOffset);
+             s.Display.SetWindowOffset(1200);
+             s.Display.SetWindowWidth(900);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The display that makes its copy as it paints, and its picture
+        // alone (the marker hidden).
+        TDisplayOnSurface alone;
+        alone.Display.SetImage(SurfaceTestImage());
+        alone.Marker.SetVisible(false);
+        alone.Surface.PaintDirty();
+        const std::vector<std::uint32_t> picture = alone.Pixels();
+        alone.Marker.SetVisible(true);
+        if (c.Between)
+            c.Between(alone);
+        alone.Surface.PaintDirty();
+
+        TDisplayOnSurface batched;
+        batched.Display.SetImage(SurfaceTestImage());
+        TRQCustomImage::MakePendingCopies({&batched.Display}, 2);
+        ASSERT_EQ(batched.Display.GetCopyWidth(), 64);
+        ASSERT_EQ(batched.Display.GetCopyHeight(), 43);
+        // The picture lies in the buffer before any paint.
+        const std::vector<std::uint32_t> zoomed = batched.Pixels();
+        int inPlace = 0, wrong = 0;
+        for (int y = 6; y < 6 + 43; ++y)
+            for (int x = 8; x < 8 + 64; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * 80 + static_cast<std::size_t>(x);
+                ++(zoomed[i] == picture[i] ? inPlace : wrong);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(inPlace, 64 * 43);
+        if (c.Between)
+            c.Between(batched);
+        batched.Surface.PaintDirty();
+        EXPECT_EQ(batched.Pixels(), alone.Pixels());
+        if (c.After) {
+            c.After(alone);
+            c.After(batched);
+            alone.Surface.PaintDirty();
+            batched.Surface.PaintDirty();
+            EXPECT_EQ(batched.Pixels(), alone.Pixels());
+        }
+    }
+}
+
+// A zoom whose surface is painted after the job was handed out, before a
+// worker began it, writes nothing into the buffer: the paint's pixels stay,
+// and the display paints its copy through its table afterwards.
+TEST(ImageDisplay, CopyNotBegunBeforeItsSurfacePaintsIsNotWrittenIntoIt)
+{
+    TDisplayOnSurface alone;
+    alone.Display.SetImage(SurfaceTestImage());
+    alone.Surface.PaintDirty();
+
+    TDisplayOnSurface batched;
+    batched.Display.SetImage(SurfaceTestImage());
+    {
+        // No worker beside the calling thread: the job waits for Finish.
+        TRQCustomImage::TCopyBatch batch(1);
+        batch.Add(&batched.Display);
+        batched.Display.SetVisible(false);
+        batched.Surface.PaintDirty();
+        const std::vector<std::uint32_t> painted = batched.Pixels();
+        batch.Finish();
+        EXPECT_EQ(batched.Pixels(), painted);
+    }
+    batched.Display.SetVisible(true);
+    batched.Surface.PaintDirty();
+    EXPECT_EQ(batched.Pixels(), alone.Pixels());
+}
+
 } // namespace

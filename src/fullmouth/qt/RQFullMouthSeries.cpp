@@ -408,8 +408,10 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // Beside workers, each view set up hands its zoom to them at once; the
     // GUI thread keeps to the views (it zooms only what no worker has begun
     // once every view is set up), and the views are kept to this load until
-    // the batch is finished below.
-    TRQCustomImage::TCopyBatch zooms(prepareThreads);
+    // the batch is finished below. A zoom goes before the reads still
+    // waiting, as a preparation does: each slot's picture is made soon
+    // after its view is set up, and less is left for after the last read.
+    TRQCustomImage::TCopyBatch zooms(prepareThreads, true);
     const auto zoom = [&zooms, prepareHere](TRQUberImage* view) {
         SendPendingResizeEvents(view);
         if (auto* display = dynamic_cast<TRQCustomImage*>(&view->ShownDisplay())) {

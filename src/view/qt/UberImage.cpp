@@ -1551,6 +1551,15 @@ struct TRQUberImage::TTurnedRows::TState {
     std::unique_ptr<CWordFrameCounter> Counter;
     std::unique_ptr<CGrey16FitResampler> Drawn;
     std::unique_ptr<CImage::CRowVisitor> Visitor;
+    // What the counts and the means give, made by the load itself once its
+    // last row was counted, on its thread while they are in its caches: the
+    // frame's histogram and that of the region inside the border (the
+    // counter is then used up), and the thumbnail drawn from them as it
+    // shows the image of this orientation.
+    CSafePtr<CLut> Whole;
+    CSafePtr<CLut> Inner;
+    TImagePtr Thumbnail;
+    unsigned ThumbnailOrientation = 0;
 };
 
 TRQUberImage::TTurnedRows::TTurnedRows(bool createThumbnail) : State(std::make_unique<TState>())
@@ -1568,6 +1577,9 @@ TImagePtr TRQUberImage::TTurnedRows::LoadD32(const std::string& fileName, bool w
     state.Counter.reset();
     state.Drawn.reset();
     state.Visitor.reset();
+    state.Whole.Reset();
+    state.Inner.Reset();
+    state.Thumbnail.Reset();
     // The counter and the means as PrepareImage makes them where it flips
     // the rows itself: for a 16-bit grey frame.
     const auto rowsFor = [&state](const CImage& image) -> CImage::CRowVisitor* {
@@ -1589,6 +1601,29 @@ TImagePtr TRQUberImage::TTurnedRows::LoadD32(const std::string& fileName, bool w
                                                   flipped, withSecondText);
     state.Image = image.Get();
     state.Flipped = flipped && image.Get();
+    // Finished here, as PrepareImage would finish them for the image as it
+    // lies now. Counts that did not come out whole are made apart by the
+    // preparation, as before.
+    if (state.Flipped && state.Counter) {
+        try {
+            CSafePtr<CLut> whole(new CLut());
+            CSafePtr<CLut> inner(new CLut());
+            if (state.Counter->Finish(*whole, *inner)) {
+                state.Whole = whole;
+                state.Inner = inner;
+                if (state.Drawn) {
+                    state.Thumbnail = MakeOriginalThumbnail(image, whole.Get(), inner.Get(), true, state.Drawn.get());
+                    state.ThumbnailOrientation = image->orientation;
+                }
+            }
+        } catch (...) {
+            state.Whole.Reset();
+            state.Inner.Reset();
+            state.Thumbnail.Reset();
+        }
+        state.Counter.reset();
+        state.Drawn.reset();
+    }
     return image;
 }
 
@@ -1636,6 +1671,10 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     // else in a pass of its own.
     const bool words = image->type != CImage::TypeColour && image->bytesPerPixel == 2 && image->frameCount > 0;
     std::unique_ptr<CWordFrameCounter> counter;
+    // Or what the load finished from its counts (TTurnedRows::LoadD32).
+    CSafePtr<CLut> finishedWhole;
+    CSafePtr<CLut> finishedInner;
+    TImagePtr finishedThumbnail;
     // The display shows a single image in one orientation; it is turned to
     // it only where its sides stay (bit 4 of an orientation: the axes
     // swapped), since the view tells its size before the display turns it.
@@ -1652,6 +1691,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
             // The rows were counted as the load flipped them (the same rows,
             // the same border region).
             counter = std::move(turnedRows->State->Counter);
+            finishedWhole = std::move(turnedRows->State->Whole);
+            finishedInner = std::move(turnedRows->State->Inner);
             back = image->CloneTurned(shown ^ 2u);
         } catch (...) {
             back.Reset();
@@ -1671,6 +1712,8 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
         } else {
             // As the plain load gave it, and prepared as that.
             counter.reset();
+            finishedWhole.Reset();
+            finishedInner.Reset();
             image->FlipVertical();
             image->orientation = shown ^ 2u;
             image->modified = false;
@@ -1717,8 +1760,14 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     try {
         if (loadTurned) {
             counter = std::move(turnedRows->State->Counter);
-            if (createThumbnail)
+            finishedWhole = std::move(turnedRows->State->Whole);
+            finishedInner = std::move(turnedRows->State->Inner);
+            if (createThumbnail) {
                 drawn = std::move(turnedRows->State->Drawn);
+                // Drawn for the image as it lies still.
+                if (image->orientation == turnedRows->State->ThumbnailOrientation)
+                    finishedThumbnail = std::move(turnedRows->State->Thumbnail);
+            }
             rowsReversed = true;
         } else if (!keepOriginal && turn && words && (image->orientation ^ shown) == 2u) {
             counter = std::make_unique<CWordFrameCounter>(static_cast<std::int32_t>(image->width),
@@ -1738,13 +1787,24 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     } catch (...) {
         counter.reset();
         drawn.reset();
+        finishedWhole.Reset();
+        finishedInner.Reset();
+        finishedThumbnail.Reset();
     }
     CLut inner;
     bool innerCounted = false;
     try {
         CSafePtr<CLut> histogram(new CLut());
         const unsigned char* frame = image->frameCount > 0 ? image->GetFrameBuffer(0) : nullptr;
-        if (words && frame) {
+        if (words && frame && finishedWhole.Get() && finishedInner.Get()) {
+            // Counted and finished by the load.
+            histogram = finishedWhole;
+            if (!finishedThumbnail.Get())
+                inner.AssignFrom(*finishedInner);
+            innerCounted = true;
+            prepared.Histogram = histogram;
+        } else if (words && frame) {
+            finishedThumbnail.Reset();
             // Counted while copied where every row went through the copy.
             innerCounted = counter && counter->Finish(*histogram, inner);
             counter.reset();
@@ -1765,7 +1825,9 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
         innerCounted = false;
     }
     try {
-        if (createThumbnail)
+        if (createThumbnail && finishedThumbnail.Get() && innerCounted)
+            prepared.Thumbnail = finishedThumbnail;
+        else if (createThumbnail)
             prepared.Thumbnail = innerCounted
                                      ? MakeOriginalThumbnail(image, prepared.Histogram.Get(), &inner, rowsReversed,
                                                              drawn.get())
