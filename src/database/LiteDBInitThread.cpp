@@ -627,7 +627,7 @@ namespace {
 // asked to, share the export blocks of each file with the previous file of
 // the run (the files of an export stand together in the list). A run is
 // handed over whole, once its reader no longer points into its files. The scan thread
-// waits for the file it needs next by reading the next runs itself; readers
+// waits for the file it needs next by reading the next unread runs itself; readers
 // stay at most a window ahead of the files it needs, which bounds the XML
 // held before it is placed.
 class CLiteScanRunReader {
@@ -639,9 +639,6 @@ public:
     // reading and placing 200,000 files on a busy machine took 1.7-3.3 s
     // against 1.5-1.7 s, for the same memory after the scan.
     static constexpr std::size_t kWindow = 64 * kRun;
-    // How long the scan thread waits for a run that a helper reads before
-    // it reads one itself: a few runs' reading.
-    static constexpr std::chrono::microseconds kPatience{1000};
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
@@ -682,32 +679,26 @@ public:
             }
             Moved.notify_all();
         }
-        // A run a helper is reading is waited for a while before this thread
-        // reads another: the placing waits on this thread alone, and a run
-        // read here holds it up for a whole run, where the helper is mostly
-        // done with the one it reads.
-        bool patient = HasHelpers();
+        // While the run is not read, this thread reads the next unread run
+        // instead of waiting: placing has caught up with the readers, so
+        // the time a run takes here is time it would otherwise wait (and
+        // helpers held up by other programs leave it runs to read). Placing
+        // that falls behind finds its runs read and reads none, so this
+        // thread's share of the reading follows what placing leaves it.
         while (!Done[run].load()) {
             if (Terminated || Stopping || Failed) {
                 return false;
             }
             std::size_t claimed = 0;
-            if ((!patient || NextRun.load() <= run) && Claim(claimed)) {
+            if (Claim(claimed)) {
                 ReadRun(claimed, 0);
                 continue;
             }
             std::unique_lock<std::mutex> guard(Lock);
             // With a time-out, so that a cancel is seen even when no reader
-            // is left to signal it; a helper held up longer than the
-            // patience (another program took its processor) leaves this
-            // thread to read the next runs meanwhile.
-            if (patient) {
-                patient = Arrived.wait_for(guard, kPatience,
-                                           [&] { return Done[run].load() || Terminated || Stopping || Failed; });
-            } else {
-                Arrived.wait_for(guard, std::chrono::milliseconds(50),
-                                 [&] { return Done[run].load() || Terminated || Stopping || Failed; });
-            }
+            // is left to signal it.
+            Arrived.wait_for(guard, std::chrono::milliseconds(50),
+                             [&] { return Done[run].load() || Terminated || Stopping || Failed; });
         }
         return !Terminated;
     }
