@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -466,45 +468,119 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         }
         Problems.push_back({failure.Path, std::strerror(failure.Error)});
     }
-    files.reserve(paths.size());
-    // The entries are written one after another right below: their pages
-    // are taken in one go, on as many threads as will read the files.
-    MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile), GetReadThreadCount(paths.size()));
-    // The files of a folder mostly share one extension: the format of the
-    // last extension looked up is kept (the lookup goes through the format
-    // table with a few texts made every time).
-    std::string lastExtension;
-    signed char lastFormat = 0;
-    bool looked = false;
-    for (TListedFile& listed : paths) {
-        if (Terminated) {
-            break;
-        }
-        std::string& path = listed.Path;
-        const std::size_t slash = path.find_last_of('/');
-        const std::size_t dot = path.find_last_of('.');
-        signed char format = 0;
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-            // Only formats the image container can read are listed.
-            const std::string_view extension = std::string_view(path).substr(dot);
-            if (!looked || extension != lastExtension) {
-                lastExtension.assign(extension);
-                lastFormat = LiteFormatOfExtension(lastExtension);
-                looked = true;
+    // The listed files become the scan's files in blocks, on as many threads
+    // as will read them (a large folder's paths lie all over the heap): each
+    // path's format first, from its extension (files of a format the image
+    // container cannot read are left out), then, the places of the kept
+    // files known from the blocks' counts, the files themselves, in the
+    // order listed.
+    constexpr std::size_t kBlock = 256;
+    constexpr signed char kLeftOut = -1;
+    const std::size_t count = paths.size();
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    // A thread pays for itself past a few hundred files.
+    const unsigned threads =
+        static_cast<unsigned>(std::min<std::size_t>(GetReadThreadCount(count), std::max<std::size_t>(blocks / 2, 1)));
+    auto inBlocks = [&](const std::function<void(std::size_t)>& work) {
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        auto take = [&] {
+            try {
+                for (std::size_t block; (block = next.fetch_add(1)) < blocks && !Terminated;) {
+                    work(block);
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(failureLock);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                next = blocks;
             }
-            format = lastFormat;
-            if (format == 0) {
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(take);
+            } catch (...) {
+                break;  // its share goes to the others
+            }
+        }
+        take();
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    };
+    std::vector<signed char> formats(count);
+    std::vector<std::size_t> kept(blocks, 0);
+    inBlocks([&](std::size_t block) {
+        // The files of a folder mostly share one extension: the format of
+        // the last extension looked up is kept (the lookup goes through the
+        // format table with a few texts made every time).
+        std::string lastExtension;
+        signed char lastFormat = 0;
+        bool looked = false;
+        const std::size_t end = std::min(count, (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            const std::string& path = paths[i].Path;
+            const std::size_t slash = path.find_last_of('/');
+            const std::size_t dot = path.find_last_of('.');
+            signed char format = 0;
+            const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+            if (hasExtension) {
+                const std::string_view extension = std::string_view(path).substr(dot);
+                if (!looked || extension != lastExtension) {
+                    lastExtension.assign(extension);
+                    lastFormat = LiteFormatOfExtension(lastExtension);
+                    looked = true;
+                }
+                format = lastFormat;
+            }
+            // Only formats the image container can read are listed.
+            formats[i] = hasExtension && format == 0 ? kLeftOut : format;
+            kept[block] += formats[i] == kLeftOut ? 0 : 1;
+        }
+    });
+    if (Terminated) {
+        return false;
+    }
+    std::vector<std::size_t> firstPlace(blocks, 0);
+    std::size_t keptCount = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        firstPlace[block] = keptCount;
+        keptCount += kept[block];
+    }
+    files.reserve(keptCount);
+    // The entries are written right below: their pages are taken in one go,
+    // on as many threads as will read the files.
+    MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile), GetReadThreadCount(count));
+    files.resize(keptCount);
+    inBlocks([&](std::size_t block) {
+        std::size_t place = firstPlace[block];
+        const std::size_t end = std::min(count, (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            if (formats[i] == kLeftOut) {
                 continue;
             }
+            // The folder keeps the listed path's text.
+            TListedFile& listed = paths[i];
+            std::string& path = listed.Path;
+            const std::size_t slash = path.find_last_of('/');
+            TRQLiteDBFile& file = files[place++];
+            file.Format = formats[i];
+            file.Name.assign(path, slash + 1, std::string::npos);
+            path.resize(slash + 1);
+            file.Path = std::move(path);
+            file.ListedSize = listed.Size;
+            file.ListedModifiedNs = listed.ModifiedNs;
         }
-        // Made in place; the folder keeps the listed path's text.
-        TRQLiteDBFile& file = files.emplace_back();
-        file.Format = format;
-        file.Name.assign(path, slash + 1, std::string::npos);
-        path.resize(slash + 1);
-        file.Path = std::move(path);
-        file.ListedSize = listed.Size;
-        file.ListedModifiedNs = listed.ModifiedNs;
+    });
+    if (Terminated) {
+        files.clear();
+        return false;
     }
     return !files.empty();
 }
@@ -627,7 +703,7 @@ namespace {
 // asked to, share the export blocks of each file with the previous file of
 // the run (the files of an export stand together in the list). A run is
 // handed over whole, once its reader no longer points into its files. The scan thread
-// waits for the file it needs next by reading the next runs itself; readers
+// waits for the file it needs next by reading the next unread runs itself; readers
 // stay at most a window ahead of the files it needs, which bounds the XML
 // held before it is placed.
 class CLiteScanRunReader {
@@ -639,9 +715,6 @@ public:
     // reading and placing 200,000 files on a busy machine took 1.7-3.3 s
     // against 1.5-1.7 s, for the same memory after the scan.
     static constexpr std::size_t kWindow = 64 * kRun;
-    // How long the scan thread waits for a run that a helper reads before
-    // it reads one itself: a few runs' reading.
-    static constexpr std::chrono::microseconds kPatience{1000};
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
@@ -682,32 +755,26 @@ public:
             }
             Moved.notify_all();
         }
-        // A run a helper is reading is waited for a while before this thread
-        // reads another: the placing waits on this thread alone, and a run
-        // read here holds it up for a whole run, where the helper is mostly
-        // done with the one it reads.
-        bool patient = HasHelpers();
+        // While the run is not read, this thread reads the next unread run
+        // instead of waiting: placing has caught up with the readers, so
+        // the time a run takes here is time it would otherwise wait (and
+        // helpers held up by other programs leave it runs to read). Placing
+        // that falls behind finds its runs read and reads none, so this
+        // thread's share of the reading follows what placing leaves it.
         while (!Done[run].load()) {
             if (Terminated || Stopping || Failed) {
                 return false;
             }
             std::size_t claimed = 0;
-            if ((!patient || NextRun.load() <= run) && Claim(claimed)) {
+            if (Claim(claimed)) {
                 ReadRun(claimed, 0);
                 continue;
             }
             std::unique_lock<std::mutex> guard(Lock);
             // With a time-out, so that a cancel is seen even when no reader
-            // is left to signal it; a helper held up longer than the
-            // patience (another program took its processor) leaves this
-            // thread to read the next runs meanwhile.
-            if (patient) {
-                patient = Arrived.wait_for(guard, kPatience,
-                                           [&] { return Done[run].load() || Terminated || Stopping || Failed; });
-            } else {
-                Arrived.wait_for(guard, std::chrono::milliseconds(50),
-                                 [&] { return Done[run].load() || Terminated || Stopping || Failed; });
-            }
+            // is left to signal it.
+            Arrived.wait_for(guard, std::chrono::milliseconds(50),
+                             [&] { return Done[run].load() || Terminated || Stopping || Failed; });
         }
         return !Terminated;
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
@@ -331,6 +332,66 @@ TEST(FolderScan, ParallelReadGivesTheSameFilesAsOneReader)
         invalid += one[i].Valid ? 0 : 1;
     }
     EXPECT_EQ(invalid, 6);
+}
+
+// A large folder's listed files become the scan's files on several threads:
+// the same files in the same order as on one, each with the format of its
+// extension and the size listed, files of other extensions left out.
+TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir.Path() + "/sub").c_str(), 0700), 0);
+    struct TMade {
+        std::string Folder;
+        signed char Format;
+        std::int64_t Size;
+    };
+    std::map<std::string, TMade> made;
+    static const struct {
+        const char* Extension;
+        signed char Format;  // -1: not listed
+    } kinds[] = {{".d32", 1}, {".D32", 1}, {".txt", -1}, {"", 0}, {".dcm", 9}, {".bmp", 8}, {".tmp", -1}};
+    for (int i = 0; i < 3000; ++i) {
+        const auto& kind = kinds[(i * 7 + i / 5) % std::size(kinds)];
+        const std::string folder = dir.Path() + (i % 11 == 0 ? "/sub/" : "/");
+        const std::string name = "f" + std::to_string(10000 + i) + kind.Extension;
+        std::ofstream(folder + name) << std::string(static_cast<std::size_t>(i % 37), 'x');
+        if (kind.Format >= 0) {
+            made[name] = {folder, kind.Format, i % 37};
+        }
+    }
+    auto list = [&](unsigned threads) {
+        TRQLiteDBInitThread thread;
+        thread.Folder = dir.Path();
+        thread.Recursive = true;
+        thread.ReadThreads = threads;
+        TRQLiteDBFileVector files;
+        EXPECT_TRUE(thread.ListFiles(files));
+        return files;
+    };
+    const TRQLiteDBFileVector one = list(1);
+    ASSERT_EQ(one.size(), made.size());
+    for (const TRQLiteDBFile& file : one) {
+        SCOPED_TRACE(file.Name);
+        const auto found = made.find(file.Name);
+        ASSERT_NE(found, made.end());
+        EXPECT_EQ(file.Path, found->second.Folder);
+        EXPECT_EQ(file.Format, found->second.Format);
+        EXPECT_EQ(file.ListedSize, found->second.Size);
+        EXPECT_GT(file.ListedModifiedNs, 0);
+    }
+    for (unsigned threads : {2u, 4u, 16u}) {
+        SCOPED_TRACE(threads);
+        const TRQLiteDBFileVector many = list(threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(many[i].Path, one[i].Path);
+            EXPECT_EQ(many[i].Name, one[i].Name);
+            EXPECT_EQ(many[i].Format, one[i].Format);
+            EXPECT_EQ(many[i].ListedSize, one[i].ListedSize);
+            EXPECT_EQ(many[i].ListedModifiedNs, one[i].ListedModifiedNs);
+        }
+    }
 }
 
 TEST(FolderScan, CancelledScanStillEndsOnceAndDestroyingMidScanDoesNotHang)
