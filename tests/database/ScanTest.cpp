@@ -28,6 +28,23 @@ using namespace dbsample;
 
 namespace {
 
+// The files a scan of the folder and its sub-folders lists on `threads`
+// threads; with `read`, their information read as well.
+TRQLiteDBFileVector ScannedFiles(const std::string& folder, unsigned threads, bool read)
+{
+    TRQLiteDBInitThread thread;
+    thread.Folder = folder;
+    thread.Recursive = true;
+    thread.ReadThreads = threads;
+    TRQLiteDBFileVector files;
+    EXPECT_TRUE(thread.ListFiles(files));
+    if (read) {
+        EXPECT_TRUE(thread.ReadFileInfos(files));
+        GetMainThreadInvoker().ProcessPending();
+    }
+    return files;
+}
+
 std::vector<CSafePtr<CImage>> Pictures(int count, unsigned seed)
 {
     std::vector<CSafePtr<CImage>> images;
@@ -303,17 +320,7 @@ TEST(FolderScan, ParallelReadGivesTheSameFilesAsOneReader)
         std::ofstream(folder + "/README") << "not a DICOM file";
         std::ofstream(folder + "/broken.d32") << "not an image";
     }
-    auto read = [&](unsigned readers) {
-        TRQLiteDBInitThread thread;
-        thread.Folder = dir.Path();
-        thread.Recursive = true;
-        thread.ReadThreads = readers;
-        TRQLiteDBFileVector files;
-        EXPECT_TRUE(thread.ListFiles(files));
-        EXPECT_TRUE(thread.ReadFileInfos(files));
-        GetMainThreadInvoker().ProcessPending();
-        return files;
-    };
+    auto read = [&](unsigned readers) { return ScannedFiles(dir.Path(), readers, true); };
     const TRQLiteDBFileVector one = read(1);
     const TRQLiteDBFileVector four = read(4);
     ASSERT_GE(one.size(), 64u);
@@ -360,15 +367,7 @@ TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
             made[name] = {folder, kind.Format, i % 37};
         }
     }
-    auto list = [&](unsigned threads) {
-        TRQLiteDBInitThread thread;
-        thread.Folder = dir.Path();
-        thread.Recursive = true;
-        thread.ReadThreads = threads;
-        TRQLiteDBFileVector files;
-        EXPECT_TRUE(thread.ListFiles(files));
-        return files;
-    };
+    auto list = [&](unsigned threads) { return ScannedFiles(dir.Path(), threads, false); };
     const TRQLiteDBFileVector one = list(1);
     ASSERT_EQ(one.size(), made.size());
     for (const TRQLiteDBFile& file : one) {
