@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "coretal/CheckFileAccess.h"
+#include "coretal/WorkerPool.h"
 
 namespace {
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -70,31 +71,10 @@ void LookAtEntries(const std::vector<std::string>& paths, std::vector<TEntryLook
     constexpr std::size_t kBlock = 256;
     const std::size_t useful = paths.size() / (2 * kBlock);
     const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(useful, 1)));
-    if (count <= 1) {
-        for (std::size_t i = 0; i < paths.size(); ++i)
+    RunInBlocks(paths.size(), kBlock, count, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
             lookAt(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t first; (first = next.fetch_add(kBlock)) < paths.size();) {
-            const std::size_t end = std::min(paths.size(), first + kBlock);
-            for (std::size_t i = first; i < end; ++i)
-                lookAt(i);
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(count - 1);
-    for (unsigned t = 1; t < count; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (...) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
 }
 
 void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<TListedFile>& out,

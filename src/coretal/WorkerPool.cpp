@@ -1,11 +1,48 @@
 #include "coretal/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
+
+void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
+                 const std::function<void(std::size_t first, std::size_t end)>& work,
+                 const std::function<bool()>& stop)
+{
+    block = std::max<std::size_t>(block, 1);
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto take = [&] {
+        try {
+            for (std::size_t first; (first = next.fetch_add(block)) < count && !(stop && stop());)
+                work(first, std::min(count, first + block));
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(take);
+        } catch (...) {
+            break;  // its share goes to the others
+        }
+    }
+    take();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 unsigned UsableProcessorCount()
 {

@@ -14,6 +14,16 @@
 // The processors this process may run on (its affinity), at least one.
 unsigned UsableProcessorCount();
 
+// Runs work(first, end) over the items [0, count) in blocks of `block`
+// items, taken one after another by up to `threads` threads started for it,
+// the calling thread among them; a thread that cannot be started leaves its
+// share to the others. No block is begun once `stop` (when given) says so,
+// nor after a block has thrown: the first exception is thrown again here
+// once every thread has ended.
+void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
+                 const std::function<void(std::size_t first, std::size_t end)>& work,
+                 const std::function<bool()>& stop = nullptr);
+
 class TWorkerPool {
 public:
     // At most `threads` workers (at least one).

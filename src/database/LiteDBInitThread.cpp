@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -482,37 +481,9 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     const unsigned threads =
         static_cast<unsigned>(std::min<std::size_t>(GetReadThreadCount(count), std::max<std::size_t>(blocks / 2, 1)));
     auto inBlocks = [&](const std::function<void(std::size_t)>& work) {
-        std::atomic<std::size_t> next{0};
-        std::exception_ptr failure;
-        std::mutex failureLock;
-        auto take = [&] {
-            try {
-                for (std::size_t block; (block = next.fetch_add(1)) < blocks && !Terminated;) {
-                    work(block);
-                }
-            } catch (...) {
-                std::lock_guard<std::mutex> guard(failureLock);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-                next = blocks;
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back(take);
-            } catch (...) {
-                break;  // its share goes to the others
-            }
-        }
-        take();
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        RunInBlocks(
+            count, kBlock, threads, [&](std::size_t first, std::size_t) { work(first / kBlock); },
+            [this] { return Terminated.load(); });
     };
     std::vector<signed char> formats(count);
     std::vector<std::size_t> kept(blocks, 0);

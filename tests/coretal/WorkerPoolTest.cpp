@@ -5,7 +5,9 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -105,4 +107,50 @@ TEST(WorkerPoolTest, JobsRunOnAtMostItsWorkersAndUrgentOnesFirst)
     EXPECT_GE(most.load(), 1);
     EXPECT_GE(TWorkerPool::Shared().Size(), 1u);
     EXPECT_EQ(TWorkerPool::Shared().Size(), UsableProcessorCount());
+}
+
+TEST(WorkerPoolTest, BlocksCoverEveryItemOnceAndAThrownBlockEndsTheTaking)
+{
+    struct {
+        std::size_t Count, Block;
+        unsigned Threads;
+    } const cases[] = {{0, 256, 4}, {1, 256, 4}, {255, 256, 4}, {257, 256, 4}, {10000, 256, 4}, {10000, 7, 16},
+                       {10000, 256, 1}, {3, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Count) + " items in blocks of " + std::to_string(c.Block) + " on " +
+                     std::to_string(c.Threads));
+        std::vector<std::atomic<int>> seen(c.Count);
+        std::atomic<std::size_t> largest{0};
+        RunInBlocks(c.Count, c.Block, c.Threads, [&](std::size_t first, std::size_t end) {
+            ASSERT_LT(first, end);
+            largest = std::max(largest.load(), end - first);
+            for (std::size_t i = first; i < end; ++i)
+                ++seen[i];
+        });
+        for (std::size_t i = 0; i < c.Count; ++i)
+            ASSERT_EQ(seen[i].load(), 1) << "item " << i;
+        EXPECT_LE(largest.load(), std::max<std::size_t>(c.Block, 1));
+    }
+    // A block that throws: the exception reaches the caller once every
+    // thread has ended; on one thread no block is begun after it.
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> begun{0};
+        EXPECT_THROW(RunInBlocks(100000, 10, threads,
+                                 [&](std::size_t first, std::size_t) {
+                                     ++begun;
+                                     if (first == 500)
+                                         throw std::runtime_error("block failed");
+                                 }),
+                     std::runtime_error);
+        if (threads == 1) {
+            EXPECT_EQ(begun.load(), 51);
+        }
+    }
+    // Stopped: nothing more is taken once the stop says so.
+    std::atomic<int> blocks{0};
+    RunInBlocks(
+        100000, 10, 4, [&](std::size_t, std::size_t) { ++blocks; }, [&] { return blocks.load() >= 50; });
+    EXPECT_GE(blocks.load(), 50);
+    EXPECT_LE(blocks.load(), 50 + 4);
 }
