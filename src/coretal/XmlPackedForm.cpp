@@ -82,7 +82,7 @@ private:
     std::array<short, kSlots> Slots{};
 };
 
-int CommonNameNumber(const std::string& name)
+int CommonNameNumber(std::string_view name)
 {
     static const CCommonNameTable table;
     return table.Find(name);
@@ -108,7 +108,7 @@ constexpr std::array<signed char, 256> kLowerHex = MakeLowerHexTable();
 
 // The 16 bytes of a text that is a GUID in lower case (8-4-4-4-12
 // hexadecimal digits); false for any other text.
-bool GuidBytes(const std::string& text, char (&bytes)[16])
+bool GuidBytes(std::string_view text, char (&bytes)[16])
 {
     if (text.size() != kGuidTextSize || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
         return false;
@@ -155,7 +155,7 @@ void PutCount(std::string& out, std::size_t value)
     out.push_back(static_cast<char>(value));
 }
 
-void PutText(std::string& out, const std::string& text)
+void PutText(std::string& out, std::string_view text)
 {
     PutCount(out, text.size());
     out.append(text);
@@ -341,6 +341,34 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
             PutText(out, attribute.Name);
             PutText(out, attribute.Value);
         }
+    }
+}
+
+void CXmlTreeNode::PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
+                                       bool attributeChild, bool childList, std::size_t childCount)
+{
+    unsigned char flags = 0;
+    flags |= modified ? kPackedModified : 0;
+    flags |= attributeChild ? kPackedAttributeChild : 0;
+    flags |= childList ? kPackedChildList : 0;
+    char guidBytes[16];
+    const bool guid = GuidBytes(value, guidBytes);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, name);
+    }
+    if (guid) {
+        out.append(guidBytes, 16);
+    } else {
+        PutText(out, value);
+    }
+    if (childList) {
+        PutCount(out, childCount);
     }
 }
 

@@ -147,6 +147,11 @@ public:
     // to be kept).
     std::string PackWithAttributeChildText(const std::string& name, const std::string& text) const;
     static tXmlTreeNodePtr Unpack(std::string_view packed);
+    // Appends the packed form's record of one node without tag attributes or
+    // CDATA text, as Pack writes it for such a node, with its child count
+    // when it has a child list (the records of its children follow it).
+    static void PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
+                                    bool attributeChild, bool childList, std::size_t childCount);
 
 private:
     void SetTextWithState(const std::string& text, bool bCData);

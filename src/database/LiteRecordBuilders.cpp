@@ -16,6 +16,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "settings/DateTimeConv.h"
+#include "settings/ValueConversions.h"
 
 namespace {
 
@@ -623,6 +624,97 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 }
 
 }  // namespace
+
+bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
+                             const std::string& studyGuid, TRQLitePackedSeries& series)
+{
+    const CXmlFlatBlock& flat = file.Export;
+    // The block ReadScanSeries reads: the first series block of the entry,
+    // in a description kept flat.
+    if (IsDicomFile(file) || flat.IsEmpty() || !file.Xml.Get() || block == CXmlFlatBlock::kNone ||
+        block != flat.FindPath(flat.GetRoot(), "current_series/image_series")) {
+        return false;
+    }
+    if (flat.IsAttributeChild(block) || flat.IsCData(block) || flat.GetAttributeCount(block) != 0 ||
+        !flat.GetOwnValue(block).empty()) {
+        return false;
+    }
+    // The values in their order, as the record's writes leave them: a value
+    // written gets the text and the mark SetText gives it, a value missing
+    // is appended (unmarked, without text) before its text is written.
+    struct TValue {
+        std::string_view Name;
+        std::string_view Text;
+        bool Modified;
+    };
+    thread_local std::vector<TValue> values;
+    values.clear();
+    for (int child = flat.GetFirstChild(block); child != CXmlFlatBlock::kNone; child = flat.GetNextSibling(child)) {
+        if (!flat.IsAttributeChild(child) || flat.IsCData(child) || flat.GetAttributeCount(child) != 0 ||
+            flat.HasAnyChild(child)) {
+            return false;
+        }
+        values.push_back(TValue{flat.GetName(child), flat.GetOwnValue(child), flat.IsModified(child)});
+    }
+    const auto find = [](std::string_view name) -> TValue* {
+        for (TValue& value : values) {
+            if (value.Name == name) {
+                return &value;
+            }
+        }
+        return nullptr;
+    };
+    const auto write = [&find](std::string_view name, std::string_view text) {
+        TValue* value = find(name);
+        if (!value) {
+            values.push_back(TValue{name, std::string_view(), false});
+            value = &values.back();
+        }
+        if (value->Text != text) {
+            value->Text = text;
+            value->Modified = true;
+        }
+    };
+    // The steps of ReadScanSeries and the record's constructor.
+    const TValue* guidValue = find("guid");
+    const std::string guid = guidValue ? std::string(guidValue->Text) : std::string();
+    series.Guid = IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0);
+    const std::string guidText = series.Guid.GetString();
+    write("guid", guidText);
+    if (!find("study_guid")) {
+        write("study_guid", std::string_view());
+    }
+    std::string uid;
+    const TValue* uidValue = find("DICOM_uid");
+    if (TrimBlanks(uidValue ? std::string(uidValue->Text) : std::string()).empty()) {
+        uid = CreateSeriesInstanceUid();
+        write("DICOM_uid", uid);
+    }
+    const std::string modalityText = ImageTypeToText(imageModality == rqitUnknown ? rqitPhoto : imageModality);
+    write("modality", modalityText);
+    // The study, written as the packing writes it.
+    write("study_guid", studyGuid);
+    const TValue* date = find("date_of_series");
+    std::string dateText = date ? std::string(date->Text) : std::string();
+    TDateTime dateValue{};
+    series.Date = TryIsoTextToDate(dateText, dateValue) ? std::move(dateText) : std::string();
+    series.Modality = TextToImageType(TrimText(modalityText));
+    // Appending the temp data (with the closing mark in it) marks the block;
+    // the block has a child list from its writes on.
+    std::string& out = series.Packed;
+    out.clear();
+    out.reserve(256);
+    CXmlTreeNode::PackPlainNodeHeader(out, flat.GetName(block), std::string_view(), true, false, true,
+                                      values.size() + 1);
+    for (const TValue& value : values) {
+        CXmlTreeNode::PackPlainNodeHeader(out, value.Name, value.Text, value.Modified, true, false, 0);
+    }
+    CXmlTreeNode::PackPlainNodeHeader(out, "temp_data", std::string_view(), true, false, true, 1);
+    CXmlTreeNode::PackPlainNodeHeader(out, "closing_accepted", "1", true, false, false, 0);
+    // Taken out of the description as the record takes its block.
+    file.Export.Take(block);
+    return true;
+}
 
 bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
 {

@@ -840,14 +840,25 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // values.
         PrepareImagePart(file.Xml, file.Name);
         const TRQImageType imageModality = GetImageModality(file.Xml);
-        // The series record as the builder would make it, its study written
-        // when it is placed.
-        CSafePtr<CImageSeries> series;
         // The block of the flat description the record is made from.
         const int seriesBlock = file.Export.IsEmpty()
                                     ? CXmlFlatBlock::kNone
                                     : file.Export.FindPath(file.Export.GetRoot(), "current_series/image_series");
-        ReadSeriesWithoutStudy(file, imageModality, series);
+        // The series XML is packed as placing writes the study to it, when
+        // the export names the study (placing checks that the study it finds
+        // has that identity, and else writes it itself). A block of the plain
+        // shape exporters write is packed straight from the description.
+        file.PreparedStudyGuid = ExportStudyGuid(file);
+        TRQLitePackedSeries packed;
+        const bool packedDirectly =
+            !file.PreparedStudyGuid.empty() &&
+            PackSeriesWithoutRecord(file, seriesBlock, imageModality, file.PreparedStudyGuid, packed);
+        // Else the series record as the builder would make it, its study
+        // written when it is placed.
+        CSafePtr<CImageSeries> series;
+        if (!packedDirectly) {
+            ReadSeriesWithoutStudy(file, imageModality, series);
+        }
         std::size_t pos = 0;
         const bool withoutBlocks =
             !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
@@ -860,7 +871,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         if (!freeXml) {
             CompactChildLists(*file.Xml);
         }
-        if (!series.Get() || !series->GetInfo().Get()) {
+        if (!packedDirectly && (!series.Get() || !series->GetInfo().Get())) {
             throw std::runtime_error("no series record");
         }
         // The XML the image node keeps, when placing takes the XML as it
@@ -869,29 +880,35 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
             file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
             file.HasPreparedText = true;
         }
-        // The series XML packed as placing writes the study to it, when the
-        // export names the study (placing checks that the study it finds
-        // has that identity, and else writes it itself).
-        const tXmlTreeNodePtr& info = series->GetInfo();
-        file.PreparedStudyGuid = ExportStudyGuid(file);
-        if (!file.PreparedStudyGuid.empty()) {
-            file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
-            file.PreparedModality = GetSeriesModality(info);
-            std::string date, time, kind;
-            TDateTime value{};
-            GetSeriesDateTime(info, date, time, kind);
-            if (TryIsoTextToDate(date, value)) {
-                file.PreparedSeriesDate = std::move(date);
-            }
-        }
-        file.PreparedSeriesGuid = series->GetGuid();
-        if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+        if (packedDirectly) {
             // Placing takes the packed form, or, in another study, makes the
-            // record again from the block: the nodes go here, at once.
+            // record again from the block.
+            file.PreparedSeriesPacked = std::move(packed.Packed);
+            file.PreparedModality = packed.Modality;
+            file.PreparedSeriesDate = std::move(packed.Date);
+            file.PreparedSeriesGuid = packed.Guid;
             file.PreparedSeriesBlock = seriesBlock;
         } else {
-            file.PreparedSeriesInfo = std::move(series->GetInfo());
-            series->GetInfo().Reset();
+            const tXmlTreeNodePtr& info = series->GetInfo();
+            if (!file.PreparedStudyGuid.empty()) {
+                file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
+                file.PreparedModality = GetSeriesModality(info);
+                std::string date, time, kind;
+                TDateTime value{};
+                GetSeriesDateTime(info, date, time, kind);
+                if (TryIsoTextToDate(date, value)) {
+                    file.PreparedSeriesDate = std::move(date);
+                }
+            }
+            file.PreparedSeriesGuid = series->GetGuid();
+            if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+                // Placing takes the packed form, or, in another study, makes
+                // the record again from the block: the nodes go here, at once.
+                file.PreparedSeriesBlock = seriesBlock;
+            } else {
+                file.PreparedSeriesInfo = std::move(series->GetInfo());
+                series->GetInfo().Reset();
+            }
         }
         file.PreparedImageModality = imageModality;
         file.Prepared = true;
