@@ -227,26 +227,26 @@ bool IsPlainXmlName(const std::string& name)
     return true;
 }
 
-bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int depth)
+// The record of one node as read back: its flags, name, text, tag attributes
+// and child count (its children's records follow it).
+bool PackRecordAsRead(std::string& out, const std::string& name, const std::string& value,
+                      const tXmlNodeAttributes* attributes, bool attributeChild, bool cdata, std::size_t childCount,
+                      bool root, int depth)
 {
-    if (depth > kMaxPackAsReadDepth || node.IsCData()) {
+    if (depth > kMaxPackAsReadDepth || cdata) {
         return false;
     }
-    const std::string& name = node.GetName();
-    const std::string& value = node.GetOwnValue();
-    if (node.IsAttributeChild() ? name.empty() || !IsPrintableAscii(name)
-                                : !IsPlainXmlName(name) || name == "Attribute") {
+    if (attributeChild ? name.empty() || !IsPrintableAscii(name) : !IsPlainXmlName(name) || name == "Attribute") {
         return false;
     }
     if (!IsPrintableAscii(value) || (!value.empty() && (value.front() == ' ' || value.back() == ' '))) {
         return false;
     }
-    const tXmlNodeAttributes* attributes = node.GetAttributes();
     const std::size_t attributeCount = attributes ? attributes->size() : 0;
     for (std::size_t i = 0; i < attributeCount; ++i) {
         const tXmlNodeAttribute& attribute = (*attributes)[i];
         if (!IsPlainXmlName(attribute.Name) || !IsPrintableAscii(attribute.Value) ||
-            (node.IsAttributeChild() && attribute.Name == "name")) {
+            (attributeChild && attribute.Name == "name")) {
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
@@ -255,13 +255,12 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
             }
         }
     }
-    const std::size_t childCount = node.GetChildCount();
     if (childCount > 0 && !value.empty()) {
         return false;
     }
     unsigned char flags = 0;
     flags |= root || childCount > 0 || !value.empty() || attributeCount > 0 ? kPackedModified : 0;
-    flags |= node.IsAttributeChild() ? kPackedAttributeChild : 0;
+    flags |= attributeChild ? kPackedAttributeChild : 0;
     flags |= attributeCount > 0 ? kPackedAttributeList : 0;
     flags |= childCount > 0 ? kPackedChildList : 0;
     char guidBytes[16];
@@ -289,6 +288,18 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
     }
     if (childCount > 0) {
         PutCount(out, childCount);
+    }
+    return true;
+}
+
+bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int depth)
+{
+    const std::size_t childCount = node.GetChildCount();
+    if (!PackRecordAsRead(out, node.GetName(), node.GetOwnValue(), node.GetAttributes(), node.IsAttributeChild(),
+                          node.IsCData(), childCount, root, depth)) {
+        return false;
+    }
+    if (childCount > 0) {
         for (const tXmlTreeNodePtr& child : *node.GetChildren()) {
             if (!PackNodeAsRead(*child, out, false, depth + 1)) {
                 return false;
@@ -411,6 +422,18 @@ std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, co
         added.PackInto(out);
     }
     return out;
+}
+
+bool CXmlTreeNode::PackAsReadInto(std::string& out, int depth) const
+{
+    return PackNodeAsRead(*this, out, depth == 0, depth);
+}
+
+bool CXmlTreeNode::PackRecordAsReadInto(std::string& out, const std::string& name, const std::string& value,
+                                        const tXmlNodeAttributes* attributes, bool attributeChild,
+                                        std::size_t childCount, int depth)
+{
+    return PackRecordAsRead(out, name, value, attributes, attributeChild, false, childCount, depth == 0, depth);
 }
 
 bool CXmlTreeNode::PackAsRead(std::string& out) const

@@ -12,6 +12,8 @@
 #include "dicom/DicomUid.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomconv/DcmValueAccess.h"
+#include "metadata/ImageFlags.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
@@ -840,6 +842,121 @@ bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlT
     fms = CSafePtr<CFMSeries>(IsParsableGuidText(guid) ? new CFMSeries(CGuid(guid)) : new CFMSeries());
     // The carried XML is taken as it is; GetXml writes the record's identity.
     fms->GetXmlNode()->ParseXml(node->GetXml(), false);
+    return true;
+}
+
+void PrepareLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
+{
+    RemoveSavedOrientationAndFrames(xml, true, true);
+    EnsureImageGuid(xml);
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot != std::string::npos) {
+        AddElementWithRoom(*xml, "temp_data", 1);
+        SetImageFileFormat(xml, fileName.substr(dot));
+    }
+}
+
+bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& node, const std::string& fileName, TRQImageType modality,
+                           TRQLiteImageXml& result)
+{
+    const CXmlTreeNode& xml = *node;
+    static const std::string kGeneral("general"), kTempData("temp_data"), kImageGuid("image_guid"),
+        kFileFormat("file_format"), kOrientation("saved_orientation"), kFrames("saved_frames");
+    const std::size_t dot = fileName.find_last_of('.');
+    const bool withFormat = dot != std::string::npos;
+    const std::string format = withFormat ? fileName.substr(dot) : std::string();
+    std::size_t general = 0, tempData = 0;
+    const bool hasGeneral = xml.FindChild(kGeneral, false, nullptr, 0, general);
+    const bool hasTempData = withFormat && xml.FindChild(kTempData, false, nullptr, 0, tempData);
+    std::string& out = result.Data;
+    out.clear();
+    out.reserve(512);
+    const std::size_t rootCount = xml.GetChildCount() + (hasGeneral ? 0 : 1) + (withFormat && !hasTempData ? 1 : 0);
+    if (!CXmlTreeNode::PackRecordAsReadInto(out, xml.GetName(), xml.GetOwnValue(), xml.GetAttributes(),
+                                            xml.IsAttributeChild(), rootCount, 0) ||
+        xml.IsCData()) {
+        return false;
+    }
+    // A value holding an image GUID of its own stays; else it gets a new one.
+    std::string newGuid;
+    const auto packGuid = [&](const CXmlTreeNode* node) {
+        if (node && !TrimText(node->GetValue()).empty()) {
+            return node->PackAsReadInto(out, 2);
+        }
+        newGuid = CGuid(0).GetString();
+        return CXmlTreeNode::PackRecordAsReadInto(out, kImageGuid, newGuid, node ? node->GetAttributes() : nullptr,
+                                                  true, 0, 2);
+    };
+    const auto packFormat = [&](const CXmlTreeNode* node) {
+        return CXmlTreeNode::PackRecordAsReadInto(out, kFileFormat, format, node ? node->GetAttributes() : nullptr,
+                                                  false, 0, 2);
+    };
+    const std::size_t count = xml.GetChildCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const CXmlTreeNode& child = *(*xml.GetChildren())[i];
+        if (hasGeneral && i == general) {
+            if (child.IsCData()) {
+                return false;
+            }
+            // Without its first saved orientation and frame count, with an
+            // image GUID.
+            std::size_t orientation = 0, frames = 0, guid = 0;
+            const bool hasOrientation = child.FindChild(kOrientation, true, nullptr, 0, orientation);
+            const bool hasFrames = child.FindChild(kFrames, true, nullptr, 0, frames);
+            const bool hasGuid = child.FindChild(kImageGuid, true, nullptr, 0, guid);
+            const std::size_t values = child.GetChildCount();
+            const std::size_t kept = values - (hasOrientation ? 1 : 0) - (hasFrames ? 1 : 0) + (hasGuid ? 0 : 1);
+            if (!CXmlTreeNode::PackRecordAsReadInto(out, child.GetName(), child.GetOwnValue(), child.GetAttributes(),
+                                                    child.IsAttributeChild(), kept, 1)) {
+                return false;
+            }
+            for (std::size_t j = 0; j < values; ++j) {
+                if ((hasOrientation && j == orientation) || (hasFrames && j == frames)) {
+                    continue;
+                }
+                const CXmlTreeNode& value = *(*child.GetChildren())[j];
+                if (!(hasGuid && j == guid ? packGuid(&value) : value.PackAsReadInto(out, 2))) {
+                    return false;
+                }
+            }
+            if (!hasGuid && !packGuid(nullptr)) {
+                return false;
+            }
+        } else if (hasTempData && i == tempData) {
+            if (child.IsCData()) {
+                return false;
+            }
+            std::size_t at = 0;
+            const bool hasFormat = child.FindChild(kFileFormat, false, nullptr, 0, at);
+            const std::size_t entries = child.GetChildCount();
+            if (!CXmlTreeNode::PackRecordAsReadInto(out, child.GetName(), child.GetOwnValue(), child.GetAttributes(),
+                                                    child.IsAttributeChild(), entries + (hasFormat ? 0 : 1), 1)) {
+                return false;
+            }
+            for (std::size_t j = 0; j < entries; ++j) {
+                const CXmlTreeNode& entry = *(*child.GetChildren())[j];
+                if (!(hasFormat && j == at ? packFormat(&entry) : entry.PackAsReadInto(out, 2))) {
+                    return false;
+                }
+            }
+            if (!hasFormat && !packFormat(nullptr)) {
+                return false;
+            }
+        } else if (!child.PackAsReadInto(out, 1)) {
+            return false;
+        }
+    }
+    if (!hasGeneral && (!CXmlTreeNode::PackRecordAsReadInto(out, kGeneral, std::string(), nullptr, false, 1, 1) ||
+                        !packGuid(nullptr))) {
+        return false;
+    }
+    if (withFormat && !hasTempData &&
+        (!CXmlTreeNode::PackRecordAsReadInto(out, kTempData, std::string(), nullptr, false, 1, 1) ||
+         !packFormat(nullptr))) {
+        return false;
+    }
+    result.Packed = true;
+    result.SingleFrame = LiteXmlIsSingleFrame(node, modality);
     return true;
 }
 

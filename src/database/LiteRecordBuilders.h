@@ -158,6 +158,16 @@ struct TRQLitePackedSeries {
 };
 bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
                              const std::string& studyGuid, TRQLitePackedSeries& series);
+// What placing writes into the image's own part of its XML: no saved
+// orientation or frame count, an image GUID, the file's format.
+void PrepareLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName);
+// The image XML an image node keeps (MakeLiteImageXml with the modality the
+// XML names) of the XML as PrepareLiteImagePart leaves it, packed straight
+// from the XML, which stays as it is: the values the preparation takes out
+// are passed over, the ones it writes are packed in their places. False when
+// the prepared XML would not be packed as read (its text stands for it then).
+bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName, TRQImageType modality,
+                               TRQLiteImageXml& result);
 // The record ReadSeriesWithoutStudy made, made again from its identity and
 // XML node (which it takes over): a record made ahead on a read thread is
 // remade by the building thread, so that the tree lies in that thread's heap.

@@ -22,19 +22,6 @@
 
 namespace {
 
-// What placing writes into the image's own part of its XML: no saved
-// orientation or frame count, an image GUID, the file's format.
-void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
-{
-    RemoveSavedOrientationAndFrames(xml, true, true);
-    EnsureImageGuid(xml);
-    const std::size_t dot = fileName.find_last_of('.');
-    if (dot != std::string::npos) {
-        AddElementWithRoom(*xml, "temp_data", 1);
-        SetImageFileFormat(xml, fileName.substr(dot));
-    }
-}
-
 void DropPreparedSeriesPack(TRQLiteDBFile& file)
 {
     file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
@@ -244,7 +231,7 @@ private:
             if (file.Kind == 1) {
                 RebuildDicomParts(copy);
             }
-            PrepareImagePart(copy, file.Name);
+            PrepareLiteImagePart(copy, file.Name);
         }
         TRQImageType modality = prepared ? file.PreparedImageModality : GetImageModality(copy);
         if (modalityStep && modality == rqitUnknown) {
@@ -834,12 +821,27 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
     }
     try {
         // The image part gets its writes while the export blocks still stand
-        // in the XML: it only appends to and edits the image's own groups,
-        // and the blocks are taken out whole when the file is placed, so the
-        // placed XML is the same. Nothing read before placing looks at these
-        // values.
-        PrepareImagePart(file.Xml, file.Name);
+        // in the XML: it only appends to and edits the image's own groups
+        // (not its modality), and the blocks are taken out whole when the
+        // file is placed, so the placed XML is the same. Nothing read before
+        // placing looks at these values.
         const TRQImageType imageModality = GetImageModality(file.Xml);
+        std::size_t pos = 0;
+        const bool withoutBlocks =
+            !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
+        // Placing reads nothing more of the image XML when it takes the text
+        // made below and writes no modality into the XML (it has one), and
+        // the file is no full-mouth series export (whose blocks placing puts
+        // back into the XML to read the series from it): the nodes are then
+        // freed here, at once, instead of being compacted and handed on; and
+        // the text is packed straight from them, without their writes, when
+        // they pack as read.
+        const bool freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
+        const bool imagePacked =
+            freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, file.PreparedImage);
+        if (!imagePacked) {
+            PrepareLiteImagePart(file.Xml, file.Name);
+        }
         // The block of the flat description the record is made from.
         const int seriesBlock = file.Export.IsEmpty()
                                     ? CXmlFlatBlock::kNone
@@ -859,15 +861,6 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         if (!packedDirectly) {
             ReadSeriesWithoutStudy(file, imageModality, series);
         }
-        std::size_t pos = 0;
-        const bool withoutBlocks =
-            !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
-        // Placing reads nothing more of the image XML when it takes the text
-        // made below and writes no modality into the XML (it has one), and
-        // the file is no full-mouth series export (whose blocks placing puts
-        // back into the XML to read the series from it): the nodes are then
-        // freed here, at once, instead of being compacted and handed on.
-        const bool freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
         if (!freeXml) {
             CompactChildLists(*file.Xml);
         }
@@ -877,7 +870,9 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // The XML the image node keeps, when placing takes the XML as it
         // stands now (no export blocks to take out of it).
         if (withoutBlocks) {
-            file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
+            if (!imagePacked) {
+                file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
+            }
             file.HasPreparedText = true;
         }
         if (packedDirectly) {

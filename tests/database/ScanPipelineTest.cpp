@@ -795,8 +795,8 @@ std::vector<TSeriesBlockCase> SeriesBlockCases()
         {"empty study", withSeries(guid + "<Attribute name=\"study_guid\"></Attribute>"), true},
         {"its own UID", withSeries(guid + "<Attribute name=\"DICOM_uid\">1.2.3.4</Attribute>" + date), true},
         {"blank UID", withSeries("<Attribute name=\"DICOM_uid\">  </Attribute>" + guid), true},
-        {"another modality", withSeries(guid + "<Attribute name=\"modality\">pano</Attribute>"), true},
-        {"modality twice", withSeries(modality + guid + "<Attribute name=\"modality\">ceph</Attribute>"), true},
+        {"another modality", withSeries(guid + "<Attribute name=\"modality\">panorama</Attribute>"), true},
+        {"modality twice", withSeries(modality + guid + "<Attribute name=\"modality\">cephalo</Attribute>"), true},
         {"no values", withSeries(""), true},
         {"empty element", Replaced(a, seriesBlock, "      <image_series/>\n"), true},
         {"date that does not parse", withSeries(guid + "<Attribute name=\"date_of_series\">soon</Attribute>"), true},
@@ -921,6 +921,175 @@ TEST(FolderScanPipeline, SeriesBlocksOfEveryShapeGiveTheTreeOfReadingFirst)
     }
     const std::string expected = ScanThenBuild(dir.Path());
     EXPECT_NE(expected.find("x-ray & more"), std::string::npos);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
+// Image XML as the scan meets it (the image's own part, the export blocks
+// kept apart), with the names of the files that hold it.
+struct TImagePartCase {
+    const char* name;
+    std::string xml;
+    std::string fileName;
+};
+
+std::vector<TImagePartCase> ImagePartCases()
+{
+    const std::string modality = "<Attribute name=\"modality\">intra</Attribute>";
+    const std::string date = "<Attribute name=\"date_of_image\">2024-05-02</Attribute>"
+                             "<Attribute name=\"time_of_image\">09:45:00</Attribute>";
+    const std::string guid = "<Attribute name=\"image_guid\">f48f3e89-4af0-4942-881a-384da9e0968f</Attribute>";
+    const std::string orientation = "<Attribute name=\"saved_orientation\">5</Attribute>";
+    auto general = [](const std::string& values) { return "<image><general>" + values + "</general></image>"; };
+    return {
+        {"as exported", general(modality + date + guid + orientation), "a.d32"},
+        {"no image GUID", general(modality + date + orientation), "a.d32"},
+        {"blank image GUID", general(modality + "<Attribute name=\"image_guid\">  </Attribute>" + date), "a.d32"},
+        {"blank image GUID with a tag attribute",
+         general(modality + "<Attribute name=\"image_guid\" source=\"x\"></Attribute>"), "a.d32"},
+        {"image GUID in upper case",
+         general(modality + "<Attribute name=\"image_guid\">F48F3E89-4AF0-4942-881A-384DA9E0968F</Attribute>"),
+         "a.d32"},
+        {"orientation and frames twice",
+         general(orientation + modality + "<Attribute name=\"saved_frames\">3</Attribute>" + guid + orientation +
+                 "<Attribute name=\"saved_frames\">4</Attribute>"),
+         "a.d32"},
+        {"only values taken out",
+         general("<Attribute name=\"saved_orientation\">1</Attribute><Attribute name=\"saved_frames\">2</Attribute>"),
+         "a.d32"},
+        {"no general group", "<image><other a=\"1\">x</other></image>", "a.d32"},
+        {"empty image", "<image/>", "a.d32"},
+        {"general with a tag attribute and an element",
+         "<image><general kind=\"k\">" + modality + guid + "<teeth><tooth>11</tooth></teeth></general></image>",
+         "a.d32"},
+        {"general twice", "<image><general>" + modality + "</general><general>" + guid + "</general></image>",
+         "a.d32"},
+        {"temp data with a format",
+         "<image><temp_data><load_damage>x</load_damage><file_format>.old</file_format></temp_data><general>" +
+             modality + guid + "</general></image>",
+         "a.d32"},
+        {"temp data with a format with a tag attribute and an element",
+         "<image><temp_data><file_format kind=\"k\">.old<sub/></file_format></temp_data><general>" + modality +
+             "</general></image>",
+         "a.d32"},
+        {"temp data as a value", "<image><Attribute name=\"temp_data\">1</Attribute><general>" + modality +
+                                     "</general></image>",
+         "a.d32"},
+        {"empty temp data", "<image><temp_data/><general>" + modality + "</general></image>", "a.d32"},
+        {"name with two dots", general(modality + guid), "a.b.d32"},
+        {"name without a dot", general(modality + guid), "noext"},
+        {"name ending in a dot", general(modality + guid), "a."},
+        {"name with a blank before its extension", general(modality + guid), "a. d32"},
+        {"extension of other letters", general(modality + guid), "a.d\xC3\xA9"},
+        {"image with tag attributes", "<image version=\"2\" kind=\"x\"><general>" + modality + "</general></image>",
+         "a.d32"},
+        {"letters beyond ASCII", general(modality + "<Attribute name=\"notes\">M\xC3\xBCller</Attribute>"), "a.d32"},
+        {"CDATA value", general(modality + "<Attribute name=\"notes\"><![CDATA[a < b]]></Attribute>"), "a.d32"},
+        {"escaped value", general(modality + "<Attribute name=\"notes\">a &amp; &lt;b&gt;</Attribute>"), "a.d32"},
+        {"mixed content", general(modality + "text<x/>more"), "a.d32"},
+        {"reconstruction of two frames",
+         "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute>" + guid +
+             "</general><frame_image_xmls><frame_image_xml>a</frame_image_xml><frame_image_xml>b</frame_image_xml>"
+             "</frame_image_xmls></image>",
+         "v.d32"},
+        {"reconstruction of one frame",
+         "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute></general><frame_image_xmls>"
+         "<frame_image_xml>a</frame_image_xml></frame_image_xmls></image>",
+         "v.d32"},
+    };
+}
+
+// The image XML packed straight from the XML as read is the one that making
+// the preparation's writes and then packing gives: the same bytes (an image
+// GUID made anew aside), the same single-frame mark, and no packed form
+// where the prepared XML is kept as text; the XML read stays as it was.
+TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacking)
+{
+    const std::regex newGuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    int packed = 0, frames = 0;
+    for (const TImagePartCase& c : ImagePartCases()) {
+        SCOPED_TRACE(c.name);
+        auto parse = [&] {
+            tXmlTreeNodePtr xml(new CXmlTreeNode());
+            EXPECT_TRUE(xml->ParseXml(c.xml, false));
+            return xml;
+        };
+        const tXmlTreeNodePtr written = parse();
+        const TRQImageType modality = GetImageModality(written);
+        PrepareLiteImagePart(written, c.fileName);
+        const TRQLiteImageXml expected = MakeLiteImageXml(written, modality);
+        const tXmlTreeNodePtr read = parse();
+        const std::string before = DumpPipelineXml(read);
+        TRQLiteImageXml result;
+        result.SingleFrame = !expected.SingleFrame;
+        const bool made = PackPreparedLiteImagePart(read, c.fileName, modality, result);
+        EXPECT_EQ(DumpPipelineXml(read), before);
+        EXPECT_EQ(made, expected.Packed);
+        if (!made) {
+            continue;
+        }
+        ++packed;
+        EXPECT_TRUE(result.Packed);
+        EXPECT_EQ(result.SingleFrame, expected.SingleFrame);
+        frames += expected.SingleFrame ? 0 : 1;
+        const tXmlTreeNodePtr fromRead = CXmlTreeNode::Unpack(result.Data);
+        const tXmlTreeNodePtr fromWritten = CXmlTreeNode::Unpack(expected.Data);
+        ASSERT_TRUE(fromRead.Get());
+        ASSERT_TRUE(fromWritten.Get());
+        if (GetImageGuid(fromRead) == GetImageGuid(fromWritten)) {
+            EXPECT_EQ(result.Data, expected.Data);
+        } else {
+            EXPECT_EQ(std::regex_replace(DumpPipelineXml(fromRead), newGuid, "#"),
+                      std::regex_replace(DumpPipelineXml(fromWritten), newGuid, "#"));
+        }
+    }
+    EXPECT_GE(packed, 18);
+    EXPECT_GE(frames, 1);
+}
+
+// The scan that packs the image XML straight from the XML read builds the
+// tree of the scan that reads every file first and makes the writes itself,
+// for plain images and exported ones of every shape of the image part.
+TEST(FolderScanPipeline, ImageXmlOfEveryShapeGivesTheTreeOfReadingFirst)
+{
+    TempDir dir;
+    const std::vector<TImagePartCase> cases = ImagePartCases();
+    const std::string exported = ExportXmlText("a.d32", "b.d32", "aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb");
+    const std::string exportStart = "  <exported_images";
+    const std::string exportBlock = exported.substr(exported.find(exportStart),
+                                                    exported.find("</image>") - exported.find(exportStart));
+    int files = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string folder = dir.Path() + "/" + std::to_string(i);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string& xml = cases[i].xml;
+        // Alone, and as the first file of an export (the image part as the
+        // case has it, the export's description after it).
+        WriteD32WithXmlText(folder + "/" + cases[i].fileName, xml);
+        const std::size_t end = xml.rfind("</image>");
+        if (end != std::string::npos) {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%07zx", i + 1);
+            std::string block = exportBlock;
+            for (const char* known : {"3bfd7c2e", "cca205a5", "aaaaaaaa", "bbbbbbbb"}) {
+                block = ReplacedAll(std::move(block), known, known[0] + std::string(prefix));
+            }
+            const std::string exportFolder = folder + "/export";
+            ASSERT_EQ(mkdir(exportFolder.c_str(), 0700), 0);
+            WriteD32WithXmlText(exportFolder + "/a.d32", xml.substr(0, end) + block + "</image>");
+            ++files;
+        }
+        ++files;
+    }
+    CExportFolderWriter writer(dir.Path());
+    for (int i = 0; files < 70; ++i, ++files) {
+        writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
+                          rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    EXPECT_NE(expected.find("load_damage"), std::string::npos);
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
