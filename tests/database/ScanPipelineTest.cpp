@@ -838,6 +838,8 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
                (file.Export.IsEmpty() ? std::string("(not flat)\n")
                                       : DumpPipelineXml(file.Export.Materialize(file.Export.GetRoot())));
     };
+    // The formats a scan lists by, as its listing sets them up.
+    EnsureLiteScanFormats();
     int direct = 0;
     for (const TSeriesBlockCase& c : SeriesBlockCases()) {
         SCOPED_TRACE(c.name);
