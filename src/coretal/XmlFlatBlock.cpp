@@ -85,6 +85,39 @@ std::size_t CXmlFlatBlock::GetChildCount(int element) const
     return count;
 }
 
+bool CXmlFlatBlock::IsCData(int element) const { return m_Elements[static_cast<std::size_t>(element)].bCData; }
+
+bool CXmlFlatBlock::IsModified(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].bModified;
+}
+
+std::size_t CXmlFlatBlock::GetAttributeCount(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].AttributeCount;
+}
+
+int CXmlFlatBlock::GetFirstChild(int element) const
+{
+    int child = m_Elements[static_cast<std::size_t>(element)].FirstChild;
+    while (child != kNone && m_Elements[static_cast<std::size_t>(child)].bTaken)
+        child = m_Elements[static_cast<std::size_t>(child)].Next;
+    return child;
+}
+
+int CXmlFlatBlock::GetNextSibling(int element) const
+{
+    int child = m_Elements[static_cast<std::size_t>(element)].Next;
+    while (child != kNone && m_Elements[static_cast<std::size_t>(child)].bTaken)
+        child = m_Elements[static_cast<std::size_t>(child)].Next;
+    return child;
+}
+
+bool CXmlFlatBlock::HasAnyChild(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].FirstChild != kNone;
+}
+
 int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeChild, int index,
                              std::string_view attrName, std::string_view attrValue) const
 {

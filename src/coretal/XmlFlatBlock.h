@@ -40,8 +40,17 @@ public:
     std::string GetValue(int element) const;
     // The tag attribute's value, empty when there is none.
     std::string GetAttribute(int element, std::string_view name) const;
+    bool IsCData(int element) const;
+    // The mark the reader gave the element (or taking a child out since).
+    bool IsModified(int element) const;
+    std::size_t GetAttributeCount(int element) const;
     // Children that have not been taken out.
     std::size_t GetChildCount(int element) const;
+    // The first child and the next sibling that have not been taken out;
+    // kNone when there is none. HasAnyChild also sees the taken ones.
+    int GetFirstChild(int element) const;
+    int GetNextSibling(int element) const;
+    bool HasAnyChild(int element) const;
     // As CXmlTreeNode::FindChild: the index-th child of that name and kind,
     // with the tag attribute attrName equal to attrValue when attrName is given.
     int FindChild(int element, std::string_view name, bool attributeChild, int index = 0,

@@ -82,7 +82,7 @@ private:
     std::array<short, kSlots> Slots{};
 };
 
-int CommonNameNumber(const std::string& name)
+int CommonNameNumber(std::string_view name)
 {
     static const CCommonNameTable table;
     return table.Find(name);
@@ -108,7 +108,7 @@ constexpr std::array<signed char, 256> kLowerHex = MakeLowerHexTable();
 
 // The 16 bytes of a text that is a GUID in lower case (8-4-4-4-12
 // hexadecimal digits); false for any other text.
-bool GuidBytes(const std::string& text, char (&bytes)[16])
+bool GuidBytes(std::string_view text, char (&bytes)[16])
 {
     if (text.size() != kGuidTextSize || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
         return false;
@@ -155,7 +155,7 @@ void PutCount(std::string& out, std::size_t value)
     out.push_back(static_cast<char>(value));
 }
 
-void PutText(std::string& out, const std::string& text)
+void PutText(std::string& out, std::string_view text)
 {
     PutCount(out, text.size());
     out.append(text);
@@ -227,26 +227,26 @@ bool IsPlainXmlName(const std::string& name)
     return true;
 }
 
-bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int depth)
+// The record of one node as read back: its flags, name, text, tag attributes
+// and child count (its children's records follow it).
+bool PackRecordAsRead(std::string& out, const std::string& name, const std::string& value,
+                      const tXmlNodeAttributes* attributes, bool attributeChild, bool cdata, std::size_t childCount,
+                      bool root, int depth)
 {
-    if (depth > kMaxPackAsReadDepth || node.IsCData()) {
+    if (depth > kMaxPackAsReadDepth || cdata) {
         return false;
     }
-    const std::string& name = node.GetName();
-    const std::string& value = node.GetOwnValue();
-    if (node.IsAttributeChild() ? name.empty() || !IsPrintableAscii(name)
-                                : !IsPlainXmlName(name) || name == "Attribute") {
+    if (attributeChild ? name.empty() || !IsPrintableAscii(name) : !IsPlainXmlName(name) || name == "Attribute") {
         return false;
     }
     if (!IsPrintableAscii(value) || (!value.empty() && (value.front() == ' ' || value.back() == ' '))) {
         return false;
     }
-    const tXmlNodeAttributes* attributes = node.GetAttributes();
     const std::size_t attributeCount = attributes ? attributes->size() : 0;
     for (std::size_t i = 0; i < attributeCount; ++i) {
         const tXmlNodeAttribute& attribute = (*attributes)[i];
         if (!IsPlainXmlName(attribute.Name) || !IsPrintableAscii(attribute.Value) ||
-            (node.IsAttributeChild() && attribute.Name == "name")) {
+            (attributeChild && attribute.Name == "name")) {
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
@@ -255,13 +255,12 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
             }
         }
     }
-    const std::size_t childCount = node.GetChildCount();
     if (childCount > 0 && !value.empty()) {
         return false;
     }
     unsigned char flags = 0;
     flags |= root || childCount > 0 || !value.empty() || attributeCount > 0 ? kPackedModified : 0;
-    flags |= node.IsAttributeChild() ? kPackedAttributeChild : 0;
+    flags |= attributeChild ? kPackedAttributeChild : 0;
     flags |= attributeCount > 0 ? kPackedAttributeList : 0;
     flags |= childCount > 0 ? kPackedChildList : 0;
     char guidBytes[16];
@@ -289,6 +288,18 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
     }
     if (childCount > 0) {
         PutCount(out, childCount);
+    }
+    return true;
+}
+
+bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int depth)
+{
+    const std::size_t childCount = node.GetChildCount();
+    if (!PackRecordAsRead(out, node.GetName(), node.GetOwnValue(), node.GetAttributes(), node.IsAttributeChild(),
+                          node.IsCData(), childCount, root, depth)) {
+        return false;
+    }
+    if (childCount > 0) {
         for (const tXmlTreeNodePtr& child : *node.GetChildren()) {
             if (!PackNodeAsRead(*child, out, false, depth + 1)) {
                 return false;
@@ -344,6 +355,34 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
     }
 }
 
+void CXmlTreeNode::PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
+                                       bool attributeChild, bool childList, std::size_t childCount)
+{
+    unsigned char flags = 0;
+    flags |= modified ? kPackedModified : 0;
+    flags |= attributeChild ? kPackedAttributeChild : 0;
+    flags |= childList ? kPackedChildList : 0;
+    char guidBytes[16];
+    const bool guid = GuidBytes(value, guidBytes);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, name);
+    }
+    if (guid) {
+        out.append(guidBytes, 16);
+    } else {
+        PutText(out, value);
+    }
+    if (childList) {
+        PutCount(out, childCount);
+    }
+}
+
 std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, const std::string& text) const
 {
     std::string out;
@@ -383,6 +422,18 @@ std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, co
         added.PackInto(out);
     }
     return out;
+}
+
+bool CXmlTreeNode::PackAsReadInto(std::string& out, int depth) const
+{
+    return PackNodeAsRead(*this, out, depth == 0, depth);
+}
+
+bool CXmlTreeNode::PackRecordAsReadInto(std::string& out, const std::string& name, const std::string& value,
+                                        const tXmlNodeAttributes* attributes, bool attributeChild,
+                                        std::size_t childCount, int depth)
+{
+    return PackRecordAsRead(out, name, value, attributes, attributeChild, false, childCount, depth == 0, depth);
 }
 
 bool CXmlTreeNode::PackAsRead(std::string& out) const

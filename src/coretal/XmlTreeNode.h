@@ -140,6 +140,17 @@ public:
     // that may read back otherwise (see XmlPackedForm.cpp): the text is the
     // one sure way then.
     bool PackAsRead(std::string& out) const;
+    // The pieces of PackAsRead, for a caller that packs a tree as it would be
+    // after a few edits without making them: appends the records of this
+    // node and everything below it as a node `depth` levels below the packed
+    // root (0: the root itself); and the record of a node of that name,
+    // text and tag attributes (no CDATA text) with `childCount` children,
+    // whose records are to follow it. False when the node may read back
+    // otherwise (PackAsRead is false then), `out` holding part of a record.
+    bool PackAsReadInto(std::string& out, int depth) const;
+    static bool PackRecordAsReadInto(std::string& out, const std::string& name, const std::string& value,
+                                     const tXmlNodeAttributes* attributes, bool attributeChild,
+                                     std::size_t childCount, int depth);
     // The packed form of this node as it would be after setting the text of
     // its attribute child `name` the way the records do (the first attribute
     // child of that name, else one appended, given the text with SetText),
@@ -147,6 +158,11 @@ public:
     // to be kept).
     std::string PackWithAttributeChildText(const std::string& name, const std::string& text) const;
     static tXmlTreeNodePtr Unpack(std::string_view packed);
+    // Appends the packed form's record of one node without tag attributes or
+    // CDATA text, as Pack writes it for such a node, with its child count
+    // when it has a child list (the records of its children follow it).
+    static void PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
+                                    bool attributeChild, bool childList, std::size_t childCount);
 
 private:
     void SetTextWithState(const std::string& text, bool bCData);

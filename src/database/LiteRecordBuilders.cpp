@@ -12,10 +12,13 @@
 #include "dicom/DicomUid.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "dicomconv/DcmValueAccess.h"
+#include "metadata/ImageFlags.h"
+#include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "settings/DateTimeConv.h"
+#include "settings/ValueConversions.h"
 
 namespace {
 
@@ -624,6 +627,97 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 
 }  // namespace
 
+bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
+                             const std::string& studyGuid, TRQLitePackedSeries& series)
+{
+    const CXmlFlatBlock& flat = file.Export;
+    // The block ReadScanSeries reads: the first series block of the entry,
+    // in a description kept flat.
+    if (IsDicomFile(file) || flat.IsEmpty() || !file.Xml.Get() || block == CXmlFlatBlock::kNone ||
+        block != flat.FindPath(flat.GetRoot(), "current_series/image_series")) {
+        return false;
+    }
+    if (flat.IsAttributeChild(block) || flat.IsCData(block) || flat.GetAttributeCount(block) != 0 ||
+        !flat.GetOwnValue(block).empty()) {
+        return false;
+    }
+    // The values in their order, as the record's writes leave them: a value
+    // written gets the text and the mark SetText gives it, a value missing
+    // is appended (unmarked, without text) before its text is written.
+    struct TValue {
+        std::string_view Name;
+        std::string_view Text;
+        bool Modified;
+    };
+    thread_local std::vector<TValue> values;
+    values.clear();
+    for (int child = flat.GetFirstChild(block); child != CXmlFlatBlock::kNone; child = flat.GetNextSibling(child)) {
+        if (!flat.IsAttributeChild(child) || flat.IsCData(child) || flat.GetAttributeCount(child) != 0 ||
+            flat.HasAnyChild(child)) {
+            return false;
+        }
+        values.push_back(TValue{flat.GetName(child), flat.GetOwnValue(child), flat.IsModified(child)});
+    }
+    const auto find = [](std::string_view name) -> TValue* {
+        for (TValue& value : values) {
+            if (value.Name == name) {
+                return &value;
+            }
+        }
+        return nullptr;
+    };
+    const auto write = [&find](std::string_view name, std::string_view text) {
+        TValue* value = find(name);
+        if (!value) {
+            values.push_back(TValue{name, std::string_view(), false});
+            value = &values.back();
+        }
+        if (value->Text != text) {
+            value->Text = text;
+            value->Modified = true;
+        }
+    };
+    // The steps of ReadScanSeries and the record's constructor.
+    const TValue* guidValue = find("guid");
+    const std::string guid = guidValue ? std::string(guidValue->Text) : std::string();
+    series.Guid = IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0);
+    const std::string guidText = series.Guid.GetString();
+    write("guid", guidText);
+    if (!find("study_guid")) {
+        write("study_guid", std::string_view());
+    }
+    std::string uid;
+    const TValue* uidValue = find("DICOM_uid");
+    if (TrimBlanks(uidValue ? std::string(uidValue->Text) : std::string()).empty()) {
+        uid = CreateSeriesInstanceUid();
+        write("DICOM_uid", uid);
+    }
+    const std::string modalityText = ImageTypeToText(imageModality == rqitUnknown ? rqitPhoto : imageModality);
+    write("modality", modalityText);
+    // The study, written as the packing writes it.
+    write("study_guid", studyGuid);
+    const TValue* date = find("date_of_series");
+    std::string dateText = date ? std::string(date->Text) : std::string();
+    TDateTime dateValue{};
+    series.Date = TryIsoTextToDate(dateText, dateValue) ? std::move(dateText) : std::string();
+    series.Modality = TextToImageType(TrimText(modalityText));
+    // Appending the temp data (with the closing mark in it) marks the block;
+    // the block has a child list from its writes on.
+    std::string& out = series.Packed;
+    out.clear();
+    out.reserve(256);
+    CXmlTreeNode::PackPlainNodeHeader(out, flat.GetName(block), std::string_view(), true, false, true,
+                                      values.size() + 1);
+    for (const TValue& value : values) {
+        CXmlTreeNode::PackPlainNodeHeader(out, value.Name, value.Text, value.Modified, true, false, 0);
+    }
+    CXmlTreeNode::PackPlainNodeHeader(out, "temp_data", std::string_view(), true, false, true, 1);
+    CXmlTreeNode::PackPlainNodeHeader(out, "closing_accepted", "1", true, false, false, 0);
+    // Taken out of the description as the record takes its block.
+    file.Export.Take(block);
+    return true;
+}
+
 bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, CSafePtr<CImageSeries>& series)
 {
     return ReadScanSeries(file, &studyGuid, GetImageModality(file.Xml), series);
@@ -748,6 +842,121 @@ bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlT
     fms = CSafePtr<CFMSeries>(IsParsableGuidText(guid) ? new CFMSeries(CGuid(guid)) : new CFMSeries());
     // The carried XML is taken as it is; GetXml writes the record's identity.
     fms->GetXmlNode()->ParseXml(node->GetXml(), false);
+    return true;
+}
+
+void PrepareLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
+{
+    RemoveSavedOrientationAndFrames(xml, true, true);
+    EnsureImageGuid(xml);
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot != std::string::npos) {
+        AddElementWithRoom(*xml, "temp_data", 1);
+        SetImageFileFormat(xml, fileName.substr(dot));
+    }
+}
+
+bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& node, const std::string& fileName, TRQImageType modality,
+                           TRQLiteImageXml& result)
+{
+    const CXmlTreeNode& xml = *node;
+    static const std::string kGeneral("general"), kTempData("temp_data"), kImageGuid("image_guid"),
+        kFileFormat("file_format"), kOrientation("saved_orientation"), kFrames("saved_frames");
+    const std::size_t dot = fileName.find_last_of('.');
+    const bool withFormat = dot != std::string::npos;
+    const std::string format = withFormat ? fileName.substr(dot) : std::string();
+    std::size_t general = 0, tempData = 0;
+    const bool hasGeneral = xml.FindChild(kGeneral, false, nullptr, 0, general);
+    const bool hasTempData = withFormat && xml.FindChild(kTempData, false, nullptr, 0, tempData);
+    std::string& out = result.Data;
+    out.clear();
+    out.reserve(512);
+    const std::size_t rootCount = xml.GetChildCount() + (hasGeneral ? 0 : 1) + (withFormat && !hasTempData ? 1 : 0);
+    if (!CXmlTreeNode::PackRecordAsReadInto(out, xml.GetName(), xml.GetOwnValue(), xml.GetAttributes(),
+                                            xml.IsAttributeChild(), rootCount, 0) ||
+        xml.IsCData()) {
+        return false;
+    }
+    // A value holding an image GUID of its own stays; else it gets a new one.
+    std::string newGuid;
+    const auto packGuid = [&](const CXmlTreeNode* node) {
+        if (node && !TrimText(node->GetValue()).empty()) {
+            return node->PackAsReadInto(out, 2);
+        }
+        newGuid = CGuid(0).GetString();
+        return CXmlTreeNode::PackRecordAsReadInto(out, kImageGuid, newGuid, node ? node->GetAttributes() : nullptr,
+                                                  true, 0, 2);
+    };
+    const auto packFormat = [&](const CXmlTreeNode* node) {
+        return CXmlTreeNode::PackRecordAsReadInto(out, kFileFormat, format, node ? node->GetAttributes() : nullptr,
+                                                  false, 0, 2);
+    };
+    const std::size_t count = xml.GetChildCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const CXmlTreeNode& child = *(*xml.GetChildren())[i];
+        if (hasGeneral && i == general) {
+            if (child.IsCData()) {
+                return false;
+            }
+            // Without its first saved orientation and frame count, with an
+            // image GUID.
+            std::size_t orientation = 0, frames = 0, guid = 0;
+            const bool hasOrientation = child.FindChild(kOrientation, true, nullptr, 0, orientation);
+            const bool hasFrames = child.FindChild(kFrames, true, nullptr, 0, frames);
+            const bool hasGuid = child.FindChild(kImageGuid, true, nullptr, 0, guid);
+            const std::size_t values = child.GetChildCount();
+            const std::size_t kept = values - (hasOrientation ? 1 : 0) - (hasFrames ? 1 : 0) + (hasGuid ? 0 : 1);
+            if (!CXmlTreeNode::PackRecordAsReadInto(out, child.GetName(), child.GetOwnValue(), child.GetAttributes(),
+                                                    child.IsAttributeChild(), kept, 1)) {
+                return false;
+            }
+            for (std::size_t j = 0; j < values; ++j) {
+                if ((hasOrientation && j == orientation) || (hasFrames && j == frames)) {
+                    continue;
+                }
+                const CXmlTreeNode& value = *(*child.GetChildren())[j];
+                if (!(hasGuid && j == guid ? packGuid(&value) : value.PackAsReadInto(out, 2))) {
+                    return false;
+                }
+            }
+            if (!hasGuid && !packGuid(nullptr)) {
+                return false;
+            }
+        } else if (hasTempData && i == tempData) {
+            if (child.IsCData()) {
+                return false;
+            }
+            std::size_t at = 0;
+            const bool hasFormat = child.FindChild(kFileFormat, false, nullptr, 0, at);
+            const std::size_t entries = child.GetChildCount();
+            if (!CXmlTreeNode::PackRecordAsReadInto(out, child.GetName(), child.GetOwnValue(), child.GetAttributes(),
+                                                    child.IsAttributeChild(), entries + (hasFormat ? 0 : 1), 1)) {
+                return false;
+            }
+            for (std::size_t j = 0; j < entries; ++j) {
+                const CXmlTreeNode& entry = *(*child.GetChildren())[j];
+                if (!(hasFormat && j == at ? packFormat(&entry) : entry.PackAsReadInto(out, 2))) {
+                    return false;
+                }
+            }
+            if (!hasFormat && !packFormat(nullptr)) {
+                return false;
+            }
+        } else if (!child.PackAsReadInto(out, 1)) {
+            return false;
+        }
+    }
+    if (!hasGeneral && (!CXmlTreeNode::PackRecordAsReadInto(out, kGeneral, std::string(), nullptr, false, 1, 1) ||
+                        !packGuid(nullptr))) {
+        return false;
+    }
+    if (withFormat && !hasTempData &&
+        (!CXmlTreeNode::PackRecordAsReadInto(out, kTempData, std::string(), nullptr, false, 1, 1) ||
+         !packFormat(nullptr))) {
+        return false;
+    }
+    result.Packed = true;
+    result.SingleFrame = LiteXmlIsSingleFrame(node, modality);
     return true;
 }
 

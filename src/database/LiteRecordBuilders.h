@@ -140,6 +140,34 @@ bool ReadSeries(TRQLiteDBFile& file, const std::string& studyGuid, TRQImageType 
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, CSafePtr<CImageSeries>& series);
 // The same when the image's modality (GetImageModality of the file's XML) is known.
 bool ReadSeriesWithoutStudy(TRQLiteDBFile& file, TRQImageType imageModality, CSafePtr<CImageSeries>& series);
+// The series XML of the file's exported series as ReadSeriesWithoutStudy
+// makes it with the study's identity written to it afterwards, packed
+// (CXmlTreeNode::PackWithAttributeChildText("study_guid", studyGuid)), made
+// straight from the flat description's block of the series (the
+// "current_series/image_series" element of file.Export) without making the
+// record or its nodes, when the block is of the plain shape the exporters
+// write: values (attribute children) with text alone. The block is then taken
+// out of the description as ReadSeriesWithoutStudy takes it; false, with
+// nothing changed, for a block of any other shape.
+struct TRQLitePackedSeries {
+    std::string Packed;
+    CGuid Guid = CGuid(1);
+    // GetSeriesModality of the XML; its date_of_series when that is valid.
+    TRQImageType Modality = rqitUnknown;
+    std::string Date;
+};
+bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
+                             const std::string& studyGuid, TRQLitePackedSeries& series);
+// What placing writes into the image's own part of its XML: no saved
+// orientation or frame count, an image GUID, the file's format.
+void PrepareLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName);
+// The image XML an image node keeps (MakeLiteImageXml with the modality the
+// XML names) of the XML as PrepareLiteImagePart leaves it, packed straight
+// from the XML, which stays as it is: the values the preparation takes out
+// are passed over, the ones it writes are packed in their places. False when
+// the prepared XML would not be packed as read (its text stands for it then).
+bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName, TRQImageType modality,
+                               TRQLiteImageXml& result);
 // The record ReadSeriesWithoutStudy made, made again from its identity and
 // XML node (which it takes over): a record made ahead on a read thread is
 // remade by the building thread, so that the tree lies in that thread's heap.

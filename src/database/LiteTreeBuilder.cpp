@@ -22,19 +22,6 @@
 
 namespace {
 
-// What placing writes into the image's own part of its XML: no saved
-// orientation or frame count, an image GUID, the file's format.
-void PrepareImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName)
-{
-    RemoveSavedOrientationAndFrames(xml, true, true);
-    EnsureImageGuid(xml);
-    const std::size_t dot = fileName.find_last_of('.');
-    if (dot != std::string::npos) {
-        AddElementWithRoom(*xml, "temp_data", 1);
-        SetImageFileFormat(xml, fileName.substr(dot));
-    }
-}
-
 void DropPreparedSeriesPack(TRQLiteDBFile& file)
 {
     file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
@@ -244,7 +231,7 @@ private:
             if (file.Kind == 1) {
                 RebuildDicomParts(copy);
             }
-            PrepareImagePart(copy, file.Name);
+            PrepareLiteImagePart(copy, file.Name);
         }
         TRQImageType modality = prepared ? file.PreparedImageModality : GetImageModality(copy);
         if (modalityStep && modality == rqitUnknown) {
@@ -834,20 +821,11 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
     }
     try {
         // The image part gets its writes while the export blocks still stand
-        // in the XML: it only appends to and edits the image's own groups,
-        // and the blocks are taken out whole when the file is placed, so the
-        // placed XML is the same. Nothing read before placing looks at these
-        // values.
-        PrepareImagePart(file.Xml, file.Name);
+        // in the XML: it only appends to and edits the image's own groups
+        // (not its modality), and the blocks are taken out whole when the
+        // file is placed, so the placed XML is the same. Nothing read before
+        // placing looks at these values.
         const TRQImageType imageModality = GetImageModality(file.Xml);
-        // The series record as the builder would make it, its study written
-        // when it is placed.
-        CSafePtr<CImageSeries> series;
-        // The block of the flat description the record is made from.
-        const int seriesBlock = file.Export.IsEmpty()
-                                    ? CXmlFlatBlock::kNone
-                                    : file.Export.FindPath(file.Export.GetRoot(), "current_series/image_series");
-        ReadSeriesWithoutStudy(file, imageModality, series);
         std::size_t pos = 0;
         const bool withoutBlocks =
             !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
@@ -855,43 +833,77 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // made below and writes no modality into the XML (it has one), and
         // the file is no full-mouth series export (whose blocks placing puts
         // back into the XML to read the series from it): the nodes are then
-        // freed here, at once, instead of being compacted and handed on.
+        // freed here, at once, instead of being compacted and handed on; and
+        // the text is packed straight from them, without their writes, when
+        // they pack as read.
         const bool freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
+        const bool imagePacked =
+            freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, file.PreparedImage);
+        if (!imagePacked) {
+            PrepareLiteImagePart(file.Xml, file.Name);
+        }
+        // The block of the flat description the record is made from.
+        const int seriesBlock = file.Export.IsEmpty()
+                                    ? CXmlFlatBlock::kNone
+                                    : file.Export.FindPath(file.Export.GetRoot(), "current_series/image_series");
+        // The series XML is packed as placing writes the study to it, when
+        // the export names the study (placing checks that the study it finds
+        // has that identity, and else writes it itself). A block of the plain
+        // shape exporters write is packed straight from the description.
+        file.PreparedStudyGuid = ExportStudyGuid(file);
+        TRQLitePackedSeries packed;
+        const bool packedDirectly =
+            !file.PreparedStudyGuid.empty() &&
+            PackSeriesWithoutRecord(file, seriesBlock, imageModality, file.PreparedStudyGuid, packed);
+        // Else the series record as the builder would make it, its study
+        // written when it is placed.
+        CSafePtr<CImageSeries> series;
+        if (!packedDirectly) {
+            ReadSeriesWithoutStudy(file, imageModality, series);
+        }
         if (!freeXml) {
             CompactChildLists(*file.Xml);
         }
-        if (!series.Get() || !series->GetInfo().Get()) {
+        if (!packedDirectly && (!series.Get() || !series->GetInfo().Get())) {
             throw std::runtime_error("no series record");
         }
         // The XML the image node keeps, when placing takes the XML as it
         // stands now (no export blocks to take out of it).
         if (withoutBlocks) {
-            file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
+            if (!imagePacked) {
+                file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
+            }
             file.HasPreparedText = true;
         }
-        // The series XML packed as placing writes the study to it, when the
-        // export names the study (placing checks that the study it finds
-        // has that identity, and else writes it itself).
-        const tXmlTreeNodePtr& info = series->GetInfo();
-        file.PreparedStudyGuid = ExportStudyGuid(file);
-        if (!file.PreparedStudyGuid.empty()) {
-            file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
-            file.PreparedModality = GetSeriesModality(info);
-            std::string date, time, kind;
-            TDateTime value{};
-            GetSeriesDateTime(info, date, time, kind);
-            if (TryIsoTextToDate(date, value)) {
-                file.PreparedSeriesDate = std::move(date);
-            }
-        }
-        file.PreparedSeriesGuid = series->GetGuid();
-        if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+        if (packedDirectly) {
             // Placing takes the packed form, or, in another study, makes the
-            // record again from the block: the nodes go here, at once.
+            // record again from the block.
+            file.PreparedSeriesPacked = std::move(packed.Packed);
+            file.PreparedModality = packed.Modality;
+            file.PreparedSeriesDate = std::move(packed.Date);
+            file.PreparedSeriesGuid = packed.Guid;
             file.PreparedSeriesBlock = seriesBlock;
         } else {
-            file.PreparedSeriesInfo = std::move(series->GetInfo());
-            series->GetInfo().Reset();
+            const tXmlTreeNodePtr& info = series->GetInfo();
+            if (!file.PreparedStudyGuid.empty()) {
+                file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
+                file.PreparedModality = GetSeriesModality(info);
+                std::string date, time, kind;
+                TDateTime value{};
+                GetSeriesDateTime(info, date, time, kind);
+                if (TryIsoTextToDate(date, value)) {
+                    file.PreparedSeriesDate = std::move(date);
+                }
+            }
+            file.PreparedSeriesGuid = series->GetGuid();
+            if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+                // Placing takes the packed form, or, in another study, makes
+                // the record again from the block: the nodes go here, at once.
+                file.PreparedSeriesBlock = seriesBlock;
+            } else {
+                file.PreparedSeriesInfo = std::move(series->GetInfo());
+                series->GetInfo().Reset();
+            }
         }
         file.PreparedImageModality = imageModality;
         file.Prepared = true;

@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ScanHelpers.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/RQLiteDatabase.h"
+#include "database/RecordXml.h"
 #include "image/ImageD32.h"
 #include "image/XmlChildren.h"
+#include "metadata/ImageInfo.h"
+#include "metadata/SeriesInfo.h"
+#include "settings/DateTimeConv.h"
 #include "settings/MainThreadInvoker.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
@@ -33,6 +39,9 @@ void DumpPipelineNode(const CXmlTreeNode& node, std::string& out, int depth)
     out += node.IsAttributeChild() ? " [a]" : "";
     out += node.IsCData() ? " [c]" : "";
     out += node.IsModified() ? " [m]" : "";
+    // Which lists the node has, empty or not (the packed form keeps that).
+    out += node.GetAttributes() ? " [t]" : "";
+    out += node.GetChildren() ? " [l]" : "";
     if (const tXmlNodeAttributes* attributes = node.GetAttributes()) {
         for (const tXmlNodeAttribute& attribute : *attributes) {
             out += " " + attribute.Name + "=" + attribute.Value;
@@ -736,6 +745,356 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
         if (!file.Export.IsEmpty()) {
             EXPECT_FALSE(file.Xml->GetChild("exported_images").Get());
         }
+    }
+}
+
+// Every occurrence of `from` in the text replaced.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Series blocks as exporters write them and as they are found edited, in the
+// image XML of the first file of a two-file patient export, and whether the
+// scan can pack the series straight from the flat description.
+struct TSeriesBlockCase {
+    const char* name;
+    std::string xml;
+    bool direct;
+};
+
+std::vector<TSeriesBlockCase> SeriesBlockCases()
+{
+    const std::string studyGuid = "cca205a5-66bc-43cd-a3fe-b97cafd0930d";  // the study ExportXmlText names
+    const std::string a = ExportXmlText("a.d32", "b.d32", "aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb");
+    const std::string seriesStart = "      <image_series>\n";
+    const std::string seriesBlock = a.substr(a.find(seriesStart), a.find("      <study>") - a.find(seriesStart));
+    auto withSeries = [&](const std::string& values) {
+        return Replaced(a, seriesBlock, "      <image_series>" + values + "</image_series>\n");
+    };
+    const std::string guid = "<Attribute name=\"guid\">aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb</Attribute>";
+    const std::string modality = "<Attribute name=\"modality\">intra</Attribute>";
+    const std::string date = "<Attribute name=\"date_of_series\">2024-01-01</Attribute>";
+    return {
+        {"as exported", a, true},
+        {"no identity", withSeries(modality + date), true},
+        {"identity in upper case",
+         withSeries("<Attribute name=\"guid\">AAAAAAAA-899B-4D4C-B1F8-7398C8C2D3FB</Attribute>" + modality), true},
+        {"identity in braces with blanks",
+         withSeries("<Attribute name=\"guid\"> {aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb} </Attribute>"), true},
+        {"identity that does not parse", withSeries("<Attribute name=\"guid\">series 1</Attribute>" + date), true},
+        {"identity twice",
+         withSeries(guid + "<Attribute name=\"guid\">bbbbbbbb-0000-4d4c-b1f8-7398c8c2d3fb</Attribute>"), true},
+        {"naming its study",
+         withSeries(guid + "<Attribute name=\"study_guid\">" + studyGuid + "</Attribute>" + date), true},
+        {"naming another study",
+         withSeries("<Attribute name=\"study_guid\">0f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b</Attribute>" + guid), true},
+        {"empty study", withSeries(guid + "<Attribute name=\"study_guid\"></Attribute>"), true},
+        {"its own UID", withSeries(guid + "<Attribute name=\"DICOM_uid\">1.2.3.4</Attribute>" + date), true},
+        {"blank UID", withSeries("<Attribute name=\"DICOM_uid\">  </Attribute>" + guid), true},
+        {"another modality", withSeries(guid + "<Attribute name=\"modality\">panorama</Attribute>"), true},
+        {"modality twice", withSeries(modality + guid + "<Attribute name=\"modality\">cephalo</Attribute>"), true},
+        {"no values", withSeries(""), true},
+        {"empty element", Replaced(a, seriesBlock, "      <image_series/>\n"), true},
+        {"date that does not parse", withSeries(guid + "<Attribute name=\"date_of_series\">soon</Attribute>"), true},
+        {"empty, unknown and escaped values",
+         withSeries(guid + "<Attribute name=\"remark\"></Attribute><Attribute name=\"x-ray &amp; more\">"
+                           "M\xC3\xBCller &lt;1&gt;</Attribute><Attribute name=\"temp_data\">1</Attribute>"),
+         true},
+        {"two series blocks", Replaced(a, seriesBlock, seriesBlock + "      <image_series>" + modality + "</image_series>\n"),
+         true},
+        {"image without modality", Replaced(a, modality, ""), true},
+        {"temp data of its own", withSeries(guid + "<temp_data><closing_accepted>0</closing_accepted></temp_data>"),
+         false},
+        {"value with a tag attribute",
+         withSeries(guid + "<Attribute name=\"date_of_series\" type=\"estimated\">2024-01-01</Attribute>"), false},
+        {"block with a tag attribute", Replaced(a, seriesStart, "      <image_series origin=\"import\">\n"), false},
+        {"CDATA value", withSeries(guid + "<Attribute name=\"remark\"><![CDATA[a & b]]></Attribute>"), false},
+        {"value with an element", withSeries(guid + "<Attribute name=\"remark\">x<b/></Attribute>"), false},
+        {"element among the values", withSeries(guid + "<note>n</note>"), false},
+        {"no series block", Replaced(a, seriesBlock, ""), false},
+        {"mixed content", withSeries(guid + "x<y/>z"), false},
+    };
+}
+
+// The series XML packed straight from a flat description is the one the
+// record that ReadSeriesWithoutStudy makes packs to once its study is
+// written: the same packed nodes (GUIDs and UIDs made anew aside), identity,
+// modality and date, and the same description left behind; blocks of any
+// other shape are left to the record, the description untouched.
+TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
+{
+    const std::string studyGuid = "cca205a5-66bc-43cd-a3fe-b97cafd0930d";
+    const std::regex made("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|1\\.2\\.999\\.[0-9.]+");
+    auto masked = [&](const tXmlTreeNodePtr& node) {
+        EXPECT_TRUE(node.Get());
+        return std::regex_replace(DumpPipelineXml(node), made, "#");
+    };
+    auto description = [](const TRQLiteDBFile& file) {
+        return DumpPipelineXml(file.Xml) +
+               (file.Export.IsEmpty() ? std::string("(not flat)\n")
+                                      : DumpPipelineXml(file.Export.Materialize(file.Export.GetRoot())));
+    };
+    // The formats a scan lists by, as its listing sets them up.
+    EnsureLiteScanFormats();
+    int direct = 0;
+    for (const TSeriesBlockCase& c : SeriesBlockCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteD32WithXmlText(dir.Path() + "/a.d32", c.xml);
+        TRQLiteDBInitThread thread;
+        auto read = [&](TRQLiteDBFile& file) {
+            file.Path = dir.Path() + "/";
+            file.Name = "a.d32";
+            file.Format = LiteFormatOfExtension(".d32");
+            thread.ReadFileInfo(file, true, true);
+            ASSERT_TRUE(file.Valid);
+        };
+        TRQLiteDBFile packedFile, recordFile, untouched;
+        read(packedFile);
+        read(recordFile);
+        read(untouched);
+        const TRQImageType imageModality = GetImageModality(packedFile.Xml);
+        const int block = packedFile.Export.IsEmpty()
+                              ? CXmlFlatBlock::kNone
+                              : packedFile.Export.FindPath(packedFile.Export.GetRoot(), "current_series/image_series");
+        TRQLitePackedSeries packed;
+        const bool madeDirectly = PackSeriesWithoutRecord(packedFile, block, imageModality, studyGuid, packed);
+        EXPECT_EQ(madeDirectly, c.direct);
+        CSafePtr<CImageSeries> series;
+        ASSERT_TRUE(ReadSeriesWithoutStudy(recordFile, imageModality, series));
+        if (!madeDirectly) {
+            EXPECT_EQ(description(packedFile), description(untouched));
+            continue;
+        }
+        ++direct;
+        const tXmlTreeNodePtr& info = series->GetInfo();
+        const tXmlTreeNodePtr fromRecord = CXmlTreeNode::Unpack(info->PackWithAttributeChildText("study_guid", studyGuid));
+        const tXmlTreeNodePtr fromDescription = CXmlTreeNode::Unpack(packed.Packed);
+        EXPECT_EQ(masked(fromDescription), masked(fromRecord));
+        EXPECT_EQ(fromDescription->GetAttributeChildValue("guid"), packed.Guid.GetString());
+        EXPECT_EQ(fromRecord->GetAttributeChildValue("guid"), series->GetGuid().GetString());
+        if (IsParsableGuidText(untouched.Export.GetAttributeChildValue(block, "guid"))) {
+            EXPECT_EQ(packed.Guid.GetString(), series->GetGuid().GetString());
+        }
+        EXPECT_EQ(packed.Modality, GetSeriesModality(info));
+        std::string date, time, kind;
+        GetSeriesDateTime(info, date, time, kind);
+        TDateTime value{};
+        EXPECT_EQ(packed.Date, TryIsoTextToDate(date, value) ? date : std::string());
+        EXPECT_EQ(description(packedFile), description(recordFile));
+        EXPECT_NE(description(packedFile), description(untouched));
+    }
+    EXPECT_GE(direct, 15);
+}
+
+// The scan that packs series straight from the descriptions builds the tree
+// of the scan that reads every file first and makes every record itself,
+// down to the packed nodes, whatever the shape of the series blocks, on one
+// reader and on several.
+TEST(FolderScanPipeline, SeriesBlocksOfEveryShapeGiveTheTreeOfReadingFirst)
+{
+    TempDir dir;
+    const std::vector<TSeriesBlockCase> cases = SeriesBlockCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        // Patients, studies and series of their own in every folder.
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%08zx", i + 1);
+        auto own = [&](std::string text) {
+            for (const char* known : {"3bfd7c2e", "cca205a5", "aaaaaaaa", "bbbbbbbb"}) {
+                text = ReplacedAll(std::move(text), known, std::string(prefix).replace(0, 1, 1, known[0]));
+            }
+            return text;
+        };
+        const std::string folder = dir.Path() + "/" + std::to_string(i);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        WriteD32WithXmlText(folder + "/a.d32", own(cases[i].xml));
+        WriteD32WithXmlText(folder + "/b.d32",
+                            own(ExportXmlText("b.d32", "a.d32", "bbbbbbbb-899b-4d4c-b1f8-7398c8c2d3fb")));
+    }
+    // Enough files for several readers.
+    CExportFolderWriter writer(dir.Path());
+    for (int i = 0; i < 40; ++i) {
+        writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
+                          rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    EXPECT_NE(expected.find("x-ray & more"), std::string::npos);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
+// Image XML as the scan meets it (the image's own part, the export blocks
+// kept apart), with the names of the files that hold it.
+struct TImagePartCase {
+    const char* name;
+    std::string xml;
+    std::string fileName;
+};
+
+std::vector<TImagePartCase> ImagePartCases()
+{
+    const std::string modality = "<Attribute name=\"modality\">intra</Attribute>";
+    const std::string date = "<Attribute name=\"date_of_image\">2024-05-02</Attribute>"
+                             "<Attribute name=\"time_of_image\">09:45:00</Attribute>";
+    const std::string guid = "<Attribute name=\"image_guid\">f48f3e89-4af0-4942-881a-384da9e0968f</Attribute>";
+    const std::string orientation = "<Attribute name=\"saved_orientation\">5</Attribute>";
+    auto general = [](const std::string& values) { return "<image><general>" + values + "</general></image>"; };
+    return {
+        {"as exported", general(modality + date + guid + orientation), "a.d32"},
+        {"no image GUID", general(modality + date + orientation), "a.d32"},
+        {"blank image GUID", general(modality + "<Attribute name=\"image_guid\">  </Attribute>" + date), "a.d32"},
+        {"blank image GUID with a tag attribute",
+         general(modality + "<Attribute name=\"image_guid\" source=\"x\"></Attribute>"), "a.d32"},
+        {"image GUID in upper case",
+         general(modality + "<Attribute name=\"image_guid\">F48F3E89-4AF0-4942-881A-384DA9E0968F</Attribute>"),
+         "a.d32"},
+        {"orientation and frames twice",
+         general(orientation + modality + "<Attribute name=\"saved_frames\">3</Attribute>" + guid + orientation +
+                 "<Attribute name=\"saved_frames\">4</Attribute>"),
+         "a.d32"},
+        {"only values taken out",
+         general("<Attribute name=\"saved_orientation\">1</Attribute><Attribute name=\"saved_frames\">2</Attribute>"),
+         "a.d32"},
+        {"no general group", "<image><other a=\"1\">x</other></image>", "a.d32"},
+        {"empty image", "<image/>", "a.d32"},
+        {"general with a tag attribute and an element",
+         "<image><general kind=\"k\">" + modality + guid + "<teeth><tooth>11</tooth></teeth></general></image>",
+         "a.d32"},
+        {"general twice", "<image><general>" + modality + "</general><general>" + guid + "</general></image>",
+         "a.d32"},
+        {"temp data with a format",
+         "<image><temp_data><load_damage>x</load_damage><file_format>.old</file_format></temp_data><general>" +
+             modality + guid + "</general></image>",
+         "a.d32"},
+        {"temp data with a format with a tag attribute and an element",
+         "<image><temp_data><file_format kind=\"k\">.old<sub/></file_format></temp_data><general>" + modality +
+             "</general></image>",
+         "a.d32"},
+        {"temp data as a value", "<image><Attribute name=\"temp_data\">1</Attribute><general>" + modality +
+                                     "</general></image>",
+         "a.d32"},
+        {"empty temp data", "<image><temp_data/><general>" + modality + "</general></image>", "a.d32"},
+        {"name with two dots", general(modality + guid), "a.b.d32"},
+        {"name without a dot", general(modality + guid), "noext"},
+        {"name ending in a dot", general(modality + guid), "a."},
+        {"name with a blank before its extension", general(modality + guid), "a. d32"},
+        {"extension of other letters", general(modality + guid), "a.d\xC3\xA9"},
+        {"image with tag attributes", "<image version=\"2\" kind=\"x\"><general>" + modality + "</general></image>",
+         "a.d32"},
+        {"letters beyond ASCII", general(modality + "<Attribute name=\"notes\">M\xC3\xBCller</Attribute>"), "a.d32"},
+        {"CDATA value", general(modality + "<Attribute name=\"notes\"><![CDATA[a < b]]></Attribute>"), "a.d32"},
+        {"escaped value", general(modality + "<Attribute name=\"notes\">a &amp; &lt;b&gt;</Attribute>"), "a.d32"},
+        {"mixed content", general(modality + "text<x/>more"), "a.d32"},
+        {"reconstruction of two frames",
+         "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute>" + guid +
+             "</general><frame_image_xmls><frame_image_xml>a</frame_image_xml><frame_image_xml>b</frame_image_xml>"
+             "</frame_image_xmls></image>",
+         "v.d32"},
+        {"reconstruction of one frame",
+         "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute></general><frame_image_xmls>"
+         "<frame_image_xml>a</frame_image_xml></frame_image_xmls></image>",
+         "v.d32"},
+    };
+}
+
+// The image XML packed straight from the XML as read is the one that making
+// the preparation's writes and then packing gives: the same bytes (an image
+// GUID made anew aside), the same single-frame mark, and no packed form
+// where the prepared XML is kept as text; the XML read stays as it was.
+TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacking)
+{
+    const std::regex newGuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    int packed = 0, frames = 0;
+    for (const TImagePartCase& c : ImagePartCases()) {
+        SCOPED_TRACE(c.name);
+        auto parse = [&] {
+            tXmlTreeNodePtr xml(new CXmlTreeNode());
+            EXPECT_TRUE(xml->ParseXml(c.xml, false));
+            return xml;
+        };
+        const tXmlTreeNodePtr written = parse();
+        const TRQImageType modality = GetImageModality(written);
+        PrepareLiteImagePart(written, c.fileName);
+        const TRQLiteImageXml expected = MakeLiteImageXml(written, modality);
+        const tXmlTreeNodePtr read = parse();
+        const std::string before = DumpPipelineXml(read);
+        TRQLiteImageXml result;
+        result.SingleFrame = !expected.SingleFrame;
+        const bool made = PackPreparedLiteImagePart(read, c.fileName, modality, result);
+        EXPECT_EQ(DumpPipelineXml(read), before);
+        EXPECT_EQ(made, expected.Packed);
+        if (!made) {
+            continue;
+        }
+        ++packed;
+        EXPECT_TRUE(result.Packed);
+        EXPECT_EQ(result.SingleFrame, expected.SingleFrame);
+        frames += expected.SingleFrame ? 0 : 1;
+        const tXmlTreeNodePtr fromRead = CXmlTreeNode::Unpack(result.Data);
+        const tXmlTreeNodePtr fromWritten = CXmlTreeNode::Unpack(expected.Data);
+        ASSERT_TRUE(fromRead.Get());
+        ASSERT_TRUE(fromWritten.Get());
+        if (GetImageGuid(fromRead) == GetImageGuid(fromWritten)) {
+            EXPECT_EQ(result.Data, expected.Data);
+        } else {
+            EXPECT_EQ(std::regex_replace(DumpPipelineXml(fromRead), newGuid, "#"),
+                      std::regex_replace(DumpPipelineXml(fromWritten), newGuid, "#"));
+        }
+    }
+    EXPECT_GE(packed, 18);
+    EXPECT_GE(frames, 1);
+}
+
+// The scan that packs the image XML straight from the XML read builds the
+// tree of the scan that reads every file first and makes the writes itself,
+// for plain images and exported ones of every shape of the image part.
+TEST(FolderScanPipeline, ImageXmlOfEveryShapeGivesTheTreeOfReadingFirst)
+{
+    TempDir dir;
+    const std::vector<TImagePartCase> cases = ImagePartCases();
+    const std::string exported = ExportXmlText("a.d32", "b.d32", "aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb");
+    const std::string exportStart = "  <exported_images";
+    const std::string exportBlock = exported.substr(exported.find(exportStart),
+                                                    exported.find("</image>") - exported.find(exportStart));
+    int files = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string folder = dir.Path() + "/" + std::to_string(i);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string& xml = cases[i].xml;
+        // Alone, and as the first file of an export (the image part as the
+        // case has it, the export's description after it).
+        WriteD32WithXmlText(folder + "/" + cases[i].fileName, xml);
+        const std::size_t end = xml.rfind("</image>");
+        if (end != std::string::npos) {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%07zx", i + 1);
+            std::string block = exportBlock;
+            for (const char* known : {"3bfd7c2e", "cca205a5", "aaaaaaaa", "bbbbbbbb"}) {
+                block = ReplacedAll(std::move(block), known, known[0] + std::string(prefix));
+            }
+            const std::string exportFolder = folder + "/export";
+            ASSERT_EQ(mkdir(exportFolder.c_str(), 0700), 0);
+            WriteD32WithXmlText(exportFolder + "/a.d32", xml.substr(0, end) + block + "</image>");
+            ++files;
+        }
+        ++files;
+    }
+    CExportFolderWriter writer(dir.Path());
+    for (int i = 0; files < 70; ++i, ++files) {
+        writer.WritePlain("z" + std::to_string(1000 + i) + ".d32", MakeIntraoralImage(8, 6, static_cast<unsigned>(i)),
+                          rqitIntra, "2024-02-0" + std::to_string(1 + i % 9));
+    }
+    const std::string expected = ScanThenBuild(dir.Path());
+    EXPECT_NE(expected.find("load_damage"), std::string::npos);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
     }
 }
 
