@@ -1,5 +1,6 @@
 #include "graphics/CoordTransformation.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -16,12 +17,19 @@ void Put(tMatrix<double>& m, unsigned i, unsigned j, double value)
     m[i][j] = value;
 }
 
+// The same bits: 0 and -0 turn the matrices differently (their sines).
+bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool Same(const CGPoint& a, const CGPoint& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+
 } // namespace
 
 tCoordTransformation::tCoordTransformation() : forward(Identity4()), inverse(Identity4()) {}
 
 void tCoordTransformation::SetScale(double sx, double sy, double sz)
 {
+    if (computed && Same(sx, scaleX) && Same(sy, scaleY) && Same(sz, scaleZ))
+        return;
     scaleX = sx;
     scaleY = sy;
     scaleZ = sz;
@@ -30,6 +38,8 @@ void tCoordTransformation::SetScale(double sx, double sy, double sz)
 
 void tCoordTransformation::SetTranslation(CGPoint newImageOffset, CGPoint newScreenOffset)
 {
+    if (computed && Same(newImageOffset, imageOffset) && Same(newScreenOffset, screenOffset))
+        return;
     imageOffset = newImageOffset;
     screenOffset = newScreenOffset;
     Recompute();
@@ -37,6 +47,8 @@ void tCoordTransformation::SetTranslation(CGPoint newImageOffset, CGPoint newScr
 
 void tCoordTransformation::SetRotation(double newAngleAroundZ, double newAngleAroundX)
 {
+    if (computed && Same(newAngleAroundZ, angleAroundZ) && Same(newAngleAroundX, angleAroundX))
+        return;
     angleAroundZ = newAngleAroundZ;
     angleAroundX = newAngleAroundX;
     Recompute();
@@ -87,6 +99,7 @@ void tCoordTransformation::Recompute()
         kind = 0;
     inverse = forward;
     inverse.Invert(1e-20);
+    computed = true;
 }
 
 void tCoordTransformation::Transform(const CGPoint& in, CGPoint& out) const

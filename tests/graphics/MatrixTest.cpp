@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -181,6 +184,68 @@ TEST(tCoordTransformation, MapsUnderScaleTurnMirrorAndPan)
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned j = 0; j < 4; ++j)
             EXPECT_EQ(zero.GetForward().At(i, j), zero.GetInverse().At(i, j));
+}
+
+// A setter given the values the matrices were computed from keeps them; any
+// other value (down to the sign of a zero, which turns the sines) and the
+// first setter of a new transformation compute them: the matrices, bit for
+// bit, and the kind are always those of one computation of the values set.
+TEST(tCoordTransformation, SettingTheSameValuesKeepsWhatTheyCompute)
+{
+    const auto sameBits = [](const tCoordTransformation& a, const tCoordTransformation& b) {
+        int differing = a.GetKind() != b.GetKind() ? 1 : 0;
+        for (unsigned i = 0; i < 4; ++i)
+            for (unsigned j = 0; j < 4; ++j) {
+                differing += std::bit_cast<std::uint64_t>(a.GetForward().At(i, j)) !=
+                             std::bit_cast<std::uint64_t>(b.GetForward().At(i, j));
+                differing += std::bit_cast<std::uint64_t>(a.GetInverse().At(i, j)) !=
+                             std::bit_cast<std::uint64_t>(b.GetInverse().At(i, j));
+            }
+        return differing;
+    };
+    const double quarter = std::numbers::pi / 2;
+    {
+        // The first setter computes, even with the values a new one holds.
+        tCoordTransformation set;
+        set.SetRotation(0, 0);
+        tCoordTransformation computed;
+        computed.Recompute();
+        EXPECT_EQ(sameBits(set, computed), 0);
+    }
+    {
+        // -0 is another angle.
+        tCoordTransformation set;
+        set.SetRotation(0, 0);
+        set.SetRotation(-0.0, 0);
+        tCoordTransformation fresh;
+        fresh.SetRotation(-0.0, 0);
+        EXPECT_EQ(sameBits(set, fresh), 0);
+    }
+    {
+        // Repeated, changed and changed back, as a view's zoom and pan set
+        // them: what one computation of the last values gives.
+        tCoordTransformation set;
+        set.SetScale(1.5, 1.5, 1);
+        set.SetRotation(quarter, std::numbers::pi);
+        set.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, 0));
+        set.SetScale(1.5, 1.5, 1);
+        set.SetRotation(quarter, std::numbers::pi);
+        set.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, 0));
+        set.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, -0.0));
+        set.SetScale(2, 1.5, 1);
+        set.SetRotation(-quarter, 0);
+        set.SetScale(1.5, 1.5, 1);
+        set.SetRotation(quarter, std::numbers::pi);
+        tCoordTransformation fresh;
+        fresh.SetScale(1.5, 1.5, 1);
+        fresh.SetRotation(quarter, std::numbers::pi);
+        fresh.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, -0.0));
+        EXPECT_EQ(sameBits(set, fresh), 0);
+        CGPoint a, b;
+        set.Transform(CGPoint(12.25, -4.5, 0), a);
+        fresh.Transform(CGPoint(12.25, -4.5, 0), b);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    }
 }
 
 TEST(CBaseMatrix, ForgivingAndGuardedAccess)
