@@ -634,10 +634,12 @@ inline bool EverySecondColumn(const std::vector<int32_t>& columns, const std::ve
     return true;
 }
 
+// anySize: the rows spread over the pooled workers however small the zoom
+// (ForRowsPooled); the same result.
 template <class K>
 void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHeight, uint16_t* destination,
           int32_t destinationWidth, int32_t destinationHeight, const double* kernel, int32_t kernelWidth,
-          int32_t kernelHeight)
+          int32_t kernelHeight, bool anySize = false)
 {
     if (!source || !destination || sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1)
         return;
@@ -827,7 +829,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                                 WriteBetween<K>(between, source, static_cast<size_t>(row - source), sw, !rows.lower,
                                                 1.0 - rows.ty, rows.ty, true, out);
                         }
-                    });
+                    }, anySize);
                     return;
                 }
             }
@@ -876,7 +878,7 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 for (int32_t x = interpolateEnd; x < dw; ++x)
                     out[x] = static_cast<uint16_t>(K::MeanTrunc(source, r0 + ix[x]));
             }
-        });
+        }, anySize);
         return;
     }
 
@@ -900,33 +902,34 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 CopyColumns<K>(source + r * K::Elements, sx.data(), everySecond, destination + static_cast<size_t>(y) * dw,
                                dw);
             }
-        });
+        }, anySize);
         return;
     }
     const int32_t hw = kernelWidth / 2, hh = kernelHeight / 2;
-    ForRows(
-        dh, workPerRow * kernelWidth * kernelHeight,
-        [&](int y0, int y1) {
-            for (int32_t y = y0; y < y1; ++y)
+    const auto kernelRows = [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y)
+        {
+            const int32_t sy = static_cast<int32_t>(std::min<int64_t>(Trunc(y * rowStep), sh - 1));
+            uint16_t* out = destination + static_cast<size_t>(y) * dw;
+            for (int32_t x = 0; x < dw; ++x)
             {
-                const int32_t sy = static_cast<int32_t>(std::min<int64_t>(Trunc(y * rowStep), sh - 1));
-                uint16_t* out = destination + static_cast<size_t>(y) * dw;
-                for (int32_t x = 0; x < dw; ++x)
+                double acc = 0.0;
+                for (int32_t ky = 0; ky < kernelHeight; ++ky)
                 {
-                    double acc = 0.0;
-                    for (int32_t ky = 0; ky < kernelHeight; ++ky)
-                    {
-                        const size_t r = static_cast<size_t>(MirrorIndex(int64_t{sy} + ky - hh, sh)) * sw;
-                        const double* k = kernel + static_cast<size_t>(ky) * kernelWidth;
-                        for (int32_t kx = 0; kx < kernelWidth; ++kx)
-                            acc += K::Mean(source, r + MirrorIndex(int64_t{sx[x]} + kx - hw, sw)) * k[kx];
-                    }
-                    acc = acc < 0.0 ? 0.0 : (acc > top ? top : acc);
-                    out[x] = static_cast<uint16_t>(acc);
+                    const size_t r = static_cast<size_t>(MirrorIndex(int64_t{sy} + ky - hh, sh)) * sw;
+                    const double* k = kernel + static_cast<size_t>(ky) * kernelWidth;
+                    for (int32_t kx = 0; kx < kernelWidth; ++kx)
+                        acc += K::Mean(source, r + MirrorIndex(int64_t{sx[x]} + kx - hw, sw)) * k[kx];
                 }
+                acc = acc < 0.0 ? 0.0 : (acc > top ? top : acc);
+                out[x] = static_cast<uint16_t>(acc);
             }
-        },
-        nullptr);
+        }
+    };
+    if (anySize)
+        ForRowsPooled(dh, workPerRow * kernelWidth * kernelHeight, kernelRows, true);
+    else
+        ForRows(dh, workPerRow * kernelWidth * kernelHeight, kernelRows, nullptr);
 }
 
 template <class T, int Elements>
@@ -1025,6 +1028,30 @@ FILTRIX_API void Zoom24BitTo16Bit(const uint8_t* source, int32_t sourceWidth, in
 {
     Zoom<Kind24>(source, sourceWidth, sourceHeight, destination, destinationWidth, destinationHeight, kernel, kernelWidth,
                  kernelHeight);
+}
+
+FILTRIX_API void ZoomTo16BitOverWorkers(const uint8_t* source, int32_t bytesPerPixel, int32_t sourceWidth,
+                                        int32_t sourceHeight, uint16_t* destination, int32_t destinationWidth,
+                                        int32_t destinationHeight, const double* kernel, int32_t kernelWidth,
+                                        int32_t kernelHeight)
+{
+    switch (bytesPerPixel)
+    {
+    case 1:
+        Zoom<Kind8>(source, sourceWidth, sourceHeight, destination, destinationWidth, destinationHeight, kernel,
+                    kernelWidth, kernelHeight, true);
+        break;
+    case 2:
+        Zoom<Kind16>(reinterpret_cast<const uint16_t*>(source), sourceWidth, sourceHeight, destination, destinationWidth,
+                     destinationHeight, kernel, kernelWidth, kernelHeight, true);
+        break;
+    case 3:
+        Zoom<Kind24>(source, sourceWidth, sourceHeight, destination, destinationWidth, destinationHeight, kernel,
+                     kernelWidth, kernelHeight, true);
+        break;
+    default:
+        break;
+    }
 }
 
 FILTRIX_API void Rotate8BitImage(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t mode)

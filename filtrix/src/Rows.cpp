@@ -208,11 +208,11 @@ void ForRows(int rows, size_t workPerRow, const std::function<void(int, int)>& b
     report_done();
 }
 
-void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body)
+void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body, bool anySize)
 {
     // Work ForRows keeps on one thread stays there, with its banding.
     const int threads = std::min(ThreadCount(), rows);
-    if (threads <= 1 || static_cast<size_t>(rows) * workPerRow < (size_t{1} << 20))
+    if (threads <= 1 || (!anySize && static_cast<size_t>(rows) * workPerRow < (size_t{1} << 20)))
     {
         ForRows(rows, workPerRow, body, nullptr);
         return;

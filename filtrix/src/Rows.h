@@ -14,6 +14,8 @@ namespace filtrix {
 // kept; the calling thread takes bands too and returns as soon as every band
 // is done, so a worker that is slow to wake on a busy machine never holds it
 // up.
-void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body);
+// anySize spreads the rows however little work they are (for work that is
+// waited for while the workers have nothing else to do); the same result.
+void ForRowsPooled(int rows, size_t workPerRow, const std::function<void(int, int)>& body, bool anySize = false);
 
 }  // namespace filtrix

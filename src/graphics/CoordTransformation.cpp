@@ -1,5 +1,7 @@
 #include "graphics/CoordTransformation.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -16,12 +18,20 @@ void Put(tMatrix<double>& m, unsigned i, unsigned j, double value)
     m[i][j] = value;
 }
 
+// The same bits: only the very same values are known to compute the same
+// (0 and -0 differ to the sines).
+bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool Same(const CGPoint& a, const CGPoint& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+
 } // namespace
 
 tCoordTransformation::tCoordTransformation() : forward(Identity4()), inverse(Identity4()) {}
 
 void tCoordTransformation::SetScale(double sx, double sy, double sz)
 {
+    if (computed && Same(sx, scaleX) && Same(sy, scaleY) && Same(sz, scaleZ))
+        return;
     scaleX = sx;
     scaleY = sy;
     scaleZ = sz;
@@ -30,6 +40,8 @@ void tCoordTransformation::SetScale(double sx, double sy, double sz)
 
 void tCoordTransformation::SetTranslation(CGPoint newImageOffset, CGPoint newScreenOffset)
 {
+    if (computed && Same(newImageOffset, imageOffset) && Same(newScreenOffset, screenOffset))
+        return;
     imageOffset = newImageOffset;
     screenOffset = newScreenOffset;
     Recompute();
@@ -37,13 +49,62 @@ void tCoordTransformation::SetTranslation(CGPoint newImageOffset, CGPoint newScr
 
 void tCoordTransformation::SetRotation(double newAngleAroundZ, double newAngleAroundX)
 {
+    if (computed && Same(newAngleAroundZ, angleAroundZ) && Same(newAngleAroundX, angleAroundX))
+        return;
     angleAroundZ = newAngleAroundZ;
     angleAroundX = newAngleAroundX;
     Recompute();
 }
 
+namespace {
+
+// What the last few computations on this thread were made from and gave:
+// the views of a window go through the same values (each as it is first
+// set up), and a computation builds and multiplies five matrices and
+// inverts the product.
+struct TComputed
+{
+    static constexpr int kValues = 11;
+    double Values[kValues] = {};
+    bool Valid = false;
+    tMatrix<double> Forward = Identity4();
+    tMatrix<double> Inverse = Identity4();
+    std::uint8_t Kind = 0;
+};
+
+struct TLastComputed
+{
+    static constexpr int kKept = 4;
+    TComputed Kept[kKept];
+    int Next = 0;
+};
+
+TLastComputed& LastComputed()
+{
+    thread_local TLastComputed last;
+    return last;
+}
+
+} // namespace
+
 void tCoordTransformation::Recompute()
 {
+    const double values[TComputed::kValues] = {screenOffset.x, screenOffset.y, screenOffset.z, angleAroundX,
+                                               angleAroundZ,   scaleX,         scaleY,         scaleZ,
+                                               imageOffset.x,  imageOffset.y,  imageOffset.z};
+    TLastComputed& last = LastComputed();
+    for (const TComputed& kept : last.Kept) {
+        bool same = kept.Valid;
+        for (int i = 0; same && i < TComputed::kValues; ++i)
+            same = Same(values[i], kept.Values[i]);
+        if (same) {
+            forward = kept.Forward;
+            inverse = kept.Inverse;
+            kind = kept.Kind;
+            computed = true;
+            return;
+        }
+    }
     tMatrix<double> m = Identity4();
 
     tMatrix<double> screen = Identity4();
@@ -87,6 +148,15 @@ void tCoordTransformation::Recompute()
         kind = 0;
     inverse = forward;
     inverse.Invert(1e-20);
+    computed = true;
+    TComputed& kept = last.Kept[last.Next];
+    last.Next = (last.Next + 1) % TLastComputed::kKept;
+    kept.Valid = false;
+    std::copy(std::begin(values), std::end(values), std::begin(kept.Values));
+    kept.Forward = forward;
+    kept.Inverse = inverse;
+    kept.Kind = kind;
+    kept.Valid = true;
 }
 
 void tCoordTransformation::Transform(const CGPoint& in, CGPoint& out) const

@@ -2,7 +2,10 @@
 // The 4 x 4 homogeneous transformation between image and screen coordinates:
 // a point is moved by the image offset, scaled, rotated about z, rotated
 // about x (pi mirrors y) and moved by the screen offset. Every setter
-// recomputes the forward matrix, its kind and its inverse at once.
+// recomputes the forward matrix, its kind and its inverse at once (a setter
+// given the very values the matrices were last computed from keeps them: a
+// view sets its orientation and offsets again on every change of zoom or
+// pan).
 
 #include <cstdint>
 
@@ -48,4 +51,7 @@ private:
     CGPoint screenOffset;
     double angleAroundZ = 0.0;
     double angleAroundX = 0.0;
+    // The matrices are Recompute's of the values above (not the identity
+    // the constructor starts with).
+    bool computed = false;
 };

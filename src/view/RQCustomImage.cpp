@@ -624,7 +624,7 @@ bool TRQCustomImage::TakePendingCopy(TCopyJob& job)
     return true;
 }
 
-void TRQCustomImage::RunCopyJob(const TCopyJob& job)
+void TRQCustomImage::RunCopyJob(const TCopyJob& job, bool overWorkers)
 {
     // The paint table filled after the zoom, over the values the copy holds.
     struct TAfterZoom {
@@ -683,13 +683,16 @@ void TRQCustomImage::RunCopyJob(const TCopyJob& job)
     const int ch = job.Height;
     switch (image->bytesPerPixel) {
     case 1:
-        Zoom8BitTo16Bit(pixels, iw, ih, job.Out, cw, ch, k, kw, kh);
-        break;
     case 2:
-        Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, job.Out, cw, ch, k, kw, kh);
-        break;
     case 3:
-        Zoom24BitTo16Bit(pixels, iw, ih, job.Out, cw, ch, k, kw, kh);
+        if (overWorkers)
+            ZoomTo16BitOverWorkers(pixels, static_cast<int>(image->bytesPerPixel), iw, ih, job.Out, cw, ch, k, kw, kh);
+        else if (image->bytesPerPixel == 1)
+            Zoom8BitTo16Bit(pixels, iw, ih, job.Out, cw, ch, k, kw, kh);
+        else if (image->bytesPerPixel == 2)
+            Zoom16BitTo16Bit(reinterpret_cast<const std::uint16_t*>(pixels), iw, ih, job.Out, cw, ch, k, kw, kh);
+        else
+            Zoom24BitTo16Bit(pixels, iw, ih, job.Out, cw, ch, k, kw, kh);
         break;
     default:
         break;
@@ -736,10 +739,13 @@ struct TRQCustomImage::TCopyBatch::TShared {
     std::size_t Running = 0;  // jobs being zoomed now
     std::size_t Helpers = 0;  // workers' turns queued or working
 
-    // Zooms one waiting job; false when none is left.
-    bool RunOne()
+    // Zooms one waiting job; false when none is left. The holder spreads
+    // the last one over the pixel library's workers: it is waited for, and
+    // no job is left for the batch's workers to take beside it.
+    bool RunOne(bool holder = false)
     {
         TCopyJob job;
+        bool last = false;
         {
             std::lock_guard<std::mutex> hold(Lock);
             if (Waiting.empty())
@@ -747,9 +753,10 @@ struct TRQCustomImage::TCopyBatch::TShared {
             job = std::move(Waiting.front());
             Waiting.pop_front();
             ++Running;
+            last = Waiting.empty();
         }
         try {
-            RunCopyJob(job);
+            RunCopyJob(job, holder && last);
         } catch (...) {
             // The copy stays cleared, as a failed paint leaves it; the job
             // still counts as done.
@@ -814,7 +821,7 @@ bool TRQCustomImage::TCopyBatch::RunOne() { return Shared->RunOne(); }
 
 void TRQCustomImage::TCopyBatch::Finish()
 {
-    while (Shared->RunOne()) {
+    while (Shared->RunOne(true)) {
     }
     // Only jobs that workers have begun are waited for.
     std::vector<TCopyJob> made;

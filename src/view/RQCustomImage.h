@@ -336,7 +336,9 @@ protected:
     bool TakePendingCopy(TCopyJob& job);
     // Zooms the job's image into its copy (and fills its paint table);
     // touches nothing else.
-    static void RunCopyJob(const TCopyJob& job);
+    // overWorkers: the zoom's rows spread over the pixel library's workers
+    // however small it is (a zoom waited for while they are idle).
+    static void RunCopyJob(const TCopyJob& job, bool overWorkers = false);
     int CopyMethod = 1;
     int MinimizedWidth = 0;
     int MinimizedHeight = 0;

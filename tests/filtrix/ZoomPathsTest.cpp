@@ -231,3 +231,57 @@ TEST(ZoomPaths, EveryVectorFormGivesTheFormulaBitForBit)
 }
 
 }  // namespace
+
+namespace {
+
+// A zoom spread over the workers however small gives what the zoom it
+// stands for gives, for every pixel kind and way of zooming, from sizes a
+// single band holds to a slot's picture of a large frame; a pixel size it
+// does not know leaves the destination as it was.
+TEST(ZoomPaths, OverWorkersGivesWhatTheZoomGives)
+{
+    static const double kernel[9] = {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0};
+    struct TMethod
+    {
+        const char* Name;
+        const double* Kernel;
+        int Width;
+    };
+    const TMethod methods[] = {{"bilinear", nullptr, -1}, {"nearest", nullptr, 0}, {"kernel", kernel, 3}};
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({1600, 1200, 180, 135});
+    sizes.push_back({1200, 1600, 101, 135});
+    for (const Size& s : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh);
+        const size_t pixels = static_cast<size_t>(s.sw) * s.sh;
+        const auto bytes = filtrix_test::Noise<uint8_t>(pixels, 255, 3);
+        const auto words = filtrix_test::Noise<uint16_t>(pixels, 4095, 5);
+        const auto triples = filtrix_test::Noise<uint8_t>(3 * pixels, 255, 9);
+        const size_t count = static_cast<size_t>(s.dw) * s.dh;
+        for (const TMethod& m : methods)
+        {
+            SCOPED_TRACE(m.Name);
+            std::vector<uint16_t> plain(count, 1), spread(count, 2);
+            Zoom8BitTo16Bit(bytes.data(), s.sw, s.sh, plain.data(), s.dw, s.dh, m.Kernel, m.Width, m.Width);
+            ZoomTo16BitOverWorkers(bytes.data(), 1, s.sw, s.sh, spread.data(), s.dw, s.dh, m.Kernel, m.Width, m.Width);
+            EXPECT_EQ(Differences(spread, plain), 0u) << "8-bit";
+            std::fill(spread.begin(), spread.end(), uint16_t{2});
+            Zoom16BitTo16Bit(words.data(), s.sw, s.sh, plain.data(), s.dw, s.dh, m.Kernel, m.Width, m.Width);
+            ZoomTo16BitOverWorkers(reinterpret_cast<const uint8_t*>(words.data()), 2, s.sw, s.sh, spread.data(), s.dw,
+                                   s.dh, m.Kernel, m.Width, m.Width);
+            EXPECT_EQ(Differences(spread, plain), 0u) << "16-bit";
+            std::fill(spread.begin(), spread.end(), uint16_t{2});
+            Zoom24BitTo16Bit(triples.data(), s.sw, s.sh, plain.data(), s.dw, s.dh, m.Kernel, m.Width, m.Width);
+            ZoomTo16BitOverWorkers(triples.data(), 3, s.sw, s.sh, spread.data(), s.dw, s.dh, m.Kernel, m.Width,
+                                   m.Width);
+            EXPECT_EQ(Differences(spread, plain), 0u) << "24-bit";
+        }
+    }
+    std::vector<uint16_t> untouched(12, 7);
+    const std::vector<uint8_t> quads(4 * 16, 200);
+    ZoomTo16BitOverWorkers(quads.data(), 4, 4, 4, untouched.data(), 4, 3, nullptr, -1, -1);
+    EXPECT_EQ(untouched, std::vector<uint16_t>(12, 7));
+}
+
+}  // namespace

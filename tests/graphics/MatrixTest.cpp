@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "graphics/BaseMatrix.h"
 #include "graphics/CoordTransformation.h"
@@ -181,6 +186,131 @@ TEST(tCoordTransformation, MapsUnderScaleTurnMirrorAndPan)
     for (unsigned i = 0; i < 4; ++i)
         for (unsigned j = 0; j < 4; ++j)
             EXPECT_EQ(zero.GetForward().At(i, j), zero.GetInverse().At(i, j));
+}
+
+// A setter given the values the matrices were computed from keeps them; any
+// other value (down to the sign of a zero, which turns the sines) and the
+// first setter of a new transformation compute them: the matrices, bit for
+// bit, and the kind are always those of one computation of the values set.
+TEST(tCoordTransformation, SettingTheSameValuesKeepsWhatTheyCompute)
+{
+    const auto sameBits = [](const tCoordTransformation& a, const tCoordTransformation& b) {
+        int differing = a.GetKind() != b.GetKind() ? 1 : 0;
+        for (unsigned i = 0; i < 4; ++i)
+            for (unsigned j = 0; j < 4; ++j) {
+                differing += std::bit_cast<std::uint64_t>(a.GetForward().At(i, j)) !=
+                             std::bit_cast<std::uint64_t>(b.GetForward().At(i, j));
+                differing += std::bit_cast<std::uint64_t>(a.GetInverse().At(i, j)) !=
+                             std::bit_cast<std::uint64_t>(b.GetInverse().At(i, j));
+            }
+        return differing;
+    };
+    const double quarter = std::numbers::pi / 2;
+    {
+        // The first setter computes, even with the values a new one holds.
+        tCoordTransformation set;
+        set.SetRotation(0, 0);
+        tCoordTransformation computed;
+        computed.Recompute();
+        EXPECT_EQ(sameBits(set, computed), 0);
+    }
+    {
+        // -0 is another angle.
+        tCoordTransformation set;
+        set.SetRotation(0, 0);
+        set.SetRotation(-0.0, 0);
+        tCoordTransformation fresh;
+        fresh.SetRotation(-0.0, 0);
+        EXPECT_EQ(sameBits(set, fresh), 0);
+    }
+    {
+        // Repeated, changed and changed back, as a view's zoom and pan set
+        // them: what one computation of the last values gives.
+        tCoordTransformation set;
+        set.SetScale(1.5, 1.5, 1);
+        set.SetRotation(quarter, std::numbers::pi);
+        set.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, 0));
+        set.SetScale(1.5, 1.5, 1);
+        set.SetRotation(quarter, std::numbers::pi);
+        set.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, 0));
+        set.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, -0.0));
+        set.SetScale(2, 1.5, 1);
+        set.SetRotation(-quarter, 0);
+        set.SetScale(1.5, 1.5, 1);
+        set.SetRotation(quarter, std::numbers::pi);
+        tCoordTransformation fresh;
+        fresh.SetScale(1.5, 1.5, 1);
+        fresh.SetRotation(quarter, std::numbers::pi);
+        fresh.SetTranslation(CGPoint(-7, 3, 0), CGPoint(320, 240, -0.0));
+        EXPECT_EQ(sameBits(set, fresh), 0);
+        CGPoint a, b;
+        set.Transform(CGPoint(12.25, -4.5, 0), a);
+        fresh.Transform(CGPoint(12.25, -4.5, 0), b);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    }
+}
+
+// Transformations computed one after another from the same values, from
+// others in between and from the first ones again give, bit for bit, what
+// each gives computed alone on a thread of its own (where nothing was
+// computed before).
+TEST(tCoordTransformation, EachComputationGivesWhatItsValuesGiveAlone)
+{
+    struct TValues {
+        double Sx, Sy, Z, X;
+        CGPoint Image, Screen;
+    };
+    const double quarter = std::numbers::pi / 2;
+    // One value changed at a time, after the same values and before them.
+    const TValues base{1.5, 1.5, quarter, std::numbers::pi, CGPoint(-7, 3, 0), CGPoint(320, 240, 0)};
+    std::vector<TValues> cases{base, base};
+    for (int field = 0; field < 10; ++field) {
+        TValues changed = base;
+        switch (field) {
+        case 0: changed.Sx = 2; break;
+        case 1: changed.Sy = 2; break;
+        case 2: changed.Z = -quarter; break;
+        case 3: changed.X = 0; break;
+        case 4: changed.Image.x = -6; break;
+        case 5: changed.Image.y = 4; break;
+        case 6: changed.Image.z = 1; break;
+        case 7: changed.Screen.x = 321; break;
+        case 8: changed.Screen.y = 241; break;
+        default: changed.Screen.z = 1; break;
+        }
+        cases.push_back(changed);
+        cases.push_back(base);
+    }
+    cases.push_back({0, 0, 0, 0, CGPoint(), CGPoint()});
+    const auto make = [](const TValues& v) {
+        tCoordTransformation t;
+        t.SetScale(v.Sx, v.Sy, 1);
+        t.SetRotation(v.Z, v.X);
+        t.SetTranslation(v.Image, v.Screen);
+        return t;
+    };
+    const auto bits = [](const tCoordTransformation& t) {
+        std::vector<std::uint64_t> out{t.GetKind()};
+        for (unsigned i = 0; i < 4; ++i)
+            for (unsigned j = 0; j < 4; ++j) {
+                out.push_back(std::bit_cast<std::uint64_t>(t.GetForward().At(i, j)));
+                out.push_back(std::bit_cast<std::uint64_t>(t.GetInverse().At(i, j)));
+            }
+        return out;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const std::vector<std::uint64_t> here = bits(make(cases[i]));
+        std::vector<std::uint64_t> alone;
+        std::thread([&] { alone = bits(make(cases[i])); }).join();
+        EXPECT_EQ(here, alone);
+    }
+    // Each changed value gives other matrices: the cases above test
+    // something.
+    for (std::size_t i = 2; i + 1 < cases.size(); i += 2) {
+        SCOPED_TRACE(testing::Message() << "change " << i / 2);
+        EXPECT_NE(bits(make(cases[i])), bits(make(base)));
+    }
 }
 
 TEST(CBaseMatrix, ForgivingAndGuardedAccess)

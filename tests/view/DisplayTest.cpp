@@ -536,6 +536,54 @@ TEST(ImageDisplay, PendingCopiesMadeTogetherAreThoseEachDisplayMakesItself)
     EXPECT_EQ(WholeCopy(used), usedCopy);
 }
 
+// The holder of a batch zooms the last job left over the pixel library's
+// workers: each display's copy is the one it makes alone, from slot-sized
+// copies of large frames (both ways up) to one a single band holds, whether
+// the holder makes every copy or the workers take some.
+TEST(ImageDisplay, CopyBatchGivesTheCopiesOfEachDisplayAlone)
+{
+    const auto pattern = [](int w, int h, int seed) {
+        return MakeImage(w, h, 2, [&](int x, int y) { return (x * 29 + seed * 11 + y * 7 + (x * y) % 97) % 4096; });
+    };
+    struct TCase {
+        int ImageWidth, ImageHeight, ShownWidth, ShownHeight;
+    };
+    const TCase cases[] = {{1600, 1200, 180, 135}, {1200, 1600, 180, 135}, {601, 451, 97, 73}, {40, 30, 7, 5}};
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<std::unique_ptr<TRQImage>> batched;
+        std::vector<std::unique_ptr<TRQImage>> alone;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            const CSafePtr<CImage> image = pattern(c.ImageWidth, c.ImageHeight, static_cast<int>(i));
+            for (auto* list : {&batched, &alone}) {
+                auto d = std::make_unique<TRQImage>();
+                d->SetFitToView(true);
+                d->SetBounds(0, 0, c.ShownWidth, c.ShownHeight);
+                d->SetImage(image);
+                list->push_back(std::move(d));
+            }
+        }
+        {
+            TRQCustomImage::TCopyBatch batch(threads, true);
+            for (auto& d : batched)
+                batch.Add(d.get());
+            batch.Finish();
+        }
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i);
+            TRQImage& a = *alone[i];
+            a.FollowControlSize();
+            a.MakePendingCopy();
+            TRQImage& b = *batched[i];
+            EXPECT_EQ(b.GetCopyWidth(), a.GetCopyWidth());
+            EXPECT_EQ(b.GetCopyHeight(), a.GetCopyHeight());
+            EXPECT_GT(b.GetCopyWidth() * b.GetCopyHeight(), 0);
+            EXPECT_EQ(WholeCopy(b), WholeCopy(a));
+        }
+    }
+}
+
 // A finished batch holds none of the images it zoomed: the display's own
 // reference is the last one. A batch that ends unfinished makes its jobs as
 // it goes.

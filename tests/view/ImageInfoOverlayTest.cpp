@@ -288,3 +288,69 @@ TEST(ImageInfoOverlay, KeptMeasuresEqualTheFontsMetrics)
 }
 
 } // namespace
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+// The layer painted into a control surface's buffer: what the overlay shows
+// lands there as a painter on the same pixels, moved to the control's place
+// and clipped to the canvas, draws it; an overlay that shows nothing leaves
+// every pixel as it was.
+TEST(ImageInfoOverlay, LayerPaintsWhatTheOverlayDrawsAndNothingElse)
+{
+    qttest::EnsureQtApplication();
+    struct TCase {
+        const char* Name;
+        bool Text;
+        bool Cross;
+        bool Visible;
+        bool Draws;
+    };
+    const TCase cases[] = {
+        {"nothing to show", false, false, true, false},
+        {"texts hidden", true, true, false, false},
+        {"a corner text", true, false, true, true},
+        {"a red cross alone", false, true, true, true},
+        {"text and cross", true, true, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRQInfoOverlayLayer layer;
+        layer.SetBounds(7, 5, 120, 90);
+        TRQImageInfoOverlay& info = layer.Overlay();
+        if (c.Text)
+            info.SetTopLeftText("Slot 4\n2024-05-06");
+        info.SetShowBigRedCross(c.Cross);
+        info.SetTextVisible(c.Visible);
+        TRQPixelBuffer painted(140, 110);
+        painted.Fill(0xFF406080u);
+        TRQPixelBuffer expected = painted;
+        const TRQPixelBuffer before = painted;
+        // A clip that cuts the control's room, in buffer coordinates.
+        const TRect clip{10, 8, 100, 80};
+        TRQCanvas canvas(painted, layer.GetLeft(), layer.GetTop(), clip);
+        layer.Paint(canvas);
+        {
+            QImage image(reinterpret_cast<uchar*>(expected.Bits()), expected.Width(), expected.Height(),
+                         expected.Width() * 4, QImage::Format_RGB32);
+            QPainter painter(&image);
+            const TRect inControl = canvas.ClipRect();
+            painter.translate(layer.GetLeft(), layer.GetTop());
+            painter.setClipRect(QRect(inControl.Left, inControl.Top, inControl.Width(), inControl.Height()));
+            layer.DrawTo(painter, 0, 0);
+        }
+        int changed = 0;
+        int differing = 0;
+        for (int y = 0; y < painted.Height(); ++y)
+            for (int x = 0; x < painted.Width(); ++x) {
+                changed += painted.Pixel(x, y) != before.Pixel(x, y);
+                differing += painted.Pixel(x, y) != expected.Pixel(x, y);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(changed > 0, c.Draws) << changed << " pixels changed";
+    }
+}
+
+} // namespace

@@ -624,6 +624,9 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         }
         loaded.push_back(std::move(entry));
     }
+    // The template's parse is let go now, while the files are read, rather
+    // than after the last slot is shown.
+    parsed.Reset();
     // The images are taken as their reads are done; while none is, the
     // slots whose preparation is done are shown, the views made are zoomed
     // and the preparations helped; with nothing else to do, the reads are

@@ -151,13 +151,20 @@ void TRQInfoOverlayLayer::Paint(TRQCanvas& canvas)
     TRQPixelBuffer& buffer = canvas.Buffer();
     if (buffer.Width() <= 0 || buffer.Height() <= 0)
         return;
+    // What the overlay shows, found before a painter is set up on the
+    // buffer: most views show nothing here (a slot of a series window),
+    // and each painter would cost more than the rest of the view's paint.
+    TRQQtTextMeasurer measurer;
+    const std::vector<TRQOverlayPrimitive> primitives = Info.Draw(measurer, 0, 0);
+    if (primitives.empty())
+        return;
     QImage image(reinterpret_cast<uchar*>(buffer.Bits()), buffer.Width(), buffer.Height(), buffer.Width() * 4,
                  QImage::Format_RGB32);
     QPainter painter(&image);
     const TRect clip = canvas.ClipRect();
     painter.translate(canvas.OriginX(), canvas.OriginY());
     painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
-    DrawTo(painter, 0, 0);
+    PaintOverlayPrimitives(painter, primitives, Info);
 }
 
 void TRQInfoOverlayLayer::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
