@@ -1010,7 +1010,7 @@ std::vector<TImagePartCase> ImagePartCases()
 TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacking)
 {
     const std::regex newGuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-    int packed = 0, frames = 0;
+    int packed = 0, frames = 0, readFlat = 0, packedFlat = 0;
     for (const TImagePartCase& c : ImagePartCases()) {
         SCOPED_TRACE(c.name);
         auto parse = [&] {
@@ -1029,6 +1029,34 @@ TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacki
         const bool made = PackPreparedLiteImagePart(read, c.fileName, modality, result);
         EXPECT_EQ(DumpPipelineXml(read), before);
         EXPECT_EQ(made, expected.Packed);
+        // Read flat whole (the scan's common case), the XML names the same
+        // modality and packs to the same bytes; where its parts hold tag
+        // attributes, it is left to the nodes.
+        CXmlFlatBlock flat, block;
+        if (ParseXmlFlatKeepingBlock(c.xml, "exported_images", flat, block)) {
+            ++readFlat;
+            EXPECT_EQ(GetFlatImageModality(flat), modality);
+            TRQLiteImageXml flatResult;
+            flatResult.SingleFrame = !expected.SingleFrame;
+            const bool flatMade = PackPreparedLiteImagePart(flat, c.fileName, modality, flatResult);
+            EXPECT_TRUE(!flatMade || made);
+            if (made && !flatMade) {
+                // A tag attribute besides the names of the values.
+                const std::string tags = std::regex_replace(c.xml, std::regex("<Attribute name=\"[^\"]*\""), "<v");
+                EXPECT_NE(tags.find("=\""), std::string::npos);
+            }
+            if (flatMade) {
+                ++packedFlat;
+                EXPECT_EQ(flatResult.SingleFrame, expected.SingleFrame);
+                if (made && GetImageGuid(CXmlTreeNode::Unpack(flatResult.Data)) ==
+                                GetImageGuid(CXmlTreeNode::Unpack(result.Data))) {
+                    EXPECT_EQ(flatResult.Data, result.Data);
+                } else if (made) {
+                    EXPECT_EQ(std::regex_replace(DumpPipelineXml(CXmlTreeNode::Unpack(flatResult.Data)), newGuid, "#"),
+                              std::regex_replace(DumpPipelineXml(CXmlTreeNode::Unpack(result.Data)), newGuid, "#"));
+                }
+            }
+        }
         if (!made) {
             continue;
         }
@@ -1049,6 +1077,8 @@ TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacki
     }
     EXPECT_GE(packed, 18);
     EXPECT_GE(frames, 1);
+    EXPECT_GE(readFlat, 20);
+    EXPECT_GE(packedFlat, 16);
 }
 
 // The scan that packs the image XML straight from the XML read builds the
