@@ -634,7 +634,10 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         // The common case: a description of the plain form whose image part
         // is read flat as well, without nodes (the preparation packs it as
         // it is, or makes its nodes); the document element is the image's.
-        if (flat && imagePart && !compact && ParseXmlFlatKeepingBlock(text, exportBlock, *imagePart, file.Export)) {
+        // Only a description of the size whose room the thread keeps: the
+        // part's room is kept for the next file too.
+        if (flat && imagePart && !compact && text.size() <= kKeptDescriptionRoom &&
+            ParseXmlFlatKeepingBlock(text, exportBlock, *imagePart, file.Export)) {
             const int root = imagePart->GetRoot();
             if (imagePart->GetName(root) == "image" && !imagePart->IsAttributeChild(root)) {
                 file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));

@@ -991,6 +991,8 @@ std::vector<TImagePartCase> ImagePartCases()
         {"CDATA value", general(modality + "<Attribute name=\"notes\"><![CDATA[a < b]]></Attribute>"), "a.d32"},
         {"escaped value", general(modality + "<Attribute name=\"notes\">a &amp; &lt;b&gt;</Attribute>"), "a.d32"},
         {"mixed content", general(modality + "text<x/>more"), "a.d32"},
+        {"text of the image before its groups", "<image>t<general>" + modality + guid + "</general></image>", "a.d32"},
+        {"text of the image after its groups", "<image><general>" + modality + guid + "</general>t</image>", "a.d32"},
         {"reconstruction of two frames",
          "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute>" + guid +
              "</general><frame_image_xmls><frame_image_xml>a</frame_image_xml><frame_image_xml>b</frame_image_xml>"
