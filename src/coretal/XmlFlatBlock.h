@@ -68,6 +68,10 @@ public:
     tXmlTreeNodePtr Materialize(int element) const;
     // The same nodes made in place of the node's whole content.
     void MaterializeInto(CXmlTreeNode& node, int element) const { BuildInto(node, element); }
+    // As CXmlTreeNode::PackAsReadInto on the materialized element (taken
+    // children left out), for elements without tag attributes: false as
+    // well when the element or one below it has some.
+    bool PackAsReadInto(std::string& out, int element, int depth) const;
     // Takes the element out of its parent: the lookups and Materialize no
     // longer see it, and the parent is marked modified (as a node removed
     // from the tree). The block's own element stays.
@@ -140,3 +144,13 @@ private:
 // as ParseXml reads it and `block` stays empty. On failure `block` is empty.
 bool ParseXmlKeepingBlock(CXmlTreeNode& node, const std::string& text, bool bResetModified,
                           const std::string& blockName, CXmlFlatBlock& block);
+
+// Reads the document as ParseXmlKeepingBlock does with the marks kept
+// (bResetModified false), the rest of the document kept flat as well: the
+// document element and everything below it but the block go to `rest`
+// (whose Materialize(GetRoot()) gives the nodes ParseXmlKeepingBlock builds),
+// and no nodes are built. Only a document of the plain form (what the program
+// writes) whose rest has regular content is read so; for any other it is
+// false, both blocks empty, and ParseXmlKeepingBlock reads it.
+bool ParseXmlFlatKeepingBlock(const std::string& text, const std::string& blockName, CXmlFlatBlock& rest,
+                              CXmlFlatBlock& block);

@@ -7,6 +7,8 @@
 
 #include "coretal/XmlTreeNode.h"
 
+#include "coretal/XmlFlatBlock.h"
+
 #include <array>
 #include <iterator>
 
@@ -201,7 +203,7 @@ bool TakeText(std::string_view& in, std::string& text)
 
 constexpr int kMaxPackAsReadDepth = 200;
 
-bool IsPrintableAscii(const std::string& text)
+bool IsPrintableAscii(std::string_view text)
 {
     for (const char c : text) {
         if (c < 0x20 || c > 0x7e) {
@@ -211,7 +213,7 @@ bool IsPrintableAscii(const std::string& text)
     return true;
 }
 
-bool IsPlainXmlName(const std::string& name)
+bool IsPlainXmlName(std::string_view name)
 {
     if (name.empty()) {
         return false;
@@ -229,7 +231,7 @@ bool IsPlainXmlName(const std::string& name)
 
 // The record of one node as read back: its flags, name, text, tag attributes
 // and child count (its children's records follow it).
-bool PackRecordAsRead(std::string& out, const std::string& name, const std::string& value,
+bool PackRecordAsRead(std::string& out, std::string_view name, std::string_view value,
                       const tXmlNodeAttributes* attributes, bool attributeChild, bool cdata, std::size_t childCount,
                       bool root, int depth)
 {
@@ -309,7 +311,31 @@ bool PackNodeAsRead(const CXmlTreeNode& node, std::string& out, bool root, int d
     return true;
 }
 
+bool PackFlatAsRead(const CXmlFlatBlock& block, int element, std::string& out, bool root, int depth)
+{
+    if (block.GetAttributeCount(element) != 0) {
+        return false;
+    }
+    if (!PackRecordAsRead(out, block.GetName(element), block.GetOwnValue(element), nullptr,
+                          block.IsAttributeChild(element), block.IsCData(element), block.GetChildCount(element), root,
+                          depth)) {
+        return false;
+    }
+    for (int child = block.GetFirstChild(element); child != CXmlFlatBlock::kNone;
+         child = block.GetNextSibling(child)) {
+        if (!PackFlatAsRead(block, child, out, false, depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CXmlFlatBlock::PackAsReadInto(std::string& out, int element, int depth) const
+{
+    return PackFlatAsRead(*this, element, out, depth == 0, depth);
+}
 
 void CXmlTreeNode::PackInto(std::string& out) const
 {
@@ -429,7 +455,7 @@ bool CXmlTreeNode::PackAsReadInto(std::string& out, int depth) const
     return PackNodeAsRead(*this, out, depth == 0, depth);
 }
 
-bool CXmlTreeNode::PackRecordAsReadInto(std::string& out, const std::string& name, const std::string& value,
+bool CXmlTreeNode::PackRecordAsReadInto(std::string& out, std::string_view name, std::string_view value,
                                         const tXmlNodeAttributes* attributes, bool attributeChild,
                                         std::size_t childCount, int depth)
 {

@@ -148,7 +148,7 @@ public:
     // whose records are to follow it. False when the node may read back
     // otherwise (PackAsRead is false then), `out` holding part of a record.
     bool PackAsReadInto(std::string& out, int depth) const;
-    static bool PackRecordAsReadInto(std::string& out, const std::string& name, const std::string& value,
+    static bool PackRecordAsReadInto(std::string& out, std::string_view name, std::string_view value,
                                      const tXmlNodeAttributes* attributes, bool attributeChild,
                                      std::size_t childCount, int depth);
     // The packed form of this node as it would be after setting the text of

@@ -561,8 +561,11 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
     ReadFileInfo(file, true);
 }
 
-void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport)
+void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport, CXmlFlatBlock* imagePart)
 {
+    if (imagePart) {
+        imagePart->Reset();
+    }
     file.Export.Clear();
     // The file's description, read into room the thread keeps from file to
     // file (the parse copies what it keeps); room beyond a large
@@ -627,6 +630,26 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         const bool flat = flatExport && file.Format != kLiteFormatDicom;
         if (flat) {
             TakeSpareDescription(file.Export);
+        }
+        // The common case: a description of the plain form whose image part
+        // is read flat as well, without nodes (the preparation packs it as
+        // it is, or makes its nodes); the document element is the image's.
+        // Only a description of the size whose room the thread keeps: the
+        // part's room is kept for the next file too.
+        if (flat && imagePart && !compact && text.size() <= kKeptDescriptionRoom &&
+            ParseXmlFlatKeepingBlock(text, exportBlock, *imagePart, file.Export)) {
+            const int root = imagePart->GetRoot();
+            if (imagePart->GetName(root) == "image" && !imagePart->IsAttributeChild(root)) {
+                file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+                if (file.Export.IsEmpty()) {
+                    KeepSpareDescription(file.Export);
+                }
+                ClassifyFile(file);
+                return;
+            }
+            // Read again as nodes below (the damaged description's steps).
+            imagePart->Reset();
+            file.Export.Reset();
         }
         const bool parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
                                  : file.Xml->ParseXml(text, false);
@@ -1145,8 +1168,9 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
                 // The lists are compacted once, after the preparation has
                 // written to them (PrepareFile compacts what it prepared): the
                 // reader's lists still have room for its writes.
-                ReadFileInfo(file, false, true);
-                PrepareFile(file);
+                thread_local CXmlFlatBlock imagePart;
+                ReadFileInfo(file, false, true, &imagePart);
+                PrepareFile(file, &imagePart);
                 if (!file.Prepared && file.Valid && file.Xml.Get()) {
                     CompactChildLists(*file.Xml);
                 }

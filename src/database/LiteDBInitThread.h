@@ -197,12 +197,20 @@ public:
     // is false (the caller writes to them and compacts them afterwards), and
     // keeping the export description flat in the file's Export when
     // `flatExport` is set (files that are no DICOM files).
-    void ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport = false);
+    // With `imagePart` (flatExport only), a description of the plain form is
+    // read flat whole: its image part into `imagePart`, no nodes made, and
+    // the file's XML an empty image node until PrepareFile packs the part
+    // or makes its nodes.
+    void ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport = false,
+                      CXmlFlatBlock* imagePart = nullptr);
     void ClassifyFile(TRQLiteDBFile& file);
     // The part of placing a read file that needs nothing from the tree, done
     // ahead on the read thread (files that are no DICOM files only); touches
     // nothing but the file.
-    void PrepareFile(TRQLiteDBFile& file);
+    // `imagePart`: what ReadFileInfo read flat of the file, if anything; the
+    // file's XML gets its nodes unless the part is packed as it is. Left
+    // empty.
+    void PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imagePart = nullptr);
     void BuildTree(TRQLiteDBFileVector& files);
     // Builds while the files are still being read: `ready` waits until a file
     // has been read and answers false when the scan stops; `taken` hears of

@@ -960,6 +960,142 @@ bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& node, const std::string& f
     return true;
 }
 
+TRQImageType GetFlatImageModality(const CXmlFlatBlock& xml)
+{
+    // GroupAttrTrimmed(xml, "general", "modality") on the nodes.
+    const int general = xml.FindChild(xml.GetRoot(), "general", false);
+    return TextToImageType(
+        TrimText(general == CXmlFlatBlock::kNone ? std::string() : xml.GetAttributeChildValue(general, "modality")));
+}
+
+namespace {
+
+// LiteXmlIsSingleFrame on the image XML kept flat.
+bool FlatXmlIsSingleFrame(const CXmlFlatBlock& xml, TRQImageType modality)
+{
+    if (modality != rqitReconstruction) {
+        return true;
+    }
+    const int frames = xml.FindChild(xml.GetRoot(), "frame_image_xmls", false);
+    if (frames == CXmlFlatBlock::kNone) {
+        return true;
+    }
+    int count = 0;
+    while (count < 2 && xml.FindChild(frames, "frame_image_xml", false, count) != CXmlFlatBlock::kNone) {
+        ++count;
+    }
+    return count < 2;
+}
+
+}  // namespace
+
+bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& fileName, TRQImageType modality,
+                               TRQLiteImageXml& result)
+{
+    // The steps of the packing of the nodes above, on the flat elements.
+    static const std::string kGeneral("general"), kTempData("temp_data"), kImageGuid("image_guid"),
+        kFileFormat("file_format"), kOrientation("saved_orientation"), kFrames("saved_frames");
+    constexpr int kNone = CXmlFlatBlock::kNone;
+    const int root = xml.GetRoot();
+    if (root == kNone) {
+        return false;
+    }
+    const std::size_t dot = fileName.find_last_of('.');
+    const bool withFormat = dot != std::string::npos;
+    const std::string format = withFormat ? fileName.substr(dot) : std::string();
+    const int general = xml.FindChild(root, kGeneral, false);
+    const bool hasGeneral = general != kNone;
+    const int tempData = withFormat ? xml.FindChild(root, kTempData, false) : kNone;
+    const bool hasTempData = tempData != kNone;
+    std::string& out = result.Data;
+    out.clear();
+    out.reserve(512);
+    const std::size_t rootCount =
+        xml.GetChildCount(root) + (hasGeneral ? 0 : 1) + (withFormat && !hasTempData ? 1 : 0);
+    if (xml.GetAttributeCount(root) != 0 || xml.IsCData(root) ||
+        !CXmlTreeNode::PackRecordAsReadInto(out, xml.GetName(root), xml.GetOwnValue(root), nullptr,
+                                            xml.IsAttributeChild(root), rootCount, 0)) {
+        return false;
+    }
+    // A value holding an image GUID of its own stays; else it gets a new one.
+    const auto packGuid = [&](int value) {
+        if (value != kNone && !TrimText(xml.GetValue(value)).empty()) {
+            return xml.PackAsReadInto(out, value, 2);
+        }
+        if (value != kNone && xml.GetAttributeCount(value) != 0) {
+            return false;
+        }
+        return CXmlTreeNode::PackRecordAsReadInto(out, kImageGuid, CGuid(0).GetString(), nullptr, true, 0, 2);
+    };
+    const auto packFormat = [&](int entry) {
+        if (entry != kNone && xml.GetAttributeCount(entry) != 0) {
+            return false;
+        }
+        return CXmlTreeNode::PackRecordAsReadInto(out, kFileFormat, format, nullptr, false, 0, 2);
+    };
+    for (int child = xml.GetFirstChild(root); child != kNone; child = xml.GetNextSibling(child)) {
+        if (child == general) {
+            if (xml.IsCData(child) || xml.GetAttributeCount(child) != 0) {
+                return false;
+            }
+            // Without its first saved orientation and frame count, with an
+            // image GUID.
+            const int orientation = xml.FindChild(child, kOrientation, true);
+            const int frames = xml.FindChild(child, kFrames, true);
+            const int guid = xml.FindChild(child, kImageGuid, true);
+            const std::size_t kept = xml.GetChildCount(child) - (orientation != kNone ? 1 : 0) -
+                                     (frames != kNone ? 1 : 0) + (guid != kNone ? 0 : 1);
+            if (!CXmlTreeNode::PackRecordAsReadInto(out, xml.GetName(child), xml.GetOwnValue(child), nullptr,
+                                                    xml.IsAttributeChild(child), kept, 1)) {
+                return false;
+            }
+            for (int value = xml.GetFirstChild(child); value != kNone; value = xml.GetNextSibling(value)) {
+                if (value == orientation || value == frames) {
+                    continue;
+                }
+                if (!(value == guid ? packGuid(value) : xml.PackAsReadInto(out, value, 2))) {
+                    return false;
+                }
+            }
+            if (guid == kNone && !packGuid(kNone)) {
+                return false;
+            }
+        } else if (child == tempData) {
+            if (xml.IsCData(child) || xml.GetAttributeCount(child) != 0) {
+                return false;
+            }
+            const int at = xml.FindChild(child, kFileFormat, false);
+            if (!CXmlTreeNode::PackRecordAsReadInto(out, xml.GetName(child), xml.GetOwnValue(child), nullptr,
+                                                    xml.IsAttributeChild(child),
+                                                    xml.GetChildCount(child) + (at != kNone ? 0 : 1), 1)) {
+                return false;
+            }
+            for (int entry = xml.GetFirstChild(child); entry != kNone; entry = xml.GetNextSibling(entry)) {
+                if (!(entry == at ? packFormat(entry) : xml.PackAsReadInto(out, entry, 2))) {
+                    return false;
+                }
+            }
+            if (at == kNone && !packFormat(kNone)) {
+                return false;
+            }
+        } else if (!xml.PackAsReadInto(out, child, 1)) {
+            return false;
+        }
+    }
+    if (!hasGeneral && (!CXmlTreeNode::PackRecordAsReadInto(out, kGeneral, std::string(), nullptr, false, 1, 1) ||
+                        !packGuid(kNone))) {
+        return false;
+    }
+    if (withFormat && !hasTempData &&
+        (!CXmlTreeNode::PackRecordAsReadInto(out, kTempData, std::string(), nullptr, false, 1, 1) ||
+         !packFormat(kNone))) {
+        return false;
+    }
+    result.Packed = true;
+    result.SingleFrame = FlatXmlIsSingleFrame(xml, modality);
+    return true;
+}
+
 void EnsureLiteScanDicomServices()
 {
     EnsureDefaultDcmDictionaryLoaded();

@@ -168,6 +168,14 @@ void PrepareLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileNam
 // the prepared XML would not be packed as read (its text stands for it then).
 bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName, TRQImageType modality,
                                TRQLiteImageXml& result);
+// The same of the image XML kept flat (ParseXmlFlatKeepingBlock: its
+// document element is the block's root), for an XML without tag attributes
+// in the parts it writes to: false as well when one of them has some (the
+// nodes are then made and prepared as above).
+bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& fileName, TRQImageType modality,
+                               TRQLiteImageXml& result);
+// GetImageModality of the image XML kept flat.
+TRQImageType GetFlatImageModality(const CXmlFlatBlock& xml);
 // The record ReadSeriesWithoutStudy made, made again from its identity and
 // XML node (which it takes over): a record made ahead on a read thread is
 // remade by the building thread, so that the tree lies in that thread's heap.

@@ -812,33 +812,71 @@ private:
 
 }  // namespace
 
-void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
+void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imagePart)
 {
+    // The image part read flat gets its nodes, the ones reading it as nodes
+    // makes, whenever the steps below need them; it is left empty.
+    bool flatPart = imagePart && !imagePart->IsEmpty();
+    const auto makeNodes = [&] {
+        if (flatPart) {
+            flatPart = false;
+            imagePart->MaterializeInto(*file.Xml, imagePart->GetRoot());
+            imagePart->Reset();
+        }
+    };
+    struct TPartReset {
+        CXmlFlatBlock* Part;
+        ~TPartReset()
+        {
+            if (Part) {
+                Part->Reset();
+            }
+        }
+    } partReset{imagePart};
     // DICOM files are rebuilt from their data set when placed, through the
     // DICOM services of the building thread.
     if (!file.Valid || !file.Xml.Get() || file.Kind == 1 || file.Prepared) {
+        if (file.Valid && file.Xml.Get()) {
+            makeNodes();
+        }
         return;
     }
     try {
-        // The image part gets its writes while the export blocks still stand
-        // in the XML: it only appends to and edits the image's own groups
-        // (not its modality), and the blocks are taken out whole when the
-        // file is placed, so the placed XML is the same. Nothing read before
-        // placing looks at these values.
-        const TRQImageType imageModality = GetImageModality(file.Xml);
-        std::size_t pos = 0;
-        const bool withoutBlocks =
-            !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
         // Placing reads nothing more of the image XML when it takes the text
         // made below and writes no modality into the XML (it has one), and
         // the file is no full-mouth series export (whose blocks placing puts
         // back into the XML to read the series from it): the nodes are then
         // freed here, at once, instead of being compacted and handed on; and
         // the text is packed straight from them, without their writes, when
-        // they pack as read.
-        const bool freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
-        const bool imagePacked =
-            freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, file.PreparedImage);
+        // they pack as read. An image part read flat holds no export block
+        // (a second one is read as nodes), and is packed as it is, without
+        // its nodes, in that case.
+        TRQImageType imageModality = rqitUnknown;
+        bool withoutBlocks = true;
+        bool freeXml = false;
+        bool imagePacked = false;
+        if (flatPart) {
+            imageModality = GetFlatImageModality(*imagePart);
+            freeXml = imageModality != rqitUnknown && file.Kind != 2;
+            imagePacked =
+                freeXml && PackPreparedLiteImagePart(*imagePart, file.Name, imageModality, file.PreparedImage);
+            if (!imagePacked) {
+                makeNodes();
+            }
+        }
+        if (!imagePacked) {
+            // The image part gets its writes while the export blocks still
+            // stand in the XML: it only appends to and edits the image's own
+            // groups (not its modality), and the blocks are taken out whole
+            // when the file is placed, so the placed XML is the same. Nothing
+            // read before placing looks at these values.
+            imageModality = GetImageModality(file.Xml);
+            std::size_t pos = 0;
+            withoutBlocks = !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
+            freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
+            imagePacked =
+                freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, file.PreparedImage);
+        }
         if (!imagePacked) {
             PrepareLiteImagePart(file.Xml, file.Name);
         }
@@ -859,6 +897,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         // written when it is placed.
         CSafePtr<CImageSeries> series;
         if (!packedDirectly) {
+            makeNodes();
             ReadSeriesWithoutStudy(file, imageModality, series);
         }
         if (!freeXml) {
@@ -907,14 +946,22 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file)
         }
         file.PreparedImageModality = imageModality;
         file.Prepared = true;
-        if (freeXml) {
+        if (freeXml && !flatPart) {
             // An image node without content stands for it: the file still
             // has an image XML (its description is read while it has one),
-            // and placing takes the text made above in its place.
+            // and placing takes the text made above in its place (an image
+            // part packed flat has had that node from the start).
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
         }
     } catch (...) {
-        // Placing does the whole work itself.
+        // Placing does the whole work itself, on the nodes.
+        try {
+            makeNodes();
+        } catch (...) {
+            file.Xml.Reset();
+            file.Export.Clear();
+            file.Valid = false;
+        }
         file.Prepared = false;
         file.PreparedSeriesInfo.Reset();
         DropPreparedSeriesPack(file);

@@ -3,8 +3,11 @@
 // lookups answer as the nodes' do.
 
 #include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlQuickScan.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -101,7 +104,16 @@ std::string Utf16Le(const std::string& ascii)
 
 }  // namespace
 
-TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
+namespace {
+
+struct TFlatCase {
+    const char* name;
+    std::string text;
+    bool ok;
+    bool flat;  // the block is kept flat
+};
+
+std::vector<TFlatCase> FlatCases()
 {
     const std::string deep = [] {
         std::string text = "<image><exported_images>";
@@ -111,12 +123,7 @@ TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
             text += "</d>";
         return text + "</exported_images></image>";
     }();
-    const struct {
-        const char* name;
-        std::string text;
-        bool ok;
-        bool flat;  // the block is kept flat
-    } cases[] = {
+    return {
         {"export description",
          "<image>\n  <general>\n    <Attribute name=\"modality\">intra</Attribute>\n  </general>\n"
          "  <exported_images export_type=\"patient\">\n    <current_series modality=\"intra\" single_image=\"1\">\n"
@@ -169,8 +176,30 @@ TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
          "</image>",
          true, true},
         {"UTF-8", "<image><exported_images><x>caf\xC3\xA9</x></exported_images></image>", true, true},
+        {"mixed content outside the block", "<image><general>a<x/>b</general><exported_images><x/></exported_images></image>",
+         true, true},
+        {"text of the document element before the block",
+         "<image>t<general/><exported_images><x/></exported_images></image>", true, true},
+        {"text of the document element after a child", "<image><general/>t<exported_images/></image>", true, true},
+        {"tag attributes outside the block",
+         "<image v=\"2\"><general k=\"1\"><Attribute name=\"m\" s=\"x\">intra</Attribute></general>"
+         "<exported_images/></image>",
+         true, true},
+        {"values and empty elements outside the block",
+         "<image><general><Attribute name=\"a\">1</Attribute><Attribute name=\"b\"/><e/></general>"
+         "<exported_images><x/></exported_images><later>2</later></image>",
+         true, true},
+        {"document element alone", "<image/>", true, false},
+        {"cdata outside the block", "<image><general><![CDATA[c]]></general><exported_images/></image>", true, true},
         {"UTF-16", Utf16Le("<image><exported_images><x>v</x></exported_images><g/></image>"), true, true},
     };
+}
+
+}  // namespace
+
+TEST(XmlFlatBlockTest, KeptBlockGivesTheTreeOfThePlainReading)
+{
+    const std::vector<TFlatCase> cases = FlatCases();
     // One block read into again and again, after every other case (its room
     // kept from the last document: the scan reuses blocks so), reads each
     // document as a new block does.
@@ -292,4 +321,92 @@ TEST(XmlFlatBlockTest, RestoredChildIsBackInItsPlace)
     plainC->RemoveNode(plainS);
     plainC->GetChildren()->insert(plainC->GetChildren()->begin() + 1, plainS);
     EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())), DumpFlatTest(*exported));
+}
+
+// A document read flat whole gives, of the rest, the nodes that keeping the
+// block flat builds, and the same block; it is read so only in the plain
+// form with regular content outside the block, and the blocks are left
+// empty otherwise.
+TEST(XmlFlatBlockTest, DocumentReadFlatWholeGivesTheTreeOfKeepingTheBlock)
+{
+    const std::vector<std::string> readFlat = {"export description",
+                                               "no block",
+                                               "attribute child of that name",
+                                               "text of the document element before the block",
+                                               "tag attributes outside the block",
+                                               "values and empty elements outside the block",
+                                               "block further down",
+                                               "block as the document element",
+                                               "document element alone"};
+    // (A block alone in the document element leaves the tree an empty child
+    // list, which the rest does not give.)
+    const std::vector<std::string> notFlat = {"empty block",
+                                              "text before children",
+                                              "other document element",
+                                              "only the block",
+                                              "text around the block",
+                                              "text and a child around the block",
+                                              "mixed content outside the block",
+                                              "text of the document element after a child",
+                                              "cdata outside the block",
+                                              "two blocks",
+                                              "damaged",
+                                              "damaged after the block",
+                                              "too deep"};
+    // Read into again and again, as the scan's readers do.
+    CXmlFlatBlock rest;
+    CXmlFlatBlock block;
+    int flatCount = 0;
+    for (const TFlatCase& c : FlatCases()) {
+        SCOPED_TRACE(c.name);
+        const bool flat = ParseXmlFlatKeepingBlock(c.text, "exported_images", rest, block);
+        const auto listed = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), c.name) != names.end();
+        };
+        if (listed(readFlat)) {
+            EXPECT_TRUE(flat);
+        }
+        if (listed(notFlat)) {
+            EXPECT_FALSE(flat);
+        }
+        if (!flat) {
+            EXPECT_TRUE(rest.IsEmpty());
+            EXPECT_TRUE(block.IsEmpty());
+            continue;
+        }
+        ++flatCount;
+        ASSERT_TRUE(c.ok);
+        CXmlTreeNode kept;
+        CXmlFlatBlock keptBlock;
+        ASSERT_TRUE(ParseXmlKeepingBlock(kept, c.text, false, "exported_images", keptBlock));
+        EXPECT_EQ(DumpFlatTest(*rest.Materialize(rest.GetRoot())), DumpFlatTest(kept));
+        // Made in place of the content of the node the scan keeps for it.
+        CXmlTreeNode into("image");
+        rest.MaterializeInto(into, rest.GetRoot());
+        EXPECT_EQ(DumpFlatTest(into), DumpFlatTest(kept));
+        ASSERT_EQ(block.IsEmpty(), keptBlock.IsEmpty());
+        if (!block.IsEmpty()) {
+            EXPECT_EQ(block.GetPosition(), keptBlock.GetPosition());
+            EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())),
+                      DumpFlatTest(*keptBlock.Materialize(keptBlock.GetRoot())));
+        }
+        // Packed as read, it is the packing of the nodes (refused where the
+        // nodes are, and wherever a tag attribute stands).
+        std::string fromNodes, fromFlat;
+        const bool nodesPacked = kept.PackAsReadInto(fromNodes, 0);
+        const bool flatPacked = rest.PackAsReadInto(fromFlat, rest.GetRoot(), 0);
+        if (c.name != std::string("tag attributes outside the block")) {
+            EXPECT_EQ(flatPacked, nodesPacked);
+        } else {
+            EXPECT_FALSE(flatPacked);
+        }
+        if (flatPacked) {
+            EXPECT_EQ(fromFlat, fromNodes);
+        }
+    }
+    EXPECT_EQ(flatCount, static_cast<int>(readFlat.size()));
+    // Without the quick scanner, nothing is read flat.
+    CXmlQuickScanOff off;
+    EXPECT_FALSE(ParseXmlFlatKeepingBlock("<image><general/></image>", "exported_images", rest, block));
+    EXPECT_TRUE(rest.IsEmpty());
 }

@@ -991,6 +991,8 @@ std::vector<TImagePartCase> ImagePartCases()
         {"CDATA value", general(modality + "<Attribute name=\"notes\"><![CDATA[a < b]]></Attribute>"), "a.d32"},
         {"escaped value", general(modality + "<Attribute name=\"notes\">a &amp; &lt;b&gt;</Attribute>"), "a.d32"},
         {"mixed content", general(modality + "text<x/>more"), "a.d32"},
+        {"text of the image before its groups", "<image>t<general>" + modality + guid + "</general></image>", "a.d32"},
+        {"text of the image after its groups", "<image><general>" + modality + guid + "</general>t</image>", "a.d32"},
         {"reconstruction of two frames",
          "<image><general><Attribute name=\"modality\">VT_reconstruction</Attribute>" + guid +
              "</general><frame_image_xmls><frame_image_xml>a</frame_image_xml><frame_image_xml>b</frame_image_xml>"
@@ -1010,7 +1012,7 @@ std::vector<TImagePartCase> ImagePartCases()
 TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacking)
 {
     const std::regex newGuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-    int packed = 0, frames = 0;
+    int packed = 0, frames = 0, readFlat = 0, packedFlat = 0;
     for (const TImagePartCase& c : ImagePartCases()) {
         SCOPED_TRACE(c.name);
         auto parse = [&] {
@@ -1029,6 +1031,34 @@ TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacki
         const bool made = PackPreparedLiteImagePart(read, c.fileName, modality, result);
         EXPECT_EQ(DumpPipelineXml(read), before);
         EXPECT_EQ(made, expected.Packed);
+        // Read flat whole (the scan's common case), the XML names the same
+        // modality and packs to the same bytes; where its parts hold tag
+        // attributes, it is left to the nodes.
+        CXmlFlatBlock flat, block;
+        if (ParseXmlFlatKeepingBlock(c.xml, "exported_images", flat, block)) {
+            ++readFlat;
+            EXPECT_EQ(GetFlatImageModality(flat), modality);
+            TRQLiteImageXml flatResult;
+            flatResult.SingleFrame = !expected.SingleFrame;
+            const bool flatMade = PackPreparedLiteImagePart(flat, c.fileName, modality, flatResult);
+            EXPECT_TRUE(!flatMade || made);
+            if (made && !flatMade) {
+                // A tag attribute besides the names of the values.
+                const std::string tags = std::regex_replace(c.xml, std::regex("<Attribute name=\"[^\"]*\""), "<v");
+                EXPECT_NE(tags.find("=\""), std::string::npos);
+            }
+            if (flatMade) {
+                ++packedFlat;
+                EXPECT_EQ(flatResult.SingleFrame, expected.SingleFrame);
+                if (made && GetImageGuid(CXmlTreeNode::Unpack(flatResult.Data)) ==
+                                GetImageGuid(CXmlTreeNode::Unpack(result.Data))) {
+                    EXPECT_EQ(flatResult.Data, result.Data);
+                } else if (made) {
+                    EXPECT_EQ(std::regex_replace(DumpPipelineXml(CXmlTreeNode::Unpack(flatResult.Data)), newGuid, "#"),
+                              std::regex_replace(DumpPipelineXml(CXmlTreeNode::Unpack(result.Data)), newGuid, "#"));
+                }
+            }
+        }
         if (!made) {
             continue;
         }
@@ -1049,6 +1079,8 @@ TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacki
     }
     EXPECT_GE(packed, 18);
     EXPECT_GE(frames, 1);
+    EXPECT_GE(readFlat, 20);
+    EXPECT_GE(packedFlat, 16);
 }
 
 // The scan that packs the image XML straight from the XML read builds the
