@@ -15,9 +15,12 @@
 // (this program run again with --practice-memory=N) takes its resident set
 // after a start on an empty folder, then starts on the folder of N images and
 // takes it again once the tree is there and the scan's thread has ended (it
-// frees what it read after handing the tree over); the difference over N is
-// the row
-// (target: at most 2.5 KB an image). The memory rows are stable under load.
+// frees what it read after handing the tree over); the difference over N,
+// the median of five such processes, is the row (target: at most 2.5 KB an
+// image). What the readers held before it was placed stays resident in
+// their heaps (the program keeps freed memory for its next pictures), so a
+// busy machine, which lets the readers run further ahead, moves the figure
+// of a small folder by a few tenths of a kilobyte.
 //
 // The folders are made once (about 4 KB a file: 789 MB for 200,000 images)
 // under $QL_PRACTICE_FOLDERS, by default a folder "practice-folders" beside
@@ -398,16 +401,35 @@ int main(int argc, char** argv)
     // The memory rows: KB an image against 2.5 KB.
     std::vector<std::string> lines;
     for (int n : sizes) {
-        std::size_t before = 0, after = 0;
-        const double perImage = MemoryPerImage(n, before, after);
-        char line[256];
+        // A start's memory depends on how far its readers ran ahead of the
+        // placing (what they read stays in their heaps, kept for the next
+        // pictures), which the machine's other work moves: the median of
+        // five fresh processes, their range beside it.
+        constexpr int kMemoryRuns = 5;
+        struct TMemoryRun {
+            double PerImage = -1;
+            std::size_t Before = 0, After = 0;
+        };
+        std::vector<TMemoryRun> runs(kMemoryRuns);
+        bool failed = false;
+        for (TMemoryRun& run : runs) {
+            run.PerImage = MemoryPerImage(n, run.Before, run.After);
+            failed = failed || run.PerImage < 0;
+        }
+        std::sort(runs.begin(), runs.end(),
+                  [](const TMemoryRun& a, const TMemoryRun& b) { return a.PerImage < b.PerImage; });
+        const TMemoryRun& median = runs[kMemoryRuns / 2];
+        const double perImage = failed ? -1 : median.PerImage;
+        const std::size_t before = median.Before, after = median.After;
+        char line[320];
         const bool met = perImage >= 0 && perImage <= 2.5 * 1024;
         missed += met ? 0 : 1;
         std::snprintf(line, sizeof line,
-                      "| resident memory per image after the start on %s images (KB; %.1f MB over an empty start's "
-                      "%.1f MB) | %.2f | - | - | 2.50 | %s |",
-                      Count(n).c_str(), static_cast<double>(after - before) / 1048576.0,
-                      static_cast<double>(before) / 1048576.0, perImage / 1024, met ? "yes" : "NO");
+                      "| resident memory per image after the start on %s images (KB, median of %d fresh processes, "
+                      "%.2f-%.2f; %.1f MB over an empty start's %.1f MB) | %.2f | - | - | 2.50 | %s |",
+                      Count(n).c_str(), kMemoryRuns, runs.front().PerImage / 1024, runs.back().PerImage / 1024,
+                      static_cast<double>(after - before) / 1048576.0, static_cast<double>(before) / 1048576.0,
+                      perImage / 1024, met ? "yes" : "NO");
         lines.emplace_back(line);
     }
     std::printf("\n| memory | KB an image | | | target | met |\n|---|---|---|---|---|---|\n");
