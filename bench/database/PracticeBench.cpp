@@ -354,7 +354,9 @@ int main(int argc, char** argv)
             return 1;
         }
     GetMainThreadInvoker();
-    qlbench::Initialize(&argc, argv);
+    // Eleven samples a row: a start on 10,000 images and its baseline take
+    // some 40-100 ms each, and one busier moment moves a median of five.
+    qlbench::Initialize(&argc, argv, 11);
     for (int n : sizes) {
         benchmark::RegisterBenchmark("ReadEveryFile", BM_ReadEveryFile)
             ->Arg(n)
