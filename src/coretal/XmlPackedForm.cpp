@@ -163,6 +163,37 @@ void PutText(std::string& out, std::string_view text)
     out.append(text);
 }
 
+// A node's record up to its child count: the flags given (the text's and the
+// name's forms added), the name or its common number, the text or its GUID
+// bytes, the tag attributes when the flags say there is a list.
+void PutHeader(std::string& out, unsigned char flags, std::string_view name, std::string_view value,
+               const tXmlNodeAttributes* attributes)
+{
+    char guidBytes[16];
+    const bool guid = GuidBytes(value, guidBytes);
+    flags |= guid ? kPackedGuidValue : 0;
+    const int number = CommonNameNumber(name);
+    flags |= number >= 0 ? kPackedCommonName : 0;
+    out.push_back(static_cast<char>(flags));
+    if (number >= 0) {
+        out.push_back(static_cast<char>(number));
+    } else {
+        PutText(out, name);
+    }
+    if (guid) {
+        out.append(guidBytes, 16);
+    } else {
+        PutText(out, value);
+    }
+    if (attributes && (flags & kPackedAttributeList) != 0) {
+        PutCount(out, attributes->size());
+        for (const tXmlNodeAttribute& attribute : *attributes) {
+            PutText(out, attribute.Name);
+            PutText(out, attribute.Value);
+        }
+    }
+}
+
 bool TakeCount(std::string_view& in, std::size_t& value)
 {
     value = 0;
@@ -265,29 +296,7 @@ bool PackRecordAsRead(std::string& out, std::string_view name, std::string_view 
     flags |= attributeChild ? kPackedAttributeChild : 0;
     flags |= attributeCount > 0 ? kPackedAttributeList : 0;
     flags |= childCount > 0 ? kPackedChildList : 0;
-    char guidBytes[16];
-    const bool guid = GuidBytes(value, guidBytes);
-    flags |= guid ? kPackedGuidValue : 0;
-    const int number = CommonNameNumber(name);
-    flags |= number >= 0 ? kPackedCommonName : 0;
-    out.push_back(static_cast<char>(flags));
-    if (number >= 0) {
-        out.push_back(static_cast<char>(number));
-    } else {
-        PutText(out, name);
-    }
-    if (guid) {
-        out.append(guidBytes, 16);
-    } else {
-        PutText(out, value);
-    }
-    if (attributeCount > 0) {
-        PutCount(out, attributeCount);
-        for (const tXmlNodeAttribute& attribute : *attributes) {
-            PutText(out, attribute.Name);
-            PutText(out, attribute.Value);
-        }
-    }
+    PutHeader(out, flags, name, value, attributes);
     if (childCount > 0) {
         PutCount(out, childCount);
     }
@@ -356,29 +365,7 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
     flags |= m_bCData ? kPackedCData : 0;
     flags |= m_pAttributes ? kPackedAttributeList : 0;
     flags |= childList ? kPackedChildList : 0;
-    char guidBytes[16];
-    const bool guid = GuidBytes(m_Value, guidBytes);
-    flags |= guid ? kPackedGuidValue : 0;
-    const int number = CommonNameNumber(m_Name);
-    flags |= number >= 0 ? kPackedCommonName : 0;
-    out.push_back(static_cast<char>(flags));
-    if (number >= 0) {
-        out.push_back(static_cast<char>(number));
-    } else {
-        PutText(out, m_Name);
-    }
-    if (guid) {
-        out.append(guidBytes, 16);
-    } else {
-        PutText(out, m_Value);
-    }
-    if (m_pAttributes) {
-        PutCount(out, m_pAttributes->size());
-        for (const tXmlNodeAttribute& attribute : *m_pAttributes) {
-            PutText(out, attribute.Name);
-            PutText(out, attribute.Value);
-        }
-    }
+    PutHeader(out, flags, m_Name, m_Value, m_pAttributes.get());
 }
 
 void CXmlTreeNode::PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
@@ -388,22 +375,7 @@ void CXmlTreeNode::PackPlainNodeHeader(std::string& out, std::string_view name, 
     flags |= modified ? kPackedModified : 0;
     flags |= attributeChild ? kPackedAttributeChild : 0;
     flags |= childList ? kPackedChildList : 0;
-    char guidBytes[16];
-    const bool guid = GuidBytes(value, guidBytes);
-    flags |= guid ? kPackedGuidValue : 0;
-    const int number = CommonNameNumber(name);
-    flags |= number >= 0 ? kPackedCommonName : 0;
-    out.push_back(static_cast<char>(flags));
-    if (number >= 0) {
-        out.push_back(static_cast<char>(number));
-    } else {
-        PutText(out, name);
-    }
-    if (guid) {
-        out.append(guidBytes, 16);
-    } else {
-        PutText(out, value);
-    }
+    PutHeader(out, flags, name, value, nullptr);
     if (childList) {
         PutCount(out, childCount);
     }
