@@ -709,13 +709,24 @@ public:
     // reading and placing 200,000 files on a busy machine took 1.7-3.3 s
     // against 1.5-1.7 s, for the same memory after the scan.
     static constexpr std::size_t kWindow = 64 * kRun;
+    // What the readers hold before it is placed stays resident in their
+    // heaps after the scan (freed memory is kept for the next pictures): a
+    // folder of fewer than 16,384 files has a window of 512, so that its
+    // readers, running ahead on a busy machine, do not keep a large part of
+    // what its tree takes (at 10,000 images the full window left 2.6-2.7 KB
+    // an image beside a busy machine where the tree takes 2, this one
+    // 2.3-2.5). A larger folder keeps the full window: with a smaller one,
+    // it took 5-10 % longer beside a busy machine.
+    static constexpr std::size_t kLeastWindow = 16 * kRun;
+    static std::size_t WindowFor(std::size_t files) { return files < 8 * kWindow ? kLeastWindow : kWindow; }
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
     CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads, std::function<void(TRQLiteDBFile&)> read,
                        bool shareBlocks, const std::atomic<bool>& terminated)
         : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
-          RunCount((files.size() + kRun - 1) / kRun), Done(new std::atomic<bool>[RunCount]),
+          Window(WindowFor(files.size())), RunCount((files.size() + kRun - 1) / kRun),
+          Done(new std::atomic<bool>[RunCount]),
           RunReader(RunCount, 0), Bins(std::max(1u, threads))
     {
         for (std::size_t r = 0; r < RunCount; ++r) {
@@ -889,7 +900,7 @@ private:
     bool Claim(std::size_t& run)
     {
         std::size_t next = NextRun.load();
-        while (next < RunCount && next * kRun < Needed.load() + kWindow) {
+        while (next < RunCount && next * kRun < Needed.load() + Window) {
             if (NextRun.compare_exchange_weak(next, next + 1)) {
                 run = next;
                 return true;
@@ -1005,7 +1016,7 @@ private:
                 }
                 Moved.wait_for(guard, std::chrono::milliseconds(50), [&] {
                     const std::size_t next = NextRun.load();
-                    return Stopping || Terminated || next >= RunCount || next * kRun < Needed.load() + kWindow;
+                    return Stopping || Terminated || next >= RunCount || next * kRun < Needed.load() + Window;
                 });
             }
         } catch (...) {
@@ -1023,6 +1034,7 @@ private:
     std::function<void(TRQLiteDBFile&)> Read;
     const bool ShareBlocks;
     const std::atomic<bool>& Terminated;
+    const std::size_t Window;
     const std::size_t RunCount;
     std::unique_ptr<std::atomic<bool>[]> Done;
     std::atomic<std::size_t> NextRun{0};
