@@ -390,14 +390,22 @@ private:
         }
         const int element = block.Open(pszNodeName, bAttributeChild);
         ++data.BlockDepth;
+        AddFlatAttributes(data, block, element, pszNameAttribute, ppAttributes);
+    }
+
+    // The tag attributes of an element kept flat (not the name attribute of
+    // a value), each marking it as the reader marks what it reads.
+    static void AddFlatAttributes(tSplitData& data, CXmlFlatBlock& flat, int element,
+                                  const XML_Char* pszNameAttribute, const XML_Char** ppAttributes)
+    {
         for (const XML_Char** p = ppAttributes; *p; p += 2) {
             if (p[0] == pszNameAttribute)
                 continue;
             if (data.bPlain)
-                block.AddAttribute(element, p[0], std::string_view(p[1]));
+                flat.AddAttribute(element, p[0], std::string_view(p[1]));
             else
-                block.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
-            block.SetModified(element, data.bMark);
+                flat.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
+            flat.SetModified(element, data.bMark);
         }
     }
 
@@ -413,15 +421,7 @@ private:
         if (data.RestDepth == 0)
             rest.SetModified(element, data.bMark);
         ++data.RestDepth;
-        for (const XML_Char** p = ppAttributes; *p; p += 2) {
-            if (p[0] == pszNameAttribute)
-                continue;
-            if (data.bPlain)
-                rest.AddAttribute(element, p[0], std::string_view(p[1]));
-            else
-                rest.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
-            rest.SetModified(element, data.bMark);
-        }
+        AddFlatAttributes(data, rest, element, pszNameAttribute, ppAttributes);
     }
 
     // A trimmed run of text (not empty) outside the block. Mixed content, and
