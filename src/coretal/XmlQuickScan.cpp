@@ -118,6 +118,39 @@ inline std::size_t SkipPlainText(const char* p, std::size_t i, std::size_t end)
     return i;
 }
 
+// Whether the two runs of `length` bytes are the same, read in words within
+// the runs. (Names are short: a call of memcmp for each end tag cost more
+// than the comparison.)
+inline bool SameBytes(const char* a, const char* b, std::size_t length)
+{
+    if (length >= 8) {
+        std::uint64_t x = 0, y = 0;
+        for (std::size_t i = 0; i + 8 < length; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        // The last eight bytes, overlapping those before when the length is
+        // no multiple of eight.
+        std::memcpy(&x, a + length - 8, 8);
+        std::memcpy(&y, b + length - 8, 8);
+        return x == y;
+    }
+    if (length >= 4) {
+        std::uint32_t x = 0, y = 0, u = 0, v = 0;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&u, a + length - 4, 4);
+        std::memcpy(&v, b + length - 4, 4);
+        return x == y && u == v;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 inline std::uint64_t Span(std::size_t offset, std::size_t length)
 {
     return (static_cast<std::uint64_t>(offset) << 32) | static_cast<std::uint64_t>(length);
@@ -279,7 +312,8 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             while (IsBlank(static_cast<unsigned char>(p[end])))
                 ++end;
             const bool blank = p[end] == '<';
-            end = SkipPlainText(p, end, n);
+            if (!blank)
+                end = SkipPlainText(p, end, n);
             // Anything but markup ends the plain form, and so does the end of
             // the text.
             if (p[end] != '<')
@@ -301,7 +335,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             const std::size_t start = scan.m_i;
             const std::uint64_t top = open.back();
             const std::size_t length = top & 0xFFFFFFFFu;
-            if (n - start < length || std::memcmp(p + start, p + (top >> 32), length) != 0 ||
+            if (n - start < length || !SameBytes(p + start, p + (top >> 32), length) ||
                 IsNameChar(static_cast<unsigned char>(p[start + length])))
                 return false;
             scan.m_i = start + length;
@@ -510,7 +544,7 @@ public:
         // attribute child of that name.
         bool attributeChild = false;
         std::size_t nameAttribute = count;
-        if (name == "Attribute") {
+        if (nameLength == 9 && std::memcmp(m_p + nameOffset, "Attribute", 9) == 0) {
             for (std::size_t i = 0; i < count; ++i) {
                 const tQuickTagAttribute& a = attributes[i];
                 if (a.NameLength == 4 && std::memcmp(m_p + a.Name, "name", 4) == 0) {

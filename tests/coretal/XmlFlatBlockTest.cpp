@@ -562,3 +562,41 @@ TEST(XmlFlatBlockTest, PlainFormReadFlatAsTheNodeReadingKeepsIt)
         }
     }
 }
+
+// An end tag closes the open element only when it holds its whole name: a
+// name of any length that differs in a single character anywhere, or is one
+// character longer or shorter, is refused by the scan (for the events and
+// for the flat blocks), and expat refuses it too.
+TEST(XmlFlatBlockTest, EndTagMustHoldTheOpenElementsWholeName)
+{
+    CXmlQuickEvents events;
+    CXmlFlatBlock rest;
+    CXmlFlatBlock block;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i)
+            name += static_cast<char>('a' + i % 26);
+        const auto document = [](const std::string& open, const std::string& close) {
+            return "<image><" + open + ">v</" + close + "><exported_images><x/></exported_images></image>";
+        };
+        SCOPED_TRACE(name);
+        const std::string same = document(name, name);
+        EXPECT_TRUE(ScanQuickXml(same, events));
+        EXPECT_TRUE(ParseXmlFlatKeepingBlock(same, "exported_images", rest, block));
+        std::vector<std::string> others = {name + "a", name.substr(0, length - 1)};
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string other = name;
+            other[i] = other[i] == 'z' ? 'y' : static_cast<char>(other[i] + 1);
+            others.push_back(other);
+        }
+        for (const std::string& other : others) {
+            SCOPED_TRACE(other);
+            const std::string text = document(name, other);
+            EXPECT_FALSE(ScanQuickXml(text, events));
+            EXPECT_FALSE(ParseXmlFlatKeepingBlock(text, "exported_images", rest, block));
+            EXPECT_TRUE(rest.IsEmpty());
+            CXmlTreeNode node;
+            EXPECT_FALSE(node.ParseXml(text));
+        }
+    }
+}
