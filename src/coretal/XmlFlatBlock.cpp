@@ -20,13 +20,6 @@ void CXmlFlatBlock::Reset()
     m_bIrregular = false;
 }
 
-std::uint32_t CXmlFlatBlock::Store(std::string_view text)
-{
-    const auto offset = static_cast<std::uint32_t>(m_Text.size());
-    m_Text.append(text);
-    return offset;
-}
-
 std::string_view CXmlFlatBlock::GetName(int element) const
 {
     const tElement& e = m_Elements[static_cast<std::size_t>(element)];
@@ -179,70 +172,4 @@ void CXmlFlatBlock::Restore(int element)
 {
     if (element >= 0 && static_cast<std::size_t>(element) < m_Elements.size())
         m_Elements[static_cast<std::size_t>(element)].bTaken = false;
-}
-
-int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
-{
-    if (m_Elements.empty()) {
-        // Room for a typical export description at once.
-        m_Elements.reserve(64);
-        m_Attributes.reserve(32);
-        m_Text.reserve(2048);
-    }
-    tElement e;
-    e.NameLength = static_cast<std::uint32_t>(name.size());
-    e.Name = Store(name);
-    e.bAttributeChild = attributeChild;
-    e.Parent = m_Open;
-    e.FirstAttribute = static_cast<std::uint32_t>(m_Attributes.size());
-    const int index = static_cast<int>(m_Elements.size());
-    m_Elements.push_back(e);
-    if (m_Open != kNone) {
-        tElement& parent = m_Elements[static_cast<std::size_t>(m_Open)];
-        if (parent.LastChild == kNone)
-            parent.FirstChild = index;
-        else
-            m_Elements[static_cast<std::size_t>(parent.LastChild)].Next = index;
-        parent.LastChild = index;
-    }
-    m_Open = index;
-    return index;
-}
-
-void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std::string_view value)
-{
-    tAttribute a;
-    a.NameLength = static_cast<std::uint32_t>(name.size());
-    a.Name = Store(name);
-    a.ValueLength = static_cast<std::uint32_t>(value.size());
-    a.Value = Store(value);
-    m_Attributes.push_back(a);
-    ++m_Elements[static_cast<std::size_t>(element)].AttributeCount;
-}
-
-void CXmlFlatBlock::SetText(int element, std::string_view text, bool cdata, bool modified)
-{
-    tElement& e = m_Elements[static_cast<std::size_t>(element)];
-    e.ValueLength = static_cast<std::uint32_t>(text.size());
-    e.Value = Store(text);
-    e.bCData = cdata;
-    e.bModified = modified;
-}
-
-void CXmlFlatBlock::SetModified(int element, bool modified)
-{
-    m_Elements[static_cast<std::size_t>(element)].bModified = modified;
-}
-
-bool CXmlFlatBlock::HasTextOrChildren(int element) const
-{
-    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
-    return e.ValueLength != 0 || e.FirstChild != kNone;
-}
-
-int CXmlFlatBlock::Close()
-{
-    if (m_Open != kNone)
-        m_Open = m_Elements[static_cast<std::size_t>(m_Open)].Parent;
-    return m_Open;
 }

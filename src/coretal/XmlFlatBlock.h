@@ -80,16 +80,26 @@ public:
     // modified mark that taking it gave it).
     void Restore(int element);
 
-    // ---- Filling (the reader's) ----
+    // ---- Filling (the reader's; inline, as the scan of the plain form
+    // fills a block for every description it reads) ----
     // Starts an element below the open one (the first one is the block's own
     // element); returns its index.
     int Open(std::string_view name, bool attributeChild);
     void AddAttribute(int element, std::string_view name, std::string_view value);
     void SetText(int element, std::string_view text, bool cdata, bool modified);
-    void SetModified(int element, bool modified);
-    bool HasTextOrChildren(int element) const;
+    void SetModified(int element, bool modified) { m_Elements[static_cast<std::size_t>(element)].bModified = modified; }
+    bool HasTextOrChildren(int element) const
+    {
+        const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+        return e.ValueLength != 0 || e.FirstChild != kNone;
+    }
     // Closes the open element; returns its parent (kNone after the block's own).
-    int Close();
+    int Close()
+    {
+        if (m_Open != kNone)
+            m_Open = m_Elements[static_cast<std::size_t>(m_Open)].Parent;
+        return m_Open;
+    }
     int GetOpen() const { return m_Open; }
     void SetPosition(std::size_t position) { m_Position = position; }
     // Set when the content is not regular or the document holds the block's
@@ -121,7 +131,12 @@ private:
         std::uint32_t ValueLength = 0;
     };
 
-    std::uint32_t Store(std::string_view text);
+    std::uint32_t Store(std::string_view text)
+    {
+        const auto offset = static_cast<std::uint32_t>(m_Text.size());
+        m_Text.append(text);
+        return offset;
+    }
     std::string_view Text(std::uint32_t offset, std::uint32_t length) const
     {
         return std::string_view(m_Text).substr(offset, length);
@@ -136,6 +151,54 @@ private:
     int m_Open = kNone;
     bool m_bIrregular = false;
 };
+
+inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
+{
+    if (m_Elements.empty()) {
+        // Room for a typical export description at once.
+        m_Elements.reserve(64);
+        m_Attributes.reserve(32);
+        m_Text.reserve(2048);
+    }
+    tElement e;
+    e.NameLength = static_cast<std::uint32_t>(name.size());
+    e.Name = Store(name);
+    e.bAttributeChild = attributeChild;
+    e.Parent = m_Open;
+    e.FirstAttribute = static_cast<std::uint32_t>(m_Attributes.size());
+    const int index = static_cast<int>(m_Elements.size());
+    m_Elements.push_back(e);
+    if (m_Open != kNone) {
+        tElement& parent = m_Elements[static_cast<std::size_t>(m_Open)];
+        if (parent.LastChild == kNone)
+            parent.FirstChild = index;
+        else
+            m_Elements[static_cast<std::size_t>(parent.LastChild)].Next = index;
+        parent.LastChild = index;
+    }
+    m_Open = index;
+    return index;
+}
+
+inline void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std::string_view value)
+{
+    tAttribute a;
+    a.NameLength = static_cast<std::uint32_t>(name.size());
+    a.Name = Store(name);
+    a.ValueLength = static_cast<std::uint32_t>(value.size());
+    a.Value = Store(value);
+    m_Attributes.push_back(a);
+    ++m_Elements[static_cast<std::size_t>(element)].AttributeCount;
+}
+
+inline void CXmlFlatBlock::SetText(int element, std::string_view text, bool cdata, bool modified)
+{
+    tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    e.ValueLength = static_cast<std::uint32_t>(text.size());
+    e.Value = Store(text);
+    e.bCData = cdata;
+    e.bModified = modified;
+}
 
 // Parses the document as ParseXml does, except that the first element child
 // of the document element with the given name is kept in `block` instead of

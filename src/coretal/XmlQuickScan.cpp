@@ -1,5 +1,7 @@
 #include "coretal/XmlQuickScan.h"
 
+#include "coretal/XmlFlatBlock.h"
+
 #include <cstring>
 #include <type_traits>
 
@@ -116,6 +118,39 @@ inline std::size_t SkipPlainText(const char* p, std::size_t i, std::size_t end)
     return i;
 }
 
+// Whether the two runs of `length` bytes are the same, read in words within
+// the runs. (Names are short: a call of memcmp for each end tag cost more
+// than the comparison.)
+inline bool SameBytes(const char* a, const char* b, std::size_t length)
+{
+    if (length >= 8) {
+        std::uint64_t x = 0, y = 0;
+        for (std::size_t i = 0; i + 8 < length; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        // The last eight bytes, overlapping those before when the length is
+        // no multiple of eight.
+        std::memcpy(&x, a + length - 8, 8);
+        std::memcpy(&y, b + length - 8, 8);
+        return x == y;
+    }
+    if (length >= 4) {
+        std::uint32_t x = 0, y = 0, u = 0, v = 0;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&u, a + length - 4, 4);
+        std::memcpy(&v, b + length - 4, 4);
+        return x == y && u == v;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 inline std::uint64_t Span(std::size_t offset, std::size_t length)
 {
     return (static_cast<std::uint64_t>(offset) << 32) | static_cast<std::uint64_t>(length);
@@ -124,7 +159,7 @@ inline std::uint64_t Span(std::size_t offset, std::size_t length)
 class CScanner
 {
 public:
-    CScanner(char* p, std::size_t n) : m_p(p), m_n(n) {}
+    CScanner(const char* p, std::size_t n) : m_p(p), m_n(n) {}
 
     std::size_t m_i = 0;
 
@@ -215,8 +250,6 @@ public:
         return Literal("?>");
     }
 
-    char* Data() const { return m_p; }
-
 private:
     static bool IsAsciiEncoding(std::string_view name)
     {
@@ -236,7 +269,7 @@ private:
         return false;
     }
 
-    char* m_p;
+    const char* m_p;
     std::size_t m_n;
 };
 
@@ -248,25 +281,25 @@ private:
 static_assert(std::is_trivially_default_constructible_v<CXmlQuickEvents::tEvent>);
 static_assert(sizeof(CXmlQuickEvents::tEvent) == 12);
 
-bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
+namespace {
+
+// The plain form's markup read from `p` (n bytes followed by a null), each
+// step handed to the sink: Start(name offset, name length, the tag
+// attributes, their count) once the whole start tag is read, End() for an
+// end tag (and after the Start of an empty element), Text(start, end, blank)
+// for a run of character data inside the document element. A sink's false
+// ends the scan; so does whatever is not of the plain form or not well
+// formed. True when the document element was closed with only blanks after
+// it.
+template <class tSink>
+bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std::uint64_t>& open,
+                     std::vector<tQuickTagAttribute>& attributes)
 {
-    events.m_Open.clear();
-    // Offsets are kept in 32 bits.
-    if (text.size() >= 0xFFFFFFFFu)
-        return false;
-    events.m_Events.Prepare(text.size() + 1);
-    events.m_Names.Prepare(text.size() + 1);
-    events.m_Copy.assign(text.data(), text.size());
-    char* const p = events.m_Copy.data();
-    CScanner scan(p, text.size());
+    open.clear();
+    CScanner scan(p, n);
     if (!scan.Declaration())
         return false;
     scan.SkipBlanks();
-    // Offsets of names in the copy, turned into pointers once the copy is
-    // complete (it does not move after the assignment above).
-    std::vector<std::uint64_t>& open = events.m_Open;
-    std::vector<std::uint64_t>& attributeNames = events.m_AttributeNames;
-    auto& names = events.m_Names;
     bool rootSeen = false;
     while (!scan.AtEnd()) {
         if (scan.Peek() != '<') {
@@ -279,13 +312,14 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             while (IsBlank(static_cast<unsigned char>(p[end])))
                 ++end;
             const bool blank = p[end] == '<';
-            end = SkipPlainText(p, end, text.size());
+            if (!blank)
+                end = SkipPlainText(p, end, n);
             // Anything but markup ends the plain form, and so does the end of
-            // the copy.
+            // the text.
             if (p[end] != '<')
                 return false;
-            events.m_Events.Add({CXmlQuickEvents::eKind::Text, blank, static_cast<std::uint32_t>(start),
-                                 static_cast<std::uint32_t>(end - start)});
+            if (!sink.Text(start, end, blank))
+                return false;
             scan.m_i = end;
             continue;
         }
@@ -297,11 +331,11 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             scan.m_i += 2;
             // Compared with the open element's name at once instead of read
             // as a name first: the name must hold those characters and end
-            // there (the copy ends in a null, which no name holds).
+            // there (the text ends in a null, which no name holds).
             const std::size_t start = scan.m_i;
             const std::uint64_t top = open.back();
             const std::size_t length = top & 0xFFFFFFFFu;
-            if (text.size() - start < length || std::memcmp(p + start, p + (top >> 32), length) != 0 ||
+            if (n - start < length || !SameBytes(p + start, p + (top >> 32), length) ||
                 IsNameChar(static_cast<unsigned char>(p[start + length])))
                 return false;
             scan.m_i = start + length;
@@ -310,7 +344,8 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
                 return false;
             ++scan.m_i;
             open.pop_back();
-            events.m_Events.Add({CXmlQuickEvents::eKind::End, false, 0, 0});
+            if (!sink.End())
+                return false;
             if (open.empty()) {
                 // Only blanks may follow the document element.
                 scan.SkipBlanks();
@@ -326,9 +361,7 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
         const std::size_t nameLength = scan.Name();
         if (nameLength == 0)
             return false;
-        const std::size_t first = names.Size();
-        names.Add(p + nameOffset);
-        attributeNames.clear();
+        attributes.clear();
         bool empty = false;
         for (;;) {
             const bool blank = scan.SkipBlanks();
@@ -350,30 +383,24 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
             const std::size_t attributeLength = scan.Name();
             if (attributeLength == 0)
                 return false;
-            for (const std::uint64_t other : attributeNames)
-                if ((other & 0xFFFFFFFFu) == attributeLength &&
-                    std::memcmp(p + (other >> 32), p + attributeOffset, attributeLength) == 0)
+            for (const tQuickTagAttribute& other : attributes)
+                if (other.NameLength == attributeLength &&
+                    std::memcmp(p + other.Name, p + attributeOffset, attributeLength) == 0)
                     return false;
-            attributeNames.push_back(Span(attributeOffset, attributeLength));
             if (!scan.Equals())
                 return false;
             std::size_t valueOffset = 0, valueLength = 0;
             if (!scan.Value(valueOffset, valueLength))
                 return false;
-            names.Add(p + attributeOffset);
-            names.Add(p + valueOffset);
-            // The name ends at "=" or a blank, the value at its closing
-            // quote, both read already.
-            p[attributeOffset + attributeLength] = '\0';
-            p[valueOffset + valueLength] = '\0';
+            attributes.push_back({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
+                                  static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(valueLength)});
         }
-        // The element's name ends at a blank, "/" or ">", all read by now.
-        p[nameOffset + nameLength] = '\0';
-        names.Add(nullptr);
-        events.m_Events.Add({CXmlQuickEvents::eKind::Start, false, static_cast<std::uint32_t>(first), 0});
+        if (!sink.Start(nameOffset, nameLength, attributes.data(), attributes.size()))
+            return false;
         rootSeen = true;
         if (empty) {
-            events.m_Events.Add({CXmlQuickEvents::eKind::End, false, 0, 0});
+            if (!sink.End())
+                return false;
             if (open.empty()) {
                 scan.SkipBlanks();
                 return scan.AtEnd();
@@ -386,13 +413,221 @@ bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
     return false;
 }
 
+// Writes the steps as events, in the form expat's handlers get them: the
+// names and values in the copy the scan reads, each ended by a null.
+template <class tNames, class tEvents>
+class CQuickEventSink
+{
+public:
+    CQuickEventSink(char* p, tNames& names, tEvents& events) : m_p(p), m_Names(names), m_Events(events) {}
+
+    bool Text(std::size_t start, std::size_t end, bool blank)
+    {
+        m_Events.Add({CXmlQuickEvents::eKind::Text, blank, static_cast<std::uint32_t>(start),
+                      static_cast<std::uint32_t>(end - start)});
+        return true;
+    }
+    bool End()
+    {
+        m_Events.Add({CXmlQuickEvents::eKind::End, false, 0, 0});
+        return true;
+    }
+    bool Start(std::size_t nameOffset, std::size_t nameLength, const tQuickTagAttribute* attributes, std::size_t count)
+    {
+        const std::size_t first = m_Names.Size();
+        m_Names.Add(m_p + nameOffset);
+        for (std::size_t i = 0; i < count; ++i) {
+            const tQuickTagAttribute& a = attributes[i];
+            m_Names.Add(m_p + a.Name);
+            m_Names.Add(m_p + a.Value);
+            // The name ends at "=" or a blank, the value at its closing
+            // quote, both read already.
+            m_p[a.Name + a.NameLength] = '\0';
+            m_p[a.Value + a.ValueLength] = '\0';
+        }
+        // The element's name ends at a blank, "/" or ">", all read by now.
+        m_p[nameOffset + nameLength] = '\0';
+        m_Names.Add(nullptr);
+        m_Events.Add({CXmlQuickEvents::eKind::Start, false, static_cast<std::uint32_t>(first), 0});
+        return true;
+    }
+
+private:
+    char* m_p;
+    tNames& m_Names;
+    tEvents& m_Events;
+};
+
+}  // namespace
+
+bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events)
+{
+    events.m_Open.clear();
+    // Offsets are kept in 32 bits.
+    if (text.size() >= 0xFFFFFFFFu)
+        return false;
+    events.m_Events.Prepare(text.size() + 1);
+    events.m_Names.Prepare(text.size() + 1);
+    events.m_Copy.assign(text.data(), text.size());
+    // The copy does not move after the assignment above: the events point
+    // into it.
+    char* const p = events.m_Copy.data();
+    CQuickEventSink sink(p, events.m_Names, events.m_Events);
+    return ScanPlainMarkup(p, text.size(), sink, events.m_Open, events.m_Attributes);
+}
+
+namespace {
+
+// Fills the two flat blocks straight from the scan, with the steps the
+// reader takes for the events of a plain document kept flat whole: the
+// element named blockName among the document element's children (not an
+// attribute child) goes to `block`, the rest of the document to `rest`.
+// Every element is marked modified when it gets a child, a text or a tag
+// attribute, and the document element at once, as the reader marks what it
+// reads. Whatever the reader would not keep flat (too deep, a second block,
+// mixed content, a text of the document element after the block) ends the
+// scan.
+class CFlatBlockSink
+{
+public:
+    CFlatBlockSink(const char* p, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block)
+        : m_p(p), m_BlockName(blockName), m_Rest(rest), m_Block(block)
+    {
+    }
+
+    bool Text(std::size_t start, std::size_t end, bool blank)
+    {
+        // Blanks alone give no text; a run is trimmed of the blanks around
+        // it (the plain form has no other bytes below 0x21).
+        if (blank)
+            return true;
+        while (start < end && static_cast<unsigned char>(m_p[start]) <= 0x20)
+            ++start;
+        while (end > start && static_cast<unsigned char>(m_p[end - 1]) <= 0x20)
+            --end;
+        if (start == end)
+            return true;
+        CXmlFlatBlock* flat = &m_Block;
+        if (m_BlockDepth == 0) {
+            // A text of the document element after the block is a text node
+            // of its own in the tree.
+            if (m_RestDepth == 1 && !m_Block.IsEmpty())
+                return false;
+            flat = &m_Rest;
+        }
+        const int open = flat->GetOpen();
+        // A second text, or one after children: mixed content.
+        if (flat->HasTextOrChildren(open))
+            return false;
+        flat->SetText(open, std::string_view(m_p + start, end - start), false, true);
+        return true;
+    }
+
+    bool End()
+    {
+        if (m_BlockDepth > 0) {
+            m_Block.Close();
+            --m_BlockDepth;
+        } else {
+            m_Rest.Close();
+            --m_RestDepth;
+        }
+        return true;
+    }
+
+    bool Start(std::size_t nameOffset, std::size_t nameLength, const tQuickTagAttribute* attributes, std::size_t count)
+    {
+        if (m_RestDepth + m_BlockDepth + 1 > kMaxXmlDepth)
+            return false;
+        std::string_view name(m_p + nameOffset, nameLength);
+        // An element "Attribute" with a tag attribute "name" is the
+        // attribute child of that name.
+        bool attributeChild = false;
+        std::size_t nameAttribute = count;
+        if (nameLength == 9 && std::memcmp(m_p + nameOffset, "Attribute", 9) == 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const tQuickTagAttribute& a = attributes[i];
+                if (a.NameLength == 4 && std::memcmp(m_p + a.Name, "name", 4) == 0) {
+                    nameAttribute = i;
+                    name = std::string_view(m_p + a.Value, a.ValueLength);
+                    attributeChild = true;
+                    break;
+                }
+            }
+        }
+        CXmlFlatBlock* flat = &m_Block;
+        if (m_BlockDepth > 0) {
+            m_Block.SetModified(m_Block.GetOpen(), true);
+            ++m_BlockDepth;
+        } else if (m_RestDepth == 1 && !attributeChild && name == m_BlockName) {
+            // The block: once only.
+            if (!m_Block.IsEmpty())
+                return false;
+            // (The document element is marked since it was opened.)
+            m_Block.SetPosition(m_Rest.GetChildCount(m_Rest.GetOpen()));
+            ++m_BlockDepth;
+        } else {
+            flat = &m_Rest;
+            if (m_RestDepth > 0)
+                m_Rest.SetModified(m_Rest.GetOpen(), true);
+            ++m_RestDepth;
+        }
+        const int element = flat->Open(name, attributeChild);
+        if (flat == &m_Rest && m_RestDepth == 1)
+            m_Rest.SetModified(element, true);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i == nameAttribute)
+                continue;
+            const tQuickTagAttribute& a = attributes[i];
+            flat->AddAttribute(element, std::string_view(m_p + a.Name, a.NameLength),
+                               std::string_view(m_p + a.Value, a.ValueLength));
+            flat->SetModified(element, true);
+        }
+        return true;
+    }
+
+private:
+    const char* m_p;
+    std::string_view m_BlockName;
+    CXmlFlatBlock& m_Rest;
+    CXmlFlatBlock& m_Block;
+    // Open elements of each block.
+    int m_RestDepth = 0;
+    int m_BlockDepth = 0;
+};
+
+// The scanning state the thread keeps for the next document.
+struct tFlatScanState {
+    std::vector<std::uint64_t> Open;
+    std::vector<tQuickTagAttribute> Attributes;
+};
+
+}  // namespace
+
+bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block)
+{
+    // Offsets are kept in 32 bits.
+    if (text.size() >= 0xFFFFFFFFu)
+        return false;
+    thread_local tFlatScanState state;
+    // The text is read where it is: a string ends in a null, which the
+    // scanner's loops stop at.
+    CFlatBlockSink sink(text.c_str(), blockName, rest, block);
+    const bool ok = ScanPlainMarkup(text.c_str(), text.size(), sink, state.Open, state.Attributes);
+    if (text.size() > (1u << 20)) {
+        std::vector<std::uint64_t>().swap(state.Open);
+        std::vector<tQuickTagAttribute>().swap(state.Attributes);
+    }
+    return ok;
+}
+
 void CXmlQuickEvents::ReleaseMemory()
 {
     std::string().swap(m_Copy);
     m_Names.Release();
     m_Events.Release();
     std::vector<std::uint64_t>().swap(m_Open);
-    std::vector<std::uint64_t>().swap(m_AttributeNames);
+    std::vector<tQuickTagAttribute>().swap(m_Attributes);
 }
 
 CXmlQuickScanOff::CXmlQuickScanOff() { ++g_quickScanOff; }

@@ -16,6 +16,15 @@
 #include <string_view>
 #include <vector>
 
+// A tag attribute as the scanner reads it: offsets and lengths of its name
+// and value in the scanned text.
+struct tQuickTagAttribute {
+    std::uint32_t Name;
+    std::uint32_t NameLength;
+    std::uint32_t Value;
+    std::uint32_t ValueLength;
+};
+
 class CXmlQuickEvents
 {
 public:
@@ -80,15 +89,27 @@ private:
     CRoom<const char*> m_Names;
     CRoom<tEvent> m_Events;
     // Scanning state kept for the next document: the open elements' names
-    // (offset and length in the copy) and the current element's attribute
-    // names.
+    // (offset and length in the copy) and the current element's tag
+    // attributes.
     std::vector<std::uint64_t> m_Open;
-    std::vector<std::uint64_t> m_AttributeNames;
+    std::vector<tQuickTagAttribute> m_Attributes;
 };
 
 // True, with the events filled, when the document is of the plain form and
 // well formed; false when expat must read it.
 bool ScanQuickXml(std::string_view text, CXmlQuickEvents& events);
+
+class CXmlFlatBlock;
+
+// Reads a document of the plain form straight into two flat blocks, as
+// ParseXmlFlatKeepingBlock keeps it: the document element's first element
+// child named blockName (not an attribute child) in `block`, everything else
+// in `rest`. False when the document is not of the plain form, not well
+// formed, or holds what is not kept flat (nesting beyond kMaxXmlDepth, a
+// second block, mixed content, a text of the document element after the
+// block); the blocks are then left part filled, for the caller to empty.
+// The blocks are expected empty.
+bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block);
 
 // While one exists, the reader of this thread gives every document to expat
 // (for comparing the two ways in tests).

@@ -51,11 +51,6 @@ struct tSplitData
     // After the block, a text of the document element starts a text node of
     // its own, as it would have after the block's node.
     bool bTextAfterBlock = false;
-    // The rest of the document kept flat as well (ParseXmlFlatKeepingBlock):
-    // the document element and everything below it but the block; no nodes
-    // are built then. Open elements of it (0 before the document element).
-    CXmlFlatBlock* pRest = nullptr;
-    int RestDepth = 0;
 };
 
 // The part of a gathered text run without the blanks and control bytes
@@ -148,10 +143,6 @@ public:
             FlushBlockText(data, pending + first, last - first);
             return;
         }
-        if (data.pRest) {
-            FlushRestText(data, pending + first, last - first);
-            return;
-        }
         if (data.pCurrent) {
             CXmlTreeNode& node = *data.pCurrent;
             if (node.m_Value.empty() && !node.m_pChildren) {
@@ -170,9 +161,8 @@ public:
     static void StartElement(tSplitData& data, const XML_Char* pszName, const XML_Char** ppAttributes)
     {
         FlushText(data);
-        const std::size_t depth = data.pRest ? static_cast<std::size_t>(data.RestDepth + data.BlockDepth) + 1
-                                  : data.pCurrent ? data.Stack.size() + 2 + static_cast<std::size_t>(data.BlockDepth)
-                                                  : 1;
+        const std::size_t depth =
+            data.pCurrent ? data.Stack.size() + 2 + static_cast<std::size_t>(data.BlockDepth) : 1;
         if (depth > static_cast<std::size_t>(kMaxXmlDepth)) {
             data.bTooDeep = true;
             Stop(data);
@@ -192,14 +182,10 @@ public:
             }
         }
         // The block is a child of the document element.
-        const bool bInDocumentElement = data.pRest ? data.RestDepth == 1 : data.pCurrent == data.pTarget;
+        const bool bInDocumentElement = data.pCurrent == data.pTarget;
         if (data.BlockDepth > 0 ||
             (data.pBlock && bInDocumentElement && !bAttributeChild && *data.pBlockName == pszNodeName)) {
             StartBlockElement(data, pszNodeName, bAttributeChild, pszNameAttribute, ppAttributes);
-            return;
-        }
-        if (data.pRest) {
-            StartRestElement(data, pszNodeName, bAttributeChild, pszNameAttribute, ppAttributes);
             return;
         }
         if (!data.pCurrent) {
@@ -260,11 +246,6 @@ public:
                 data.bTextAfterBlock = true;
             return;
         }
-        if (data.pRest) {
-            data.pRest->Close();
-            --data.RestDepth;
-            return;
-        }
         if (data.Stack.empty()) {
             data.pCurrent = nullptr;
         } else {
@@ -307,12 +288,6 @@ public:
         data.bInCData = false;
         if (data.BlockDepth > 0) {
             EndBlockCData(data);
-            return;
-        }
-        if (data.pRest) {
-            // CDATA outside the block is read as nodes.
-            data.pRest->SetIrregular();
-            Stop(data);
             return;
         }
         if (!data.PendingCData.empty() && data.pCurrent) {
@@ -369,21 +344,14 @@ private:
                 Stop(data);
                 return;
             }
-            if (data.pRest) {
-                // As for the node below: the document element is marked.
-                CXmlFlatBlock& rest = *data.pRest;
-                rest.SetModified(rest.GetOpen(), data.bMark);
-                block.SetPosition(rest.GetChildCount(rest.GetOpen()));
-            } else {
-                // The document element gets its child list as for the node.
-                CXmlTreeNode& parent = *data.pCurrent;
-                parent.m_bModified = data.bMark;
-                if (!parent.m_pChildren) {
-                    parent.m_pChildren = std::make_unique<tXmlTreeNodeList>();
-                    parent.m_pChildren->reserve(8);
-                }
-                block.SetPosition(parent.m_pChildren->size());
+            // The document element gets its child list as for the node.
+            CXmlTreeNode& parent = *data.pCurrent;
+            parent.m_bModified = data.bMark;
+            if (!parent.m_pChildren) {
+                parent.m_pChildren = std::make_unique<tXmlTreeNodeList>();
+                parent.m_pChildren->reserve(8);
             }
+            block.SetPosition(parent.m_pChildren->size());
             data.bTextAfterBlock = false;
         } else {
             block.SetModified(block.GetOpen(), data.bMark);
@@ -407,37 +375,6 @@ private:
                 flat.AddAttribute(element, p[0], Utf8ToAnsi(p[1]));
             flat.SetModified(element, data.bMark);
         }
-    }
-
-    // An element outside the block, kept flat: the steps StartElement takes
-    // for its node. The document element is marked as the target node is.
-    static void StartRestElement(tSplitData& data, const XML_Char* pszNodeName, bool bAttributeChild,
-                                 const XML_Char* pszNameAttribute, const XML_Char** ppAttributes)
-    {
-        CXmlFlatBlock& rest = *data.pRest;
-        if (data.RestDepth > 0)
-            rest.SetModified(rest.GetOpen(), data.bMark);
-        const int element = rest.Open(pszNodeName, bAttributeChild);
-        if (data.RestDepth == 0)
-            rest.SetModified(element, data.bMark);
-        ++data.RestDepth;
-        AddFlatAttributes(data, rest, element, pszNameAttribute, ppAttributes);
-    }
-
-    // A trimmed run of text (not empty) outside the block. Mixed content, and
-    // any text of the document element after the block (a text node of its
-    // own in the tree), is read as nodes.
-    static void FlushRestText(tSplitData& data, const char* text, std::size_t size)
-    {
-        CXmlFlatBlock& rest = *data.pRest;
-        if (data.RestDepth == 0)
-            return;
-        if ((data.RestDepth == 1 && data.pBlock && !data.pBlock->IsEmpty()) || rest.HasTextOrChildren(rest.GetOpen())) {
-            rest.SetIrregular();
-            Stop(data);
-            return;
-        }
-        rest.SetText(rest.GetOpen(), std::string_view(text, size), false, data.bMark);
     }
 
     // Whether the block's open element may take a text: one that holds a
@@ -746,19 +683,12 @@ bool ParseXmlFlatKeepingBlock(const std::string& text, const std::string& blockN
     block.Reset();
     if (CXmlQuickScanOff::IsActive())
         return false;
-    tSplitData data;
-    data.pRest = &rest;
-    data.pBlock = &block;
-    data.pBlockName = &blockName;
-    CXmlQuickEvents& quick = ThreadQuickEvents();
-    bool bOk = ScanQuickXml(text, quick) && ReplayQuickEvents(data, quick);
-    data.bPlain = false;
-    if (text.size() > (1u << 20))
-        quick.ReleaseMemory();
+    // One pass over the text fills both blocks: the steps the reader takes
+    // for the events of a plain document, without the events.
     // The tree keeps a child list for the block's place in the document
     // element, which an element of the rest without children does not give.
-    bOk = bOk && !data.bTooDeep && !rest.IsIrregular() && !block.IsIrregular() && !rest.IsEmpty() &&
-          (block.IsEmpty() || rest.GetChildCount(rest.GetRoot()) > 0);
+    const bool bOk = ScanQuickXmlFlat(text, blockName, rest, block) && !rest.IsEmpty() &&
+                     (block.IsEmpty() || rest.GetChildCount(rest.GetRoot()) > 0);
     if (!bOk) {
         rest.Reset();
         block.Reset();

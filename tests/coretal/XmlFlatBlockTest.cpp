@@ -410,3 +410,193 @@ TEST(XmlFlatBlockTest, DocumentReadFlatWholeGivesTheTreeOfKeepingTheBlock)
     EXPECT_FALSE(ParseXmlFlatKeepingBlock("<image><general/></image>", "exported_images", rest, block));
     EXPECT_TRUE(rest.IsEmpty());
 }
+
+namespace {
+
+struct TPlainCase {
+    const char* name;
+    std::string text;
+    bool flat;  // read flat whole
+};
+
+// Shapes of the plain form that the flat reading takes, and those it leaves
+// to the node reading: the writer's variants of the markup, the places the
+// block may stand, and whatever is not of the plain form or not kept flat.
+std::vector<TPlainCase> PlainCases()
+{
+    const auto nested = [](int depth, bool inBlock) {
+        // The document element is at depth 1.
+        std::string text = inBlock ? "<image><g/><exported_images>" : "<image><exported_images/><g>";
+        for (int i = 2; i < depth; ++i)
+            text += "<d>";
+        for (int i = 2; i < depth; ++i)
+            text += "</d>";
+        return text + (inBlock ? "</exported_images></image>" : "</g></image>");
+    };
+    const std::string block = "<exported_images><x>1</x></exported_images>";
+    return {
+        {"declaration", "<?xml version=\"1.0\"?><image><g/>" + block + "</image>", true},
+        {"declaration with encoding and standalone",
+         "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<image><g/>" + block + "</image>\n", true},
+        {"blanks around the document element", " \n\t<image><g/>" + block + "</image>\n\t ", true},
+        {"blanks inside tags", "<image ><g  k = \"1\"\t/><exported_images a='2' ><x >1</x ></exported_images\n></image >",
+         true},
+        {"quotes and markup characters in values",
+         "<image><g a='say \"hi\"' b=\"it's > 1\" c=\"\"/><exported_images d='&gt' e=\"a]]>b\"/></image>", false},
+        {"quotes and greater-than in values",
+         "<image><g a='say \"hi\"' b=\"it's > 1\" c=\"\"/><exported_images e=\"a]]>b\"><x/></exported_images></image>",
+         true},
+        {"name attribute after other tag attributes",
+         "<image><g><Attribute s=\"x\" name=\"m\" t=\"y\">v</Attribute></g><exported_images>"
+         "<Attribute s=\"x\" name=\"n\">w</Attribute></exported_images></image>",
+         true},
+        {"name attribute with blanks and markup characters",
+         "<image><g><Attribute name=\" a b > c \">v</Attribute></g>" + block + "</image>", true},
+        {"names like Attribute and name",
+         "<image><g><Attributes name=\"a\">1</Attributes><Attribut name=\"b\"/><x name=\"c\">2</x>"
+         "<Attribute names=\"d\">3</Attribute><Attribute Name=\"e\">4</Attribute></g>" +
+             block + "</image>",
+         true},
+        {"block named by an attribute child inside the block",
+         "<image><g/><exported_images><Attribute name=\"exported_images\">v</Attribute>"
+         "<exported_images><exported_images/></exported_images></exported_images></image>",
+         true},
+        {"block after siblings", "<image><a/><b k=\"1\">t</b><Attribute name=\"c\"/>" + block + "<d/><e>u</e></image>",
+         true},
+        {"block named in another element", "<image><g><exported_images/></g><h><exported_images/></h></image>", true},
+        {"texts with blanks inside and around",
+         "<image><g>\n\t  a\tb\n c  \n</g><h>   </h><i></i>" + block + "</image>", true},
+        {"names of every name character",
+         "<image><_a:b-c.1 x_:y-.2=\"v\"/><A9 Z=\"\"/>" + block + "</image>", true},
+        {"empty values and texts", "<image><g a=\"\"></g><exported_images><x></x><y/></exported_images></image>", true},
+        {"depth at the limit in the block", nested(kMaxXmlDepth, true), true},
+        {"depth at the limit outside the block", nested(kMaxXmlDepth, false), true},
+        {"too deep in the block", nested(kMaxXmlDepth + 1, true), false},
+        {"too deep outside the block", nested(kMaxXmlDepth + 1, false), false},
+        {"text of the document element after the block", "<image><g/>" + block + "t</image>", false},
+        {"text of the document element after a child", "<image><g/>t" + block + "</image>", false},
+        {"text of the document element between the block and a child", "<image>" + block + "t<g/></image>", false},
+        {"second block", "<image><g/>" + block + block + "</image>", false},
+        {"second text outside the block", "<image><g>a<x/>b</g>" + block + "</image>", false},
+        {"text after children outside the block", "<image><g><x/>b</g>" + block + "</image>", false},
+        {"text after children in the block", "<image><g/><exported_images><x/>b</exported_images></image>", false},
+        {"text after children of the block's element",
+         "<image><g/><exported_images><x><y/>b</x></exported_images></image>", false},
+        {"carriage return", "<image><g>a\r\nb</g>" + block + "</image>", false},
+        {"carriage return between elements", "<image>\r\n<g/>" + block + "</image>", false},
+        {"entity outside the block", "<image><g>a &amp; b</g>" + block + "</image>", false},
+        {"character reference in a value", "<image><g a=\"&#65;\"/>" + block + "</image>", false},
+        {"greater-than in a text", "<image><g>a > b</g>" + block + "</image>", false},
+        {"tab in a value", "<image><g a=\"x\ty\"/>" + block + "</image>", false},
+        {"line feed in a value", "<image><g a=\"x\ny\"/>" + block + "</image>", false},
+        {"comment", "<image><!-- c --><g/>" + block + "</image>", false},
+        {"processing instruction", "<image><?pi x?><g/>" + block + "</image>", false},
+        {"document type", "<!DOCTYPE image><image><g/>" + block + "</image>", false},
+        {"byte above ASCII", "<image><g>\xE9</g>" + block + "</image>", false},
+        {"null byte in a text", std::string("<image><g>a\0b</g>", 17) + block + "</image>", false},
+        {"repeated tag attribute", "<image><g a=\"1\" a=\"2\"/>" + block + "</image>", false},
+        {"repeated tag attribute of an attribute child",
+         "<image><g><Attribute name=\"a\" name=\"b\">v</Attribute></g>" + block + "</image>", false},
+        {"other end tag", "<image><g></h>" + block + "</image>", false},
+        {"end tag of a longer name", "<image><gh></g>" + block + "</image>", false},
+        {"end tag of a shorter name", "<image><g></gh>" + block + "</image>", false},
+        {"attributes without a blank between", "<image><g a=\"1\"b=\"2\"/>" + block + "</image>", false},
+        {"value without quotes", "<image><g a=1/>" + block + "</image>", false},
+        {"unclosed document element", "<image><g/>" + block, false},
+        {"text after the document element", "<image><g/>" + block + "</image>t", false},
+        {"second document element", "<image><g/>" + block + "</image><image/>", false},
+        {"version 1.1", "<?xml version=\"1.1\"?><image><g/>" + block + "</image>", false},
+        {"other encoding declared", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><image><g/>" + block + "</image>",
+         false},
+        {"empty document", "", false},
+        {"blanks alone", " \n ", false},
+    };
+}
+
+}  // namespace
+
+// The plain form read flat whole gives the nodes, the block and the marks of
+// the node reading with the block kept; whatever it leaves to the node
+// reading leaves both blocks empty, also after a document that filled them.
+TEST(XmlFlatBlockTest, PlainFormReadFlatAsTheNodeReadingKeepsIt)
+{
+    CXmlFlatBlock rest;
+    CXmlFlatBlock block;
+    for (const TPlainCase& c : PlainCases()) {
+        SCOPED_TRACE(c.name);
+        // Read after a document that fills both blocks, and into new ones.
+        ASSERT_TRUE(ParseXmlFlatKeepingBlock("<image><a k=\"1\">v</a><exported_images><b>w</b></exported_images></image>",
+                                             "exported_images", rest, block));
+        CXmlFlatBlock newRest;
+        CXmlFlatBlock newBlock;
+        const bool flat = ParseXmlFlatKeepingBlock(c.text, "exported_images", rest, block);
+        EXPECT_EQ(flat, c.flat);
+        EXPECT_EQ(ParseXmlFlatKeepingBlock(c.text, "exported_images", newRest, newBlock), flat);
+        if (!flat) {
+            for (const CXmlFlatBlock* b : {&rest, &block, &newRest, &newBlock}) {
+                EXPECT_TRUE(b->IsEmpty());
+                EXPECT_FALSE(b->IsIrregular());
+                EXPECT_EQ(b->GetPosition(), 0u);
+            }
+            continue;
+        }
+        CXmlTreeNode kept;
+        CXmlFlatBlock keptBlock;
+        ASSERT_TRUE(ParseXmlKeepingBlock(kept, c.text, false, "exported_images", keptBlock));
+        for (const auto& [r, b] : {std::pair{&rest, &block}, std::pair{&newRest, &newBlock}}) {
+            EXPECT_EQ(DumpFlatTest(*r->Materialize(r->GetRoot())), DumpFlatTest(kept));
+            ASSERT_EQ(b->IsEmpty(), keptBlock.IsEmpty());
+            if (!b->IsEmpty()) {
+                EXPECT_EQ(b->GetPosition(), keptBlock.GetPosition());
+                EXPECT_EQ(DumpFlatTest(*b->Materialize(b->GetRoot())),
+                          DumpFlatTest(*keptBlock.Materialize(keptBlock.GetRoot())));
+                // And the lookups answer as the nodes of the plain reading
+                // (left out for the deep documents: every level's value is
+                // made of its whole subtree).
+                if (c.text.size() > 4096)
+                    continue;
+                CXmlTreeNode plain;
+                ASSERT_TRUE(plain.ParseXml(c.text, false));
+                ExpectSameAsNode(*b, b->GetRoot(), *plain.GetChild("exported_images"));
+            }
+        }
+    }
+}
+
+// An end tag closes the open element only when it holds its whole name: a
+// name of any length that differs in a single character anywhere, or is one
+// character longer or shorter, is refused by the scan (for the events and
+// for the flat blocks), and expat refuses it too.
+TEST(XmlFlatBlockTest, EndTagMustHoldTheOpenElementsWholeName)
+{
+    CXmlQuickEvents events;
+    CXmlFlatBlock rest;
+    CXmlFlatBlock block;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i)
+            name += static_cast<char>('a' + i % 26);
+        const auto document = [](const std::string& open, const std::string& close) {
+            return "<image><" + open + ">v</" + close + "><exported_images><x/></exported_images></image>";
+        };
+        SCOPED_TRACE(name);
+        const std::string same = document(name, name);
+        EXPECT_TRUE(ScanQuickXml(same, events));
+        EXPECT_TRUE(ParseXmlFlatKeepingBlock(same, "exported_images", rest, block));
+        std::vector<std::string> others = {name + "a", name.substr(0, length - 1)};
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string other = name;
+            other[i] = other[i] == 'z' ? 'y' : static_cast<char>(other[i] + 1);
+            others.push_back(other);
+        }
+        for (const std::string& other : others) {
+            SCOPED_TRACE(other);
+            const std::string text = document(name, other);
+            EXPECT_FALSE(ScanQuickXml(text, events));
+            EXPECT_FALSE(ParseXmlFlatKeepingBlock(text, "exported_images", rest, block));
+            EXPECT_TRUE(rest.IsEmpty());
+            CXmlTreeNode node;
+            EXPECT_FALSE(node.ParseXml(text));
+        }
+    }
+}
