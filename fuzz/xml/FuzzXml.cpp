@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "coretal/XmlFlatBlock.h"
 #include "coretal/XmlQuickScan.h"
 #include "coretal/XmlTreeNode.h"
 #include "image/XmlChildren.h"
@@ -33,6 +34,12 @@ void MakeSeeds(const std::string& folder)
                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><n v=\"\xE9\">\xFC</n>");
     loaderfuzz::WriteSeed(folder, "undeclared_latin1.xml", "<n>\xE9t\xE9</n>");
     loaderfuzz::WriteSeed(folder, "nested.xml", "<a><b><c><d><e>deep</e></d></c></b></a>");
+    loaderfuzz::WriteSeed(folder, "export.xml",
+                          "<image>\n  <general>\n    <Attribute name=\"modality\">intra</Attribute>\n  </general>\n"
+                          "  <exported_images export_type=\"patient\">\n    <current_series single_image=\"1\">\n"
+                          "      <file index=\"0\">a.d32</file>\n      <patient>\n"
+                          "        <Attribute name=\"guid\">x</Attribute>\n      </patient>\n    </current_series>\n"
+                          "  </exported_images>\n</image>\n");
     loaderfuzz::WriteSeed(folder, "doctype.xml",
                           "<!DOCTYPE a [<!ENTITY e \"ent\">]><a>&e;&quot;&apos;&gt;</a>");
 }
@@ -60,6 +67,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (byExpat.ParseXml(text) != bRead || byExpat.Pack() != node.Pack()) {
                 std::fprintf(stderr, "the quick scanner reads the document otherwise than expat:\n%s\n", text.c_str());
                 std::abort();
+            }
+        }
+        // A document the scan reads flat (its image part and its export
+        // block) gives the nodes and the block the node reading keeps.
+        {
+            CXmlFlatBlock rest, block, keptBlock;
+            if (ParseXmlFlatKeepingBlock(text, "exported_images", rest, block)) {
+                CXmlTreeNode kept;
+                const bool bKept = ParseXmlKeepingBlock(kept, text, false, "exported_images", keptBlock);
+                const bool bSame = bKept && rest.Materialize(rest.GetRoot())->Pack() == kept.Pack() &&
+                                   block.IsEmpty() == keptBlock.IsEmpty() &&
+                                   (block.IsEmpty() || (block.GetPosition() == keptBlock.GetPosition() &&
+                                                        block.Materialize(block.GetRoot())->Pack() ==
+                                                            keptBlock.Materialize(keptBlock.GetRoot())->Pack()));
+                if (!bSame) {
+                    std::fprintf(stderr, "the flat reading keeps the document otherwise than the nodes:\n%s\n",
+                                 text.c_str());
+                    std::abort();
+                }
             }
         }
         // The text form is checked for documents read as UTF-8. Read as
