@@ -29,7 +29,8 @@ struct TRQLitePatientImageInfo {
     TRQImageType Modality = rqitUnknown;
     std::vector<int> FileIndices;
     std::vector<std::string> FileNames;
-    std::string SeriesGuid;
+    // The series the entry's files went to (none yet: nothing placed).
+    const TRQLiteDBSeries* Series = nullptr;
 };
 
 struct TRQLitePatientFMSInfo {
