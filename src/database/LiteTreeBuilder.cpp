@@ -907,7 +907,8 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         // has that identity, and else writes it itself). A block of the plain
         // shape exporters write is packed straight from the description.
         file.PreparedStudyGuid = ExportStudyGuid(file);
-        TRQLitePackedSeries packed;
+        // Kept from file to file: its identity's text has room for the next.
+        thread_local TRQLitePackedSeries packed;
         const bool packedDirectly =
             !file.PreparedStudyGuid.empty() &&
             PackSeriesWithoutRecord(file, seriesBlock, imageModality, file.PreparedStudyGuid, packed);
