@@ -57,8 +57,8 @@ bool HasUpperAscii(const std::string& text)
 // The entry of the text's key; a text without capitals is its own key (the
 // identities the scan looks up mostly are), and is looked up without a copy.
 template <class TNode>
-typename std::unordered_map<std::string, TNode*>::const_iterator FindKey(
-    const std::unordered_map<std::string, TNode*>& index, const std::string& text)
+typename std::unordered_map<std::string, TNode*>::const_iterator
+FindKey(const std::unordered_map<std::string, TNode*>& index, const std::string& text)
 {
     return HasUpperAscii(text) ? index.find(Key(text)) : index.find(text);
 }

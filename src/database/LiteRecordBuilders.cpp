@@ -190,7 +190,7 @@ void TRQLiteExportElement::RemoveChild(TRQLiteDBFile& file, const TRQLiteExportE
     }
 }
 
-TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::string& path)
+TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_view path)
 {
     // A placed file has no XML left, and no description.
     if (!file.Export.IsEmpty() && file.Xml.Get()) {
@@ -198,7 +198,7 @@ TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::stri
         return TRQLiteExportElement(file.Export, path.empty() ? root : file.Export.FindPath(root, path));
     }
     return TRQLiteExportElement(
-        GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + path));
+        GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + std::string(path)));
 }
 
 TRQExportType GetFileExportType(const TRQLiteDBFile& file)
