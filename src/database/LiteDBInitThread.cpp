@@ -625,7 +625,6 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         return;
     }
     try {
-        file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
         static const std::string exportBlock("exported_images");
         const bool flat = flatExport && file.Format != kLiteFormatDicom;
         if (flat) {
@@ -651,6 +650,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             imagePart->Reset();
             file.Export.Reset();
         }
+        // The nodes are made only for a description read as nodes: one read
+        // flat has its image node made above.
+        file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
         const bool parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
                                  : file.Xml->ParseXml(text, false);
         if (flat && file.Export.IsEmpty()) {

@@ -30,13 +30,49 @@
 
 namespace {
 
-// Index key of a text compared without letter case.
+// Index key of a text compared without letter case. A text made for the key
+// alone (an identity's text form) is lowered in place instead of copied.
+std::string Key(std::string&& text)
+{
+    std::string key = std::move(text);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
 std::string Key(const std::string& text) { return LowerTextAscii(text); }
+
+bool HasUpperAscii(const std::string& text)
+{
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The entry of the text's key; a text without capitals is its own key (the
+// identities the scan looks up mostly are), and is looked up without a copy.
+template <class TNode>
+typename std::unordered_map<std::string, TNode*>::const_iterator
+FindKey(const std::unordered_map<std::string, TNode*>& index, const std::string& text)
+{
+    return HasUpperAscii(text) ? index.find(Key(text)) : index.find(text);
+}
 
 template <class TNode>
 void IndexFirst(std::unordered_map<std::string, TNode*>& index, const std::string& key, TNode* node)
 {
-    index.emplace(key, node);  // keeps the first node of a key
+    index.try_emplace(key, node);  // keeps the first node of a key
+}
+
+template <class TNode>
+void IndexFirst(std::unordered_map<std::string, TNode*>& index, std::string&& key, TNode* node)
+{
+    index.try_emplace(std::move(key), node);  // keeps the first node of a key
 }
 
 CSafePtr<CImage> BlackThumbnail()
@@ -989,14 +1025,14 @@ bool TRQLiteDBStudy::FindOrAddSeries(const std::string& thumbFile, bool create, 
     if (!series.Get()) {
         return false;
     }
-    const std::string key = Key(series->GetGuid().GetString());
+    std::string key = Key(series->GetGuid().GetString());
     auto found = SeriesByGuid.find(key);
     if (found != SeriesByGuid.end()) {
         node = found->second;
     } else if (create) {
         SeriesList.push_back(std::make_unique<TRQLiteDBSeries>(thumbFile, series));
         node = SeriesList.back().get();
-        IndexFirst(SeriesByGuid, key, node);
+        IndexFirst(SeriesByGuid, std::move(key), node);
     }
     return node != nullptr;
 }
@@ -1022,7 +1058,7 @@ bool TRQLiteDBStudy::FindOrAddFMS(const std::string& thumbFile, bool create, con
 
 bool TRQLiteDBStudy::FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& node) const
 {
-    auto found = SeriesByGuid.find(Key(guid));
+    auto found = FindKey(SeriesByGuid, guid);
     node = found != SeriesByGuid.end() ? found->second : nullptr;
     return node != nullptr;
 }
@@ -1137,11 +1173,11 @@ bool TRQLiteDBPatient::FindOrAddStudy(bool create, TRQLiteDBStudy*& node, const 
 
 TRQLiteDBStudy* TRQLiteDBPatient::FindStudy(const std::string& guid, const std::string& instanceUid) const
 {
-    auto byGuid = StudyByGuid.find(Key(guid));
+    auto byGuid = FindKey(StudyByGuid, guid);
     if (byGuid != StudyByGuid.end()) {
         return byGuid->second;
     }
-    auto byUid = StudyByUid.find(Key(instanceUid));
+    auto byUid = FindKey(StudyByUid, instanceUid);
     return byUid != StudyByUid.end() ? byUid->second : nullptr;
 }
 
@@ -1325,21 +1361,21 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
         // Looked for by GUID, then patient ID, then DICOM patient ID; each
         // key is read only when the ones before it found nothing (most
         // images of a folder belong to a patient already found by GUID).
-        const std::string guid = Key(patient->GetGuid().GetString());
+        std::string guid = Key(patient->GetGuid().GetString());
         if (!guid.empty()) {
             if (auto byGuid = PatientByGuid.find(guid); byGuid != PatientByGuid.end()) {
                 node = byGuid->second;
                 return node != nullptr;
             }
         }
-        const std::string id = Key(patient->GetPatientId());
+        std::string id = Key(patient->GetPatientId());
         if (!id.empty()) {
             if (auto byId = PatientById.find(id); byId != PatientById.end()) {
                 node = byId->second;
                 return node != nullptr;
             }
         }
-        const std::string dicomId = Key(patient->GetDicomPatientId());
+        std::string dicomId = Key(patient->GetDicomPatientId());
         if (!dicomId.empty()) {
             if (auto byDicom = PatientByDicomId.find(dicomId); byDicom != PatientByDicomId.end()) {
                 node = byDicom->second;
@@ -1350,13 +1386,13 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
             Patients.push_back(std::make_unique<TRQLiteDBPatient>(patient));
             node = Patients.back().get();
             if (!guid.empty()) {
-                IndexFirst(PatientByGuid, guid, node);
+                IndexFirst(PatientByGuid, std::move(guid), node);
             }
             if (!id.empty()) {
-                IndexFirst(PatientById, id, node);
+                IndexFirst(PatientById, std::move(id), node);
             }
             if (!dicomId.empty()) {
-                IndexFirst(PatientByDicomId, dicomId, node);
+                IndexFirst(PatientByDicomId, std::move(dicomId), node);
             }
         }
         return node != nullptr;
@@ -1391,7 +1427,7 @@ bool TRQLiteDBRoot::FindOrAddVTStudy(const std::string& guid, bool create, TRQLi
 
 bool TRQLiteDBRoot::FindVTStudy(const std::string& guid, TRQLiteDBVTStudy*& node) const
 {
-    auto found = VTStudyByGuid.find(Key(guid));
+    auto found = FindKey(VTStudyByGuid, guid);
     node = found != VTStudyByGuid.end() ? found->second : nullptr;
     return node != nullptr;
 }

@@ -92,11 +92,16 @@ public:
 private:
     static const CImageSeries& EmptySeries()
     {
-        static const CImageSeries empty = [] {
-            CImageSeries series{CGuid(1)};
-            series.GetInfo().Reset();
-            return series;
-        }();
+        // Its identity holds no text (the record takes its own): a copy
+        // copies none.
+        struct TEmpty : CImageSeries {
+            TEmpty() : CImageSeries(CGuid(1))
+            {
+                info.Reset();
+                guid = CGuid(1);
+            }
+        };
+        static const TEmpty empty;
         return empty;
     }
 };
@@ -185,7 +190,7 @@ void TRQLiteExportElement::RemoveChild(TRQLiteDBFile& file, const TRQLiteExportE
     }
 }
 
-TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::string& path)
+TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_view path)
 {
     // A placed file has no XML left, and no description.
     if (!file.Export.IsEmpty() && file.Xml.Get()) {
@@ -193,7 +198,7 @@ TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::stri
         return TRQLiteExportElement(file.Export, path.empty() ? root : file.Export.FindPath(root, path));
     }
     return TRQLiteExportElement(
-        GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + path));
+        GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + std::string(path)));
 }
 
 TRQExportType GetFileExportType(const TRQLiteDBFile& file)
@@ -680,8 +685,11 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     // The steps of ReadScanSeries and the record's constructor.
     const TValue* guidValue = find("guid");
     const std::string guid = guidValue ? std::string(guidValue->Text) : std::string();
-    series.Guid = IsParsableGuidText(guid) ? CGuid(guid) : CGuid(0);
-    const std::string guidText = series.Guid.GetString();
+    const bool parsable = IsParsableGuidText(guid);
+    series.Guid = parsable ? CGuid(guid) : CGuid(0);
+    // A GUID made from text gives that text back.
+    const std::string madeText = parsable ? std::string() : series.Guid.GetString();
+    const std::string& guidText = parsable ? guid : madeText;
     write("guid", guidText);
     if (!find("study_guid")) {
         write("study_guid", std::string_view());

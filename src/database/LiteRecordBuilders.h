@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/ExportedImages.h"
@@ -29,7 +30,8 @@ struct TRQLitePatientImageInfo {
     TRQImageType Modality = rqitUnknown;
     std::vector<int> FileIndices;
     std::vector<std::string> FileNames;
-    std::string SeriesGuid;
+    // The series the entry's files went to (none yet: nothing placed).
+    const TRQLiteDBSeries* Series = nullptr;
 };
 
 struct TRQLitePatientFMSInfo {
@@ -77,7 +79,7 @@ private:
 
 // The element at the path below the file's export description (the
 // description itself for an empty path); invalid when a step is missing.
-TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, const std::string& path);
+TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_view path);
 // The export type the file's description names (GetExportType).
 TRQExportType GetFileExportType(const TRQLiteDBFile& file);
 // The file names of an entry of the export index (GetExportedEntryFiles).

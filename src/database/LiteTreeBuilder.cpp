@@ -330,7 +330,7 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
-        if (!file.PreparedSeriesPacked.empty() && study->GetGuid() == file.PreparedStudyGuid) {
+        if (!file.PreparedSeriesPacked.empty() && GuidOf(study) == file.PreparedStudyGuid) {
             // Made and packed ahead on the read thread with this study: the
             // record is made without its XML node, which the packed form
             // stands for (its copy comes from this thread's heap).
@@ -380,6 +380,17 @@ private:
             }
         }
         return node;
+    }
+
+    // The study's identity as text, worked out once for the files of a study
+    // placed one after another (a study's identity stays as it was made).
+    const std::string& GuidOf(const TRQLiteDBStudy* study)
+    {
+        if (study != LastStudy) {
+            LastStudyGuid = study->GetGuid();
+            LastStudy = study;
+        }
+        return LastStudyGuid;
     }
 
     // `date` is the new series' date when it is valid, else empty.
@@ -438,6 +449,8 @@ private:
         if (!exported.IsValid()) {
             return entries;
         }
+        // Room for every child an entry can be.
+        entries.reserve(exported.GetChildCount());
         if (TRQLiteExportElement current = exported.GetChild("current_series"); current.IsValid()) {
             entries.push_back(current);
         }
@@ -455,7 +468,7 @@ private:
     {
         // The full-mouth series is read from the XML itself.
         ExpandExportBlock(File(index));
-        const std::string folder = File(index).Path;
+        const std::string& folder = File(index).Path;
         std::vector<TRQLiteFMSImageInfo> infos;
         for (const TRQLiteExportElement& entry : Entries(index)) {
             const std::vector<std::string> files = GetExportEntryFiles(entry, true);
@@ -550,14 +563,16 @@ private:
     template <class TInfo, class TNames>
     std::vector<TInfo> SeriesEntries(int index, TNames namesOf)
     {
-        const std::string folder = File(index).Path;
+        const std::string& folder = File(index).Path;
+        const std::vector<TRQLiteExportElement> entries = Entries(index);
         std::vector<TInfo> infos;
-        for (const TRQLiteExportElement& entry : Entries(index)) {
+        infos.reserve(entries.size());
+        for (const TRQLiteExportElement& entry : entries) {
             TInfo info;
             EntryFiles(entry, folder, info.FileIndices, namesOf(info));
             info.Modality = TextToImageType(entry.AttributeValue("modality"));
             if (!info.FileIndices.empty()) {
-                infos.push_back(info);
+                infos.push_back(std::move(info));
             }
         }
         return infos;
@@ -693,7 +708,7 @@ private:
                 for (const TRQLitePatientImageInfo& info : infos) {
                     for (const std::string& fileName : info.FileNames) {
                         if (SameTextNoCase(fileName, name)) {
-                            return info.SeriesGuid;
+                            return info.Series ? info.Series->GetGuid() : std::string();
                         }
                     }
                 }
@@ -714,7 +729,7 @@ private:
         if (fileIndex < 0) {
             return;
         }
-        const std::string folder = File(fileIndex).Path;
+        const std::string& folder = File(fileIndex).Path;
         const TRQLiteExportElement current = GetExportElement(File(fileIndex), "current_series");
         TRQLiteDBStudy* study = StudyOf(patient, fileIndex);
         if (!study) {
@@ -722,7 +737,7 @@ private:
         }
         const std::string thumb = current.IsValid() ? ThumbPath(folder, current) : std::string();
         if (TRQLiteDBSeries* series = SeriesOf(study, fileIndex, thumb)) {
-            info.SeriesGuid = series->GetGuid();
+            info.Series = series;
             std::string scout;
             // The entry looked up above: finding the study and the series
             // only reads the description, or takes the series block out of it,
@@ -773,7 +788,7 @@ private:
                 const std::string thumb = current.IsValid() ? ThumbPath(File(fileIndex).Path, current) : std::string();
                 TRQLiteDBSeries* made = SeriesOf(study, fileIndex, thumb);
                 if (made) {
-                    info.SeriesGuid = made->GetGuid();
+                    info.Series = made;
                 } else {
                     current = TRQLiteExportElement();
                 }
@@ -808,6 +823,9 @@ private:
     std::unordered_map<const TRQLiteDBStudy*, TStudyDates> NewestOfStudy;
     // The folder of the last image placed, shared by the nodes of its files.
     std::shared_ptr<const std::string> LastFolder;
+    // The study GuidOf was last asked about, and its identity's text.
+    const TRQLiteDBStudy* LastStudy = nullptr;
+    std::string LastStudyGuid;
 };
 
 }  // namespace
@@ -889,7 +907,8 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         // has that identity, and else writes it itself). A block of the plain
         // shape exporters write is packed straight from the description.
         file.PreparedStudyGuid = ExportStudyGuid(file);
-        TRQLitePackedSeries packed;
+        // Kept from file to file: its identity's text has room for the next.
+        thread_local TRQLitePackedSeries packed;
         const bool packedDirectly =
             !file.PreparedStudyGuid.empty() &&
             PackSeriesWithoutRecord(file, seriesBlock, imageModality, file.PreparedStudyGuid, packed);

@@ -25,7 +25,9 @@ std::string MakeDicomUid(unsigned kind, const CGuid& guid)
     // "<root><kind>.<data1>.<second>.<last>" in decimal, at most 63
     // characters (the longest a 64-byte C text holds), written without a
     // format parse: a start makes one of these for every series it reads.
-    std::string uid = DicomUidRoot();
+    std::string uid;
+    uid.reserve(64);  // the longest a UID is written
+    uid += DicomUidRoot();
     char digits[24];
     auto append = [&uid, &digits](auto value) {
         uid.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);

@@ -949,7 +949,10 @@ private:
 void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular)
 {
     text.clear();
-    const std::string name = fileName ? fileName : "";
+    // The name in room the thread keeps: a folder scan reads the info of
+    // every file of the folder.
+    thread_local std::string name;
+    name.assign(fileName ? fileName : "");
     Guard(name, false, [&] {
         // Reads the header and then the text behind the pixels from the
         // file's first bytes, taken with one read on its descriptor (a stream

@@ -393,6 +393,55 @@ TEST_F(DatabaseQueries, StudyStatusFollowsTheImagesStoreState)
     EXPECT_EQ(studies.front()->GetValue("status"), "captured");
 }
 
+// Identities are compared without letter case: each node of the tree is
+// found by its identity's text in capitals as by its own text, and a text
+// that names no node finds none.
+TEST_F(DatabaseQueries, NodesAreFoundByTheirIdentityInAnyLetterCase)
+{
+    const auto upper = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return text;
+    };
+    const TRQLiteDBRoot& root = *database->GetRoot();
+    std::size_t studies = 0, series = 0;
+    for (const auto& patient : root.GetPatients()) {
+        for (const auto& study : patient->GetStudyNodes()) {
+            ++studies;
+            const std::string guid = study->GetGuid();
+            EXPECT_EQ(patient->FindStudy(upper(guid), std::string()), patient->FindStudy(guid, std::string()));
+            EXPECT_TRUE(patient->FindStudy(upper(guid), std::string()));
+            for (const auto& node : study->GetSeriesNodes()) {
+                ++series;
+                TRQLiteDBSeries* found = nullptr;
+                EXPECT_TRUE(study->FindSeriesByGuid(upper(node->GetGuid()), found));
+                EXPECT_EQ(found, node.get());
+                found = nullptr;
+                EXPECT_TRUE(root.FindSeriesByGuid(upper(node->GetGuid()), found));
+                TRQLiteDBSeries* byOwnText = nullptr;
+                EXPECT_TRUE(root.FindSeriesByGuid(node->GetGuid(), byOwnText));
+                EXPECT_EQ(found, byOwnText);
+            }
+        }
+        EXPECT_FALSE(patient->FindStudy("0F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B", std::string()));
+    }
+    EXPECT_GT(studies, 0u);
+    EXPECT_GT(series, 0u);
+    ASSERT_FALSE(root.GetVTStudies().empty());
+    for (const auto& vt : root.GetVTStudies()) {
+        TRQLiteDBVTStudy* found = nullptr;
+        EXPECT_TRUE(root.FindVTStudy(upper(vt->GetGuid()), found));
+        EXPECT_EQ(found, vt.get());
+    }
+    TRQLiteDBSeries* none = nullptr;
+    EXPECT_FALSE(root.FindSeriesByGuid("0F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B", none));
+    TRQLiteDBVTStudy* noVt = nullptr;
+    EXPECT_FALSE(root.FindVTStudy("0F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B", noVt));
+}
+
 TEST_F(DatabaseQueries, VTStudyRecordListsItsSeriesByRole)
 {
     std::list<CSafePtr<CImageSeries>> series;
