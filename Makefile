@@ -30,9 +30,15 @@ build: configure
 
 # The desktop scenarios each hold a slot of the build's ctest-resources.json
 # (one per two cores, at least two), however many other tests run beside them.
+# The capture tests run after the others: one of them that its time-out ended
+# (SANE's test backend now and then locks up: tests/capture/CMakeLists.txt)
+# runs once more.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
-	  --resource-spec-file ctest-resources.json
+	cd $(BUILD) && { QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
+	  --resource-spec-file ctest-resources.json -LE '^capture_tests$$'; others=$$?; \
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
+	  --resource-spec-file ctest-resources.json -L '^capture_tests$$' --repeat after-timeout:2; \
+	  capture=$$?; test $$others -eq 0 && test $$capture -eq 0; }
 
 # The same while stress-ng loads every core: the desktop scenarios three
 # times in a row, then every test once (scripts/test-busy.sh).

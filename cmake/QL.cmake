@@ -52,12 +52,17 @@ elseif(QL_SANITIZE)
     "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 
-# ql_test(NAME SOURCES ... [DEPS ...])
+# ql_test(NAME SOURCES ... [DEPS ...] [TIMEOUT SECONDS])
 # One GoogleTest executable per folder; tests run with the offscreen Qt platform
 # and with the fixtures folder and a private configuration folder in the
 # environment, labelled with the program's name (ctest -L coretal_tests).
+# TIMEOUT ends a test of the program that runs longer.
 function(ql_test name)
-  cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  set(timeout)
+  if(A_TIMEOUT)
+    set(timeout TIMEOUT ${A_TIMEOUT})
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -71,7 +76,7 @@ function(ql_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} ${QL_SANITIZER_TEST_PROPERTIES}
+    PROPERTIES LABELS ${name} ${QL_SANITIZER_TEST_PROPERTIES} ${timeout}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENTARLITE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${name}")
 endfunction()
 
