@@ -501,12 +501,12 @@ public:
         // it (the plain form has no other bytes below 0x21).
         if (blank)
             return true;
-        while (start < end && static_cast<unsigned char>(m_p[start]) <= 0x20)
-            ++start;
-        while (end > start && static_cast<unsigned char>(m_p[end - 1]) <= 0x20)
-            --end;
-        if (start == end)
+        std::size_t first = 0, last = 0;
+        XmlTrimmedRange(m_p + start, end - start, first, last);
+        if (first == last)
             return true;
+        end = start + last;
+        start += first;
         CXmlFlatBlock* flat = &m_Block;
         if (m_BlockDepth == 0) {
             // A text of the document element after the block is a text node

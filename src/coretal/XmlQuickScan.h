@@ -113,6 +113,19 @@ bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlF
 
 // While one exists, the reader of this thread gives every document to expat
 // (for comparing the two ways in tests).
+// The part of a run of text without the blanks and control bytes around it:
+// first .. last - 1 (first == last when nothing is left). The reader trims
+// every text run so, whichever way it read the document.
+inline void XmlTrimmedRange(const char* text, std::size_t size, std::size_t& first, std::size_t& last)
+{
+    first = 0;
+    while (first < size && static_cast<unsigned char>(text[first]) <= 0x20)
+        ++first;
+    last = size;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
+        --last;
+}
+
 class CXmlQuickScanOff
 {
 public:

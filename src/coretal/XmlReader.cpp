@@ -53,18 +53,6 @@ struct tSplitData
     bool bTextAfterBlock = false;
 };
 
-// The part of a gathered text run without the blanks and control bytes
-// around it: first .. last - 1 (first == last when nothing is left).
-static void TrimmedRange(const char* text, std::size_t size, std::size_t& first, std::size_t& last)
-{
-    first = 0;
-    while (first < size && static_cast<unsigned char>(text[first]) <= 0x20)
-        ++first;
-    last = size;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
-        --last;
-}
-
 // Whether the null-terminated name is the literal, compared in place (a call
 // for every element cost more than the comparison). It stops at the first
 // difference, so it reads no further than the name's null.
@@ -136,7 +124,7 @@ public:
     static void FlushRun(tSplitData& data, const char* pending, std::size_t size)
     {
         std::size_t first = 0, last = 0;
-        TrimmedRange(pending, size, first, last);
+        XmlTrimmedRange(pending, size, first, last);
         if (first >= last)
             return;
         if (data.BlockDepth > 0) {
