@@ -216,8 +216,24 @@ std::vector<std::string> SplitKeyPath(const std::string& keyPath)
 
 // ---------------------------------------------------------------------------
 
-MemoryRegistry::MemoryRegistry() = default;
+namespace {
+
+// Revisions are drawn from one count for every store: no two stores, and no
+// two states of one store, share one.
+std::uint64_t NextRevision()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+MemoryRegistry::MemoryRegistry() : revision_(NextRevision()) {}
 MemoryRegistry::~MemoryRegistry() = default;
+
+std::optional<std::uint64_t> MemoryRegistry::Revision() const { return revision_.load(std::memory_order_acquire); }
+
+void MemoryRegistry::Revised() { revision_.store(NextRevision(), std::memory_order_release); }
 
 const MemoryRegistry::Key& MemoryRegistry::RootKey(RegistryRoot root) const
 {
@@ -283,6 +299,7 @@ bool MemoryRegistry::WriteValue(RegistryRoot root, const std::string& keyPath, c
         slot.first = name;
     }
     slot.second = value;
+    Revised();
     return Persist();
 }
 
@@ -290,6 +307,7 @@ bool MemoryRegistry::CreateKey(RegistryRoot root, const std::string& keyPath)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     FindOrCreateKey(root, keyPath);
+    Revised();
     return Persist();
 }
 
@@ -300,6 +318,7 @@ bool MemoryRegistry::DeleteValue(RegistryRoot root, const std::string& keyPath, 
     if (key == nullptr || key->values.erase(Fold(name)) == 0) {
         return false;
     }
+    Revised();
     return Persist();
 }
 
@@ -530,6 +549,7 @@ bool FileRegistry::Load()
     }
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     roots_ = std::move(loaded);
+    Revised();
     return true;
 }
 

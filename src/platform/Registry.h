@@ -6,6 +6,7 @@
 // the original registry did; empty pieces are ignored. Value names are compared
 // without letter case too; the empty name is the key's default value.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,10 @@ public:
     // The names of the direct sub-keys, in the letter case they were created
     // with, sorted without letter case. Empty when the key is missing.
     virtual std::vector<std::string> SubKeyNames(RegistryRoot root, const std::string& keyPath) const = 0;
+    // A number that changes with every change of the store's content and
+    // that no other store has had (a reader may keep what it read while it
+    // stays); nothing for a store that does not count its changes.
+    virtual std::optional<std::uint64_t> Revision() const { return std::nullopt; }
 };
 
 // Splits a key path at "\" and "/" into its non-empty pieces.
@@ -71,6 +76,7 @@ public:
     bool CreateKey(RegistryRoot root, const std::string& keyPath) override;
     bool DeleteValue(RegistryRoot root, const std::string& keyPath, const std::string& name) override;
     std::vector<std::string> SubKeyNames(RegistryRoot root, const std::string& keyPath) const override;
+    std::optional<std::uint64_t> Revision() const override;
 
 protected:
     struct Key {
@@ -87,8 +93,13 @@ protected:
     Key* FindOrCreateKey(RegistryRoot root, const std::string& keyPath);
     const Key& RootKey(RegistryRoot root) const;
 
+    // A new revision for the content as it is now; called with the lock
+    // held after every change.
+    void Revised();
+
     mutable std::recursive_mutex mutex_;
     std::map<RegistryRoot, Key> roots_;
+    std::atomic<std::uint64_t> revision_;
 };
 
 // A store kept in an XML file; every change rewrites the file through a

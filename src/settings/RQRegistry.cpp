@@ -5,7 +5,9 @@
 #include "coretal/EditionMarker.h"
 #include "platform/System.h"
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 using platform::RegistryRoot;
 using platform::RegistryValueType;
@@ -244,7 +246,32 @@ std::string TRQRegistry::GetSliceCentersDebugFileName() const { return GetString
 std::string TRQRegistry::GetVTSliceInterpolationMethod() const { return GetString(0, "", "VTSliceInterpolationMethod"); }
 std::string TRQRegistry::GetPatientIDSource() const { return GetString(0, "\\DICOMSettings", "PatientIDSource"); }
 bool TRQRegistry::GetShowCBCTImageIDInImageDialog() const { return GetBool(0, "\\CBCT", "ShowCBCTImageIDInImageDialog", false); }
-std::string TRQRegistry::GetAntialiasing() const { return GetString(0, "\\DisplaySettings", "Antialiasing"); }
+std::string TRQRegistry::GetAntialiasing() const
+{
+    // Every display asks for it when it sizes its zoomed copy (a series
+    // window's fourteen slots twice each as they load): the text read last
+    // on this thread stands while the store has not changed since.
+    struct TKept {
+        const platform::Registry* Store = nullptr;
+        std::uint64_t Revision = 0;
+        bool Disabled = false;
+        bool IsQuentar = false;
+        std::string Text;
+    };
+    thread_local std::optional<TKept> kept;
+    const std::shared_ptr<platform::Registry> store = StorePtr();
+    const std::optional<std::uint64_t> revision = store ? store->Revision() : std::nullopt;
+    const bool disabled = Disabled;
+    if (revision && kept && kept->Store == store.get() && kept->Revision == *revision &&
+        kept->Disabled == disabled && kept->IsQuentar == IsQuentar)
+        return kept->Text;
+    std::string text = GetString(0, "\\DisplaySettings", "Antialiasing");
+    if (revision)
+        kept = TKept{store.get(), *revision, disabled, IsQuentar, text};
+    else
+        kept.reset();
+    return text;
+}
 int TRQRegistry::GetDisplayActiveLocationInSliceImage() const { return GetInt(0, "\\DisplaySettings", "DisplayActiveLocationInSliceImage", 0); }
 bool TRQRegistry::GetEnableClientPostProcessing() const { return GetBool(0, "\\PostProcessing", "EnableClientPostProcessing", false); }
 bool TRQRegistry::GetThresholdDisabled() const { return GetBool(0, "\\PostProcessing", "ThresholdDisabled", false); }

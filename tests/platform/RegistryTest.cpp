@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <fstream>
 
 namespace {
@@ -65,6 +68,46 @@ TEST(MemoryRegistry, OverwriteAndDelete)
     EXPECT_TRUE(registry.DeleteValue(RegistryRoot::LocalMachine, "K", "V"));
     EXPECT_FALSE(registry.DeleteValue(RegistryRoot::LocalMachine, "K", "V"));
     EXPECT_FALSE(registry.ReadValue(RegistryRoot::LocalMachine, "K", "V"));
+}
+
+TEST(MemoryRegistry, RevisionChangesWithEveryChangeAndOnlyThen)
+{
+    MemoryRegistry registry;
+    MemoryRegistry other;
+    ASSERT_TRUE(registry.Revision());
+    ASSERT_TRUE(other.Revision());
+    EXPECT_NE(*registry.Revision(), *other.Revision());
+    const auto root = RegistryRoot::LocalMachine;
+    // Each step, and whether it changes what the store holds.
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool changes;
+    } steps[] = {
+        {"write", [&] { registry.WriteValue(root, "K", "V", RegistryValue::MakeString("one")); }, true},
+        {"read", [&] { registry.ReadValue(root, "K", "V"); }, false},
+        {"key exists", [&] { registry.KeyExists(root, "K"); }, false},
+        {"sub-keys", [&] { registry.SubKeyNames(root, ""); }, false},
+        {"same value again", [&] { registry.WriteValue(root, "K", "V", RegistryValue::MakeString("one")); }, true},
+        {"other value", [&] { registry.WriteValue(root, "K", "V", RegistryValue::MakeString("two")); }, true},
+        {"new key", [&] { registry.CreateKey(root, "K\\Sub"); }, true},
+        {"delete", [&] { registry.DeleteValue(root, "K", "V"); }, true},
+        {"delete of nothing", [&] { registry.DeleteValue(root, "K", "V"); }, false},
+        {"change of another store", [&] { other.WriteValue(root, "K", "V", RegistryValue::MakeDWord(1)); }, false},
+    };
+    std::vector<std::uint64_t> seen{*registry.Revision(), *other.Revision()};
+    for (const auto& step : steps) {
+        const std::uint64_t before = *registry.Revision();
+        step.run();
+        const std::uint64_t after = *registry.Revision();
+        if (!step.changes) {
+            EXPECT_EQ(after, before) << step.step;
+            continue;
+        }
+        // A revision is never given again, by this store or another.
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), after), 0) << step.step;
+        seen.push_back(after);
+    }
 }
 
 TEST(FileRegistry, EveryValueKindSurvivesTheFile)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 namespace {
 
 using platform::RegistryRoot;
@@ -201,6 +204,43 @@ TEST_F(RQRegistry, NetworkAdapterValues)
     EXPECT_TRUE(registry_.GetAdapterDescription(id, description));
     EXPECT_EQ(description, "Ethernet Adapter");
     EXPECT_FALSE(registry_.GetAdapterDescription("{other}", description));
+}
+
+// The antialiasing text is kept between reads: every change of the store,
+// another store, the disabled mode and the brand's key are seen at once.
+TEST_F(RQRegistry, AntialiasingFollowsEveryChange)
+{
+    const std::string key = kQuentar + "\\DisplaySettings";
+    const std::string requantKey = "Software\\Ostrelle Dental\\Requant\\DisplaySettings";
+    auto other = std::make_shared<platform::MemoryRegistry>();
+    other->WriteValue(RegistryRoot::LocalMachine, key, "Antialiasing", RegistryValue::MakeString("kernel"));
+    TRQRegistry onOther(true, other);
+    TRQRegistry requant(false, store_);
+    EXPECT_EQ(registry_.GetAntialiasing(), "");
+    PutRegistryValue(key, "Antialiasing", RegistryValue::MakeString("off"));
+    EXPECT_EQ(registry_.GetAntialiasing(), "off");
+    EXPECT_EQ(registry_.GetAntialiasing(), "off");
+    EXPECT_EQ(onOther.GetAntialiasing(), "kernel");
+    EXPECT_EQ(registry_.GetAntialiasing(), "off");
+    EXPECT_EQ(requant.GetAntialiasing(), "");
+    PutRegistryValue(requantKey, "Antialiasing", RegistryValue::MakeString("kernel"));
+    EXPECT_EQ(requant.GetAntialiasing(), "kernel");
+    EXPECT_EQ(registry_.GetAntialiasing(), "off");
+    PutRegistryValue(key, "antialiasing", RegistryValue::MakeString(" kernel "));
+    EXPECT_EQ(registry_.GetAntialiasing(), " kernel ");
+    registry_.Disabled = true;
+    EXPECT_EQ(registry_.GetAntialiasing(), "");
+    registry_.Disabled = false;
+    EXPECT_EQ(registry_.GetAntialiasing(), " kernel ");
+    store_->DeleteValue(RegistryRoot::LocalMachine, key, "Antialiasing");
+    EXPECT_EQ(registry_.GetAntialiasing(), "");
+    // Another thread keeps its own reading, and sees the same.
+    PutRegistryValue(key, "Antialiasing", RegistryValue::MakeString("off"));
+    std::string there;
+    std::thread reader([&] { there = registry_.GetAntialiasing(); });
+    reader.join();
+    EXPECT_EQ(there, "off");
+    EXPECT_EQ(registry_.GetAntialiasing(), "off");
 }
 
 }  // namespace
