@@ -755,8 +755,8 @@ void TRQTemplateBackGround::paintEvent(QPaintEvent*)
     // The slots above it paint over their whole place: only the room around
     // them is painted (Qt does the same for a shown window, not for one
     // rendered while hidden).
+    QRegion visible(rect());
     if (QWidget* owner = parentWidget()) {
-        QRegion visible(rect());
         bool above = false;
         for (QObject* child : owner->children()) {
             if (child == this) {
@@ -769,9 +769,13 @@ void TRQTemplateBackGround::paintEvent(QPaintEvent*)
                 visible -= sibling->geometry().translated(-pos());
             }
         }
-        painter.setClipRegion(visible);
     }
-    painter.fillRect(rect(), BackGroundColor);
+    // Each rectangle of that room filled as a rectangle: a fill through a
+    // clip of many rectangles runs span by span. The lines below are drawn
+    // through the clip.
+    for (const QRect& part : visible)
+        painter.fillRect(part, BackGroundColor);
+    painter.setClipRegion(visible);
     if (ShowGrid) {
         painter.setPen(GridColor);
         double d = 0;

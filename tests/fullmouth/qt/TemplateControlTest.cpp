@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,61 @@ TEST_F(TemplateControl, AViewOverASlotShowsAloneAndAnEmptyDressingIsHidden)
     t.SetShowSlotNumbers(true);
     EXPECT_FALSE(left->Dressing()->isHidden());
     EXPECT_FALSE(right->Dressing()->isHidden());
+}
+
+// The room around views over slots, rendered while hidden: every pixel is
+// the template's colour or its grid's and axes' (drawn there), none left
+// unpainted, and each view shows alone over its slot; as the shown
+// template paints it.
+TEST_F(TemplateControl, TheRoomAroundTheSlotsIsPaintedWithItsGridAndAxes)
+{
+    TRQTemplate t;
+    t.resize(400, 300);
+    t.SetShowSlotNumbers(false);
+    t.SetShowGrid(true);
+    t.SetShowOrigo(true);
+    t.SetGridColor(Qt::yellow);
+    t.SetOrigoColor(Qt::red);
+    const TRQRelativeRect places[] = {
+        TRQRelativeRect(-0.95, -0.9, -0.35, -0.1), TRQRelativeRect(-0.3, -0.9, 0.3, -0.1),
+        TRQRelativeRect(0.35, -0.9, 0.95, -0.1),   TRQRelativeRect(-0.95, 0.1, -0.35, 0.9),
+        TRQRelativeRect(0.35, 0.1, 0.95, 0.9),
+    };
+    std::vector<TRQTemplateSlot*> placed;
+    for (const TRQRelativeRect& place : places) {
+        TRQTemplateSlot* slot = t.AddSlot(stIntraoral);
+        slot->SetRelativeRect(place);
+        slot->AttachControl(new TOpaqueFill(Qt::green));
+        placed.push_back(slot);
+    }
+    t.UnselectAllSlots();
+    const QImage image = Render(t);
+    QRegion room(image.rect());
+    for (TRQTemplateSlot* slot : placed) {
+        const QRect g = slot->geometry();
+        EXPECT_EQ(CountNear(image, g, Qt::green, 0), g.width() * g.height());
+        room -= g;
+    }
+    int background = 0;
+    int lines = 0;
+    int other = 0;
+    for (const QRect& part : room)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == t.GetBackGroundColor())
+                    ++background;
+                else if (c == QColor(Qt::yellow) || c == QColor(Qt::red))
+                    ++lines;
+                else
+                    ++other;
+            }
+    EXPECT_GT(background, 0);
+    EXPECT_GT(lines, 100);
+    EXPECT_EQ(other, 0);
+    t.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
+    EXPECT_EQ(t.grab().toImage().convertToFormat(QImage::Format_RGB32), image);
 }
 
 TEST_F(TemplateControl, ActiveSlotShowsTheBlueFrameAndEachOrientationItsPicture)
