@@ -1581,6 +1581,14 @@ void TRQImageDialogModel::ButtonExportClick()
     }
 }
 
+void TRQImageDialogModel::PlaceEarlyThumbnails()
+{
+    if (!ThumbUpdateThread)
+        return;
+    for (const auto& picture : ThumbUpdateThread->TakeLeadingEarly())
+        ThumbnailLoaded(picture.Type, picture.Record, picture.Image);
+}
+
 void TRQImageDialogModel::ThumbnailLoaded(int type, const void* record, const CSafePtr<CImage>& image)
 {
     if (type < 0 || type >= rqttCount)

@@ -53,6 +53,10 @@ public:
     // destruction does).
     void StopThread();
     TThumbUpdateThread* Thread() const { return ThumbUpdateThread.get(); }
+    // Before the thread is first continued: places the pictures it made
+    // early for the first records, in its order (the form's first paint
+    // shows them).
+    void PlaceEarlyThumbnails();
 
     // Sender of the events that the form fires itself (default: this model).
     void* FormSender = nullptr;

@@ -334,6 +334,32 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
     }
 }
 
+std::vector<TThumbUpdateThread::TEarlyPicture> TThumbUpdateThread::TakeLeadingEarly()
+{
+    std::vector<TEarlyPicture> taken;
+    std::lock_guard<std::mutex> lock(Mutex);
+    if (Started || Terminated)
+        return taken;
+    for (int t = 0; t < rqttCount; ++t) {
+        for (auto& e : Lists[static_cast<std::size_t>(t)]) {
+            if (e.Delivered)
+                continue;
+            CSafePtr<CImage> picture;
+            if (!TakeEarly(t, e.Address(), picture))
+                return taken;
+            e.Delivered = true;
+            taken.push_back(TEarlyPicture{t, e.Address(), picture});
+        }
+    }
+    return taken;
+}
+
+int TThumbUpdateThread::EarlyCount() const
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    return static_cast<int>(Early.size());
+}
+
 bool TThumbUpdateThread::IsTerminated() const
 {
     std::lock_guard<std::mutex> lock(Mutex);

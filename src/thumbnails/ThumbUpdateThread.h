@@ -79,6 +79,18 @@ public:
     void SetLists(const TSeriesList& panorama, const TSeriesList& cephalo, const TSeriesList& intra,
                   const TSeriesList& photo, const TSeriesList& vt, const TFMSList& fms, const TSeriesList& cbct);
 
+    // A picture made early, taken by the owner.
+    struct TEarlyPicture {
+        int Type;
+        const void* Record;
+        CSafePtr<CImage> Image;
+    };
+    // Before the first Continue: the pictures made early for the first
+    // records in the loading order, up to the first record that has none
+    // yet, for the owner to place itself; those records count as delivered
+    // and are never handed over. Empty once the thread was continued.
+    std::vector<TEarlyPicture> TakeLeadingEarly();
+
     // State, for the owner and tests.
     bool IsPaused() const;
     bool IsTerminated() const;
@@ -86,6 +98,8 @@ public:
     bool IsResting() const;
     // Records still to be loaded.
     int PendingCount() const;
+    // Pictures made early and not taken yet.
+    int EarlyCount() const;
 
 private:
     struct TEntry {

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "settings/DateTimeConv.h"
 #include "thumbnails/ImageDialogModel.h"
@@ -943,6 +948,109 @@ TEST_F(CommandFixture, ThumbnailsGoToTheirOwnRecordsSlot)
     model->ThumbnailLoaded(rqttIntra, reinterpret_cast<const void*>(0x1), picture);
     model->ThumbnailLoaded(9, third.Get(), picture);
     EXPECT_FALSE(view->At(r, 0).Image.Get());
+}
+
+// A series of one image made from a recipe, which answers with a picture of
+// its own and notes every request for it.
+// A request for the Held record's picture waits until Release.
+struct PictureRequests {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::vector<std::string> Tags;
+    std::string Held;
+    std::size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return Tags.size();
+    }
+    bool Asked(const std::string& tag)
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return std::find(Tags.begin(), Tags.end(), tag) != Tags.end();
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Held.clear();
+        }
+        Changed.notify_all();
+    }
+};
+
+class NotingSeries : public CImageSeries {
+public:
+    NotingSeries(const SeriesRecipe& recipe, PictureRequests& requests)
+        : CImageSeries(CGuid(GuidText(recipe.Id))), Requests(requests), Picture(new CImage(8, 6, 8, 1, 1))
+    {
+        for (const auto& [name, value] : recipe.SeriesAttrs)
+            GetInfo()->SetAttributeChildValue(name, value);
+        CSafePtr<CImage> image(new CImage(40, 30, 8, 1, 1));
+        image->SetInfoXmlText(ImageXmlText(recipe));
+        AddImage(image);
+    }
+    CSafePtr<CImage> GetPreviewImage() override
+    {
+        const std::string tag = "S" + std::to_string(GuidNumber(GetGuid().GetString()));
+        std::unique_lock<std::mutex> lock(Requests.Mutex);
+        Requests.Tags.push_back(tag);
+        Requests.Changed.wait(lock, [&] { return Requests.Held != tag; });
+        return Picture;
+    }
+    PictureRequests& Requests;
+    const CSafePtr<CImage> Picture;
+};
+
+// The pictures made early for the first records go in before the thread is
+// continued, up to the first record whose picture is not made yet; the
+// thread hands over the rest, never one of those again.
+TEST_F(DialogFixture, PicturesMadeEarlyArePlacedBeforeContinueUpToTheFirstRecordWithout)
+{
+    PictureRequests requests;
+    requests.Held = "S2";
+    auto make = [&](int id, const char* date) {
+        return TSeriesPtr(new NotingSeries(Recipe(id, "intra", date), requests));
+    };
+    series = {make(3, "2021-01-01"), make(1, "2021-01-03"), make(2, "2021-01-02")};
+    Build();
+    const int r = Row(rqttIntra);
+    const TSeriesList& intra = model->SeriesListOfType(rqttIntra);
+    ASSERT_EQ(Tags(intra), (std::vector<std::string>{"S1", "S2", "S3"}));
+    auto picture = [&](std::size_t i) { return dynamic_cast<const NotingSeries&>(*intra[i]).Picture.Get(); };
+    // The helper makes one picture at a time: S1's is made, S2's waits, S3's
+    // is not begun.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((model->Thread()->EarlyCount() < 1 || !requests.Asked("S2")) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(model->Thread()->EarlyCount(), 1);
+    const int calls = view->SetImageCalls;
+    model->PlaceEarlyThumbnails();
+    EXPECT_EQ(view->SetImageCalls, calls + 1);
+    EXPECT_EQ(view->At(r, 0).Image.Get(), picture(0));
+    EXPECT_EQ(view->At(r, 0).Message, "");
+    EXPECT_FALSE(view->At(r, 1).Image.Get());
+    EXPECT_EQ(view->At(r, 1).Message, "Loading");
+    EXPECT_FALSE(view->At(r, 2).Image.Get());
+    EXPECT_EQ(model->Thread()->PendingCount(), 2);
+    EXPECT_EQ(model->Thread()->EarlyCount(), 0);
+    model->PlaceEarlyThumbnails();
+    EXPECT_EQ(view->SetImageCalls, calls + 1);
+    requests.Release();
+    model->Thread()->Continue();
+    const auto done = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while ((model->Thread()->PendingCount() > 0 || !model->Thread()->IsResting()) &&
+           std::chrono::steady_clock::now() < done) {
+        invoker.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    invoker.ProcessPending();
+    for (std::size_t i = 0; i < intra.size(); ++i)
+        EXPECT_EQ(view->At(r, static_cast<int>(i)).Image.Get(), picture(i)) << i;
+    EXPECT_EQ(view->SetImageCalls, calls + 3);
+    EXPECT_EQ(requests.Tags, (std::vector<std::string>{"S1", "S2", "S3"}));
+    // Once continued the thread hands everything over itself.
+    model->PlaceEarlyThumbnails();
+    EXPECT_EQ(view->SetImageCalls, calls + 3);
 }
 
 }  // namespace

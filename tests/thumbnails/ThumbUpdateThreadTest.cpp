@@ -421,6 +421,40 @@ TEST_F(ThreadTest, SetListsBeforeContinueKeepsTheEarlyPicturesOfTheRecordsThatSt
     EXPECT_EQ(shared.Built, 3);
 }
 
+// The owner takes the pictures made early for the leading records, in the
+// loading order, and only up to the first record that has none yet; what it
+// took is never handed over by the thread, and nothing is taken once the
+// thread was continued.
+TEST_F(ThreadTest, LeadingEarlyPicturesAreTakenInOrderAndNeverHandedOverAgain)
+{
+    TSeriesList intra = {Series(1), Series(2), Series(3)};
+    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    shared.gate.Close();
+    thread.MakeEarly();
+    // The first record's picture is being made, held at the gate: nothing
+    // can be taken before it.
+    ASSERT_TRUE(PumpUntil([&] { return shared.gate.HasWaiter(); }));
+    EXPECT_TRUE(thread.TakeLeadingEarly().empty());
+    EXPECT_EQ(thread.PendingCount(), 3);
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return thread.EarlyCount() == 3; }));
+    const std::vector<TThumbUpdateThread::TEarlyPicture> taken = thread.TakeLeadingEarly();
+    ASSERT_EQ(taken.size(), 3u);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        EXPECT_EQ(taken[i].Record, intra[i].Get()) << i;
+        EXPECT_EQ(taken[i].Type, rqttIntra) << i;
+        EXPECT_TRUE(taken[i].Image.Get()) << i;
+    }
+    EXPECT_EQ(thread.EarlyCount(), 0);
+    EXPECT_EQ(thread.PendingCount(), 0);
+    EXPECT_TRUE(thread.TakeLeadingEarly().empty());
+    thread.Continue();
+    PumpIdle(thread);
+    EXPECT_TRUE(receiver.Types.empty());
+    EXPECT_EQ(shared.Built, 3);
+    EXPECT_TRUE(thread.TakeLeadingEarly().empty());
+}
+
 // A record whose picture takes long while it is made early holds back only
 // itself: the records before it arrive once the thread is continued.
 TEST_F(ThreadTest, ASlowPictureMadeEarlyHoldsBackOnlyItsOwnRecord)

@@ -140,6 +140,7 @@ bool FakeRows::DeleteSlot(int l, int s)
 
 bool FakeRows::SetImage(int l, int& s, const CSafePtr<CImage>& image)
 {
+    ++SetImageCalls;
     if (!Ok(l))
         return false;
     if (s < 0) {

@@ -134,6 +134,7 @@ public:
     int Equalized = 0;
     int SlotFlagClears = 0;
     int FailAddSlotInRow = -1;
+    int SetImageCalls = 0;
 };
 
 }  // namespace thumbtest

@@ -241,8 +241,12 @@ void TFormImageDialog::showEvent(QShowEvent* event)
     Closed = false;
     QCoreApplication::processEvents();
     LoadSettings();
-    if (FModel->Thread())
+    if (FModel->Thread()) {
+        // The pictures made while the form was built go in before its first
+        // paint; the thread hands over the rest.
+        FModel->PlaceEarlyThumbnails();
         FModel->Thread()->Continue();
+    }
     FModel->UpdateButtons();
     if (FDialog->OnBusyEnd)
         FDialog->OnBusyEnd(FDialog);
