@@ -111,8 +111,6 @@ class CXmlFlatBlock;
 // The blocks are expected empty.
 bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block);
 
-// While one exists, the reader of this thread gives every document to expat
-// (for comparing the two ways in tests).
 // The part of a run of text without the blanks and control bytes around it:
 // first .. last - 1 (first == last when nothing is left). The reader trims
 // every text run so, whichever way it read the document.
@@ -126,6 +124,8 @@ inline void XmlTrimmedRange(const char* text, std::size_t size, std::size_t& fir
         --last;
 }
 
+// While one exists, the reader of this thread gives every document to expat
+// (for comparing the two ways in tests).
 class CXmlQuickScanOff
 {
 public:
