@@ -31,6 +31,8 @@
 // pages have been given back, and leaves without freeing the tree (for a
 // heap profiler's list of what is still held).
 
+#include "coretal/ProcessorCount.h"
+
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -132,7 +134,7 @@ bool MakeFolder(int images)
     return true;
 }
 
-unsigned ScanReaders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned ScanReaders() { return std::clamp(UsableProcessorCount(), 1u, 4u); }
 
 // The folder listed as the start lists it, its entries looked at on the same
 // threads.

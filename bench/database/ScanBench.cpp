@@ -24,6 +24,8 @@
 // tree is freed outside the timing. The folder is a private temporary one,
 // removed at the end.
 
+#include "coretal/ProcessorCount.h"
+
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -93,7 +95,7 @@ bool ParseEmbeddedXml(const std::string& path)
 }
 
 // The scan's reader count for a large folder.
-unsigned ScanReaders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned ScanReaders() { return std::clamp(UsableProcessorCount(), 1u, 4u); }
 
 // The baseline on state.range(0) threads taking the files one by one.
 void BM_ExpatBaseline(benchmark::State& state)

@@ -11,6 +11,8 @@
 // The targets hold for one source position per projection; rows with a
 // source per detector column (whose walk follows the column of every hit,
 // one voxel after the other) are shown beside them without a target.
+#include "coretal/ProcessorCount.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fftw3.h>
@@ -30,7 +32,7 @@
 
 namespace {
 
-int AllThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int AllThreads() { return static_cast<int>(UsableProcessorCount()); }
 
 // One in-place real-to-complex transform of an n^3 cube, planned once with
 // FFTW_MEASURE on the given number of threads.

@@ -6,6 +6,8 @@
 // the plain whole-file read that file baselines use.
 #pragma once
 
+#include "coretal/ProcessorCount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -93,7 +95,7 @@ inline int ThreadCountOfThisRun()
 // processor's threads (at most eight), waiting for each; the exit code.
 inline int RunOnceForEachThreadCount(char** argv)
 {
-    const int all = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    const int all = static_cast<int>(std::max(1u, std::min(8u, UsableProcessorCount())));
     std::vector<int> counts{1};
     if (all > 1)
         counts.push_back(all);

@@ -1,5 +1,7 @@
 #include "ReconSupport.h"
 
+#include "ProcessorCount.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -98,7 +100,7 @@ unsigned WorkerCount() {
     auto [ptr, ec] = std::from_chars(text, end, value);
     if (ec == std::errc() && ptr == end && value > 0) return std::min(value, 256u);
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  return UsableProcessorCount();
 }
 
 namespace {

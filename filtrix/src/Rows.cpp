@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PixelKinds.h"
+#include "ProcessorCount.h"
 #include "Rows.h"
 
 namespace filtrix {
@@ -20,8 +21,7 @@ int ThreadCount()
             if (wanted >= 1)
                 return std::min(wanted, 64);
         }
-        const unsigned hardware = std::thread::hardware_concurrency();
-        return static_cast<int>(std::clamp(hardware, 1u, 8u));
+        return static_cast<int>(std::clamp(UsableProcessorCount(), 1u, 8u));
     }();
     return count;
 }

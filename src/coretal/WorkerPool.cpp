@@ -6,9 +6,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
                  const std::function<void(std::size_t first, std::size_t end)>& work,
@@ -42,20 +39,6 @@ void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
-}
-
-unsigned UsableProcessorCount()
-{
-#if defined(__linux__)
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0)
-            return static_cast<unsigned>(count);
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 TWorkerPool::TWorkerPool(unsigned threads) : Limit(std::max(1u, threads)) {}

@@ -11,8 +11,8 @@
 #include <functional>
 #include <mutex>
 
-// The processors this process may run on (its affinity), at least one.
-unsigned UsableProcessorCount();
+#include "coretal/ProcessorCount.h"
+
 
 // Runs work(first, end) over the items [0, count) in blocks of `block`
 // items, taken one after another by up to `threads` threads started for it,

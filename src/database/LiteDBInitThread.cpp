@@ -1,4 +1,5 @@
 #include "database/LiteDBInitThread.h"
+#include "coretal/ProcessorCount.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -688,7 +689,7 @@ unsigned TRQLiteDBInitThread::GetReadThreadCount(std::size_t fileCount) const
     if (ReadThreads > 0) {
         return ReadThreads;
     }
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableProcessorCount();
     return std::clamp(cores, 1u, 4u);
 }
 

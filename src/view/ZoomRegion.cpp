@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "coretal/ProcessorCount.h"
 #include "image/Image.h"
 
 namespace {
@@ -20,7 +21,7 @@ int WorkerLimit()
             if (wanted >= 1)
                 return std::min(wanted, 64);
         }
-        return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        return static_cast<int>(std::clamp(UsableProcessorCount(), 1u, 8u));
     }();
     return limit;
 }
