@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "../support/BenchReport.h"
 #include "../support/PlainLookup.h"
+#include "Rows.h"
 #include "filtrix/Filtrix.h"
 #include "filtrix/Lut.h"
 
@@ -217,6 +220,177 @@ void ZoomCv(benchmark::State& state, double factor, int interpolation)
     const cv::Size size(static_cast<int>(kWidth * factor), static_cast<int>(kHeight * factor));
     for (auto _ : state)
         cv::resize(SourceMat(), out, size, 0, 0, interpolation);
+}
+
+// The plain loops of the library's zooms, on its own sampling grid (output
+// column x reads source column floor(x / dw * sw), weighted by what that
+// leaves over; nearest neighbour truncates x / (dw / sw)), so that each
+// gives the library's picture bit for bit: a bilinear pixel is the sum of
+// its four weighted neighbours in the library's order, truncated; a row on
+// a source row and a column on a source column drop the terms that are
+// exactly zero. On more threads the rows go to the library's own kind of
+// pooled row workers, as in the other plain baselines.
+struct PlainZoomGrid
+{
+    int dw = 0, dh = 0;
+    std::vector<int32_t> column;   // source column of each output column
+    std::vector<double> right;     // weight of the column to its right (bilinear)
+    int32_t interpolateEnd = 0;    // columns from here copy (their column is the last)
+};
+
+PlainZoomGrid BilinearGrid(int dw, int dh)
+{
+    PlainZoomGrid g;
+    g.dw = dw;
+    g.dh = dh;
+    g.column.resize(static_cast<size_t>(dw));
+    g.right.resize(static_cast<size_t>(dw));
+    const double inverseWidth = 1.0 / dw;
+    for (int x = 0; x < dw; ++x)
+    {
+        const double fx = x * inverseWidth * kWidth;
+        const double fl = std::floor(fx);
+        g.column[x] = static_cast<int32_t>(fl);
+        g.right[x] = fx - fl;
+    }
+    while (g.interpolateEnd < dw && g.column[g.interpolateEnd] < kWidth - 1)
+        ++g.interpolateEnd;
+    return g;
+}
+
+void BilinearRows(const PlainZoomGrid& g, const uint16_t* source, uint16_t* out, int y0, int y1)
+{
+    const int sw = kWidth, sh = kHeight;
+    for (int y = y0; y < y1; ++y)
+    {
+        const double fy = (static_cast<double>(y) / g.dh) * sh;
+        const double fl = std::floor(fy);
+        const int iy = static_cast<int>(fl);
+        const double ty = fy - fl, uy = 1.0 - ty;
+        const uint16_t* a = source + static_cast<size_t>(iy) * sw;
+        uint16_t* o = out + static_cast<size_t>(y) * g.dw;
+        if (iy >= sh - 1)
+        {
+            for (int x = 0; x < g.dw; ++x)
+                o[x] = a[g.column[x]];
+            continue;
+        }
+        const uint16_t* c = a + sw;
+        for (int x = 0; x < g.interpolateEnd; ++x)
+        {
+            const int32_t k = g.column[x];
+            const double t = g.right[x], u = 1.0 - t;
+            double v;
+            if (ty == 0.0)
+                v = t == 0.0 ? a[k] : a[k] * u + a[k + 1] * t;
+            else if (t == 0.0)
+                v = a[k] * uy + c[k] * ty;
+            else
+                v = a[k] * u * uy + a[k + 1] * t * uy + c[k] * u * ty + c[k + 1] * t * ty;
+            o[x] = static_cast<uint16_t>(v < 0.0 ? 0.0 : (v > 65535.0 ? 65535.0 : v));
+        }
+        for (int x = g.interpolateEnd; x < g.dw; ++x)
+            o[x] = a[g.column[x]];
+    }
+}
+
+void NearestRows(const std::vector<int32_t>& columns, int dw, int dh, const uint16_t* source, uint16_t* out, int y0,
+                 int y1)
+{
+    const double rowStep = 1.0 / (static_cast<double>(dh) / kHeight);
+    // An exact doubling repeats each source pixel and each output row; an
+    // exact halving takes every second pixel: the loops for those need no
+    // column table.
+    bool doubling = dw == 2 * kWidth, halving = 2 * dw == kWidth;
+    for (int x = 0; x < dw && (doubling || halving); ++x)
+    {
+        doubling = doubling && columns[x] == x / 2;
+        halving = halving && columns[x] == 2 * x;
+    }
+    int previous = -1;
+    for (int y = y0; y < y1; ++y)
+    {
+        const int sy = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(y * rowStep), kHeight - 1));
+        uint16_t* o = out + static_cast<size_t>(y) * dw;
+        if (sy == previous)
+        {
+            std::memcpy(o, o - dw, static_cast<size_t>(dw) * sizeof(uint16_t));
+            continue;
+        }
+        previous = sy;
+        const uint16_t* row = source + static_cast<size_t>(sy) * kWidth;
+        if (doubling)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const uint32_t pair = row[x] * 0x10001u;
+                std::memcpy(o + 2 * x, &pair, sizeof pair);
+            }
+        else if (halving)
+            for (int x = 0; x < dw; ++x)
+                o[x] = row[2 * x];
+        else
+            for (int x = 0; x < dw; ++x)
+                o[x] = row[columns[x]];
+    }
+}
+
+std::vector<int32_t> NearestColumns(int dw)
+{
+    const double columnStep = 1.0 / (static_cast<double>(dw) / kWidth);
+    std::vector<int32_t> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        columns[x] = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(x * columnStep), kWidth - 1));
+    return columns;
+}
+
+// Output rows [y0, y1) of the plain zoom.
+using ZoomRows = std::function<void(uint16_t* out, int y0, int y1)>;
+
+ZoomRows PlainZoomRows(double factor, bool bilinear)
+{
+    const int dw = static_cast<int>(kWidth * factor), dh = static_cast<int>(kHeight * factor);
+    if (bilinear)
+    {
+        auto grid = std::make_shared<PlainZoomGrid>(BilinearGrid(dw, dh));
+        return [grid](uint16_t* out, int y0, int y1) { BilinearRows(*grid, Source().data(), out, y0, y1); };
+    }
+    auto columns = std::make_shared<std::vector<int32_t>>(NearestColumns(dw));
+    return [columns, dw, dh](uint16_t* out, int y0, int y1) {
+        NearestRows(*columns, dw, dh, Source().data(), out, y0, y1);
+    };
+}
+
+void RunZoomRows(const ZoomRows& rows, uint16_t* out, int dh, int dw, int threads)
+{
+    if (threads <= 1)
+    {
+        rows(out, 0, dh);
+        return;
+    }
+    filtrix::ForRowsPooled(dh, static_cast<size_t>(dw), [&](int y0, int y1) { rows(out, y0, y1); }, true);
+}
+
+void ZoomPlain(benchmark::State& state, double factor, int kernelWidth)
+{
+    const int w = static_cast<int>(kWidth * factor), h = static_cast<int>(kHeight * factor);
+    const ZoomRows rows = PlainZoomRows(factor, kernelWidth < 0);
+    const int threads = qlbench::ThreadCountOfThisRun();
+    std::vector<uint16_t> out(static_cast<size_t>(w) * h), library(out.size());
+    RunZoomRows(rows, out.data(), h, w, threads);
+    Zoom16BitTo16Bit(Source().data(), kWidth, kHeight, library.data(), w, h, nullptr, kernelWidth, 0);
+    if (out != library)
+    {
+        size_t differing = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            differing += out[i] != library[i];
+        state.SkipWithError(("the plain zoom differs from the library's at " + std::to_string(differing) + " pixels").c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        RunZoomRows(rows, out.data(), h, w, threads);
+        benchmark::ClobberMemory();
+    }
 }
 
 void Histogram(benchmark::State& state)
@@ -450,6 +624,10 @@ BENCHMARK_CAPTURE(Zoom, half_nearest, 0.5, 0) QL_MS;
 BENCHMARK_CAPTURE(ZoomCv, half_nearest, 0.5, cv::INTER_NEAREST) QL_MS;
 BENCHMARK_CAPTURE(Zoom, double_nearest, 2.0, 0) QL_MS;
 BENCHMARK_CAPTURE(ZoomCv, double_nearest, 2.0, cv::INTER_NEAREST) QL_MS;
+BENCHMARK_CAPTURE(ZoomPlain, half_bilinear, 0.5, -1) QL_MS;
+BENCHMARK_CAPTURE(ZoomPlain, double_bilinear, 2.0, -1) QL_MS;
+BENCHMARK_CAPTURE(ZoomPlain, half_nearest, 0.5, 0) QL_MS;
+BENCHMARK_CAPTURE(ZoomPlain, double_nearest, 2.0, 0) QL_MS;
 BENCHMARK(Histogram) QL_MS;
 BENCHMARK(HistogramLoop) QL_MS;
 BENCHMARK(HistogramOfFrame) QL_MS;
@@ -508,10 +686,17 @@ int main(int argc, char** argv)
         {"median 3x3", "Median/3x3", "MedianCv/3x3", 1.5},
         {"median 5x5", "Median/5x5", "MedianCv/5x5", 1.5},
         {"unsharp masking (like-for-like steps)", "Unsharp", "UnsharpCv", 1.5},
-        {"zoom half, bilinear", "Zoom/half_bilinear", "ZoomCv/half_bilinear", 1.5},
-        {"zoom double, bilinear", "Zoom/double_bilinear", "ZoomCv/double_bilinear", 1.5},
-        {"zoom half, nearest", "Zoom/half_nearest", "ZoomCv/half_nearest", 1.5},
-        {"zoom double, nearest", "Zoom/double_nearest", "ZoomCv/double_nearest", 1.5},
+        // The zooms against their plain loops on the library's grid (checked
+        // to give its picture); OpenCV's resize samples another grid
+        // (bilinear) or is slower than the plain loop (nearest): information.
+        {"zoom half, bilinear vs the plain loop on its grid", "Zoom/half_bilinear", "ZoomPlain/half_bilinear", 1.5},
+        {"zoom double, bilinear vs the plain loop on its grid", "Zoom/double_bilinear", "ZoomPlain/double_bilinear", 1.5},
+        {"zoom half, nearest vs the plain loop", "Zoom/half_nearest", "ZoomPlain/half_nearest", 1.5},
+        {"zoom double, nearest vs the plain loop", "Zoom/double_nearest", "ZoomPlain/double_nearest", 1.5},
+        {"zoom half, bilinear vs cv::resize (information: another grid)", "Zoom/half_bilinear", "ZoomCv/half_bilinear", 0},
+        {"zoom double, bilinear vs cv::resize (information: another grid)", "Zoom/double_bilinear", "ZoomCv/double_bilinear", 0},
+        {"zoom half, nearest vs cv::resize (information)", "Zoom/half_nearest", "ZoomCv/half_nearest", 0},
+        {"zoom double, nearest vs cv::resize (information)", "Zoom/double_nearest", "ZoomCv/double_nearest", 0},
         {"histogram vs counting loop", "Histogram", "HistogramLoop", 1.15},
         {"histogram of a frame less its border vs counting loop", "HistogramOfFrame", "HistogramOfFrameLoop", 1.15},
         {"histogram and inner histogram of a frame vs counting loop", "HistogramAndInner", "HistogramLoop", 1.15},

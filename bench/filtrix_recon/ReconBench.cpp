@@ -1,7 +1,9 @@
 // CalcATMF for one projection (back-smearing, transform and writing the ATMF
 // file) at N = 64, 128 and 256, beside a tuned single-precision FFTW
 // transform of the same cube: one in-place real-to-complex plan made once
-// with FFTW_MEASURE. Both sides run on one thread and then on all threads
+// with FFTW_PATIENT (FFTW's most thorough planning short of trying every
+// algorithm: its plans run faster than FFTW_MEASURE's at these edges). Both
+// sides run on one thread and then on all threads
 // (FFTW's own threads for the baseline). The engine's job also writes the
 // spectrum to a file: a second baseline does the same transform and writes
 // the same number of bytes with one write() over the file of the previous
@@ -35,14 +37,14 @@ namespace {
 int AllThreads() { return static_cast<int>(UsableProcessorCount()); }
 
 // One in-place real-to-complex transform of an n^3 cube, planned once with
-// FFTW_MEASURE on the given number of threads.
+// FFTW_PATIENT on the given number of threads.
 struct TunedTransform {
   TunedTransform(int n, int threads) : floats(static_cast<size_t>(n) * n * (n + 2)), source(floats) {
     for (size_t i = 0; i < floats; ++i) source[i] = static_cast<float>(i % 97);
     data = fftwf_alloc_real(floats);
     fftwf_plan_with_nthreads(threads);
     const auto t0 = std::chrono::steady_clock::now();
-    plan = fftwf_plan_dft_r2c_3d(n, n, n, data, reinterpret_cast<fftwf_complex*>(data), FFTW_MEASURE);
+    plan = fftwf_plan_dft_r2c_3d(n, n, n, data, reinterpret_cast<fftwf_complex*>(data), FFTW_PATIENT);
     planSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   ~TunedTransform() {

@@ -893,14 +893,38 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
     {
         // Down by exactly two (the usual half-size view): the columns are
         // 0, 2, 4, ... and are read directly instead of through the table.
+        // Up by exactly two, each source pixel is written twice in one
+        // 32-bit store.
         const bool everySecond = EverySecondColumn(sx, {}, sw);
+        bool twice = std::is_same_v<K, Kind16> && dw == 2 * static_cast<int64_t>(sw);
+        for (int32_t x = 0; twice && x < dw; ++x)
+            twice = sx[x] == x / 2;
         ForRowsPooled(dh, workPerRow, [&](int y0, int y1) {
+            int32_t previous = -1;
             for (int32_t y = y0; y < y1; ++y)
             {
                 const int32_t sy = static_cast<int32_t>(std::min<int64_t>(Trunc(y * rowStep), sh - 1));
+                uint16_t* out = destination + static_cast<size_t>(y) * dw;
+                // An enlargement reads each source row for several output
+                // rows in a row: the row above is the same.
+                if (sy == previous)
+                {
+                    std::memcpy(out, out - dw, static_cast<size_t>(dw) * sizeof(uint16_t));
+                    continue;
+                }
+                previous = sy;
                 const size_t r = static_cast<size_t>(sy) * sw;
-                CopyColumns<K>(source + r * K::Elements, sx.data(), everySecond, destination + static_cast<size_t>(y) * dw,
-                               dw);
+                if (twice)
+                {
+                    const typename K::Pixel* row = source + r * K::Elements;
+                    for (int32_t x = 0; x < sw; ++x)
+                    {
+                        const uint32_t pair = static_cast<uint32_t>(K::MeanTrunc(row, static_cast<size_t>(x))) * 0x10001u;
+                        std::memcpy(out + 2 * static_cast<size_t>(x), &pair, sizeof pair);
+                    }
+                    continue;
+                }
+                CopyColumns<K>(source + r * K::Elements, sx.data(), everySecond, out, dw);
             }
         }, anySize);
         return;
