@@ -84,6 +84,8 @@ endfunction()
 function(ql_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} ql_bench_processors benchmark::benchmark)
+  # coretal: the count of usable processors every benchmark's thread counts
+  # follow, as the program's and the library's do.
+  target_link_libraries(${name} PRIVATE ${A_DEPS} coretal benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
 endfunction()

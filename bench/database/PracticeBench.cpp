@@ -144,27 +144,18 @@ std::vector<std::string> ListOnThreads(const std::string& folder, unsigned threa
     return ListFolderFiles(folder, "*.*", false, failures, threads);
 }
 
-// The baseline: the folder listed and every file read whole on the scan's
-// reader count of threads.
+// The baseline: every file of the folder read whole the plainest way
+// (qlbench::ReadFolderFloor) on the scan's reader count of threads.
 void BM_ReadEveryFile(benchmark::State& state)
 {
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
         const double cpuBefore = ProcessCpuMicroseconds();
-        const std::vector<std::string> paths = ListOnThreads(folder, threads);
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> bytes{0};
-        auto work = [&] {
-            std::size_t mine = 0;
-            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
-                mine += qlbench::ReadWholeFile(paths[i]).size;
-            bytes += mine;
-        };
-        qlbench::RunOnThreads(threads, work);
-        state.counters["cpu_us/file"] = (ProcessCpuMicroseconds() - cpuBefore) / static_cast<double>(paths.size());
-        state.counters["files"] = static_cast<double>(paths.size());
-        state.counters["MB"] = static_cast<double>(bytes.load()) / 1e6;
+        const qlbench::FolderRead read = qlbench::ReadFolderFloor(folder, threads);
+        state.counters["cpu_us/file"] = (ProcessCpuMicroseconds() - cpuBefore) / static_cast<double>(std::max<std::size_t>(read.files, 1));
+        state.counters["files"] = static_cast<double>(read.files);
+        state.counters["MB"] = static_cast<double>(read.bytes) / 1e6;
     }
 }
 

@@ -117,6 +117,15 @@ void BM_ExpatBaseline(benchmark::State& state)
     }
 }
 
+// The floor of the scan: every file of the folder read whole the plainest
+// way (qlbench::ReadFolderFloor) on state.range(0) threads.
+void BM_ReadFloor(benchmark::State& state)
+{
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state)
+        state.counters["files"] = static_cast<double>(qlbench::ReadFolderFloor(g_folder, threads).files);
+}
+
 // The scan's worker thread with one reader, from the start to the tree. The
 // tree is freed outside the timing: the program keeps it until the folder is
 // closed.
@@ -171,6 +180,12 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("ReadFloor", BM_ReadFloor)
+        ->Arg(readers)
+        ->Arg(1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("FolderScan", BM_FolderScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("FolderScanOneReader", BM_FolderScanOneReader)
         ->Iterations(1)
@@ -179,10 +194,16 @@ int main(int argc, char** argv)
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
-    qlbench::Summarize({{"folder scan of 10,000 images vs open + expat per file, " + many + " each",
-                         reporter.Median("FolderScan"), reporter.Median("ExpatBaseline/" + std::to_string(readers)), 2.0},
-                        {"folder scan of 10,000 images vs open + expat per file, one thread each",
-                         reporter.Median("FolderScanOneReader"), reporter.Median("ExpatBaseline/1"), 2.0}});
+    // The targets stand against reading every file; expat, which the scan
+    // does not use, is shown beside them for information.
+    qlbench::Summarize({{"folder scan of 10,000 images vs reading every file, " + many + " each",
+                         reporter.Median("FolderScan"), reporter.Median("ReadFloor/" + std::to_string(readers)), 2.0},
+                        {"folder scan of 10,000 images vs reading every file, one thread each",
+                         reporter.Median("FolderScanOneReader"), reporter.Median("ReadFloor/1"), 2.0},
+                        {"folder scan of 10,000 images vs open + expat per file (information), " + many + " each",
+                         reporter.Median("FolderScan"), reporter.Median("ExpatBaseline/" + std::to_string(readers)), 0},
+                        {"folder scan of 10,000 images vs open + expat per file (information), one thread each",
+                         reporter.Median("FolderScanOneReader"), reporter.Median("ExpatBaseline/1"), 0}});
     benchmark::Shutdown();
     g_temp.reset();
     return 0;

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -413,6 +415,58 @@ inline FileBytes ReadWholeFile(const std::string& path)
     }
     ::close(fd);
     return out;
+}
+
+// The plainest way to read every file of a folder, the floor of any start
+// on it: the names listed once with readdir, whose entries tell their type
+// (only regular files are read; an entry of unknown type is asked with one
+// fstatat), then on `threads` threads each file opened by its name in the
+// open folder (openat: the folder's path is not walked again) and read
+// whole into a buffer each thread keeps, one read a file that fits it.
+struct FolderRead {
+    std::size_t files = 0;
+    std::size_t bytes = 0;
+};
+
+inline FolderRead ReadFolderFloor(const std::string& folder, unsigned threads)
+{
+    FolderRead result;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return result;
+    const int fd = ::dirfd(dir);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.emplace_back(entry->d_name);
+    }
+    std::atomic<std::size_t> next{0}, bytes{0};
+    RunOnThreads(std::max(threads, 1u), [&] {
+        constexpr std::size_t kRoom = 1 << 20;
+        std::unique_ptr<char[], AlignedBytesDelete> room(static_cast<char*>(::operator new[](kRoom, std::align_val_t{64})));
+        std::size_t mine = 0;
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < names.size();) {
+            const int file = ::openat(fd, names[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0)
+                continue;
+            for (ssize_t got; (got = ::read(file, room.get(), kRoom)) > 0;) {
+                mine += static_cast<std::size_t>(got);
+                if (static_cast<std::size_t>(got) < kRoom)
+                    break;  // a regular file reads short only at its end
+            }
+            ::close(file);
+        }
+        bytes += mine;
+    });
+    ::closedir(dir);
+    result.files = names.size();
+    result.bytes = bytes.load();
+    return result;
 }
 
 }  // namespace qlbench

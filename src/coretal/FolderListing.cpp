@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,21 +58,23 @@ struct TEntryLook {
     int Error = 0;  // 0: looked at
 };
 
-// The folder's entries looked at (lstat) on up to `threads` threads, the
-// calling thread among them, in blocks taken one after another; a thread
-// that cannot be started leaves its share to the others.
-void LookAtEntries(const std::vector<std::string>& paths, std::vector<TEntryLook>& looks, unsigned threads)
+// The folder's entries looked at (lstat, by name in the open folder: the
+// folder's path is not walked again for every entry) on up to `threads`
+// threads, the calling thread among them, in blocks taken one after another;
+// a thread that cannot be started leaves its share to the others.
+void LookAtEntries(int folder, const std::vector<std::string>& names, std::vector<TEntryLook>& looks, unsigned threads)
 {
-    looks.resize(paths.size());
+    looks.resize(names.size());
     auto lookAt = [&](std::size_t i) {
         TEntryLook& look = looks[i];
-        look.Error = ::lstat(paths[i].c_str(), &look.St) == 0 ? 0 : (errno != 0 ? errno : EIO);
+        look.Error =
+            ::fstatat(folder, names[i].c_str(), &look.St, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : (errno != 0 ? errno : EIO);
     };
     // A thread pays for itself past a few hundred entries.
     constexpr std::size_t kBlock = 256;
-    const std::size_t useful = paths.size() / (2 * kBlock);
+    const std::size_t useful = names.size() / (2 * kBlock);
     const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(useful, 1)));
-    RunInBlocks(paths.size(), kBlock, count, [&](std::size_t first, std::size_t end) {
+    RunInBlocks(names.size(), kBlock, count, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
             lookAt(i);
     });
@@ -93,17 +96,14 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
     // The names first, then every entry looked at (on several threads for a
     // large folder), then the entries taken in the order read.
     std::vector<std::string> names;
-    std::vector<std::string> natives;
     while (dirent* pEntry = ::readdir(pDir)) {
         const char* name = pEntry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         names.emplace_back(name);
-        natives.push_back(platform::ToNativePath(prefix + names.back()));
     }
-    ::closedir(pDir);
     std::vector<TEntryLook> looks;
-    LookAtEntries(natives, looks, threads);
+    LookAtEntries(::dirfd(pDir), names, looks, threads);
     std::vector<std::string> subFolders;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
@@ -127,7 +127,7 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
         std::int64_t modified = ModifiedNs(lst);
         if (S_ISLNK(lst.st_mode)) {
             struct stat st;
-            bRegular = ::stat(natives[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            bRegular = ::fstatat(::dirfd(pDir), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
             if (bRegular) {
                 size = static_cast<std::int64_t>(st.st_size);
                 modified = ModifiedNs(st);
@@ -136,6 +136,7 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
         if (bRegular && MatchesFileMask(name, masks))
             out.push_back({std::move(full), size, modified});
     }
+    ::closedir(pDir);
     for (const auto& sub : subFolders)
         ListInto(sub, masks, true, out, failures, threads);
 }
