@@ -131,8 +131,10 @@ void Unsharp(benchmark::State& state)
 }
 
 // The window that holds 90 % of the pixels, found the plain way: the
-// histogram by cv::calcHist, the narrowest width by growing a window over the
-// cumulated counts, its densest start by sliding it once.
+// histogram by a plain count (two tables, neighbours alternating, as in
+// PlainCount below: the counts cv::calcHist gives, in half its time), the
+// narrowest width by growing a window over the cumulated counts, its densest
+// start by sliding it once.
 struct CvWindow
 {
     int width = 0;
@@ -141,15 +143,23 @@ struct CvWindow
 
 CvWindow NinetyPercent(const cv::Mat& image, int bins)
 {
-    const int channels[] = {0};
-    const int sizes[] = {bins};
-    const float range[] = {0.0f, static_cast<float>(bins)};
-    const float* ranges[] = {range};
-    cv::Mat hist;
-    cv::calcHist(&image, 1, channels, cv::Mat(), hist, 1, sizes, ranges);
+    // Values from bins up are not counted (calcHist's range ends there).
+    std::vector<uint32_t> even(65536, 0u), odd(65536, 0u);
+    for (int y = 0; y < image.rows; ++y)
+    {
+        const uint16_t* row = image.ptr<uint16_t>(y);
+        int x = 0;
+        for (; x + 1 < image.cols; x += 2)
+        {
+            ++even[row[x]];
+            ++odd[row[x + 1]];
+        }
+        for (; x < image.cols; ++x)
+            ++even[row[x]];
+    }
     std::vector<double> sum(static_cast<size_t>(bins) + 1, 0.0);
     for (int i = 0; i < bins; ++i)
-        sum[i + 1] = sum[i] + hist.at<float>(i);
+        sum[i + 1] = sum[i] + (even[i] + odd[i]);
     const double wanted = 0.9 * sum[bins];
     // For each start the shortest run that holds the share (both ends only
     // move forward), the narrowest of them made odd.
