@@ -316,6 +316,80 @@ const std::string kWidth = Entry(256, 3, 1, 4), kLength = Entry(257, 3, 1, 2), k
                   kStripBytes = Entry(279, 4, 1, 8);
 
 
+// Three separate 8-bit planes of 4 x 13 pixels in 39 strips of one row each
+// (the samples of plane k, strip s are 80 k + 10 s + x), declaring
+// ROWSPERSTRIP rows per strip.
+std::string SeparatePlanesTiff(std::uint32_t rowsPerStrip)
+{
+    constexpr unsigned kStrips = 39, kDataStart = 8;
+    std::string pixels, offsets, counts;
+    for (unsigned k = 0; k < 3; ++k)
+        for (unsigned s = 0; s < kStrips / 3; ++s) {
+            offsets += Le32(kDataStart + static_cast<unsigned>(pixels.size()));
+            counts += Le32(4);
+            for (unsigned x = 0; x < 4; ++x) pixels += static_cast<char>(80 * k + 10 * s + x);
+        }
+    const unsigned offsetsAt = kDataStart + static_cast<unsigned>(pixels.size());
+    const unsigned countsAt = offsetsAt + static_cast<unsigned>(offsets.size());
+    const unsigned bitsAt = countsAt + static_cast<unsigned>(counts.size());
+    const std::string bits = Le16(8) + Le16(8) + Le16(8) + Le16(0);
+    const std::vector<std::string> entries{
+        Entry(256, 3, 1, 4),       Entry(257, 3, 1, 13),       Entry(258, 3, 3, bitsAt),
+        Entry(259, 3, 1, 1),       Entry(262, 3, 1, 2),        Entry(273, 4, kStrips, offsetsAt),
+        Entry(277, 3, 1, 3),       Entry(278, 4, 1, rowsPerStrip), Entry(279, 4, kStrips, countsAt),
+        Entry(284, 3, 1, 2)};
+    std::string directory = Le16(static_cast<unsigned>(entries.size()));
+    for (const std::string& entry : entries) directory += entry;
+    return std::string("II*\0", 4) + Le32(bitsAt + static_cast<unsigned>(bits.size())) + pixels + offsets + counts +
+           bits + directory + Le32(0);
+}
+
+// The picture as libtiff's own RGBA reader (tiff2rgba's) gives it, blue
+// first by pixel as the image holds colour, top row first; empty when that
+// reader refuses the file.
+std::vector<unsigned> RgbaReaderColour(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return {};
+    std::vector<std::uint32_t> raster(std::size_t{width} * height);
+    std::vector<unsigned> samples;
+    if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        for (std::uint32_t pixel : raster) samples.insert(samples.end(), {TIFFGetB(pixel), TIFFGetG(pixel), TIFFGetR(pixel)});
+    TIFFClose(tif);
+    return samples;
+}
+
+// Rows per strip beyond the length of the picture make one strip of each
+// plane, so the library keeps three of the 39 strips: plane by plane, the
+// first strips of the red plane. Read as the whole image, they were shown
+// as a picture whose colours come from other rows. The load refuses such a
+// file with the library's reason, as its own RGBA reader does; declared
+// right, the same strips load as that reader shows them.
+TEST(Tiff, RowsPerStripBeyondTheStripsOfSeparatePlanes)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("planes.tif");
+    WriteBytes(path, SeparatePlanesTiff(1));
+    const std::vector<unsigned> reference = RgbaReaderColour(path, 4, 13);
+    ASSERT_EQ(reference.size(), 4u * 13 * 3);
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_EQ(image->width, 4u);
+    ASSERT_EQ(image->height, 13u);
+    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(Sample(*image, 0, i), reference[i]) << i;
+    EXPECT_EQ(image->GetFrameBuffer(0)[4 * 3 * 12 + 2], 120);  // red of row 12: strip 12 of plane 0
+
+    for (const std::uint32_t rows : {13u, 2147483649u, 4294967295u}) {
+        SCOPED_TRACE(rows);
+        WriteBytes(path, SeparatePlanesTiff(rows));
+        EXPECT_TRUE(RgbaReaderColour(path, 4, 13).empty());
+        std::string message;
+        EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
+        EXPECT_EQ(message, "Bad data read on line 0. Failed to read file " + path +
+                               ". Libtiff reports:\nNot enough data for scanline 0, expected a request for at most 4 "
+                               "bytes, got a request for 52 bytes");
+    }
+}
+
 // Files on which the library warns (or reports a problem it recovers from
 // and reads the directory all the same) load with their pixels; a warning
 // never fails a load nor reads as a fatal error.
