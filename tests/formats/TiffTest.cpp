@@ -2,10 +2,13 @@
 
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 
 #include "formats/FormatCommon.h"
 #include "formats/tiff/ImageTiff.h"
+#include "image/ImageDamage.h"
 #include "image/XmlChildren.h"
 #include "FormatsTestUtil.h"
 
@@ -390,6 +393,79 @@ TEST(Tiff, RowsPerStripBeyondTheStripsOfSeparatePlanes)
     }
 }
 
+// Warnings of the library while a file is read by the test's own calls.
+std::vector<std::string> gLibraryWarnings;
+
+extern "C" void CollectWarning(const char*, const char* format, va_list args)
+{
+    char text[512] = {};
+    std::vsnprintf(text, sizeof text, format, args);
+    gLibraryWarnings.push_back(text);
+}
+
+// A fax page (CCITT modified Huffman, byte-aligned rows) of 16 x 3 pixels
+// whose last row ends after 8 white pixels: an end-of-line code stands
+// where the row's other 8 pixels should be.
+void WriteFaxWithShortRow(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    // White 16 (101010) twice; white 8 (10011) and EOL (000000000001).
+    unsigned char coded[] = {0xA8, 0xA8, 0x98, 0x00, 0x80};
+    ASSERT_EQ(TIFFWriteRawStrip(tif, 0, coded, sizeof coded), static_cast<tmsize_t>(sizeof coded));
+    TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+}
+
+// A row the fax decoder ends early is reported by the library as a warning
+// (it fills the row out): the page is shown as the library's own RGBA reader
+// shows it, and the picture says it is damaged.
+TEST(Tiff, FaxRowsThatEndEarlyGiveTheDamageNote)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("fax.tif");
+    WriteFaxWithShortRow(path);
+    gLibraryWarnings.clear();
+    const TIFFErrorHandler previous = TIFFSetWarningHandler(CollectWarning);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<std::uint32_t> raster(16 * 3);
+    const bool read = TIFFReadRGBAImageOriented(tif, 16, 3, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+    TIFFClose(tif);
+    TIFFSetWarningHandler(previous);
+    ASSERT_TRUE(read);
+    const std::string warning = "Premature EOL at line 2 of strip 0 (got 8, expected 16)";
+    ASSERT_EQ(gLibraryWarnings, std::vector<std::string>{warning});
+
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    for (std::size_t i = 0; i < raster.size(); ++i) EXPECT_EQ(image->GetFrameBuffer(0)[i], TIFFGetR(raster[i])) << i;
+    EXPECT_EQ(GetImageDamageNote(*image),
+              "The file " + path + " is damaged: page 1 could not be decoded whole (libtiff reports: " + warning + ").");
+
+    // Whole rows: no note.
+    TIFF* whole = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(whole, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(whole, TIFFTAG_IMAGELENGTH, 3);
+    TIFFSetField(whole, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(whole, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(whole, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    const unsigned char row[2] = {0x0F, 0xF0};
+    for (std::uint32_t r = 0; r < 3; ++r) TIFFWriteScanline(whole, const_cast<unsigned char*>(row), r, 0);
+    TIFFClose(whole);
+    image = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(GetImageDamageNote(*image), "");
+    EXPECT_EQ(image->GetFrameBuffer(0)[4], 0);
+}
+
 // Files on which the library warns (or reports a problem it recovers from
 // and reads the directory all the same) load with their pixels; a warning
 // never fails a load nor reads as a fatal error.
@@ -421,12 +497,13 @@ TEST(Tiff, WarningsNeverFailALoad)
         for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(image->GetFrameBuffer(0)[i], 0x40 + i);
         EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffInfo(path.c_str()); }), 0u);
     }
-    // A problem the library does not recover from is still an error.
+    // A problem the library does not recover from is still an error, which
+    // calls the file a damaged TIFF file, with the library's reason.
     std::vector<std::string> entries{kWidth, kBits, kBlackIsZero, kStrip, kRows, kStripBytes}; // no length
     WriteBytes(path, HandBuiltTiff(entries));
     std::string message;
     EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
-    EXPECT_EQ(message.rfind("Fatal libtiff error. Libtiff reports:\n", 0), 0u) << message;
+    EXPECT_EQ(message, "File " + path + " is a damaged TIFF file. Libtiff reports:\nCannot handle zero number of strips");
 }
 
 

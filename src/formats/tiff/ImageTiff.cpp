@@ -42,6 +42,11 @@ struct sTiffStream {
     bool failed = false;
     bool quiet = false;
     char message[5001] = {};
+    // While rows are decoded: the first warning of the fax decoders, which
+    // report a row that ends before its width (or runs past it) as a warning
+    // and fill the row out.
+    bool keepFaxWarning = false;
+    std::string faxWarning;
 };
 
 extern "C" int TiffErrorHandler(TIFF*, void* user, const char*, const char* format, va_list args)
@@ -52,9 +57,17 @@ extern "C" int TiffErrorHandler(TIFF*, void* user, const char*, const char* form
     return 1;
 }
 
-extern "C" int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
+extern "C" int TiffWarningHandler(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
-    return 1; // warnings are dropped: they never fail a call
+    // Warnings never fail a call; other warnings than the fax decoders'
+    // are dropped.
+    auto* stream = static_cast<sTiffStream*>(user);
+    if (stream->keepFaxWarning && stream->faxWarning.empty() && module && std::strncmp(module, "Fax", 3) == 0) {
+        char text[1001] = {};
+        std::vsnprintf(text, sizeof text, format, args);
+        stream->faxWarning = text;
+    }
+    return 1;
 }
 
 extern "C" tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size)
@@ -539,6 +552,26 @@ void CheckTiffPagesCarried(const std::vector<sTiffPage>& pages, const sTiffImage
                   d.fileName);
 }
 
+// The refusal (a template naming the file as %1%) of a picture whose form
+// the reader does not decode, or null: what the header declares decides it.
+const char* TiffFormRefusal(const sTiffImage& d)
+{
+    if (d.planar != 1 && d.bits != 8)
+        return "Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%";
+    if (d.bits != 1 && d.bits != 8 && d.bits != 16)
+        return "Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%";
+    if (d.tileWidth != 0) return "Tiled images not supported. Failed to read file %1%";
+    if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_VOID &&
+        !(d.sampleFormat == SAMPLEFORMAT_INT && d.bits != 1))
+        return "Only integer samples are currently supported. Failed to read file %1%";
+    const bool grey = d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK;
+    if (!grey && d.photometric != PHOTOMETRIC_RGB) return PhotometricError(d.photometric);
+    // Sample layouts that do not fit the image built for them.
+    if ((!grey && (d.samples < 3 || d.bits == 1)) || (grey && d.samples != 1))
+        return "Samples per pixel do not fit the photometric interpretation. Failed to read file %1%";
+    return nullptr;
+}
+
 template <typename Work> auto GuardRead(const std::string& name, Work&& work) -> decltype(work())
 {
     try {
@@ -555,6 +588,13 @@ template <typename Work> auto GuardRead(const std::string& name, Work&& work) ->
     }
 }
 
+bool BeginsWithTiffMark(const CInputFile& file)
+{
+    unsigned char head[4] = {};
+    const std::int64_t got = file.ReadAt(0, head, sizeof head);
+    return got > 0 && HasTiffMark(head, static_cast<std::size_t>(got));
+}
+
 // Opens the file and reads the description of directory 0.
 TIFF* OpenForReading(const std::string& name, CInputFile& file, sTiffStream& stream, CTiffPtr& tiff,
                      sTiffImage& first)
@@ -563,6 +603,13 @@ TIFF* OpenForReading(const std::string& name, CInputFile& file, sTiffStream& str
     OpenInputFile<eTiffFileExcpt>(TiffModule(), name, file);
     stream.input = &file;
     TIFF* tif = tiff.Open(stream, "r");
+    // A file that begins as a TIFF file does and whose first directory the
+    // library cannot read is a damaged TIFF file (cut short, most often).
+    if (!tif && BeginsWithTiffMark(file))
+        ThrowTiff(("File %1% is a damaged TIFF file. Libtiff reports:\n" +
+                   std::string(stream.failed ? stream.message : "Cannot read its first directory"))
+                      .c_str(),
+                  name);
     AcceptRecovered(stream, tif != nullptr);
     if (!tif) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
     first.fileName = name;
@@ -583,25 +630,8 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         sTiffImage d;
         TIFF* tif = OpenForReading(name, file, stream, tiff, d);
         description = d.description;
-        if (d.planar != 1 && d.bits != 8)
-            ThrowTiff("Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%", name);
-        if (d.bits != 1 && d.bits != 8 && d.bits != 16)
-            ThrowTiff("Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%", name);
-        if (d.tileWidth != 0) ThrowTiff("Tiled images not supported. Failed to read file %1%", name);
-        if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_VOID &&
-            !(d.sampleFormat == SAMPLEFORMAT_INT && d.bits != 1))
-            ThrowTiff("Only integer samples are currently supported. Failed to read file %1%", name);
-        unsigned type = 0;
-        if (d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK)
-            type = CImage::TypeGrey;
-        else if (d.photometric == PHOTOMETRIC_RGB)
-            type = CImage::TypeColour;
-        else
-            ThrowTiff(PhotometricError(d.photometric), name);
-        // Sample layouts that do not fit the image built for them.
-        if ((type == CImage::TypeColour && (d.samples < 3 || d.bits == 1)) ||
-            (type == CImage::TypeGrey && d.samples != 1))
-            ThrowTiff("Samples per pixel do not fit the photometric interpretation. Failed to read file %1%", name);
+        if (const char* refusal = TiffFormRefusal(d)) ThrowTiff(refusal, name);
+        const unsigned type = d.photometric == PHOTOMETRIC_RGB ? CImage::TypeColour : CImage::TypeGrey;
         if (d.width == 0 || d.length == 0 || std::uint64_t{d.width} * d.length > kMaxDecodedPixels)
             ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
         bool broken = false;
@@ -632,6 +662,8 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         AcceptRecovered(stream, selected);
         if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
         unsigned frame = 0, directory = 0;
+        std::string faxDamage;
+        stream.keepFaxWarning = true;
         for (const sTiffPage& page : pages) {
             for (; directory < page.directory; ++directory) {
                 const bool read = TIFFReadDirectory(tif) != 0;
@@ -639,6 +671,9 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
                 if (!read) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
             }
             ReadTiffFrameLines(tif, stream, d, *image, frame);
+            if (faxDamage.empty() && !stream.faxWarning.empty())
+                faxDamage = "page " + std::to_string(frame + 1) + " could not be decoded whole (libtiff reports: " +
+                            stream.faxWarning + ")";
             if (turn) ApplyTiffOrientation(image->GetFrameBuffer(frame), d.width, d.length, image->bytesPerPixel, turn);
             ++frame;
         }
@@ -646,8 +681,12 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         tiff.Close();
         if (!d.description.empty()) image->SetInfoXmlText(d.description);
         // The pages read are shown, but the picture does not pass for whole.
+        std::string damage;
+        if (!faxDamage.empty()) damage = "The file " + name + " is damaged: " + faxDamage + ".";
         if (broken)
-            SetImageDamageNote(*image, "The file " + name + " is damaged or ends early: its later pages could not be read.");
+            damage += (damage.empty() ? "The file " + name + " is damaged or ends early: its" : " Its") +
+                      std::string(" later pages could not be read.");
+        if (!damage.empty()) SetImageDamageNote(*image, damage);
         return image;
     });
 }
@@ -660,13 +699,22 @@ CSafePtr<CImage> LoadTiffImage(const char* fileName)
 
 std::string LoadTiffInfo(const char* fileName)
 {
+    std::string refusal;
+    return LoadTiffInfoAndRefusal(fileName, refusal);
+}
+
+std::string LoadTiffInfoAndRefusal(const char* fileName, std::string& refusal)
+{
     const std::string name = fileName ? fileName : "";
+    refusal.clear();
     return GuardRead(name, [&] {
         CInputFile file;
         sTiffStream stream;
         CTiffPtr tiff;
         sTiffImage d;
         OpenForReading(name, file, stream, tiff, d);
+        if (const char* form = TiffFormRefusal(d))
+            refusal = eTiffFileExcpt(kTiffErrFormat, TiffModule().Id, TiffModule(), form, name).GetMessage();
         return d.description;
     });
 }
@@ -788,9 +836,11 @@ bool CanSaveTiffImage(CImage* image)
 int RegisterTiffFormat(bool canSave, bool canLoad)
 {
     static int index = -1;
-    if (index == -1)
+    if (index == -1) {
         index = RegisterImageFormat("tif;tiff", "Tagged Image File Format", canSave ? SaveTiffImage : nullptr,
                                     canLoad ? LoadTiffImage : nullptr, CanSaveTiffImage, ProbeTiffFile, LoadTiffInfo,
                                     nullptr);
+        SetImageFormatRefusalReader(index, LoadTiffInfoAndRefusal);
+    }
     return index;
 }
