@@ -18,15 +18,19 @@ using namespace formatstest;
 
 namespace {
 
-// Read calls this process has made so far (preads included).
-std::uint64_t ReadCallsSoFar()
+// Read calls this process has made so far (preads included); false when
+// the system does not tell.
+bool ReadCallsSoFar(std::uint64_t& calls)
 {
     std::ifstream io("/proc/self/io");
     std::string key;
     std::uint64_t value = 0;
     while (io >> key >> value)
-        if (key == "syscr:") return value;
-    return 0;
+        if (key == "syscr:") {
+            calls = value;
+            return true;
+        }
+    return false;
 }
 
 // PAGES grey pages of WIDTH x 1 pixels, page p holding the sample p % 256;
@@ -76,9 +80,11 @@ TEST(TiffPageWalk, ReadsGrowWithThePagesNotWithTheirSquare)
     const std::string path = dir.File("many.tif");
     constexpr unsigned kPages = 2000;
     WriteManyPages(path, kPages, 1, 0);
-    const std::uint64_t before = ReadCallsSoFar();
+    std::uint64_t before = 0, after = 0;
+    ASSERT_TRUE(ReadCallsSoFar(before)) << "/proc/self/io tells no read calls";
     CSafePtr<CImage> image = LoadTiffImage(path.c_str());
-    const std::uint64_t reads = ReadCallsSoFar() - before;
+    ASSERT_TRUE(ReadCallsSoFar(after));
+    const std::uint64_t reads = after - before;
     ASSERT_TRUE(image.Get());
     ASSERT_EQ(image->frameCount, kPages);
     EXPECT_EQ(image->GetFrameBuffer(kPages - 1)[0], (kPages - 1) % 256);
