@@ -3,14 +3,17 @@
 // encodes into memory and writes the bytes through the project's own
 // temporary-file-and-rename helper (so both sides pay the same fsync), with
 // the same samples (PNG's sBIT scaling included); a bare load reads the file
-// with one read() and decodes from memory. Work files live in a private
-// temporary folder that is removed at the end.
+// with one read() and decodes from memory. A TIFF file of thousands of
+// one-pixel pages is loaded beside the bare library walking its directory
+// chain. Work files live in a private temporary folder that is removed at
+// the end.
 
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
 #include <openjpeg.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <cstring>
@@ -350,6 +353,53 @@ void BareJp2Load(benchmark::State& state)
     }
 }
 
+// ---- a TIFF file of many one-pixel pages ----
+
+// The file of PAGES grey one-pixel pages, written once per page count.
+std::string ManyPagesTiff(unsigned pages)
+{
+    const std::string path = TempFile(("pages" + std::to_string(pages) + ".tif").c_str());
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    for (unsigned p = 0; p < pages && tif; ++p) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        std::uint8_t sample = static_cast<std::uint8_t>(p);
+        TIFFWriteScanline(tif, &sample, 0, 0);
+        TIFFWriteDirectory(tif);
+    }
+    if (tif) TIFFClose(tif);
+    return path;
+}
+
+void TableLoadTiffPages(benchmark::State& state)
+{
+    Register();
+    const std::string path = ManyPagesTiff(static_cast<unsigned>(state.range(0)));
+    CImageFormatContainer container;
+    for (auto _ : state) benchmark::DoNotOptimize(container.Load(path.c_str(), false).Get());
+}
+
+// The bare library walking the chain once, reading each page's row (the
+// load walks it twice: to find and measure the frames, then to read them).
+void BareTiffPages(benchmark::State& state)
+{
+    const std::string path = ManyPagesTiff(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        std::vector<std::uint8_t> samples;
+        std::uint8_t row[16] = {};
+        do {
+            TIFFReadScanline(tif, row, 0, 0);
+            samples.push_back(row[0]);
+        } while (TIFFReadDirectory(tif));
+        TIFFClose(tif);
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(TableSave, Jpeg8, "t.jpg", 8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -364,6 +414,8 @@ BENCHMARK_CAPTURE(TableSave, Jpeg2000_16, "t.jp2", 16)->Unit(benchmark::kMillise
 BENCHMARK(BareJp2Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(TableLoad, Jpeg2000_16, "t_in.jp2", 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareJp2Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TableLoadTiffPages)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareTiffPages)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -387,6 +439,10 @@ int main(int argc, char** argv)
          reporter.Median("BarePngLoad"), 0},
         {"JPEG 2000 16-bit load vs one read + bare OpenJPEG", reporter.Median("TableLoad/Jpeg2000_16"),
          reporter.Median("BareJp2Load"), 0},
+        {"TIFF of 2,000 one-pixel pages vs bare libtiff's walk", reporter.Median("TableLoadTiffPages/2000"),
+         reporter.Median("BareTiffPages/2000"), 4},
+        {"TIFF of 8,000 one-pixel pages vs bare libtiff's walk", reporter.Median("TableLoadTiffPages/8000"),
+         reporter.Median("BareTiffPages/8000"), 4},
     });
     benchmark::Shutdown();
     return 0;

@@ -592,9 +592,15 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         fileName += file.Name;
         if (file.Format != 0 && file.Format != kLiteFormatDicom) {
             // The file comes from the folder's listing, which lists regular
-            // files only.
+            // files only. The reader tells from the header it reads whether
+            // it decodes the picture's form: one it refuses is listed with
+            // its data, and the scan says why no one can open it.
             CImageFormatContainer container;
-            container.LoadInfo(fileName.c_str(), false, text, true);
+            std::string refusal;
+            container.LoadInfo(fileName.c_str(), false, text, true, &refusal);
+            if (!refusal.empty())
+                file.Problem = refusal + (refusal.back() == '.' ? " " : ". ") +
+                               "The image is listed, but cannot be shown.";
         } else {
             sDicomFileContent content;
             text = LoadDicomInfo(fileName.c_str(), content);
@@ -666,7 +672,8 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             // The picture is still placed, but without its patient, type and
             // dates; an empty description is an older file without one.
             if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
-                file.Problem = "The image description in the file is damaged; the image is shown without its data.";
+                const char* damaged = "The image description in the file is damaged; the image is shown without its data.";
+                file.Problem = file.Problem.empty() ? std::string(damaged) : file.Problem + " " + damaged;
             }
         }
         ClassifyFile(file);

@@ -314,9 +314,21 @@ template <typename Body> auto GuardDib(const std::string& fileName, bool writing
     }
 }
 
-// The coding a bitmap's compression field names, as a message shows it.
-std::string DibCompressionName(std::uint32_t compression)
+// Whether a header of this size is an OS/2 2.x bitmap's: 16 to 64 bytes,
+// less the sizes of Windows' own forms in that range (40, 52 and 56).
+bool IsOs2HeaderSize(std::uint32_t size)
 {
+    return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56;
+}
+
+// The coding a bitmap's compression field names, as a message shows it; an
+// OS/2 2.x bitmap numbers its codings 3 and 4 otherwise.
+std::string DibCompressionName(std::uint32_t compression, std::uint32_t headerSize)
+{
+    if (IsOs2HeaderSize(headerSize)) {
+        if (compression == 3) return "Huffman 1D (compression 3 of an OS/2 2.x bitmap)";
+        if (compression == 4) return "24-bit run lengths (compression 4 of an OS/2 2.x bitmap, RLE24)";
+    }
     switch (compression) {
     case 1: return "8-bit run lengths (compression 1, RLE8)";
     case 2: return "4-bit run lengths (compression 2, RLE4)";
@@ -325,6 +337,24 @@ std::string DibCompressionName(std::uint32_t compression)
     case 5: return "PNG (compression 5)";
     case 6: return "bit fields with alpha (compression 6)";
     default: return "an unknown compression (" + std::to_string(compression) + ")";
+    }
+}
+
+// The refusal (a template naming the file as %1%) of a bitmap whose coding
+// or pixel size the reader does not decode, or "".
+std::string DibFormRefusal(const tagBITMAPINFOHEADER& header)
+{
+    // Bit fields are a coding of 16 and 32-bit (and here 24-bit) pixels
+    // only, and not one of OS/2 bitmaps; no other coding is read.
+    const bool palette = header.biBitCount <= 8;
+    if (header.biCompression != 0 && (palette || header.biCompression != 3 || IsOs2HeaderSize(header.biSize)))
+        return "Unsupported compression. The file %1% is coded with " +
+               DibCompressionName(header.biCompression, header.biSize) + ", which this program cannot read.";
+    switch (header.biBitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return std::string();
+    default:
+        return "Unsupported bit count. The file %1% has " + std::to_string(header.biBitCount) +
+               " bits per pixel, which this program cannot read.";
     }
 }
 
@@ -396,14 +426,8 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
         BmpFile bmp;
         OpenBmp(bmp, name);
         const tagBITMAPINFOHEADER header = *bmp.Header();
-        // Bit fields are a coding of 16 and 32-bit (and here 24-bit) pixels
-        // only; no other coding is read.
-        const bool palette = header.biBitCount <= 8;
-        if (header.biCompression != 0 && (palette || header.biCompression != 3))
-            ThrowDib(kDibErrUnsupported,
-                     "Unsupported compression. The file %1% is coded with " +
-                         DibCompressionName(header.biCompression) + ", which this program cannot read.",
-                     name);
+        const std::string refusal = DibFormRefusal(header);
+        if (!refusal.empty()) ThrowDib(kDibErrUnsupported, refusal, name);
         CSafePtr<CImage> image;
         if (header.biBitCount == 24) {
             // Rows are read straight from the file into the frame.
@@ -448,10 +472,20 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
 
 std::string LoadBmpInfo(const char* fileName)
 {
+    std::string refusal;
+    return LoadBmpInfoAndRefusal(fileName, refusal);
+}
+
+std::string LoadBmpInfoAndRefusal(const char* fileName, std::string& refusal)
+{
     const std::string name = fileName ? fileName : "";
+    refusal.clear();
     return GuardDib(name, false, [&] {
         BmpFile bmp;
         OpenBmp(bmp, name);
+        const std::string form = DibFormRefusal(*bmp.Header());
+        if (!form.empty())
+            refusal = eDibFileExcpt(kDibErrUnsupported, kDibFileModuleDesc.Id, kDibFileModuleDesc, form, name).GetMessage();
         CSafePtr<CXmlTreeNode> root(new CXmlTreeNode("image"));
         AddCalibration(root, *bmp.Header());
         return root->GetXml();
@@ -578,10 +612,12 @@ bool CanSaveBmpImage(CImage* image)
 int RegisterBmpFormat(bool canSave, bool canLoad)
 {
     static int index = -1;
-    if (index == -1)
+    if (index == -1) {
         index = RegisterImageFormat("bmp", "Bitmap files", canSave ? SaveBmpImage : nullptr,
                                     canLoad ? LoadBmpImage : nullptr, CanSaveBmpImage, ProbeBmpFile, LoadBmpInfo,
                                     nullptr);
+        SetImageFormatRefusalReader(index, LoadBmpInfoAndRefusal);
+    }
     return index;
 }
 

@@ -54,6 +54,9 @@ using tBitmapInfoPtr = CMSafePtr<tagBITMAPINFO>;
 int RegisterBmpFormat(bool canSave, bool canLoad);
 CSafePtr<CImage> LoadBmpImage(const char* fileName);
 std::string LoadBmpInfo(const char* fileName);
+// The same, and in refusal what a load would refuse the bitmap with when its
+// coding or bit count is one the reader does not decode ("" otherwise).
+std::string LoadBmpInfoAndRefusal(const char* fileName, std::string& refusal);
 void SaveBmpImage(const char* fileName, CImage* image, const char* params);
 bool ProbeBmpFile(const char* fileName);
 bool CanSaveBmpImage(CImage* image);

@@ -105,6 +105,7 @@ int RegisterImageFormat(const char* extensions, const char* name, tImageSaveFunc
     entry.probe = probe;
     entry.loadInfo = loadInfo;
     entry.loadInfoInto = nullptr;
+    entry.loadInfoRefusal = nullptr;
     entry.params = params;
     if (std::strcmp(entry.extensions, "d32;d12") == 0) entry.name = NativeFormatName();
     return index;
@@ -115,6 +116,18 @@ void SetImageFormatInfoReader(int index, tImageLoadInfoIntoFunc loadInfoInto)
     if (index >= 0 && index < g_formatCount) g_formats[index].loadInfoInto = loadInfoInto;
 }
 
+bool HasTiffMark(const unsigned char* head, std::size_t size)
+{
+    if (!head || size < 4) return false;
+    return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+           (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+}
+
+void SetImageFormatRefusalReader(int index, tImageLoadInfoRefusalFunc loadInfoRefusal)
+{
+    if (index >= 0 && index < g_formatCount) g_formats[index].loadInfoRefusal = loadInfoRefusal;
+}
+
 int CImageFormatContainer::GetFormatCount()
 {
     return g_formatCount;
@@ -122,14 +135,21 @@ int CImageFormatContainer::GetFormatCount()
 
 namespace {
 
-bool HasDicomMark(const char* fileName)
+// The first bytes of a file, read to know its marks.
+struct sFileHead {
+    unsigned char bytes[132] = {};
+    std::size_t size = 0;
+    bool HasDicomMark() const { return size == sizeof bytes && std::memcmp(bytes + 128, "DICM", 4) == 0; }
+};
+
+// False when the file does not open.
+bool ReadFileHead(const char* fileName, sFileHead& head)
 {
-    char head[132] = {};
     std::FILE* stream = std::fopen(fileName, "rb");
     if (!stream) return false;
-    const std::size_t got = std::fread(head, 1, sizeof head, stream);
+    head.size = std::fread(head.bytes, 1, sizeof head.bytes, stream);
     std::fclose(stream);
-    return got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0;
+    return true;
 }
 
 } // namespace
@@ -160,12 +180,19 @@ const CImageFormatContainer::tFmtEntry* CImageFormatContainer::FindSaveFormatByE
 const CImageFormatContainer::tFmtEntry* CImageFormatContainer::FindLoadFormatByProbe(const char* fileName) const
 {
     if (!fileName) return nullptr;
+    // A file that does not open is named with the reason before a probe
+    // meets it (a probe's own failure names no file).
+    sFileHead head;
+    if (!ReadFileHead(fileName, head)) CheckFileAccess(fileName, kFileAccessRead);
     for (int i = 0; i < g_formatCount; ++i)
         if (g_formats[i].load && g_formats[i].probe && g_formats[i].probe(fileName)) return &g_formats[i];
-    // The DICOM probe takes only files that read to their end. A file that
-    // carries the DICOM mark (the 128-byte preamble and "DICM") and fails it
-    // is a damaged DICOM file, which the DICOM handler names as such.
-    if (HasDicomMark(fileName)) return FindLoadFormatByExt("probed.dcm");
+    // The DICOM probe takes only files that read to their end, the TIFF
+    // probe only files whose first directory reads. A file that carries the
+    // DICOM mark (the 128-byte preamble and "DICM") or the TIFF mark and
+    // fails the probe is a damaged file of that format, which its handler
+    // names as such.
+    if (head.HasDicomMark()) return FindLoadFormatByExt("probed.dcm");
+    if (HasTiffMark(head.bytes, head.size)) return FindLoadFormatByExt("probed.tif");
     return nullptr;
 }
 
@@ -195,7 +222,8 @@ std::string CImageFormatContainer::LoadInfo(const char* fileName, bool allowProb
     return entry->loadInfo(fileName);
 }
 
-void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular)
+void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular,
+                                     std::string* refusal)
 {
     if (!fileName) {
         text.clear();
@@ -204,7 +232,9 @@ void CImageFormatContainer::LoadInfo(const char* fileName, bool allowProbe, std:
     const tFmtEntry* entry = FindLoadFormatByExt(fileName);
     if (!entry && allowProbe) entry = FindLoadFormatByProbe(fileName);
     if (!entry || !entry->loadInfo) ThrowContainer(kErrUnsupportedFormat, "Image file %1% is unsupported format.", fileName);
-    if (entry->loadInfoInto) entry->loadInfoInto(fileName, text, listedRegular);
+    if (refusal) refusal->clear();
+    if (refusal && entry->loadInfoRefusal) text = entry->loadInfoRefusal(fileName, *refusal);
+    else if (entry->loadInfoInto) entry->loadInfoInto(fileName, text, listedRegular);
     else text = entry->loadInfo(fileName);
 }
 

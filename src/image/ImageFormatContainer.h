@@ -23,6 +23,10 @@ using tImageLoadInfoFunc = std::string (*)(const char* fileName);
 // The same text written into the caller's text (which keeps its room);
 // listedRegular: the caller listed the name as a regular file.
 using tImageLoadInfoIntoFunc = void (*)(const char* fileName, std::string& text, bool listedRegular);
+// The info text, and in refusal the message a load would refuse the picture
+// with when its form (read from the same header) is one the format does not
+// decode; "" when it decodes it.
+using tImageLoadInfoRefusalFunc = std::string (*)(const char* fileName, std::string& refusal);
 
 class CImageFormatContainer {
 public:
@@ -36,6 +40,8 @@ public:
         tImageLoadInfoFunc loadInfo = nullptr;
         // Optional: loadInfo's text written into a given text.
         tImageLoadInfoIntoFunc loadInfoInto = nullptr;
+        // Optional: loadInfo's text with the refusal of the picture's form.
+        tImageLoadInfoRefusalFunc loadInfoRefusal = nullptr;
         const char* params = nullptr; // image_format_params XML, or null
     };
 
@@ -61,7 +67,11 @@ public:
     // can read into it (for callers that read the texts of many files);
     // listedRegular: the caller listed the name as a regular file, which
     // spares the format asking for its status where it can.
-    void LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular = false);
+    // refusal (where given): what a load would refuse the picture with when
+    // the format reads from the header that it does not decode its form
+    // ("" otherwise).
+    void LoadInfo(const char* fileName, bool allowProbe, std::string& text, bool listedRegular = false,
+                  std::string* refusal = nullptr);
     // Saves an image with the format at index, or (index -1) the format of the
     // name's extension, or for a name without extension the first format that
     // can store the image (its extension is appended).
@@ -96,6 +106,14 @@ int RegisterImageFormat(const char* extensions, const char* name, tImageSaveFunc
 // Gives the format at index a reader of its info text into a given text
 // (the same text its loadInfo gives); ignored for an index outside the table.
 void SetImageFormatInfoReader(int index, tImageLoadInfoIntoFunc loadInfoInto);
+// Gives the format at index a reader of its info text that also tells the
+// refusal of a form it does not decode; ignored for an index outside the
+// table.
+void SetImageFormatRefusalReader(int index, tImageLoadInfoRefusalFunc loadInfoRefusal);
+
+// True when the first bytes of a file are a TIFF header's byte order and
+// version (42, or 43 for BigTIFF).
+bool HasTiffMark(const unsigned char* head, std::size_t size);
 
 // True when the ';'-separated list holds the extension (ASCII case ignored).
 bool IsExtensionInList(const char* list, const char* extension, std::size_t length);

@@ -3,7 +3,9 @@
 // message at the end of the start; files read whole are not listed.
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "ScanHelpers.h"
 #include "database/ImageFolderCheck.h"
+#include "formats/FormatCommon.h"
+#include "image/ImageFormatContainer.h"
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
@@ -50,6 +55,98 @@ std::vector<fs::path> D32Files(const fs::path& folder)
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A one-page 16 x 16 TIFF file written by the bare library.
+struct TiffForm {
+    std::uint16_t bits = 8;
+    std::uint16_t samples = 1;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    bool tiled = false;
+};
+
+void WriteTiffForm(const fs::path& path, const TiffForm& form)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, form.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, form.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, form.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, form.planar);
+    if (form.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(tif)), 0x40);
+        TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
+    } else {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)), 0x40);
+        const std::uint16_t planes = form.planar == PLANARCONFIG_CONTIG ? 1 : form.samples;
+        for (std::uint16_t k = 0; k < planes; ++k)
+            for (std::uint32_t r = 0; r < 16; ++r) TIFFWriteScanline(tif, row.data(), r, k);
+    }
+    TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+}
+
+// A 16 x 16 JPEG file of the given colour space, written by the bare library.
+void WriteJpegForm(const fs::path& path, J_COLOR_SPACE space, int components)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 16;
+    cinfo.image_height = 16;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(16 * static_cast<std::size_t>(components), 0x60);
+    while (cinfo.next_scanline < 16) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    WriteBytes(path, std::string(reinterpret_cast<const char*>(out), size));
+    std::free(out);
+}
+
+std::string Le(std::uint32_t value, int bytes)
+{
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return text;
+}
+
+// A bottom-up 8 x 2 palette bitmap of BITS bits per pixel (a grey table).
+std::string BitmapForm(std::uint16_t bits)
+{
+    const std::uint32_t entries = bits <= 8 ? 1u << bits : 0;
+    const std::uint32_t stride = (8 * bits + 31) / 32 * 4;
+    const std::uint32_t offset = 14 + 40 + 4 * entries;
+    std::string info = Le(40, 4) + Le(8, 4) + Le(2, 4) + Le(1, 2) + Le(bits, 2) + Le(0, 4) + Le(stride * 2, 4) +
+                       Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4);
+    for (std::uint32_t i = 0; i < entries; ++i) info += Le(0x010101u * (i * 255 / (entries - 1)), 4);
+    return "BM" + Le(offset + stride * 2, 4) + Le(0, 4) + Le(offset, 4) + info + std::string(stride * 2, '\x1B');
+}
+
+// The paths of the image files the scan placed in its tree.
+std::set<std::string> PlacedFiles(TRQLiteDatabase& database)
+{
+    std::set<std::string> files;
+    for (const auto& patient : database.GetRoot()->GetPatients())
+        for (const auto& study : patient->GetStudyNodes())
+            for (const auto& series : study->GetSeriesNodes())
+                for (int i = 0; i < series->GetImageCount(); ++i)
+                    if (!series->GetImage(i)->GetFileName().empty()) files.insert(series->GetImage(i)->GetFileName());
     return files;
 }
 
@@ -140,6 +237,70 @@ TEST(ScanProblems, DicomFilesThatCannotBeShownAreListedAndReported)
     EXPECT_EQ(reasons.size(), expected.size()) << "the readable file is reported too";
     // All three are still listed, each with its patient.
     EXPECT_EQ(database->GetPatientCount(), 2);
+}
+
+// Pictures whose form the readers refuse (a CMYK JPEG, a separated TIFF, a
+// tiled one, one of separate 16-bit planes, a 2-bit bitmap) are listed, and
+// each is reported with what its opening would say; pictures the readers
+// decode beside them are not reported.
+TEST(ScanProblems, PicturesOfAFormTheReadersRefuseAreListedAndReported)
+{
+    RegisterAllImageFormats();
+    dbtest::TempDir dir;
+    const fs::path root(dir.Path());
+    WriteJpegForm(root / "cmyk.jpg", JCS_CMYK, 4);
+    TiffForm separated;
+    separated.samples = 4;
+    separated.photometric = PHOTOMETRIC_SEPARATED;
+    WriteTiffForm(root / "separated.tif", separated);
+    TiffForm tiled;
+    tiled.tiled = true;
+    WriteTiffForm(root / "tiled.tif", tiled);
+    TiffForm planes;
+    planes.bits = 16;
+    planes.samples = 3;
+    planes.photometric = PHOTOMETRIC_RGB;
+    planes.planar = PLANARCONFIG_SEPARATE;
+    WriteTiffForm(root / "planes16.tif", planes);
+    WriteBytes(root / "two-bit.bmp", BitmapForm(2));
+    // Read whole: not reported.
+    WriteJpegForm(root / "grey.jpg", JCS_GRAYSCALE, 1);
+    WriteJpegForm(root / "colour.jpg", JCS_RGB, 3);
+    TiffForm planes8 = planes;
+    planes8.bits = 8;
+    WriteTiffForm(root / "planes8.tif", planes8);
+    WriteBytes(root / "four-bit.bmp", BitmapForm(4));
+
+    auto database = dbtest::Scan(dir.Path());
+    ASSERT_TRUE(database->IsInitialized());
+    std::map<std::string, std::string> reasons;
+    for (const TRQLiteScanProblem& problem : database->GetScanProblems()) reasons[problem.Path] = problem.Reason;
+    const std::string listed = " The image is listed, but cannot be shown.";
+    // Each file the load refuses is reported with the load's own text.
+    for (const char* name : {"separated.tif", "tiled.tif", "planes16.tif", "two-bit.bmp"}) {
+        const std::string path = (root / name).string();
+        SCOPED_TRACE(path);
+        std::string refusal;
+        try {
+            CImageFormatContainer().Load(path.c_str(), false);
+        } catch (const eExcptAny& e) {
+            refusal = e.GetMessage();
+        }
+        ASSERT_FALSE(refusal.empty()) << "the file loads";
+        ASSERT_EQ(reasons.count(path), 1u) << "not reported";
+        EXPECT_EQ(reasons[path], refusal + (refusal.back() == '.' ? "" : ".") + listed);
+    }
+    // The load gives no image for a CMYK JPEG, without a text of its own.
+    const std::string cmyk = (root / "cmyk.jpg").string();
+    EXPECT_FALSE(CImageFormatContainer().Load(cmyk.c_str(), false).Get());
+    ASSERT_EQ(reasons.count(cmyk), 1u) << "not reported";
+    EXPECT_EQ(reasons[cmyk], "The JPEG file " + cmyk + " holds CMYK colours (4 components), which this program cannot show." +
+                                 listed);
+    EXPECT_EQ(reasons.size(), 5u) << "a picture read whole is reported too";
+    // Every picture is still placed.
+    const std::set<std::string> placed = PlacedFiles(*database);
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_EQ(placed.count(entry.path().string()), 1u) << entry.path() << " is not listed";
 }
 
 // A copy of an exported folder whose files were renamed: the export's index

@@ -3,15 +3,18 @@
 // package python3-pydicom), and a copy of an exported folder whose files were
 // renamed, so that the export's index names files that are not there. In
 // both the start ends with one message that says so before the patient
-// search comes up. And a patient whose only images are other makers' CT
-// slices: the image dialog says what it does not show.
+// search comes up; so it does for pictures of a form no reader here decodes
+// (a separated TIFF, a 2-bit bitmap). And a patient whose only images are
+// other makers' CT slices: the image dialog says what it does not show.
 
 #include "ViewerSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +57,50 @@ void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::st
         << "waited for the patient search after the message; " << viewer.session.ScreenReport() << viewer.Output();
 }
 
+std::string LittleEndian(std::uint32_t value, int bytes)
+{
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return text;
+}
+
+// A 2 x 2 TIFF of CMYK samples (photometric separated) in one strip.
+std::string SeparatedTiff()
+{
+    const auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
+        return LittleEndian(tag, 2) + LittleEndian(type, 2) + LittleEndian(count, 4) + LittleEndian(value, 4);
+    };
+    const std::string samples(16, '\x40');
+    const std::vector<std::string> entries{entry(256, 3, 1, 2), entry(257, 3, 1, 2), entry(258, 3, 1, 8),
+                                           entry(262, 3, 1, 5), entry(273, 4, 1, 8), entry(277, 3, 1, 4),
+                                           entry(278, 3, 1, 2), entry(279, 4, 1, 16)};
+    std::string directory = LittleEndian(static_cast<std::uint32_t>(entries.size()), 2);
+    for (const std::string& e : entries) directory += e;
+    return std::string("II*\0", 4) + LittleEndian(8 + 16, 4) + samples + directory + LittleEndian(0, 4);
+}
+
+// A bottom-up 8 x 2 bitmap of 2 bits a pixel with a grey table of four.
+std::string TwoBitBitmap()
+{
+    const std::uint32_t offset = 14 + 40 + 16;
+    std::string info = LittleEndian(40, 4) + LittleEndian(8, 4) + LittleEndian(2, 4) + LittleEndian(1, 2) +
+                       LittleEndian(2, 2) + std::string(24, '\0');
+    for (std::uint32_t grey : {0u, 85u, 170u, 255u}) info += LittleEndian(grey * 0x010101u, 4);
+    return "BM" + LittleEndian(offset + 8, 4) + LittleEndian(0, 4) + LittleEndian(offset, 4) + info +
+           std::string(8, '\x1B');
+}
+
 }  // namespace
+
+TEST(UnreadableFilesDesktop, PicturesOfAFormNoReaderDecodesAreNamedAtTheStart)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const fs::path folder = CopySampleFolder(viewer.session.TempFolder());
+    std::ofstream(folder / "scan_cmyk.tif", std::ios::binary) << SeparatedTiff();
+    std::ofstream(folder / "logo.bmp", std::ios::binary) << TwoBitBitmap();
+    ExpectStartMessage(viewer, folder.string(), "refused-forms-start");
+}
 
 TEST(UnreadableFilesDesktop, DicomFilesThatCannotBeShownAreNamedAtTheStart)
 {

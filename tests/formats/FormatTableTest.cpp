@@ -71,3 +71,53 @@ TEST(FormatTable, ContainerLoadsEveryFormatByContent)
         }
     }
 }
+
+// A file without extension found by its content: one that carries the TIFF
+// mark and whose first directory cannot be read is a damaged TIFF file, as
+// the TIFF handler names it (not a file of no known format); a file that is
+// not there is named with the reason before any format looks at it.
+TEST(FormatTable, FilesProbedByContentThatCannotBeReadAreNamed)
+{
+    RegisterAllImageFormats();
+    ScratchDir dir;
+    CImageFormatContainer container;
+    CSafePtr<CImage> image = MakeImage(20, 10, 8, CImage::TypeGrey, 2, 255);
+    const std::string saved = dir.File("x.tif");
+    SaveTiffImage(saved.c_str(), image.Get(), nullptr);
+    const std::string whole = ReadBytes(saved);
+    const std::string bare = dir.File("scan0001");
+    const std::string bigEndian = std::string("MM\0*", 4) + std::string("\0\0\x10\0", 4);
+    // Cut inside the header, right after it, inside the first directory.
+    for (const std::string& bytes : {whole.substr(0, 6), whole.substr(0, 8), whole.substr(0, 8 + 200 + 7), bigEndian}) {
+        SCOPED_TRACE(bytes.size());
+        WriteBytes(bare, bytes);
+        for (bool info : {false, true}) {
+            std::string message;
+            EXPECT_EQ(ErrorOf<eTiffFileExcpt>(
+                          [&] {
+                              if (info) container.LoadInfo(bare.c_str(), true);
+                              else container.Load(bare.c_str(), true);
+                          },
+                          &message),
+                      Err(0x073342C8, 0x200064));
+            EXPECT_EQ(message.rfind("File " + bare + " is a damaged TIFF file. Libtiff reports:\n", 0), 0u) << message;
+        }
+    }
+    // No mark: no format takes it.
+    WriteBytes(bare, "II is not a mark");
+    std::string message;
+    EXPECT_NE(ErrorOf<eImageFormatContainerExcpt>([&] { container.Load(bare.c_str(), true); }, &message), 0u);
+    EXPECT_EQ(message, "Image file " + bare + " is unsupported format.");
+
+    const std::string missing = dir.File("IMG0002");
+    for (bool info : {false, true}) {
+        EXPECT_NE(ErrorOf<eFileAccessExcpt>(
+                      [&] {
+                          if (info) container.LoadInfo(missing.c_str(), true);
+                          else container.Load(missing.c_str(), true);
+                      },
+                      &message),
+                  0u);
+        EXPECT_NE(message.find(missing), std::string::npos) << message;
+    }
+}

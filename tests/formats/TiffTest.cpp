@@ -2,10 +2,13 @@
 
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 
 #include "formats/FormatCommon.h"
 #include "formats/tiff/ImageTiff.h"
+#include "image/ImageDamage.h"
 #include "image/XmlChildren.h"
 #include "FormatsTestUtil.h"
 
@@ -316,6 +319,153 @@ const std::string kWidth = Entry(256, 3, 1, 4), kLength = Entry(257, 3, 1, 2), k
                   kStripBytes = Entry(279, 4, 1, 8);
 
 
+// Three separate 8-bit planes of 4 x 13 pixels in 39 strips of one row each
+// (the samples of plane k, strip s are 80 k + 10 s + x), declaring
+// ROWSPERSTRIP rows per strip.
+std::string SeparatePlanesTiff(std::uint32_t rowsPerStrip)
+{
+    constexpr unsigned kStrips = 39, kDataStart = 8;
+    std::string pixels, offsets, counts;
+    for (unsigned k = 0; k < 3; ++k)
+        for (unsigned s = 0; s < kStrips / 3; ++s) {
+            offsets += Le32(kDataStart + static_cast<unsigned>(pixels.size()));
+            counts += Le32(4);
+            for (unsigned x = 0; x < 4; ++x) pixels += static_cast<char>(80 * k + 10 * s + x);
+        }
+    const unsigned offsetsAt = kDataStart + static_cast<unsigned>(pixels.size());
+    const unsigned countsAt = offsetsAt + static_cast<unsigned>(offsets.size());
+    const unsigned bitsAt = countsAt + static_cast<unsigned>(counts.size());
+    const std::string bits = Le16(8) + Le16(8) + Le16(8) + Le16(0);
+    const std::vector<std::string> entries{
+        Entry(256, 3, 1, 4),       Entry(257, 3, 1, 13),       Entry(258, 3, 3, bitsAt),
+        Entry(259, 3, 1, 1),       Entry(262, 3, 1, 2),        Entry(273, 4, kStrips, offsetsAt),
+        Entry(277, 3, 1, 3),       Entry(278, 4, 1, rowsPerStrip), Entry(279, 4, kStrips, countsAt),
+        Entry(284, 3, 1, 2)};
+    std::string directory = Le16(static_cast<unsigned>(entries.size()));
+    for (const std::string& entry : entries) directory += entry;
+    return std::string("II*\0", 4) + Le32(bitsAt + static_cast<unsigned>(bits.size())) + pixels + offsets + counts +
+           bits + directory + Le32(0);
+}
+
+// The picture as libtiff's own RGBA reader (tiff2rgba's) gives it, blue
+// first by pixel as the image holds colour, top row first; empty when that
+// reader refuses the file.
+std::vector<unsigned> RgbaReaderColour(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return {};
+    std::vector<std::uint32_t> raster(std::size_t{width} * height);
+    std::vector<unsigned> samples;
+    if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        for (std::uint32_t pixel : raster) samples.insert(samples.end(), {TIFFGetB(pixel), TIFFGetG(pixel), TIFFGetR(pixel)});
+    TIFFClose(tif);
+    return samples;
+}
+
+// Rows per strip beyond the length of the picture make one strip of each
+// plane, so the library keeps three of the 39 strips: plane by plane, the
+// first strips of the red plane. Read as the whole image, they were shown
+// as a picture whose colours come from other rows. The load refuses such a
+// file with the library's reason, as its own RGBA reader does; declared
+// right, the same strips load as that reader shows them.
+TEST(Tiff, RowsPerStripBeyondTheStripsOfSeparatePlanes)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("planes.tif");
+    WriteBytes(path, SeparatePlanesTiff(1));
+    const std::vector<unsigned> reference = RgbaReaderColour(path, 4, 13);
+    ASSERT_EQ(reference.size(), 4u * 13 * 3);
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_EQ(image->width, 4u);
+    ASSERT_EQ(image->height, 13u);
+    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(Sample(*image, 0, i), reference[i]) << i;
+    EXPECT_EQ(image->GetFrameBuffer(0)[4 * 3 * 12 + 2], 120);  // red of row 12: strip 12 of plane 0
+
+    for (const std::uint32_t rows : {13u, 2147483649u, 4294967295u}) {
+        SCOPED_TRACE(rows);
+        WriteBytes(path, SeparatePlanesTiff(rows));
+        EXPECT_TRUE(RgbaReaderColour(path, 4, 13).empty());
+        std::string message;
+        EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
+        EXPECT_EQ(message, "Bad data read on line 0. Failed to read file " + path +
+                               ". Libtiff reports:\nNot enough data for scanline 0, expected a request for at most 4 "
+                               "bytes, got a request for 52 bytes");
+    }
+}
+
+// Warnings of the library while a file is read by the test's own calls.
+std::vector<std::string> gLibraryWarnings;
+
+extern "C" void CollectWarning(const char*, const char* format, va_list args)
+{
+    char text[512] = {};
+    std::vsnprintf(text, sizeof text, format, args);
+    gLibraryWarnings.push_back(text);
+}
+
+// A fax page (CCITT modified Huffman, byte-aligned rows) of 16 x 3 pixels
+// whose last row ends after 8 white pixels: an end-of-line code stands
+// where the row's other 8 pixels should be.
+void WriteFaxWithShortRow(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    // White 16 (101010) twice; white 8 (10011) and EOL (000000000001).
+    unsigned char coded[] = {0xA8, 0xA8, 0x98, 0x00, 0x80};
+    ASSERT_EQ(TIFFWriteRawStrip(tif, 0, coded, sizeof coded), static_cast<tmsize_t>(sizeof coded));
+    TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+}
+
+// A row the fax decoder ends early is reported by the library as a warning
+// (it fills the row out): the page is shown as the library's own RGBA reader
+// shows it, and the picture says it is damaged.
+TEST(Tiff, FaxRowsThatEndEarlyGiveTheDamageNote)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("fax.tif");
+    WriteFaxWithShortRow(path);
+    gLibraryWarnings.clear();
+    const TIFFErrorHandler previous = TIFFSetWarningHandler(CollectWarning);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<std::uint32_t> raster(16 * 3);
+    const bool read = TIFFReadRGBAImageOriented(tif, 16, 3, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+    TIFFClose(tif);
+    TIFFSetWarningHandler(previous);
+    ASSERT_TRUE(read);
+    const std::string warning = "Premature EOL at line 2 of strip 0 (got 8, expected 16)";
+    ASSERT_EQ(gLibraryWarnings, std::vector<std::string>{warning});
+
+    CSafePtr<CImage> image = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    for (std::size_t i = 0; i < raster.size(); ++i) EXPECT_EQ(image->GetFrameBuffer(0)[i], TIFFGetR(raster[i])) << i;
+    EXPECT_EQ(GetImageDamageNote(*image),
+              "The file " + path + " is damaged: page 1 could not be decoded whole (libtiff reports: " + warning + ").");
+
+    // Whole rows: no note.
+    TIFF* whole = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(whole, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(whole, TIFFTAG_IMAGELENGTH, 3);
+    TIFFSetField(whole, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(whole, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(whole, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    const unsigned char row[2] = {0x0F, 0xF0};
+    for (std::uint32_t r = 0; r < 3; ++r) TIFFWriteScanline(whole, const_cast<unsigned char*>(row), r, 0);
+    TIFFClose(whole);
+    image = LoadTiffImage(path.c_str());
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(GetImageDamageNote(*image), "");
+    EXPECT_EQ(image->GetFrameBuffer(0)[4], 0);
+}
+
 // Files on which the library warns (or reports a problem it recovers from
 // and reads the directory all the same) load with their pixels; a warning
 // never fails a load nor reads as a fatal error.
@@ -347,12 +497,13 @@ TEST(Tiff, WarningsNeverFailALoad)
         for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(image->GetFrameBuffer(0)[i], 0x40 + i);
         EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffInfo(path.c_str()); }), 0u);
     }
-    // A problem the library does not recover from is still an error.
+    // A problem the library does not recover from is still an error, which
+    // calls the file a damaged TIFF file, with the library's reason.
     std::vector<std::string> entries{kWidth, kBits, kBlackIsZero, kStrip, kRows, kStripBytes}; // no length
     WriteBytes(path, HandBuiltTiff(entries));
     std::string message;
     EXPECT_EQ(ErrorOf<eTiffFileExcpt>([&] { LoadTiffImage(path.c_str()); }, &message), Err(kTiffId, 0x200064));
-    EXPECT_EQ(message.rfind("Fatal libtiff error. Libtiff reports:\n", 0), 0u) << message;
+    EXPECT_EQ(message, "File " + path + " is a damaged TIFF file. Libtiff reports:\nCannot handle zero number of strips");
 }
 
 

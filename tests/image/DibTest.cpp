@@ -161,10 +161,57 @@ TEST(Dib, UnsupportedCompressionAndBitCount)
     EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
     EXPECT_EQ(message, "Unsupported compression. The file " + folder.File("f.bmp") +
                            " is coded with 8-bit run lengths (compression 1, RLE8), which this program cannot read.");
+    // A file load names the file and the count; the conversion of a bitmap
+    // in memory has no file to name.
     f.compression = 0;
-    f.bitCount = 2;
-    EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
-    EXPECT_EQ(message, "Unsupported bit count.");
+    for (const std::uint16_t bits : {2, 3, 0}) {
+        f.bitCount = bits;
+        EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
+        EXPECT_EQ(message, "Unsupported bit count. The file " + folder.File("f.bmp") + " has " + std::to_string(bits) +
+                               " bits per pixel, which this program cannot read.");
+        const Bytes bytes = f.Build();
+        EXPECT_EQ(ErrorOf<eDibFileExcpt>(
+                      [&] {
+                          DibToImage(reinterpret_cast<const tagBITMAPINFOHEADER*>(bytes.data() + 14), bytes.size() - 14);
+                      },
+                      &message),
+                  Err(kDib, 0x200004));
+        EXPECT_EQ(message, "Unsupported bit count.");
+    }
+}
+
+// An OS/2 2.x bitmap (a header of 16 to 64 bytes other than Windows' 40, 52
+// and 56) numbers its codings otherwise: compression 3 is Huffman 1D there
+// (1-bit fax pictures) and 4 is 24-bit run lengths, never bit fields or JPEG.
+TEST(Dib, Os2TwoBitmapCodingsAreNamedAsOs2NamesThem)
+{
+    TempFolder folder;
+    const struct {
+        std::uint16_t bits;
+        std::uint32_t compression;
+        const char* coding;
+    } cases[] = {
+        {1, 3, "Huffman 1D (compression 3 of an OS/2 2.x bitmap)"},
+        {16, 3, "Huffman 1D (compression 3 of an OS/2 2.x bitmap)"},
+        {24, 4, "24-bit run lengths (compression 4 of an OS/2 2.x bitmap, RLE24)"},
+        {8, 1, "8-bit run lengths (compression 1, RLE8)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coding);
+        BmpFixture f;
+        f.headerSize = 64;
+        f.width = 8;
+        f.height = 1;
+        f.bitCount = c.bits;
+        f.compression = c.compression;
+        if (c.bits <= 8) f.table = {Rgb(0, 0, 0), Rgb(255, 255, 255)};
+        f.clrUsed = c.bits <= 8 ? 2 : 0;
+        f.rows = {Bytes(std::size_t{c.bits}, '\x55')};
+        std::string message;
+        EXPECT_EQ(ErrorOf<eDibFileExcpt>([&] { Load(folder, f); }, &message), Err(kDib, 0x200004));
+        EXPECT_EQ(message, "Unsupported compression. The file " + folder.File("f.bmp") + " is coded with " + c.coding +
+                               ", which this program cannot read.");
+    }
 }
 
 // A picture this reader cannot decode is refused with the load error, never

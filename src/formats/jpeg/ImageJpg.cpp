@@ -215,7 +215,19 @@ bool CompressStage(CLibIjgWritePtr& h, const sCompressJob& job)
     return true;
 }
 
-std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
+// What the load tells of a picture whose colours are neither grey nor RGB
+// (it gives no image for it): the file as %1%.
+std::string JpegColourRefusal(const jpeg_decompress_struct& cinfo)
+{
+    const std::string components = std::to_string(cinfo.num_components) + " components";
+    const std::string colours = cinfo.jpeg_color_space == JCS_CMYK   ? "CMYK colours (" + components + ")"
+                                : cinfo.jpeg_color_space == JCS_YCCK ? "CMYK colours coded as YCCK (" + components + ")"
+                                                                     : "colours of " + components;
+    return "The JPEG file %1% holds " + colours + ", which this program cannot show.";
+}
+
+std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result,
+                            std::string* refusal = nullptr)
 {
     const std::string data = ReadInputFile<eJpgFileExcpt>(Module(), name);
     if (!infoOnly) CheckJpegDeclaredPicture(data, name);
@@ -227,6 +239,8 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     sJpegDensity density;
     if (h.cinfo.saw_JFIF_marker) density = {h.cinfo.density_unit, h.cinfo.X_density, h.cinfo.Y_density};
     if (infoOnly) {
+        if (refusal && h.cinfo.out_color_space != JCS_GRAYSCALE && h.cinfo.out_color_space != JCS_RGB)
+            *refusal = eJpgFileExcpt(kJpgErrPrecision, Module().Id, Module(), JpegColourRefusal(h.cinfo), name).GetMessage();
         CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
         ReadImageInfoMarkers(markers, placeholder);
         ApplyDensityCalibration(placeholder, density);
@@ -368,10 +382,10 @@ CSafePtr<CImage> ReadJpegFile(const std::string& fileName)
     return result;
 }
 
-std::string ReadJpegFileInfo(const std::string& fileName)
+std::string ReadJpegFileInfo(const std::string& fileName, std::string* refusal)
 {
     CSafePtr<CImage> unused;
-    return ReadJpegFileAny(fileName, true, unused);
+    return ReadJpegFileAny(fileName, true, unused, refusal);
 }
 
 bool ProbeJpegFile(const std::string& fileName)
@@ -453,18 +467,27 @@ bool ProbeJpeg(const char* fileName)
 
 std::string LoadJpegInfo(const char* fileName)
 {
+    std::string refusal;
+    return LoadJpegInfoAndRefusal(fileName, refusal);
+}
+
+std::string LoadJpegInfoAndRefusal(const char* fileName, std::string& refusal)
+{
     const std::string name = fileName ? fileName : "";
+    refusal.clear();
     if (jpeg12::ProbeJpegFile(name)) return jpeg12::ReadJpegFileInfo(name);
-    if (jpeg8::ProbeJpegFile(name)) return jpeg8::ReadJpegFileInfo(name);
+    if (jpeg8::ProbeJpegFile(name)) return jpeg8::ReadJpegFileInfo(name, &refusal);
     return std::string();
 }
 
 int RegisterJpegFormat(bool canSave, bool canLoad)
 {
     static int index = -1;
-    if (index == -1)
+    if (index == -1) {
         index = RegisterImageFormat("jpg;jpeg", "JPEG - JFIF Compliant", canSave ? SaveJpeg : nullptr,
                                     canLoad ? LoadJpeg : nullptr, CanSaveJpeg, ProbeJpeg, LoadJpegInfo,
                                     kJpegFormatParams);
+        SetImageFormatRefusalReader(index, LoadJpegInfoAndRefusal);
+    }
     return index;
 }

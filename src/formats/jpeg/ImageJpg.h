@@ -21,6 +21,9 @@ CSafePtr<CImage> LoadJpeg(const char* fileName);
 bool CanSaveJpeg(CImage* image);
 bool ProbeJpeg(const char* fileName);
 std::string LoadJpegInfo(const char* fileName);
+// The same, and in refusal what the program tells of a picture whose colours
+// are neither grey nor RGB (a CMYK JPEG: the load gives no image for it).
+std::string LoadJpegInfoAndRefusal(const char* fileName, std::string& refusal);
 
 // The writer's quality (default 90, clamped to 0..100).
 int ReadJpegQuality(const char* params);
@@ -47,7 +50,8 @@ void ClearLaterFrames(CImage& image);
 namespace jpeg8 {
 void WriteJpegFile(const std::string& fileName, CImage& image, int quality);
 CSafePtr<CImage> ReadJpegFile(const std::string& fileName);
-std::string ReadJpegFileInfo(const std::string& fileName);
+// refusal (where given): the text of a picture the load gives no image for.
+std::string ReadJpegFileInfo(const std::string& fileName, std::string* refusal = nullptr);
 bool ProbeJpegFile(const std::string& fileName);
 } // namespace jpeg8
 namespace jpeg12 {

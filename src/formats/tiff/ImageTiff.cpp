@@ -42,6 +42,11 @@ struct sTiffStream {
     bool failed = false;
     bool quiet = false;
     char message[5001] = {};
+    // While rows are decoded: the first warning of the fax decoders, which
+    // report a row that ends before its width (or runs past it) as a warning
+    // and fill the row out.
+    bool keepFaxWarning = false;
+    std::string faxWarning;
 };
 
 extern "C" int TiffErrorHandler(TIFF*, void* user, const char*, const char* format, va_list args)
@@ -52,9 +57,17 @@ extern "C" int TiffErrorHandler(TIFF*, void* user, const char*, const char* form
     return 1;
 }
 
-extern "C" int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
+extern "C" int TiffWarningHandler(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
-    return 1; // warnings are dropped: they never fail a call
+    // Warnings never fail a call; other warnings than the fax decoders'
+    // are dropped.
+    auto* stream = static_cast<sTiffStream*>(user);
+    if (stream->keepFaxWarning && stream->faxWarning.empty() && module && std::strncmp(module, "Fax", 3) == 0) {
+        char text[1001] = {};
+        std::vsnprintf(text, sizeof text, format, args);
+        stream->faxWarning = text;
+    }
+    return 1;
 }
 
 extern "C" tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size)
@@ -216,35 +229,6 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     d.description = GetText(tif, TIFFTAG_IMAGEDESCRIPTION);
 }
 
-// The pages that are frames; broken is set when a page the file declares
-// could not be read (a file that ends early loses its last pages).
-std::list<int> CollectTiffFrameIds(TIFF* tif, const sTiffImage& first, sTiffStream& stream, bool& broken)
-{
-    std::list<int> ids{0};
-    broken = false;
-    while (!TIFFLastDirectory(tif)) {
-        if (!TIFFReadDirectory(tif)) {
-            broken = true;
-            break;
-        }
-        sTiffImage d;
-        d.fileName = first.fileName;
-        try {
-            ReadTiffDescription(tif, d);
-        } catch (eTiffFileExcpt&) {
-            continue; // a page without photometric is no frame
-        }
-        if (d.width == first.width && d.length == first.length && d.bits == first.bits &&
-            d.samples == first.samples && d.planar == first.planar && d.photometric == first.photometric &&
-            d.sampleFormat == first.sampleFormat &&
-            d.tileWidth == 0)
-            ids.push_back(TIFFCurrentDirectory(tif));
-    }
-    // Errors of later directories only end the page walk.
-    stream.failed = false;
-    return ids;
-}
-
 // A row the library could not decode: its line, the file, and the reason
 // the library gave (its first error while reading, when it reported one).
 [[noreturn]] void ThrowBadLine(sTiffStream& stream, std::uint32_t r, const std::string& fileName)
@@ -318,9 +302,15 @@ void ReadTiffFramePlanes(TIFF* tif, sTiffStream& stream, const sTiffImage& d, CI
         const std::uint32_t first = s * rowsPerStrip;
         const std::uint32_t rows = std::min(rowsPerStrip, d.length - first);
         const std::size_t wanted = static_cast<std::size_t>(scanline) * rows;
+        // The library decodes the strip whole (the size given as -1): a
+        // strip of raw samples is then taken no further than its byte count
+        // says, which a read of a given size would pass (into the strips of
+        // the next plane where rows per strip says more rows than the file
+        // has strips for).
+        if (TIFFVStripSize(tif, rows) != static_cast<tmsize_t>(wanted)) ThrowBadLine(stream, first, d.fileName);
         for (std::uint16_t k = 0; k < d.samples; ++k) {
             const auto strip = static_cast<std::uint32_t>(std::uint64_t{k} * stripsPerPlane + s);
-            const tmsize_t got = TIFFReadEncodedStrip(tif, strip, bands[k].data(), static_cast<tmsize_t>(wanted));
+            const tmsize_t got = TIFFReadEncodedStrip(tif, strip, bands[k].data(), -1);
             if (got < 0 || stream.failed) ThrowBadLine(stream, first, d.fileName);
             // A short strip leaves the rest of its band black.
             if (static_cast<std::size_t>(got) < wanted)
@@ -437,41 +427,106 @@ std::uint64_t AddUncovered(std::map<std::uint64_t, std::uint64_t>& covered, std:
     return (end - begin) - already;
 }
 
+// Whether the directory the library has just read ends past the end of the
+// file: the library takes an offset of the next directory that it cannot
+// read for the end of the chain, so a file cut there loses its later pages
+// without an error.
+bool DirectoryEndsPastFile(TIFF* tif, const sTiffStream& stream)
+{
+    if (!stream.input) return false;
+    const std::uint64_t offset = TIFFCurrentDirOffset(tif);
+    const bool big = TIFFIsBigTIFF(tif) != 0;
+    unsigned char count[8] = {};
+    const std::size_t countBytes = big ? 8 : 2;
+    if (stream.input->ReadAt(offset, count, countBytes) != static_cast<std::int64_t>(countBytes)) return true;
+    std::uint64_t entries = 0;
+    for (std::size_t i = 0; i < countBytes; ++i) {
+        const std::size_t k = TIFFIsBigEndian(tif) ? countBytes - 1 - i : i;
+        entries |= std::uint64_t{count[k]} << (8 * i);
+    }
+    const std::uint64_t end = offset + countBytes + entries * (big ? 20 : 12) + (big ? 8 : 4);
+    return end > stream.input->Size();
+}
+
+// A page that is a frame: its directory (counted from 0 along the chain) and
+// the strip bytes (within the file) that no earlier frame used.
+struct sTiffPage {
+    unsigned directory = 0;
+    std::uint64_t carried = 0;
+    bool ccitt = false;
+};
+
+// The strip data of the current directory that no earlier frame covers.
+sTiffPage MeasureTiffPage(TIFF* tif, sTiffStream& stream, unsigned directory,
+                          std::map<std::uint64_t, std::uint64_t>& covered)
+{
+    sTiffPage page;
+    page.directory = directory;
+    const std::uint64_t fileSize = stream.input ? stream.input->Size() : stream.data.size();
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* counts = nullptr;
+    const std::uint64_t strips = TIFFNumberOfStrips(tif);
+    if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) &&
+        offsets && counts)
+        for (std::uint64_t k = 0; k < strips; ++k) {
+            const std::uint64_t begin = std::min(offsets[k], fileSize);
+            const std::uint64_t end = std::min(begin + std::min(counts[k], fileSize), fileSize);
+            page.carried += AddUncovered(covered, begin, end);
+        }
+    stream.failed = false;
+    page.ccitt = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+                 compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+    return page;
+}
+
+// The pages that are frames, walking the directory chain once from
+// directory 0 (the current one); broken is set when a page the file declares
+// could not be read (a file that ends early loses its last pages).
+std::vector<sTiffPage> CollectTiffFrames(TIFF* tif, const sTiffImage& first, sTiffStream& stream, bool& broken)
+{
+    std::map<std::uint64_t, std::uint64_t> covered;
+    std::vector<sTiffPage> pages{MeasureTiffPage(tif, stream, 0, covered)};
+    broken = DirectoryEndsPastFile(tif, stream);
+    for (unsigned directory = 1; !TIFFLastDirectory(tif); ++directory) {
+        if (!TIFFReadDirectory(tif)) {
+            broken = true;
+            break;
+        }
+        if (DirectoryEndsPastFile(tif, stream)) broken = true;
+        sTiffImage d;
+        d.fileName = first.fileName;
+        try {
+            ReadTiffDescription(tif, d);
+        } catch (eTiffFileExcpt&) {
+            continue; // a page without photometric is no frame
+        }
+        if (d.width == first.width && d.length == first.length && d.bits == first.bits &&
+            d.samples == first.samples && d.planar == first.planar && d.photometric == first.photometric &&
+            d.sampleFormat == first.sampleFormat &&
+            d.tileWidth == 0)
+            pages.push_back(MeasureTiffPage(tif, stream, directory, covered));
+    }
+    // Errors of later directories only end the page walk.
+    stream.failed = false;
+    return pages;
+}
+
 // Refuses pages whose strips cannot carry them: a page counts only the strip
 // bytes (within the file) that no earlier page used, and needs one bit a row
 // of them when CCITT-coded, else what DecodedBytesCarried asks (without the
 // allowance of a whole load: each page brings its own data); the CCITT-coded
 // pages together what StoredCcittBytesNeeded asks.
-void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>& ids, const sTiffImage& d,
-                           std::uint64_t bytesPerPixel)
+void CheckTiffPagesCarried(const std::vector<sTiffPage>& pages, const sTiffImage& d, std::uint64_t bytesPerPixel)
 {
-    std::map<std::uint64_t, std::uint64_t> covered;
-    const std::uint64_t fileSize = stream.input ? stream.input->Size() : stream.data.size();
     const std::uint64_t pageBytes = std::uint64_t{d.width} * d.length * bytesPerPixel;
     unsigned page = 0;
     std::uint64_t faxPages = 0, faxPixels = 0, faxBytes = 0;
-    for (int id : ids) {
+    for (const sTiffPage& p : pages) {
         ++page;
-        const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
-        AcceptRecovered(stream, selected);
-        if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
-        std::uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-        std::uint64_t* offsets = nullptr;
-        std::uint64_t* counts = nullptr;
-        const std::uint64_t strips = TIFFNumberOfStrips(tif);
-        std::uint64_t carried = 0;
-        if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) &&
-            offsets && counts)
-            for (std::uint64_t k = 0; k < strips; ++k) {
-                const std::uint64_t begin = std::min(offsets[k], fileSize);
-                const std::uint64_t end = std::min(begin + std::min(counts[k], fileSize), fileSize);
-                carried += AddUncovered(covered, begin, end);
-            }
-        stream.failed = false;
-        const bool ccitt = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
-                           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
-        const std::uint64_t needed = ccitt ? (std::uint64_t{d.length} + 7) / 8
+        const std::uint64_t carried = p.carried;
+        const std::uint64_t needed = p.ccitt ? (std::uint64_t{d.length} + 7) / 8
                                            : (pageBytes + kMaxDecodedBytesPerStoredByte - 1) / kMaxDecodedBytesPerStoredByte;
         if (carried < needed)
             ThrowTiff(("Failed to read file %1%. It is damaged: page " + std::to_string(page) + " of " +
@@ -480,7 +535,7 @@ void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>&
                        (carried == 0 ? " (its strips are those of an earlier page)." : "."))
                           .c_str(),
                       d.fileName);
-        if (ccitt) {
+        if (p.ccitt) {
             ++faxPages;
             faxPixels += std::uint64_t{d.width} * d.length;
             faxBytes += carried;
@@ -495,6 +550,26 @@ void CheckTiffPagesCarried(TIFF* tif, sTiffStream& stream, const std::list<int>&
                    std::to_string(faxBytes) + ".")
                       .c_str(),
                   d.fileName);
+}
+
+// The refusal (a template naming the file as %1%) of a picture whose form
+// the reader does not decode, or null: what the header declares decides it.
+const char* TiffFormRefusal(const sTiffImage& d)
+{
+    if (d.planar != 1 && d.bits != 8)
+        return "Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%";
+    if (d.bits != 1 && d.bits != 8 && d.bits != 16)
+        return "Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%";
+    if (d.tileWidth != 0) return "Tiled images not supported. Failed to read file %1%";
+    if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_VOID &&
+        !(d.sampleFormat == SAMPLEFORMAT_INT && d.bits != 1))
+        return "Only integer samples are currently supported. Failed to read file %1%";
+    const bool grey = d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK;
+    if (!grey && d.photometric != PHOTOMETRIC_RGB) return PhotometricError(d.photometric);
+    // Sample layouts that do not fit the image built for them.
+    if ((!grey && (d.samples < 3 || d.bits == 1)) || (grey && d.samples != 1))
+        return "Samples per pixel do not fit the photometric interpretation. Failed to read file %1%";
+    return nullptr;
 }
 
 template <typename Work> auto GuardRead(const std::string& name, Work&& work) -> decltype(work())
@@ -513,6 +588,13 @@ template <typename Work> auto GuardRead(const std::string& name, Work&& work) ->
     }
 }
 
+bool BeginsWithTiffMark(const CInputFile& file)
+{
+    unsigned char head[4] = {};
+    const std::int64_t got = file.ReadAt(0, head, sizeof head);
+    return got > 0 && HasTiffMark(head, static_cast<std::size_t>(got));
+}
+
 // Opens the file and reads the description of directory 0.
 TIFF* OpenForReading(const std::string& name, CInputFile& file, sTiffStream& stream, CTiffPtr& tiff,
                      sTiffImage& first)
@@ -521,6 +603,13 @@ TIFF* OpenForReading(const std::string& name, CInputFile& file, sTiffStream& str
     OpenInputFile<eTiffFileExcpt>(TiffModule(), name, file);
     stream.input = &file;
     TIFF* tif = tiff.Open(stream, "r");
+    // A file that begins as a TIFF file does and whose first directory the
+    // library cannot read is a damaged TIFF file (cut short, most often).
+    if (!tif && BeginsWithTiffMark(file))
+        ThrowTiff(("File %1% is a damaged TIFF file. Libtiff reports:\n" +
+                   std::string(stream.failed ? stream.message : "Cannot read its first directory"))
+                      .c_str(),
+                  name);
     AcceptRecovered(stream, tif != nullptr);
     if (!tif) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot open file");
     first.fileName = name;
@@ -541,43 +630,26 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         sTiffImage d;
         TIFF* tif = OpenForReading(name, file, stream, tiff, d);
         description = d.description;
-        if (d.planar != 1 && d.bits != 8)
-            ThrowTiff("Only planar config 1 is currently supported for other than 8 bps images. Failed to read file %1%", name);
-        if (d.bits != 1 && d.bits != 8 && d.bits != 16)
-            ThrowTiff("Only 1, 8 or 16 bits/pixel format is currently supported. Failed to read file %1%", name);
-        if (d.tileWidth != 0) ThrowTiff("Tiled images not supported. Failed to read file %1%", name);
-        if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_VOID &&
-            !(d.sampleFormat == SAMPLEFORMAT_INT && d.bits != 1))
-            ThrowTiff("Only integer samples are currently supported. Failed to read file %1%", name);
-        unsigned type = 0;
-        if (d.photometric == PHOTOMETRIC_MINISWHITE || d.photometric == PHOTOMETRIC_MINISBLACK)
-            type = CImage::TypeGrey;
-        else if (d.photometric == PHOTOMETRIC_RGB)
-            type = CImage::TypeColour;
-        else
-            ThrowTiff(PhotometricError(d.photometric), name);
-        // Sample layouts that do not fit the image built for them.
-        if ((type == CImage::TypeColour && (d.samples < 3 || d.bits == 1)) ||
-            (type == CImage::TypeGrey && d.samples != 1))
-            ThrowTiff("Samples per pixel do not fit the photometric interpretation. Failed to read file %1%", name);
+        if (const char* refusal = TiffFormRefusal(d)) ThrowTiff(refusal, name);
+        const unsigned type = d.photometric == PHOTOMETRIC_RGB ? CImage::TypeColour : CImage::TypeGrey;
         if (d.width == 0 || d.length == 0 || std::uint64_t{d.width} * d.length > kMaxDecodedPixels)
             ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Invalid image size");
         bool broken = false;
-        const std::list<int> ids = CollectTiffFrameIds(tif, d, stream, broken);
+        const std::vector<sTiffPage> pages = CollectTiffFrames(tif, d, stream, broken);
         // The depth is what the header declares, never what the samples of
         // this picture happen to reach: a dark 8-bit picture stays 8-bit.
         const unsigned bits = d.bits == 1 ? 8 : d.significantBits ? d.significantBits : d.bits;
         // Pages may share their strips, so the page count is bounded by what
         // one image may take, not by the file's size.
         const std::uint64_t bytesPerPixel = (type == CImage::TypeColour ? 3u : 1u) * (bits > 8 ? 2u : 1u);
-        if (!DecodedImageFits(d.width, d.length, bytesPerPixel, ids.size()))
-            ThrowTiff(("Failed to read file %1%. Its " + std::to_string(ids.size()) + " pages of " +
+        if (!DecodedImageFits(d.width, d.length, bytesPerPixel, pages.size()))
+            ThrowTiff(("Failed to read file %1%. Its " + std::to_string(pages.size()) + " pages of " +
                    std::to_string(d.width) + " x " + std::to_string(d.length) + " pixels take more than the " +
                    std::to_string(kMaxDecodedImageBytes >> 20) + " MB an image may take.")
                       .c_str(),
                   name);
-        CheckTiffPagesCarried(tif, stream, ids, d, bytesPerPixel);
-        CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(ids.size()), type));
+        CheckTiffPagesCarried(pages, d, bytesPerPixel);
+        CSafePtr<CImage> image(new CImage(d.width, d.length, bits, 0, static_cast<unsigned>(pages.size()), type));
         image->orientation = 7;
         // Another program's file says with its Orientation tag how its rows
         // are seen; this program's own files keep theirs in the description.
@@ -585,12 +657,23 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
             d.orientation > ORIENTATION_TOPLEFT && d.orientation <= ORIENTATION_LEFTBOT && !IsOwnImageInformation(d.description)
                 ? d.orientation
                 : 0;
-        unsigned frame = 0;
-        for (int id : ids) {
-            const bool selected = TIFFSetDirectory(tif, static_cast<tdir_t>(id)) != 0;
-            AcceptRecovered(stream, selected);
-            if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
+        // The frames are read in a second walk along the chain from directory 0.
+        const bool selected = TIFFSetDirectory(tif, 0) != 0;
+        AcceptRecovered(stream, selected);
+        if (!selected) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
+        unsigned frame = 0, directory = 0;
+        std::string faxDamage;
+        stream.keepFaxWarning = true;
+        for (const sTiffPage& page : pages) {
+            for (; directory < page.directory; ++directory) {
+                const bool read = TIFFReadDirectory(tif) != 0;
+                AcceptRecovered(stream, read);
+                if (!read) ThrowTiff("Fatal libtiff error. Libtiff reports:\n%1%", "Cannot read directory");
+            }
             ReadTiffFrameLines(tif, stream, d, *image, frame);
+            if (faxDamage.empty() && !stream.faxWarning.empty())
+                faxDamage = "page " + std::to_string(frame + 1) + " could not be decoded whole (libtiff reports: " +
+                            stream.faxWarning + ")";
             if (turn) ApplyTiffOrientation(image->GetFrameBuffer(frame), d.width, d.length, image->bytesPerPixel, turn);
             ++frame;
         }
@@ -598,8 +681,12 @@ CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& 
         tiff.Close();
         if (!d.description.empty()) image->SetInfoXmlText(d.description);
         // The pages read are shown, but the picture does not pass for whole.
+        std::string damage;
+        if (!faxDamage.empty()) damage = "The file " + name + " is damaged: " + faxDamage + ".";
         if (broken)
-            SetImageDamageNote(*image, "The file " + name + " is damaged or ends early: its later pages could not be read.");
+            damage += (damage.empty() ? "The file " + name + " is damaged or ends early: its" : " Its") +
+                      std::string(" later pages could not be read.");
+        if (!damage.empty()) SetImageDamageNote(*image, damage);
         return image;
     });
 }
@@ -612,13 +699,22 @@ CSafePtr<CImage> LoadTiffImage(const char* fileName)
 
 std::string LoadTiffInfo(const char* fileName)
 {
+    std::string refusal;
+    return LoadTiffInfoAndRefusal(fileName, refusal);
+}
+
+std::string LoadTiffInfoAndRefusal(const char* fileName, std::string& refusal)
+{
     const std::string name = fileName ? fileName : "";
+    refusal.clear();
     return GuardRead(name, [&] {
         CInputFile file;
         sTiffStream stream;
         CTiffPtr tiff;
         sTiffImage d;
         OpenForReading(name, file, stream, tiff, d);
+        if (const char* form = TiffFormRefusal(d))
+            refusal = eTiffFileExcpt(kTiffErrFormat, TiffModule().Id, TiffModule(), form, name).GetMessage();
         return d.description;
     });
 }
@@ -740,9 +836,11 @@ bool CanSaveTiffImage(CImage* image)
 int RegisterTiffFormat(bool canSave, bool canLoad)
 {
     static int index = -1;
-    if (index == -1)
+    if (index == -1) {
         index = RegisterImageFormat("tif;tiff", "Tagged Image File Format", canSave ? SaveTiffImage : nullptr,
                                     canLoad ? LoadTiffImage : nullptr, CanSaveTiffImage, ProbeTiffFile, LoadTiffInfo,
                                     nullptr);
+        SetImageFormatRefusalReader(index, LoadTiffInfoAndRefusal);
+    }
     return index;
 }

@@ -15,5 +15,8 @@ CSafePtr<CImage> LoadTiffImage(const char* fileName);
 // The image and the ImageDescription text of directory 0.
 CSafePtr<CImage> LoadTiffImageAndDescription(const char* fileName, std::string& description);
 std::string LoadTiffInfo(const char* fileName);
+// The same, and in refusal what a load would refuse the picture with when
+// its form is one the reader does not decode ("" when it reads the form).
+std::string LoadTiffInfoAndRefusal(const char* fileName, std::string& refusal);
 bool ProbeTiffFile(const char* fileName);
 bool CanSaveTiffImage(CImage* image);
