@@ -523,12 +523,21 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
 // tile-parts (the packets after each SOD marker) and packed packet headers
 // (PPM, PPT), without the marker segments of the headers (comments among
 // them) and whatever follows the last tile-part. A walk that meets bytes it
-// cannot follow stops there and counts what it found.
-std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
+// cannot follow stops there and counts what it found. The coding style
+// segments (COD, COC) of the main and tile-part headers go to STYLES when
+// given.
+struct sJp2StyleSegment {
+    unsigned code = 0;
+    bool tile = false; // from a tile-part header
+    std::string body;  // after the segment's length
+};
+
+std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream, std::vector<sJp2StyleSegment>* styles = nullptr)
 {
     const std::uint64_t size = codestream.size();
     std::uint64_t coded = 0;
     std::uint64_t pos = 2; // after SOC
+    bool inTile = false;
     // Marker segments of a header up to the marker that ends it (SOT for the
     // main header, SOD for a tile-part's); false when the walk cannot go on.
     const auto walkHeader = [&](unsigned until, std::uint64_t limit) {
@@ -540,11 +549,17 @@ std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
             const std::uint64_t length = codestream.Get(pos + 2, 2);
             if (length < 2 || pos + 2 + length > limit) return false;
             if (code == 0xFF60 || code == 0xFF61) coded += length - 2; // PPM, PPT
+            if (styles && (code == 0xFF52 || code == 0xFF53)) {
+                std::string body(static_cast<std::size_t>(length - 2), '\0');
+                for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(codestream.Get(pos + 4 + i, 1));
+                styles->push_back({code, inTile, std::move(body)});
+            }
             pos += 2 + length;
         }
         return false;
     };
     if (!walkHeader(0xFF90, size)) return coded;
+    inTile = true;
     while (pos + 12 <= size && codestream.Get(pos, 2) == 0xFF90) {
         const std::uint64_t psot = codestream.Get(pos + 6, 4);
         const std::uint64_t end = psot == 0 || psot > size - pos ? size : pos + psot;
@@ -560,9 +575,161 @@ std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
     return coded;
 }
 
+// What the decoder's structures for a component follow: its decomposition
+// levels, the size exponents of its code blocks and, per resolution (the
+// lowest first), of its precincts; the layers of its packets.
+struct sJp2CodingStyle {
+    unsigned levels = 5;
+    unsigned blockWidth = 6, blockHeight = 6;
+    std::array<unsigned, 33> precinctWidth{}, precinctHeight{};
+    unsigned layers = 1;
+};
+
+// The decomposition, code-block and precinct fields (SPcod, SPcoc) at POS of
+// a segment's body into STYLE; false when the body is too short for them.
+bool ReadCodingStyle(const std::string& body, std::size_t pos, bool precincts, sJp2CodingStyle& style)
+{
+    if (body.size() < pos + 5) return false;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(body[at])); };
+    style.levels = std::min(byte(pos), 32u);
+    style.blockWidth = (byte(pos + 1) & 0x0F) + 2;
+    style.blockHeight = (byte(pos + 2) & 0x0F) + 2;
+    for (unsigned r = 0; r <= style.levels; ++r) {
+        const std::size_t at = pos + 5 + r;
+        const unsigned b = precincts ? (at < body.size() ? byte(at) : 0u) : 0xFFu;
+        style.precinctWidth[r] = b & 0x0F;
+        style.precinctHeight[r] = b >> 4;
+    }
+    return true;
+}
+
+// Upper bounds of the decoder's work for one tile: its precincts (summed
+// over the resolutions), the precincts of each sub-band and the code blocks.
+struct sJp2GridCount {
+    std::uint64_t precincts = 0, bandPrecincts = 0, codeBlocks = 0;
+};
+
+sJp2GridCount CountTileGrid(const sJp2CodingStyle& style, std::uint64_t width, std::uint64_t height)
+{
+    const auto ceilShift = [](std::uint64_t v, unsigned e) {
+        return e >= 63 ? std::uint64_t{v != 0} : (v + (std::uint64_t{1} << e) - 1) >> e;
+    };
+    sJp2GridCount count;
+    for (unsigned r = 0; r <= style.levels; ++r) {
+        const unsigned level = style.levels - r;
+        const std::uint64_t w = ceilShift(width, level), h = ceilShift(height, level);
+        if (w == 0 || h == 0) continue;
+        const unsigned px = style.precinctWidth[r], py = style.precinctHeight[r];
+        // A precinct grid need not start at the tile's edge: one more each way.
+        const std::uint64_t precincts = (ceilShift(w, px) + 1) * (ceilShift(h, py) + 1);
+        const std::uint64_t bands = r == 0 ? 1 : 3;
+        // A sub-band's precinct is half its resolution's, and a code block no
+        // larger than its precinct.
+        const unsigned bx = std::min(style.blockWidth, r == 0 ? px : std::max(px, 1u) - 1);
+        const unsigned by = std::min(style.blockHeight, r == 0 ? py : std::max(py, 1u) - 1);
+        const std::uint64_t bandW = r == 0 ? w : ceilShift(width, level + 1) + 1;
+        const std::uint64_t bandH = r == 0 ? h : ceilShift(height, level + 1) + 1;
+        count.precincts += precincts;
+        count.bandPrecincts += precincts * bands;
+        count.codeBlocks += (ceilShift(bandW, bx) + 1) * (ceilShift(bandH, by) + 1) * bands;
+    }
+    return count;
+}
+
+// Bytes the decoder holds for a code block and for a precinct of a sub-band
+// (its tag trees among them), as measured with the codec.
+constexpr std::uint64_t kCodeBlockBytes = 400;
+constexpr std::uint64_t kBandPrecinctBytes = 200;
+// Packets of a codestream that need no coded data of their own: beyond them
+// each packet takes at least a byte of its header.
+constexpr std::uint64_t kUnbackedPackets = std::uint64_t{4} << 20;
+
+// The coding styles of the codestream's components: the main header's (a
+// component's own COC over the COD), then every style a tile-part header
+// gives (kept as further candidates: the largest counts).
+std::vector<std::vector<sJp2CodingStyle>> CodingStyles(const std::vector<sJp2StyleSegment>& segments,
+                                                       std::uint64_t components)
+{
+    std::vector<std::vector<sJp2CodingStyle>> styles(components, std::vector<sJp2CodingStyle>(1));
+    unsigned layers = 1;
+    for (const sJp2StyleSegment& segment : segments) {
+        const std::string& body = segment.body;
+        if (segment.code == 0xFF52) {
+            sJp2CodingStyle style;
+            if (body.size() < 5 || !ReadCodingStyle(body, 5, (body[0] & 1) != 0, style)) continue;
+            layers = std::max<unsigned>(layers, static_cast<unsigned>(Get(body, 2, 2)));
+            for (std::vector<sJp2CodingStyle>& list : styles) {
+                if (segment.tile) list.push_back(style);
+                else list.front() = style;
+            }
+        } else if (body.size() >= 2) {
+            const auto component = static_cast<unsigned char>(body[0]);
+            sJp2CodingStyle style;
+            if (component >= components || !ReadCodingStyle(body, 2, (body[1] & 1) != 0, style)) continue;
+            if (segment.tile) styles[component].push_back(style);
+            else styles[component].front() = style;
+        }
+    }
+    for (std::vector<sJp2CodingStyle>& list : styles)
+        for (sJp2CodingStyle& style : list) style.layers = layers;
+    return styles;
+}
+
+// The decoder builds, for each tile in turn, the precincts and code blocks
+// of every component's resolutions and walks every packet, whether the file
+// holds data for it or not. A codestream whose grid of them needs more than
+// its coded data can stand for is refused before the decoder builds it; the
+// bytes the largest tile's grid takes are the result.
+std::uint64_t CheckCodestreamGrid(const std::vector<sJp2StyleSegment>& segments, std::uint64_t components,
+                                  std::uint64_t tileWidth, std::uint64_t tileHeight, std::uint64_t tiles,
+                                  std::uint64_t coded, const std::string& name)
+{
+    std::uint64_t tileBytes = 0, tilePackets = 0, precincts = 0, codeBlocks = 0;
+    for (const std::vector<sJp2CodingStyle>& list : CodingStyles(segments, components)) {
+        std::uint64_t bytes = 0, packets = 0;
+        sJp2GridCount largest;
+        for (const sJp2CodingStyle& style : list) {
+            const sJp2GridCount count = CountTileGrid(style, tileWidth, tileHeight);
+            const std::uint64_t b = count.codeBlocks * kCodeBlockBytes + count.bandPrecincts * kBandPrecinctBytes;
+            if (b > bytes) {
+                bytes = b;
+                largest = count;
+            }
+            packets = std::max(packets, count.precincts * style.layers);
+        }
+        tileBytes += bytes;
+        tilePackets += packets;
+        precincts += largest.bandPrecincts;
+        codeBlocks += largest.codeBlocks;
+    }
+    const std::uint64_t gridBytes = tileBytes * tiles;
+    const std::string tileText = (tiles == 1 ? "its picture of " : std::to_string(tiles) + " tiles of up to ") +
+                                 std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels";
+    if (!DecodedBytesCarried(gridBytes, coded))
+        ThrowJpeg2000(kJp2ErrDecode,
+                      ("The JPEG 2000 file %1% is damaged: " + tileText + (tiles == 1 ? " is" : " are") +
+                       " divided into " + std::to_string(precincts) + " sub-band precincts and " +
+                       std::to_string(codeBlocks) + " code blocks" + (tiles == 1 ? "" : " each") +
+                       ", for which the decoder takes about " + std::to_string(gridBytes >> 20) +
+                       " MB; that needs at least " + std::to_string(StoredBytesNeeded(gridBytes)) +
+                       " bytes of coded data, the file holds " + std::to_string(coded) + ".")
+                          .c_str(),
+                      name);
+    const std::uint64_t packets = tilePackets * tiles;
+    if (packets > kUnbackedPackets && packets > coded)
+        ThrowJpeg2000(kJp2ErrDecode,
+                      ("The JPEG 2000 file %1% is damaged: " + tileText + (tiles == 1 ? " holds " : " hold ") +
+                       std::to_string(packets) + " packets; beyond " + std::to_string(kUnbackedPackets) +
+                       " packets each needs a byte of coded data, the file holds " + std::to_string(coded) + ".")
+                          .c_str(),
+                      name);
+    return tileBytes;
+}
+
 // The image and tile sizes of the SIZ marker are checked before the codec
-// allocates anything for them.
-void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& name, bool mapped)
+// allocates anything for them; the result is what the codec's grid of
+// precincts and code blocks takes for the largest tile (CheckCodestreamGrid).
+std::uint64_t CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& name, bool mapped)
 {
     if (codestream.size() < 42 || !codestream.StartsWith(kCodestreamStart))
         ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
@@ -607,13 +774,15 @@ void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& 
     // (CodestreamCodedBytes): tiles whose packets are empty decode to a flat
     // picture of any size, and the codec works through the whole of it;
     // comments and other header segments hold none of it.
+    std::uint64_t gridBytes = 0;
     if (codestream.size() >= 42 + 3 * components) {
         std::uint64_t decoded = 0;
         for (std::uint64_t c = 0; c < components; ++c) {
             const std::uint64_t bits = (codestream.Get(42 + 3 * c, 1) & 0x7F) + 1;
             decoded += (width - x0) * (height - y0) * ((bits + 7) / 8);
         }
-        const std::uint64_t coded = CodestreamCodedBytes(codestream);
+        std::vector<sJp2StyleSegment> styles;
+        const std::uint64_t coded = CodestreamCodedBytes(codestream, &styles);
         if (!DecodedBytesCarried(decoded, coded))
             ThrowJpeg2000(kJp2ErrDecode,
                   ("The JPEG 2000 file %1% is damaged: its picture of " + std::to_string(width - x0) + " x " +
@@ -622,7 +791,10 @@ void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& 
                    " bytes of coded data, the file holds " + std::to_string(coded) + ".")
                       .c_str(),
                   name);
+        gridBytes = CheckCodestreamGrid(styles, components, std::min(tileWidth, width - x0),
+                                        std::min(tileHeight, height - y0), tiles, coded, name);
     }
+    return gridBytes;
 }
 
 void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& name, CSafePtr<CImage>& result,
@@ -633,7 +805,7 @@ void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& nam
     const int colourSpace = header.colourSpace;
     if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
         Refuse(kColourRefusal, name, "colour space " + std::to_string(colourSpace));
-    CheckCodestreamSize(codestream, name, header.hasMapping);
+    const std::uint64_t gridBytes = CheckCodestreamSize(codestream, name, header.hasMapping);
     CJp2Codec h;
     h.memory.input = &codestream;
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);
@@ -676,16 +848,17 @@ void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& nam
         opj_destroy_cstr_info(&info);
     }
     const bool tiled = tileColumns * tileRows > 1;
-    // The codec keeps every component of a tile as 32-bit samples, and the
-    // image takes its own bytes: a picture that needs more than the machine
-    // has free is refused before either is allocated.
+    // The codec keeps every component of a tile as 32-bit samples beside its
+    // grid of precincts and code blocks, and the image takes its own bytes:
+    // a picture that needs more than the machine has free is refused before
+    // either is allocated.
     {
         const std::uint64_t pixelCount = std::uint64_t{width} * height;
         const std::uint64_t tilePixels = tiled ? tileWidth * tileHeight : pixelCount;
         // A tile decoded on its own also passes through a buffer of at most
         // 4 bytes a sample.
         const std::uint64_t codec = tilePixels * 4 * h.image->numcomps * (tiled ? 2 : 1);
-        const std::uint64_t needed = codec + pixelCount * channels.size() * ((precision + 7) / 8);
+        const std::uint64_t needed = codec + gridBytes + pixelCount * channels.size() * ((precision + 7) / 8);
         const std::uint64_t available = AvailableMemoryBytes();
         if (available != 0 && needed > available)
             ThrowJpeg2000(kJp2ErrDecode,
