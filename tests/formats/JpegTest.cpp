@@ -398,8 +398,8 @@ TEST(JpegScans, StreamsOfMoreScansThanAPictureMayHaveAreRefusedWithTheCount)
     // ends the walk over the markers before decoding: the decoder itself
     // counts the scans that follow.
     const Case cases[] = {
-        {"scans in a row", repeated(1200, "")},
-        {"scans after a stray byte", repeated(1200, std::string("\xFF\xFE\x00\x03x\x00", 6))},
+        {"scans in a row", repeated(600, "")},
+        {"scans after a stray byte", repeated(600, std::string("\xFF\xFE\x00\x03x\x00", 6))},
     };
     ScratchDir dir;
     const std::string path = dir.File("scans.jpg");
@@ -407,11 +407,11 @@ TEST(JpegScans, StreamsOfMoreScansThanAPictureMayHaveAreRefusedWithTheCount)
         WriteBytes(path, c.bytes);
         std::string message;
         EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8)) << c.what;
-        EXPECT_EQ(message, "The JPEG file " + path + " has more than 1000 scans; a picture may have at most 1000.")
+        EXPECT_EQ(message, "The JPEG file " + path + " has more than 500 scans; a picture may have at most 500.")
             << c.what;
     }
     // The file as written, and with scans up to the limit, loads.
-    for (const std::string& bytes : {stream, repeated(1000 - 6, "")}) {
+    for (const std::string& bytes : {stream, repeated(500 - 6, "")}) {
         WriteBytes(path, bytes);
         CSafePtr<CImage> image;
         ASSERT_NO_THROW(image = LoadJpeg(path.c_str()));

@@ -80,7 +80,7 @@ std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info);
 std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart, std::uint64_t* scans = nullptr);
 // Scans a stream may have. Each takes the decoder a pass over the picture's
 // coefficients; a progressive encoder writes a few dozen at most.
-constexpr std::uint64_t kMaxJpegScans = 1000;
+constexpr std::uint64_t kMaxJpegScans = 500;
 // Walks the marker segments from SOI to the first SOS; false (with a reason)
 // for a stream that is not a JPEG file or ends before its frame header.
 bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);
