@@ -15,6 +15,7 @@
 
 #include "coretal/MessageSink.h"
 #include "formats/FormatCommon.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "coretal/StdFilePtr.h"
 #include "image/XmlChildren.h"
@@ -1102,8 +1103,10 @@ struct sJp2BoxPlace {
 };
 
 // The boxes of SIZE bytes, whose bytes READ(pos, count) gives (fewer at the
-// end), as ReadJp2Boxes finds them.
-template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend);
+// end), as ReadJp2Boxes finds them; *MALFORMED (when given) tells whether the
+// walk stopped at a box whose length does not fit where it stands.
+template <typename Read>
+std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend, bool* malformed = nullptr);
 
 // A box type as a message shows it: four printable characters in quotes,
 // anything else (a damaged header) as the hexadecimal number it holds.
@@ -1135,6 +1138,37 @@ std::string BoxRunningPastEnd(const CInputFile& file)
     }
 }
 
+// What is wrong with the boxes of a file whose codestream (the top-level box
+// CODESTREAM) is decoded all the same: no header box before it, a header box
+// without an image header or with one of another size, a box whose length
+// does not fit where it stands (MALFORMED: at the top level). The reference
+// decoder refuses such a file; the picture is shown with this note. Empty
+// when the boxes are sound.
+std::string Jp2BoxDamage(const std::vector<sJp2Box>& topLevel, std::size_t codestream, bool malformed,
+                         const std::string& name)
+{
+    const std::string shown = ": its picture is shown as its codestream holds it.";
+    const sJp2Box* jp2h = nullptr;
+    for (std::size_t i = 0; i < codestream && !jp2h; ++i)
+        if (topLevel[i].type == "jp2h") jp2h = &topLevel[i];
+    if (!jp2h) return "The file " + name + " has no JP2 header box ('jp2h') before its codestream" + shown;
+    bool childMalformed = false;
+    const std::string& data = jp2h->data;
+    const std::vector<sJp2BoxPlace> children = WalkJp2Boxes(
+        data.size(), [&](std::uint64_t pos, std::size_t count) { return data.substr(static_cast<std::size_t>(pos), count); },
+        false, &childMalformed);
+    if (childMalformed)
+        return "The JP2 header box of file " + name + " holds a box whose declared length does not fit the header box" + shown;
+    const auto ihdr = std::find_if(children.begin(), children.end(), [](const sJp2BoxPlace& b) { return b.type == "ihdr"; });
+    if (ihdr == children.end())
+        return "The JP2 header box of file " + name + " has no image header box ('ihdr')" + shown;
+    if (ihdr->length != 14)
+        return "The image header box ('ihdr') of file " + name + " holds " + std::to_string(ihdr->length) +
+               " bytes instead of 14" + shown;
+    if (malformed) return "The file " + name + " holds a box whose declared length does not fit the file" + shown;
+    return std::string();
+}
+
 CSafePtr<CImage> ReadJp2(const std::string& name)
 {
     // The file is read where it lies: its boxes' headers are walked, the
@@ -1149,8 +1183,9 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     if (start.compare(0, kSignature.size(), kSignature) != 0)
         ThrowJpeg2000(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
-    const std::vector<sJp2BoxPlace> places =
-        WalkJp2Boxes(input.Size(), [&](std::uint64_t pos, std::size_t count) { return input.Bytes(pos, count); }, false);
+    bool malformed = false;
+    const std::vector<sJp2BoxPlace> places = WalkJp2Boxes(
+        input.Size(), [&](std::uint64_t pos, std::size_t count) { return input.Bytes(pos, count); }, false, &malformed);
     std::vector<sJp2Box> boxes;
     boxes.reserve(places.size());
     std::size_t codestream = places.size();
@@ -1173,6 +1208,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
     const sJp2Header header = ReadJp2Header(headerBoxes, name);
+    const std::string damage = Jp2BoxDamage(boxes, codestream, malformed, name);
     DecodeCodestream(CCodestreamBytes(input, places[codestream].begin, places[codestream].length), name, image, header);
     if (!header.iccProfile.empty()) ApplyIccProfile(header.iccProfile, *image, image->bits, name);
     // The image XML: the first XML box after the codestream whose root is image.
@@ -1193,6 +1229,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
         }
     }
     if (xml.Get()) image->SetInfo(xml);
+    if (!damage.empty()) SetImageDamageNote(*image, damage);
     return image;
 }
 
@@ -1225,8 +1262,9 @@ std::vector<sJp2Box> ReadJp2Boxes(const std::string& file, bool descend)
 
 namespace {
 
-template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend)
+template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend, bool* malformed)
 {
+    if (malformed) *malformed = false;
     std::vector<sJp2BoxPlace> boxes;
     struct Range {
         std::uint64_t begin, end;
@@ -1246,6 +1284,7 @@ template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t si
             end = range.end;
         else if (length < header || length > range.end - range.begin) {
             stack.clear(); // malformed: stop the walk
+            if (malformed) *malformed = true;
             break;
         } else
             end = range.begin + length;
