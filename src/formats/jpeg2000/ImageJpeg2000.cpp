@@ -604,35 +604,87 @@ bool ReadCodingStyle(const std::string& body, std::size_t pos, bool precincts, s
     return true;
 }
 
-// Upper bounds of the decoder's work for one tile: its precincts (summed
-// over the resolutions), the precincts of each sub-band and the code blocks.
-struct sJp2GridCount {
-    std::uint64_t precincts = 0, bandPrecincts = 0, codeBlocks = 0;
+// The tile grid along one axis of the reference grid: the picture from
+// ORIGIN to END in tiles of SIZE from TILEORIGIN.
+struct sJp2Axis {
+    std::uint64_t origin = 0, end = 0, tileOrigin = 0, tileSize = 1;
 };
 
-sJp2GridCount CountTileGrid(const sJp2CodingStyle& style, std::uint64_t width, std::uint64_t height)
+// What the decoder builds for one component: its precincts (of every
+// resolution), the precincts of each sub-band and the code blocks, summed
+// over the tiles and of the largest tile.
+struct sJp2GridCount {
+    std::uint64_t precincts = 0, bandPrecincts = 0, codeBlocks = 0;
+    std::uint64_t tileBandPrecincts = 0, tileCodeBlocks = 0;
+};
+
+// Along one axis at one resolution (LEVEL decompositions below the full
+// one): the precincts of PRECINCT and the code blocks of BLOCK size
+// exponents, of the sub-bands that start at 0 and at half a step (the low-
+// and high-pass halves; the lowest resolution's one band is its own),
+// summed over the tiles and the most of one tile, as the decoder lays them
+// out: each grid starts at 0 of the resolution's or sub-band's coordinates.
+struct sJp2AxisCount {
+    std::uint64_t precincts = 0, maxPrecincts = 0;
+    std::array<std::uint64_t, 2> blocks{}, maxBlocks{};
+};
+
+sJp2AxisCount CountAxis(const sJp2Axis& axis, unsigned level, bool lowest, unsigned precinct, unsigned block)
 {
     const auto ceilShift = [](std::uint64_t v, unsigned e) {
         return e >= 63 ? std::uint64_t{v != 0} : (v + (std::uint64_t{1} << e) - 1) >> e;
     };
+    const auto floorShift = [](std::uint64_t v, unsigned e) { return e >= 63 ? 0 : v >> e; };
+    const auto cells = [&](std::uint64_t begin, std::uint64_t end, unsigned e) {
+        return end > begin ? ceilShift(end, e) - floorShift(begin, e) : 0;
+    };
+    sJp2AxisCount count;
+    for (std::uint64_t start = axis.tileOrigin; start < axis.end; start += axis.tileSize) {
+        const std::uint64_t t0 = std::max(start, axis.origin), t1 = std::min(start + axis.tileSize, axis.end);
+        if (t1 <= t0) continue;
+        const std::uint64_t r0 = ceilShift(t0, level), r1 = ceilShift(t1, level);
+        const std::uint64_t precincts = cells(r0, r1, precinct);
+        count.precincts += precincts;
+        count.maxPrecincts = std::max(count.maxPrecincts, precincts);
+        for (unsigned half = 0; half < 2; ++half) {
+            std::uint64_t b0 = r0, b1 = r1;
+            if (!lowest) {
+                const std::uint64_t offset = level >= 63 ? ~std::uint64_t{0} : std::uint64_t{half} << level;
+                b0 = t0 > offset ? ceilShift(t0 - offset, level + 1) : 0;
+                b1 = t1 > offset ? ceilShift(t1 - offset, level + 1) : 0;
+            }
+            const std::uint64_t blocks = cells(b0, b1, block);
+            count.blocks[half] += blocks;
+            count.maxBlocks[half] = std::max(count.maxBlocks[half], blocks);
+        }
+    }
+    return count;
+}
+
+sJp2GridCount CountGrid(const sJp2CodingStyle& style, const sJp2Axis& x, const sJp2Axis& y)
+{
     sJp2GridCount count;
     for (unsigned r = 0; r <= style.levels; ++r) {
         const unsigned level = style.levels - r;
-        const std::uint64_t w = ceilShift(width, level), h = ceilShift(height, level);
-        if (w == 0 || h == 0) continue;
         const unsigned px = style.precinctWidth[r], py = style.precinctHeight[r];
-        // A precinct grid need not start at the tile's edge: one more each way.
-        const std::uint64_t precincts = (ceilShift(w, px) + 1) * (ceilShift(h, py) + 1);
-        const std::uint64_t bands = r == 0 ? 1 : 3;
         // A sub-band's precinct is half its resolution's, and a code block no
         // larger than its precinct.
         const unsigned bx = std::min(style.blockWidth, r == 0 ? px : std::max(px, 1u) - 1);
         const unsigned by = std::min(style.blockHeight, r == 0 ? py : std::max(py, 1u) - 1);
-        const std::uint64_t bandW = r == 0 ? w : ceilShift(width, level + 1) + 1;
-        const std::uint64_t bandH = r == 0 ? h : ceilShift(height, level + 1) + 1;
-        count.precincts += precincts;
-        count.bandPrecincts += precincts * bands;
-        count.codeBlocks += (ceilShift(bandW, bx) + 1) * (ceilShift(bandH, by) + 1) * bands;
+        const sJp2AxisCount cx = CountAxis(x, level, r == 0, px, bx), cy = CountAxis(y, level, r == 0, py, by);
+        const std::uint64_t bands = r == 0 ? 1 : 3;
+        count.precincts += cx.precincts * cy.precincts;
+        count.bandPrecincts += cx.precincts * cy.precincts * bands;
+        count.tileBandPrecincts += cx.maxPrecincts * cy.maxPrecincts * bands;
+        if (r == 0) {
+            count.codeBlocks += cx.blocks[0] * cy.blocks[0];
+            count.tileCodeBlocks += cx.maxBlocks[0] * cy.maxBlocks[0];
+        } else {
+            // The bands high-pass across, down, and both.
+            count.codeBlocks += cx.blocks[1] * cy.blocks[0] + cx.blocks[0] * cy.blocks[1] + cx.blocks[1] * cy.blocks[1];
+            count.tileCodeBlocks += cx.maxBlocks[1] * cy.maxBlocks[0] + cx.maxBlocks[0] * cy.maxBlocks[1] +
+                                    cx.maxBlocks[1] * cy.maxBlocks[1];
+        }
     }
     return count;
 }
@@ -682,45 +734,48 @@ std::vector<std::vector<sJp2CodingStyle>> CodingStyles(const std::vector<sJp2Sty
 // its coded data can stand for is refused before the decoder builds it; the
 // bytes the largest tile's grid takes are the result.
 std::uint64_t CheckCodestreamGrid(const std::vector<sJp2StyleSegment>& segments, std::uint64_t components,
-                                  std::uint64_t tileWidth, std::uint64_t tileHeight, std::uint64_t tiles,
-                                  std::uint64_t coded, const std::string& name)
+                                  const sJp2Axis& x, const sJp2Axis& y, std::uint64_t tiles, std::uint64_t coded,
+                                  const std::string& name)
 {
-    std::uint64_t tileBytes = 0, tilePackets = 0, precincts = 0, codeBlocks = 0;
+    std::uint64_t gridBytes = 0, tileBytes = 0, packets = 0, precincts = 0, codeBlocks = 0;
+    const auto bytesOf = [](std::uint64_t blocks, std::uint64_t bandPrecincts) {
+        return blocks * kCodeBlockBytes + bandPrecincts * kBandPrecinctBytes;
+    };
     for (const std::vector<sJp2CodingStyle>& list : CodingStyles(segments, components)) {
-        std::uint64_t bytes = 0, packets = 0;
+        std::uint64_t bytes = 0, tile = 0, walked = 0;
         sJp2GridCount largest;
         for (const sJp2CodingStyle& style : list) {
-            const sJp2GridCount count = CountTileGrid(style, tileWidth, tileHeight);
-            const std::uint64_t b = count.codeBlocks * kCodeBlockBytes + count.bandPrecincts * kBandPrecinctBytes;
+            const sJp2GridCount count = CountGrid(style, x, y);
+            const std::uint64_t b = bytesOf(count.codeBlocks, count.bandPrecincts);
             if (b > bytes) {
                 bytes = b;
                 largest = count;
             }
-            packets = std::max(packets, count.precincts * style.layers);
+            tile = std::max(tile, bytesOf(count.tileCodeBlocks, count.tileBandPrecincts));
+            walked = std::max(walked, count.precincts * style.layers);
         }
-        tileBytes += bytes;
-        tilePackets += packets;
+        gridBytes += bytes;
+        tileBytes += tile;
+        packets += walked;
         precincts += largest.bandPrecincts;
         codeBlocks += largest.codeBlocks;
     }
-    const std::uint64_t gridBytes = tileBytes * tiles;
-    const std::string tileText = (tiles == 1 ? "its picture of " : std::to_string(tiles) + " tiles of up to ") +
-                                 std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels";
+    const std::string picture = "its picture of " + std::to_string(x.end - x.origin) + " x " +
+                                std::to_string(y.end - y.origin) + " pixels" +
+                                (tiles == 1 ? std::string() : " in " + std::to_string(tiles) + " tiles");
     if (!DecodedBytesCarried(gridBytes, coded))
         ThrowJpeg2000(kJp2ErrDecode,
-                      ("The JPEG 2000 file %1% is damaged: " + tileText + (tiles == 1 ? " is" : " are") +
-                       " divided into " + std::to_string(precincts) + " sub-band precincts and " +
-                       std::to_string(codeBlocks) + " code blocks" + (tiles == 1 ? "" : " each") +
-                       ", for which the decoder takes about " + std::to_string(gridBytes >> 20) +
+                      ("The JPEG 2000 file %1% is damaged: " + picture + " is divided into " +
+                       std::to_string(precincts) + " sub-band precincts and " + std::to_string(codeBlocks) +
+                       " code blocks, for which the decoder takes about " + std::to_string(gridBytes >> 20) +
                        " MB; that needs at least " + std::to_string(StoredBytesNeeded(gridBytes)) +
                        " bytes of coded data, the file holds " + std::to_string(coded) + ".")
                           .c_str(),
                       name);
-    const std::uint64_t packets = tilePackets * tiles;
     if (packets > kUnbackedPackets && packets > coded)
         ThrowJpeg2000(kJp2ErrDecode,
-                      ("The JPEG 2000 file %1% is damaged: " + tileText + (tiles == 1 ? " holds " : " hold ") +
-                       std::to_string(packets) + " packets; beyond " + std::to_string(kUnbackedPackets) +
+                      ("The JPEG 2000 file %1% is damaged: " + picture + " holds " + std::to_string(packets) +
+                       " packets; beyond " + std::to_string(kUnbackedPackets) +
                        " packets each needs a byte of coded data, the file holds " + std::to_string(coded) + ".")
                           .c_str(),
                       name);
@@ -792,8 +847,8 @@ std::uint64_t CheckCodestreamSize(const CCodestreamBytes& codestream, const std:
                    " bytes of coded data, the file holds " + std::to_string(coded) + ".")
                       .c_str(),
                   name);
-        gridBytes = CheckCodestreamGrid(styles, components, std::min(tileWidth, width - x0),
-                                        std::min(tileHeight, height - y0), tiles, coded, name);
+        gridBytes = CheckCodestreamGrid(styles, components, sJp2Axis{x0, width, tileX0, tileWidth},
+                                        sJp2Axis{y0, height, tileY0, tileHeight}, tiles, coded, name);
     }
     return gridBytes;
 }
