@@ -410,6 +410,8 @@ BENCHMARK_CAPTURE(TableSave, Png16, "t.png", 16)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BarePngSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(TableLoad, Png16, "t_in.png", 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BarePngLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same rows as the PNG load, in the frame of an MNG file.
+BENCHMARK_CAPTURE(TableLoad, Mng16, "t_in.mng", 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(TableSave, Jpeg2000_16, "t.jp2", 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareJp2Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(TableLoad, Jpeg2000_16, "t_in.jp2", 16)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,9 @@
 #include "coretal/XmlFlatBlock.h"
 
 #include <cstring>
+#include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -283,6 +285,9 @@ static_assert(sizeof(CXmlQuickEvents::tEvent) == 12);
 
 namespace {
 
+// Tag attributes whose names are compared with each other directly.
+constexpr std::size_t kFewAttributes = 8;
+
 // The plain form's markup read from `p` (n bytes followed by a null), each
 // step handed to the sink: Start(name offset, name length, the tag
 // attributes, their count) once the whole start tag is read, End() for an
@@ -296,6 +301,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
                      std::vector<tQuickTagAttribute>& attributes)
 {
     open.clear();
+    std::unordered_set<std::string_view> names;
     CScanner scan(p, n);
     if (!scan.Declaration())
         return false;
@@ -383,10 +389,22 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             const std::size_t attributeLength = scan.Name();
             if (attributeLength == 0)
                 return false;
-            for (const tQuickTagAttribute& other : attributes)
-                if (other.NameLength == attributeLength &&
-                    std::memcmp(p + other.Name, p + attributeOffset, attributeLength) == 0)
+            // A name met twice ends the plain form: a few names are compared
+            // with each other, more go through a set of those seen.
+            const std::string_view attributeName(p + attributeOffset, attributeLength);
+            if (attributes.size() < kFewAttributes) {
+                for (const tQuickTagAttribute& other : attributes)
+                    if (other.NameLength == attributeLength &&
+                        std::memcmp(p + other.Name, p + attributeOffset, attributeLength) == 0)
+                        return false;
+            } else {
+                if (attributes.size() == kFewAttributes) {
+                    names.clear();
+                    for (const tQuickTagAttribute& other : attributes) names.emplace(p + other.Name, other.NameLength);
+                }
+                if (!names.insert(attributeName).second)
                     return false;
+            }
             if (!scan.Equals())
                 return false;
             std::size_t valueOffset = 0, valueLength = 0;

@@ -98,11 +98,15 @@ bool WriteListFile(const std::string& path, const std::vector<std::string>& line
     }
 }
 
+// A path read from a list names a file by all its bytes: one holding a null
+// byte would name the shorter path before it.
+bool HoldsNull(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 // A folder name read from the list: one path component.
 bool IsSingleComponent(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
+           name.find('\\') == std::string::npos && !HoldsNull(name);
 }
 
 std::string Canonical(const std::string& path)
@@ -156,7 +160,7 @@ std::string MakeQuickExportFolderName(const std::string& lastName)
     std::string cleaned;
     for (char c : TrimLine(lastName)) {
         switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case ' ':
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case ' ': case '\0':
             cleaned += '_';
             break;
         case '.':
@@ -210,6 +214,9 @@ bool TRQQuickExportFolderList::Load()
         return true;
     }
     RootFolder = TrimLine(lines.front());
+    if (HoldsNull(RootFolder)) {
+        RootFolder.clear();
+    }
     if (RootFolder.empty()) {
         return true;
     }
@@ -328,7 +335,7 @@ bool TRQQuickExportFileList::Load()
     }
     for (const std::string& line : lines) {
         std::string kind, path;
-        if (!ParseQuickExportListLine(line, kind, path) || path.empty()) {
+        if (!ParseQuickExportListLine(line, kind, path) || path.empty() || HoldsNull(path)) {
             continue;
         }
         if (kind == "FILE") {

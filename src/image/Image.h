@@ -151,6 +151,9 @@ public:
     static std::string swapRoot;
 
 protected:
+    // The image information and the frames of a raw-image directory DIR
+    // (ending in a separator), after Initialize.
+    void ReadFramesOfDirectory(const std::string& dir, bool moveFrames);
     void Initialize(unsigned width, unsigned height, unsigned bits, unsigned bytesPerPixel, unsigned frameCount,
                     unsigned type, const std::string& swapFolderName);
 

@@ -181,6 +181,18 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
         }
     }
     Initialize(x, y, resolution, 0, count, imageType, std::string());
+    // A constructor that throws runs no destructor: the frame buffers go here.
+    try {
+        ReadFramesOfDirectory(dir, moveFrames);
+    } catch (...) {
+        FreeFrames();
+        throw;
+    }
+    modified = false;
+}
+
+void CImage::ReadFramesOfDirectory(const std::string& dir, bool moveFrames)
+{
     std::string text;
     ReadWholeFile(dir + "Image_Xml.xml", text);
     CSafePtr<CXmlTreeNode> node(new CXmlTreeNode());
@@ -207,7 +219,6 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
                                        "File %1% could not be read completely.", FrameFileName(dir, n));
         }
     }
-    modified = false;
 }
 
 bool CImage::SaveAsRawImageDirectory(std::string& directory, bool handOver)

@@ -243,6 +243,48 @@ TEST(XmlQuickScanTest, ReaderGivesWhatExpatGives)
     }
 }
 
+// Tags of few and of many attributes, their names all different (some the
+// start of another) or one name twice, early or late: the scanner takes the
+// first and declines the second, and the reader gives what expat gives.
+TEST(XmlQuickScanTest, NamesMetTwiceAreFoundAmongAnyNumberOfAttributes)
+{
+    const auto tag = [](int count, int twiceAt, int firstAt) {
+        std::string xml = "<a";
+        for (int i = 0; i < count; ++i)
+            xml += " n" + std::to_string(i == twiceAt ? firstAt : i) + "=\"" + std::to_string(i) + "\"";
+        return xml + "><b x=\"1\" x1=\"2\"/></a>";
+    };
+    struct Case {
+        int count, twiceAt, firstAt;
+    };
+    const Case cases[] = {{1, -1, 0},     {7, -1, 0},     {8, -1, 0},      {9, -1, 0},    {120, -1, 0},
+                          {20000, -1, 0}, {5, 4, 0},      {8, 7, 6},       {9, 8, 0},     {9, 8, 7},
+                          {120, 119, 3},  {120, 60, 59},  {120, 9, 8},     {20000, 19999, 0}, {20000, 12, 10011}};
+    CXmlQuickEvents events;
+    for (const Case& c : cases) {
+        const std::string text = tag(c.count, c.twiceAt, c.firstAt);
+        const bool twice = c.twiceAt >= 0;
+        const std::string what = std::to_string(c.count) + " attributes, twice at " + std::to_string(c.twiceAt);
+        ASSERT_EQ(!twice, ScanQuickXml(text, events)) << what;
+        if (!twice) {
+            const char* const* names = events.Names(events.Events()[0]);
+            int count = 0;
+            while (names[1 + 2 * count]) ++count;
+            EXPECT_EQ(c.count, count) << what;
+            EXPECT_STREQ(("n" + std::to_string(c.count - 1)).c_str(), names[2 * c.count - 1]) << what;
+        }
+        const tReadResult quick = Read(text, true, nullptr, nullptr);
+        tReadResult expat;
+        {
+            CXmlQuickScanOff off;
+            expat = Read(text, true, nullptr, nullptr);
+        }
+        EXPECT_EQ(!twice, quick.Ok) << what;
+        EXPECT_EQ(expat.Ok, quick.Ok) << what;
+        EXPECT_EQ(expat.Packed, quick.Packed) << what;
+    }
+}
+
 // Runs of every length up to a few blocks of sixteen bytes (blanks, text,
 // element and attribute names, attribute values in either quote), plain or
 // with one odd byte at any place in them, read alike with the scanner and

@@ -125,6 +125,38 @@ TEST(QuickExportLists, TamperedFolderEntriesAreNotRead)
     EXPECT_EQ(list.GetFolders()[0].Folder, "good");
 }
 
+TEST(QuickExportLists, PathsHoldingANullByteAreNotRead)
+{
+    // A root, folder or file whose bytes hold a null would name the shorter
+    // path before it: a root "<root>\0x" that exists as "<root>" made every
+    // new folder name look taken, and the search for a free one never ended.
+    const fs::path lists = Fresh("null-lists"), root = Fresh("null-root");
+    fs::create_directories(root / "good");
+    const std::string nul(1, '\0');
+    Write(lists / "QuickExportFolders.tmp", root.string() + nul + "x\r\n" + "g1\tgood\r\n");
+    TRQQuickExportFolderList list;
+    list.SetListFolder(lists.string());
+    list.EnsureLoaded();
+    EXPECT_EQ(list.GetRootFolder(), "");
+    EXPECT_TRUE(list.GetFolders().empty());
+    Write(lists / "QuickExportFolders.tmp", root.string() + "\r\n" + "g1\tgood\r\n" + "g2\tgo" + nul + "od\r\n");
+    TRQQuickExportFolderList named;
+    named.SetListFolder(lists.string());
+    named.EnsureLoaded();
+    ASSERT_EQ(named.GetFolders().size(), 1u);
+    EXPECT_EQ(named.GetFolders()[0].Folder, "good");
+    // A last name holding a null gives a folder name without it.
+    EXPECT_EQ(MakeQuickExportFolderName("Sm" + nul + "ith"), "Sm_ith");
+    std::string path;
+    ASSERT_TRUE(named.GetPatientFolder(Patient("go" + nul + "od"), path));
+    EXPECT_EQ(path, root.string() + "/go_od/");
+    Write(lists / "QuickExportFiles.tmp", "FILE\t" + (root / "good").string() + nul + "/x\r\nFILE\t/tmp/a\r\n");
+    TRQQuickExportFileList files;
+    files.SetListFolder(lists.string());
+    files.Load();
+    EXPECT_EQ(files.GetFiles(), std::vector<std::string>{"/tmp/a"});
+}
+
 TEST(QuickExportLists, FileListKindsCaseAndDuplicates)
 {
     const fs::path lists = Fresh("files"), root = Fresh("files-root");

@@ -256,13 +256,15 @@ TEST(Jpeg2000Memory, DeclaredSizeBeyondFreeMemoryIsRefused)
     const std::string path = dir.File("small.jp2");
     WriteJp2(path, 3, 8, AdobeRgbProfile());
     // 16 x 8 pixels: the codec's three 32-bit planes and the image's 3 bytes
-    // a pixel need 1920 bytes.
+    // a pixel need 1920 bytes, and the codec's grid of precincts and code
+    // blocks for the three components of three resolutions (7 code blocks and
+    // 7 sub-band precincts each), 12,600 more.
     struct ProbeScope {
         explicit ProbeScope(std::uint64_t (*probe)()) { SetAvailableMemoryProbe(probe); }
         ~ProbeScope() { SetAvailableMemoryProbe(nullptr); }
     };
     {
-        ProbeScope scope([]() -> std::uint64_t { return 1919; });
+        ProbeScope scope([]() -> std::uint64_t { return 14519; });
         std::string message;
         try {
             LoadJpeg2000Image(path.c_str());
@@ -271,7 +273,7 @@ TEST(Jpeg2000Memory, DeclaredSizeBeyondFreeMemoryIsRefused)
         }
         EXPECT_EQ(message.rfind("Not enough memory to decode image from file " + path, 0), 0u) << message;
     }
-    for (std::uint64_t (*probe)() : {+[]() -> std::uint64_t { return 1920; }, +[]() -> std::uint64_t { return 0; }}) {
+    for (std::uint64_t (*probe)() : {+[]() -> std::uint64_t { return 14520; }, +[]() -> std::uint64_t { return 0; }}) {
         ProbeScope scope(probe);
         CSafePtr<CImage> image = LoadJpeg2000Image(path.c_str());
         EXPECT_EQ(image->width, kImageWidth);

@@ -10,6 +10,7 @@
 
 #include "formats/FormatCommon.h"
 #include "formats/jpeg2000/ImageJpeg2000.h"
+#include "image/ImageDamage.h"
 #include "image/XmlChildren.h"
 #include "FormatsTestUtil.h"
 
@@ -750,3 +751,72 @@ TEST(Jpeg2000Palette, ComponentRefusalsNameTheReason)
         EXPECT_EQ(message, expected);
     }
 }
+
+namespace {
+
+std::string BoxOf(const std::string& type, const std::string& data)
+{
+    return Be32(static_cast<std::uint32_t>(data.size() + 8)) + type + data;
+}
+
+TEST(Jpeg2000Boxes, FilesWhoseBoxesTheReferenceDecoderRefusesGetADamageNote)
+{
+    // The file as the writer makes it, taken apart into its boxes and put
+    // together again with one fault each; the reference decoder refuses
+    // every one ("bad placed jpeg codestream", "no 'ihdr' box", "Bad image
+    // header box (bad size)", "box length is inconsistent", "invalid box
+    // size"), the picture is still shown, with a note that says why.
+    ScratchDir dir;
+    const std::string path = dir.File("boxes.jp2");
+    CSafePtr<CImage> image = MakeImage(16, 8, 8, CImage::TypeGrey, 1, 255);
+    SaveJpeg2000Image(path.c_str(), image.Get(), nullptr);
+    const std::vector<sJp2Box> boxes = ReadJp2Boxes(ReadBytes(path), false);
+    std::string signature, ftyp, jp2c, jp2hData;
+    for (const sJp2Box& box : boxes) {
+        if (box.type == "jP  ") signature = BoxOf(box.type, box.data);
+        if (box.type == "ftyp") ftyp = BoxOf(box.type, box.data);
+        if (box.type == "jp2c") jp2c = BoxOf(box.type, box.data);
+        if (box.type == "jp2h") jp2hData = box.data;
+    }
+    ASSERT_FALSE(jp2c.empty());
+    std::string ihdr, rest;
+    for (const sJp2Box& child : ReadJp2Boxes(jp2hData, false))
+        (child.type == "ihdr" ? ihdr : rest) += BoxOf(child.type, child.data);
+    ASSERT_EQ(ihdr.size(), 22u);
+    const std::string start = signature + ftyp;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* note;
+    };
+    std::string longChild = ihdr;
+    longChild.replace(0, 4, Be32(60));
+    const Case cases[] = {
+        {"sound", start + BoxOf("jp2h", ihdr + rest) + jp2c, ""},
+        {"no header box", start + jp2c, "has no JP2 header box ('jp2h') before its codestream"},
+        {"no image header", start + BoxOf("jp2h", rest) + jp2c, "has no image header box ('ihdr')"},
+        {"short image header", start + BoxOf("jp2h", Be32(20) + ihdr.substr(4, 16) + rest) + jp2c,
+         "holds 12 bytes instead of 14"},
+        {"child longer than its header box", start + BoxOf("jp2h", longChild + rest) + jp2c,
+         "holds a box whose declared length does not fit the header box"},
+        {"box of 3 bytes after the codestream", start + BoxOf("jp2h", ihdr + rest) + jp2c + Be32(3) + "xml ",
+         "holds a box whose declared length does not fit the file"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        CSafePtr<CImage> loaded;
+        ASSERT_NO_THROW(loaded = LoadJpeg2000Image(path.c_str())) << c.what;
+        ASSERT_TRUE(loaded.Get()) << c.what;
+        EXPECT_EQ(loaded->width, 16u) << c.what;
+        EXPECT_EQ(MaxDifference(*loaded, *image), 0u) << c.what;
+        const std::string note = GetImageDamageNote(*loaded);
+        if (*c.note == '\0') {
+            EXPECT_EQ(note, "") << c.what;
+        } else {
+            EXPECT_NE(note.find(path), std::string::npos) << c.what << ": " << note;
+            EXPECT_NE(note.find(c.note), std::string::npos) << c.what << ": " << note;
+        }
+    }
+}
+
+} // namespace

@@ -344,3 +344,80 @@ TEST(JpegDamage, AFileThatEndsEarlySaysSo)
         EXPECT_NE(GetImageDamageNote(*cut).find(cutPath), std::string::npos) << GetImageDamageNote(*cut);
     }
 }
+
+namespace {
+
+// A progressive grey JPEG of 64 x 64 pixels as the library writes it.
+std::string ProgressiveGrey()
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = cinfo.image_height = 64;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(64);
+    while (cinfo.next_scanline < 64) {
+        for (unsigned x = 0; x < 64; ++x) row[x] = static_cast<unsigned char>(x * 3 + cinfo.next_scanline * 2);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string stream(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return stream;
+}
+
+TEST(JpegScans, StreamsOfMoreScansThanAPictureMayHaveAreRefusedWithTheCount)
+{
+    // The last scan of the file repeated: the decoder takes each as one more
+    // pass over the picture (52,000 of them took 139 s), warning only.
+    const std::string stream = ProgressiveGrey();
+    const std::size_t lastScan = stream.rfind("\xFF\xDA");
+    ASSERT_NE(lastScan, std::string::npos);
+    const std::string body = stream.substr(0, stream.size() - 2);
+    const std::string scan = stream.substr(lastScan, stream.size() - 2 - lastScan);
+    const auto repeated = [&](std::size_t count, const std::string& between) {
+        std::string bytes = body + between;
+        for (std::size_t i = 0; i < count; ++i) bytes += scan;
+        return bytes + "\xFF\xD9";
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    // A byte after a comment, which the decoder passes over with a warning,
+    // ends the walk over the markers before decoding: the decoder itself
+    // counts the scans that follow.
+    const Case cases[] = {
+        {"scans in a row", repeated(600, "")},
+        {"scans after a stray byte", repeated(600, std::string("\xFF\xFE\x00\x03x\x00", 6))},
+    };
+    ScratchDir dir;
+    const std::string path = dir.File("scans.jpg");
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        std::string message;
+        EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8)) << c.what;
+        EXPECT_EQ(message, "The JPEG file " + path + " has more than 500 scans; a picture may have at most 500.")
+            << c.what;
+    }
+    // The file as written, and with scans up to the limit, loads.
+    for (const std::string& bytes : {stream, repeated(500 - 6, "")}) {
+        WriteBytes(path, bytes);
+        CSafePtr<CImage> image;
+        ASSERT_NO_THROW(image = LoadJpeg(path.c_str()));
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->width, 64u);
+    }
+}
+
+} // namespace

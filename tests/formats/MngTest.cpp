@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
 #include "formats/FormatCommon.h"
 #include "formats/mng/ImageMng.h"
@@ -220,3 +221,101 @@ TEST(Mng, FailedSaveLeavesTheImageIntact)
     SaveMngImage(dir.File("x.mng").c_str(), image.Get(), nullptr);
     EXPECT_EQ(MaxDifference(*image, *LoadMngImage(dir.File("x.mng").c_str())), 0u);
 }
+
+namespace {
+
+// The PNG filter of type TYPE over one row of the unfiltered bytes ROW, the
+// row before it PREV (zeros above the first row).
+std::string FilterRow(int type, const std::string& row, const std::string& prev, std::size_t pixelBytes)
+{
+    std::string out(1, static_cast<char>(type));
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int x = static_cast<unsigned char>(row[i]);
+        const int left = i >= pixelBytes ? static_cast<unsigned char>(row[i - pixelBytes]) : 0;
+        const int up = static_cast<unsigned char>(prev[i]);
+        const int corner = i >= pixelBytes ? static_cast<unsigned char>(prev[i - pixelBytes]) : 0;
+        int predictor = 0;
+        if (type == 1) predictor = left;
+        if (type == 2) predictor = up;
+        if (type == 3) predictor = (left + up) / 2;
+        if (type == 4) {
+            const int p = left + up - corner;
+            const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - corner);
+            predictor = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : corner);
+        }
+        out += static_cast<char>((x - predictor) & 0xFF);
+    }
+    return out;
+}
+
+// The file with each frame's rows filtered by FILTER(row), recompressed, and
+// (with CUT) its last DROP bytes of inflated data missing.
+std::string Refiltered(const std::string& saved, std::size_t rowBytes, std::size_t pixelBytes,
+                       const std::function<int(std::size_t)>& filter, std::size_t drop = 0)
+{
+    std::vector<Chunk> chunks = ChunksOf(saved);
+    for (Chunk& c : chunks) {
+        if (c.type != "IDAT") continue;
+        std::vector<unsigned char> raw(1 << 20);
+        uLongf rawLength = static_cast<uLongf>(raw.size());
+        EXPECT_EQ(uncompress(raw.data(), &rawLength, reinterpret_cast<const Bytef*>(c.data.data()),
+                             static_cast<uLong>(c.data.size())),
+                  Z_OK);
+        const std::size_t rows = rawLength / (rowBytes + 1);
+        std::string prev(rowBytes, '\0'), filtered;
+        for (std::size_t r = 0; r < rows; ++r) {
+            EXPECT_EQ(raw[r * (rowBytes + 1)], 0) << "the writer filters no row";
+            const std::string row(reinterpret_cast<const char*>(raw.data()) + r * (rowBytes + 1) + 1, rowBytes);
+            filtered += FilterRow(filter(r), row, prev, pixelBytes);
+            prev = row;
+        }
+        filtered.resize(filtered.size() - drop);
+        std::vector<unsigned char> packed(compressBound(static_cast<uLong>(filtered.size())));
+        uLongf packedLength = static_cast<uLongf>(packed.size());
+        EXPECT_EQ(compress(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(filtered.data()),
+                           static_cast<uLong>(filtered.size())),
+                  Z_OK);
+        c.data.assign(reinterpret_cast<const char*>(packed.data()), packedLength);
+    }
+    return Serialise(chunks);
+}
+
+TEST(MngRows, EveryFilterTypeDecodesRowByRowToTheWrittenPixels)
+{
+    // Rows filtered in turn with none, sub, up, average and Paeth, of grey
+    // and colour samples of one and two bytes, several frames: each row is
+    // unfiltered against the one decoded before it.
+    struct Case {
+        unsigned bits;
+        unsigned type;
+    };
+    const Case cases[] = {{8, CImage::TypeGrey}, {16, CImage::TypeGrey}, {8, CImage::TypeColour}, {16, CImage::TypeColour}};
+    ScratchDir dir;
+    const std::string path = dir.File("rows.mng");
+    for (const Case& c : cases) {
+        CSafePtr<CImage> image = MakeImage(13, 11, c.bits, c.type, 2, c.bits == 8 ? 255 : 65535);
+        SaveMngImage(path.c_str(), image.Get(), nullptr);
+        const std::size_t pixelBytes = image->bytesPerPixel;
+        const std::size_t rowBytes = std::size_t{image->width} * pixelBytes;
+        const std::string saved = ReadBytes(path);
+        for (int offset = 0; offset < 5; ++offset) {
+            WriteBytes(path, Refiltered(saved, rowBytes, pixelBytes, [&](std::size_t r) { return static_cast<int>((r + offset) % 5); }));
+            CSafePtr<CImage> loaded = LoadMngImage(path.c_str());
+            ASSERT_TRUE(loaded.Get());
+            ASSERT_EQ(loaded->frameCount, 2u);
+            for (unsigned f = 0; f < 2; ++f)
+                EXPECT_EQ(std::memcmp(loaded->GetFrameBuffer(f), image->GetFrameBuffer(f), image->frameSize), 0)
+                    << c.bits << " bits, type " << c.type << ", frame " << f << ", offset " << offset;
+        }
+        // An unknown filter type, and a frame whose data end a row early.
+        WriteBytes(path, Refiltered(saved, rowBytes, pixelBytes, [](std::size_t r) { return r == 7 ? 5 : 1; }));
+        std::string message;
+        EXPECT_EQ(ErrorOf<eMngFileExcpt>([&] { LoadMngImage(path.c_str()); }, &message), Err(0, kMngErrColour));
+        EXPECT_EQ(message, "CImageMng: Filter type not supported");
+        WriteBytes(path, Refiltered(saved, rowBytes, pixelBytes, [](std::size_t) { return 2; }, 1));
+        EXPECT_EQ(ErrorOf<eMngFileExcpt>([&] { LoadMngImage(path.c_str()); }, &message), Err(0, kMngErrColour));
+        EXPECT_EQ(message, "CImageMng: Damaged image data");
+    }
+}
+
+} // namespace

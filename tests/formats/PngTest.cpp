@@ -28,6 +28,9 @@ struct ForeignPng {
     png_color_8 sigBit{};
     bool hasSigBit = false;
     bool interlaced = false;
+    // How the texts are stored: PNG_TEXT_COMPRESSION_NONE (tEXt),
+    // PNG_TEXT_COMPRESSION_zTXt or PNG_ITXT_COMPRESSION_zTXt.
+    int textCompression = PNG_TEXT_COMPRESSION_NONE;
 
     void Write(const std::string& path) const
     {
@@ -50,9 +53,11 @@ struct ForeignPng {
         std::vector<png_text> entries;
         for (const auto& [key, text] : texts) {
             png_text entry{};
-            entry.compression = PNG_TEXT_COMPRESSION_NONE;
+            entry.compression = textCompression;
             entry.key = const_cast<char*>(key.c_str());
             entry.text = const_cast<char*>(text.c_str());
+            entry.text_length = text.size();
+            entry.itxt_length = text.size();
             entries.push_back(entry);
         }
         if (!entries.empty()) png_set_text(png, info, entries.data(), static_cast<int>(entries.size()));
@@ -346,6 +351,66 @@ TEST(Png, ChunkLongerThanTheFileIsAReadError)
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngInfo(path.c_str()); }), Err(kPngId, 0x200004));
 }
 
+
+TEST(Png, InflatedTextIsBoundForTheWholeFile)
+{
+    // Two compressed texts of 17 MB each, under the cap of one chunk but over
+    // that of the file, from a file of some 70 KB (31 such chunks took 2.9 GB
+    // and 26 s); and the image information, 8 MB of empty elements from
+    // 8 KB (a tree of 350 MB; 32 MB of them took 1.4 GB).
+    const std::string text(17u << 20, 'a');
+    const std::string xml = "<image>" + [] {
+        std::string elements;
+        for (int i = 0; i < 2000000; ++i) elements += "<a/>";
+        return elements;
+    }() + "</image>";
+    struct Case {
+        const char* what;
+        int compression;
+        std::vector<std::pair<std::string, std::string>> texts;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"zTXt", PNG_TEXT_COMPRESSION_zTXt, {{"Comment", text}, {"Description", text}}, "more than 32 MB of text"},
+        {"iTXt", PNG_ITXT_COMPRESSION_zTXt, {{"Comment", text}, {"Description", text}}, "more than 32 MB of text"},
+        {"image information", PNG_TEXT_COMPRESSION_zTXt, {{"QVImageInfo", xml}}, "elements and attributes; a chunk"},
+    };
+    ScratchDir dir;
+    const std::string path = dir.File("texts.png");
+    for (const Case& c : cases) {
+        ForeignPng png;
+        png.width = png.height = 8;
+        png.textCompression = c.compression;
+        png.texts = c.texts;
+        png.Write(path);
+        ASSERT_LT(ReadBytes(path).size(), 200000u) << c.what;
+        for (bool info : {false, true}) {
+            std::string message;
+            EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { info ? (void)LoadPngInfo(path.c_str()) : (void)LoadPngImage(path.c_str()); },
+                                             &message),
+                      Err(kPngId, 0x200004))
+                << c.what;
+            EXPECT_EQ(message.rfind("Failed to read file " + path + ". ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+        }
+    }
+    // Texts and image information of ordinary size, compressed or not, load
+    // as they are.
+    std::string information = "<image><general><title>t</title>";
+    for (int i = 0; i < 2000; ++i) information += "<note n=\"" + std::to_string(i) + "\">seen</note>";
+    information += "</general></image>";
+    for (int compression : {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt, PNG_ITXT_COMPRESSION_zTXt}) {
+        ForeignPng png;
+        png.textCompression = compression;
+        png.texts = {{"Comment", std::string(1u << 20, 'c')}, {"QVImageInfo", information}};
+        png.Write(path);
+        CSafePtr<CImage> image;
+        ASSERT_NO_THROW(image = LoadPngImage(path.c_str())) << compression;
+        const CSafePtr<CXmlTreeNode> general = image->info->GetChild("general");
+        ASSERT_TRUE(general.Get()) << compression << ": " << image->info->GetXml().substr(0, 300);
+        EXPECT_EQ(general->GetChildValue("title"), "t") << compression;
+    }
+}
 
 // A grey PNG of DEPTH bits written by the bare library, one row of SAMPLES,
 // packed most significant first; with SIGBITS above 0 it carries sBIT.

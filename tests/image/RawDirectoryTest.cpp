@@ -5,7 +5,11 @@
 #include "ImageTestUtil.h"
 #include "support/image/ImageFixtures.h"
 
+#include <malloc.h>
+
 #include <filesystem>
+
+#include "support/Sanitizers.h"
 
 using namespace imagetest;
 
@@ -159,4 +163,37 @@ TEST(RawDirectory, WriterNeedsPagingAndWritesKeys)
     CImage back(handed, false);
     EXPECT_EQ(back.width, 640u);
     EXPECT_EQ(back.frameCount, 300u);
+}
+
+namespace {
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+TEST(RawDirectory, AFailedPagedReadGivesBackItsFrameBuffer)
+{
+    // Paged, the frame files are read when shown, so a directory without its
+    // image information is refused only after the frame buffer was made: the
+    // refusal must not keep it (8 MB each time).
+    TempFolder root;
+    TempFolder raw;
+    SwapRootScope scope(root.Path());
+    RawDirFixture f;
+    f.x = 2048;
+    f.y = 2048;
+    f.frameCount = 2;
+    f.resolution = 16;
+    f.Write(raw.Path());
+    std::filesystem::remove(raw.File("Image_Xml.xml"));
+    const auto load = [&] { CImage image(raw.Path(), false); };
+    EXPECT_ANY_THROW(load());
+    if (testsupport::kUnderAddressSanitizer) return; // its leak check counts
+    const std::size_t before = HeapInUse();
+    for (int i = 0; i < 8; ++i) EXPECT_ANY_THROW(load());
+    EXPECT_LT(HeapInUse(), before + (std::size_t{8} << 20));
 }

@@ -46,7 +46,30 @@ struct sJpegError {
     int code;
     char message[JMSG_LENGTH_MAX];
     bool endedEarly;
+    bool tooManyScans; // the decoder stopped at scan kMaxJpegScans + 1
 };
+
+[[noreturn]] void ThrowTooManyScans(const std::string& name)
+{
+    Throw(kJpgErrLibrary,
+          ("The JPEG file %1% has more than " + std::to_string(kMaxJpegScans) +
+           " scans; a picture may have at most " + std::to_string(kMaxJpegScans) + ".")
+              .c_str(),
+          name);
+}
+
+// The decoder's progress: called as it reads each part of its input, the
+// scan it reads among it. A stream of more scans than a picture may have
+// (whose walk before decoding missed some) ends there.
+extern "C" void OnJpegProgress(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor ||
+        static_cast<std::uint64_t>(reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number) <= kMaxJpegScans)
+        return;
+    auto* error = reinterpret_cast<sJpegError*>(cinfo->err);
+    error->tooManyScans = true;
+    std::longjmp(error->jump, 1);
+}
 
 extern "C" void OnJpegLibraryError(j_common_ptr cinfo)
 {
@@ -81,6 +104,7 @@ void InitError(sJpegError& error)
     error.pub.output_message = OnJpegOutputMessage;
     error.pub.emit_message = OnJpegEmitMessage;
     error.endedEarly = false;
+    error.tooManyScans = false;
     error.code = 0;
     error.message[0] = '\0';
 }
@@ -95,8 +119,13 @@ void InitError(sJpegError& error)
 struct CLibIjgReadPtr {
     jpeg_decompress_struct cinfo{};
     sJpegError error{};
+    jpeg_progress_mgr progress{};
     bool created = false;
-    CLibIjgReadPtr() { InitError(error); }
+    CLibIjgReadPtr()
+    {
+        InitError(error);
+        progress.progress_monitor = OnJpegProgress;
+    }
     ~CLibIjgReadPtr()
     {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -130,6 +159,7 @@ bool ReadHeaderStage(CLibIjgReadPtr& h, const std::string& data, bool keepMarker
     if (setjmp(h.error.jump)) return false;
     jpeg_create_decompress(&h.cinfo);
     h.created = true;
+    h.cinfo.progress = &h.progress;
     jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(data.data()), data.size());
     if (keepMarkers) {
         jpeg_save_markers(&h.cinfo, JPEG_COM, static_cast<unsigned>(KeptMarkerLength(kJpegComMarker)));
@@ -232,7 +262,10 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     const std::string data = ReadInputFile<eJpgFileExcpt>(Module(), name);
     if (!infoOnly) CheckJpegDeclaredPicture(data, name);
     CLibIjgReadPtr h;
-    if (!ReadHeaderStage(h, data, true, !infoOnly)) ThrowLibraryError(h.error);
+    if (!ReadHeaderStage(h, data, true, !infoOnly)) {
+        if (h.error.tooManyScans) ThrowTooManyScans(name);
+        ThrowLibraryError(h.error);
+    }
     tJpegMarkers markers;
     for (jpeg_saved_marker_ptr m = h.cinfo.marker_list; m; m = m->next)
         markers.push_back({m->marker, std::string(reinterpret_cast<const char*>(m->data), m->data_length)});
@@ -265,7 +298,10 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     ApplyDensityCalibration(*image, density);
     unsigned char* frame = image->GetFrameBuffer(0);
     const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
-    if (!ReadRowsStage(h, frame, rowBytes)) ThrowLibraryError(h.error);
+    if (!ReadRowsStage(h, frame, rowBytes)) {
+        if (h.error.tooManyScans) ThrowTooManyScans(name);
+        ThrowLibraryError(h.error);
+    }
     if (type == CImage::TypeColour) SwapRedBlue8(frame, pixels);
     // The library fills what a file that ends early does not hold with grey:
     // the picture says so instead of passing for whole.
@@ -333,7 +369,9 @@ void CheckJpegDeclaredPicture(const std::string& stream, const std::string& file
                   .c_str(),
               fileName);
     const std::uint64_t needed = JpegMinimumScanBytes(info);
-    const std::uint64_t held = JpegEntropyCodedBytes(stream, info.scanStart);
+    std::uint64_t scans = 0;
+    const std::uint64_t held = JpegEntropyCodedBytes(stream, info.scanStart, &scans);
+    if (scans > kMaxJpegScans) ThrowTooManyScans(fileName);
     if (held < needed)
         Throw(kJpgErrLibrary,
               ("The JPEG file %1% is damaged: its picture of " + std::to_string(info.width) + " x " +

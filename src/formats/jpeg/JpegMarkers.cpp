@@ -243,8 +243,9 @@ std::string SpliceJpegMarkers(const std::string& stream, const sJpegDensity& den
     return out;
 }
 
-std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart)
+std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart, std::uint64_t* scans)
 {
+    if (scans) *scans = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(stream.data());
     const std::size_t size = stream.size();
     std::uint64_t coded = 0;
@@ -260,6 +261,7 @@ std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanS
         if (length < 2) break;
         pos += length;
         if (code != 0xDA) continue;
+        if (scans) ++*scans;
         // The coded segment runs to the next marker that is neither a
         // stuffed zero nor a restart marker.
         const std::size_t start = std::min(pos, size);

@@ -75,8 +75,12 @@ std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info);
 // header on: the coded segments of every scan with their restart markers,
 // without the scan headers, the marker segments between the scans (tables,
 // comments, application data) and whatever follows the end of the image.
-// What the file's bytes hold of the picture is counted on these.
-std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart);
+// What the file's bytes hold of the picture is counted on these. The number
+// of scan headers met goes to *SCANS when given.
+std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart, std::uint64_t* scans = nullptr);
+// Scans a stream may have. Each takes the decoder a pass over the picture's
+// coefficients; a progressive encoder writes a few dozen at most.
+constexpr std::uint64_t kMaxJpegScans = 500;
 // Walks the marker segments from SOI to the first SOS; false (with a reason)
 // for a stream that is not a JPEG file or ends before its frame header.
 bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);

@@ -15,6 +15,7 @@
 
 #include "coretal/MessageSink.h"
 #include "formats/FormatCommon.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "coretal/StdFilePtr.h"
 #include "image/XmlChildren.h"
@@ -523,12 +524,21 @@ std::vector<sJp2Channel> PlanChannels(const sJp2Header& header, unsigned compone
 // tile-parts (the packets after each SOD marker) and packed packet headers
 // (PPM, PPT), without the marker segments of the headers (comments among
 // them) and whatever follows the last tile-part. A walk that meets bytes it
-// cannot follow stops there and counts what it found.
-std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
+// cannot follow stops there and counts what it found. The coding style
+// segments (COD, COC) of the main and tile-part headers go to STYLES when
+// given.
+struct sJp2StyleSegment {
+    unsigned code = 0;
+    bool tile = false; // from a tile-part header
+    std::string body;  // after the segment's length
+};
+
+std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream, std::vector<sJp2StyleSegment>* styles = nullptr)
 {
     const std::uint64_t size = codestream.size();
     std::uint64_t coded = 0;
     std::uint64_t pos = 2; // after SOC
+    bool inTile = false;
     // Marker segments of a header up to the marker that ends it (SOT for the
     // main header, SOD for a tile-part's); false when the walk cannot go on.
     const auto walkHeader = [&](unsigned until, std::uint64_t limit) {
@@ -540,11 +550,17 @@ std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
             const std::uint64_t length = codestream.Get(pos + 2, 2);
             if (length < 2 || pos + 2 + length > limit) return false;
             if (code == 0xFF60 || code == 0xFF61) coded += length - 2; // PPM, PPT
+            if (styles && (code == 0xFF52 || code == 0xFF53)) {
+                std::string body(static_cast<std::size_t>(length - 2), '\0');
+                for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(codestream.Get(pos + 4 + i, 1));
+                styles->push_back({code, inTile, std::move(body)});
+            }
             pos += 2 + length;
         }
         return false;
     };
     if (!walkHeader(0xFF90, size)) return coded;
+    inTile = true;
     while (pos + 12 <= size && codestream.Get(pos, 2) == 0xFF90) {
         const std::uint64_t psot = codestream.Get(pos + 6, 4);
         const std::uint64_t end = psot == 0 || psot > size - pos ? size : pos + psot;
@@ -560,9 +576,216 @@ std::uint64_t CodestreamCodedBytes(const CCodestreamBytes& codestream)
     return coded;
 }
 
+// What the decoder's structures for a component follow: its decomposition
+// levels, the size exponents of its code blocks and, per resolution (the
+// lowest first), of its precincts; the layers of its packets.
+struct sJp2CodingStyle {
+    unsigned levels = 5;
+    unsigned blockWidth = 6, blockHeight = 6;
+    std::array<unsigned, 33> precinctWidth{}, precinctHeight{};
+    unsigned layers = 1;
+};
+
+// The decomposition, code-block and precinct fields (SPcod, SPcoc) at POS of
+// a segment's body into STYLE; false when the body is too short for them.
+bool ReadCodingStyle(const std::string& body, std::size_t pos, bool precincts, sJp2CodingStyle& style)
+{
+    if (body.size() < pos + 5) return false;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(body[at])); };
+    style.levels = std::min(byte(pos), 32u);
+    style.blockWidth = (byte(pos + 1) & 0x0F) + 2;
+    style.blockHeight = (byte(pos + 2) & 0x0F) + 2;
+    for (unsigned r = 0; r <= style.levels; ++r) {
+        const std::size_t at = pos + 5 + r;
+        const unsigned b = precincts ? (at < body.size() ? byte(at) : 0u) : 0xFFu;
+        style.precinctWidth[r] = b & 0x0F;
+        style.precinctHeight[r] = b >> 4;
+    }
+    return true;
+}
+
+// The tile grid along one axis of the reference grid: the picture from
+// ORIGIN to END in tiles of SIZE from TILEORIGIN.
+struct sJp2Axis {
+    std::uint64_t origin = 0, end = 0, tileOrigin = 0, tileSize = 1;
+};
+
+// What the decoder builds for one component: its precincts (of every
+// resolution), the precincts of each sub-band and the code blocks, summed
+// over the tiles and of the largest tile.
+struct sJp2GridCount {
+    std::uint64_t precincts = 0, bandPrecincts = 0, codeBlocks = 0;
+    std::uint64_t tileBandPrecincts = 0, tileCodeBlocks = 0;
+};
+
+// Along one axis at one resolution (LEVEL decompositions below the full
+// one): the precincts of PRECINCT and the code blocks of BLOCK size
+// exponents, of the sub-bands that start at 0 and at half a step (the low-
+// and high-pass halves; the lowest resolution's one band is its own),
+// summed over the tiles and the most of one tile, as the decoder lays them
+// out: each grid starts at 0 of the resolution's or sub-band's coordinates.
+struct sJp2AxisCount {
+    std::uint64_t precincts = 0, maxPrecincts = 0;
+    std::array<std::uint64_t, 2> blocks{}, maxBlocks{};
+};
+
+sJp2AxisCount CountAxis(const sJp2Axis& axis, unsigned level, bool lowest, unsigned precinct, unsigned block)
+{
+    const auto ceilShift = [](std::uint64_t v, unsigned e) {
+        return e >= 63 ? std::uint64_t{v != 0} : (v + (std::uint64_t{1} << e) - 1) >> e;
+    };
+    const auto floorShift = [](std::uint64_t v, unsigned e) { return e >= 63 ? 0 : v >> e; };
+    const auto cells = [&](std::uint64_t begin, std::uint64_t end, unsigned e) {
+        return end > begin ? ceilShift(end, e) - floorShift(begin, e) : 0;
+    };
+    sJp2AxisCount count;
+    for (std::uint64_t start = axis.tileOrigin; start < axis.end; start += axis.tileSize) {
+        const std::uint64_t t0 = std::max(start, axis.origin), t1 = std::min(start + axis.tileSize, axis.end);
+        if (t1 <= t0) continue;
+        const std::uint64_t r0 = ceilShift(t0, level), r1 = ceilShift(t1, level);
+        const std::uint64_t precincts = cells(r0, r1, precinct);
+        count.precincts += precincts;
+        count.maxPrecincts = std::max(count.maxPrecincts, precincts);
+        for (unsigned half = 0; half < 2; ++half) {
+            std::uint64_t b0 = r0, b1 = r1;
+            if (!lowest) {
+                const std::uint64_t offset = level >= 63 ? ~std::uint64_t{0} : std::uint64_t{half} << level;
+                b0 = t0 > offset ? ceilShift(t0 - offset, level + 1) : 0;
+                b1 = t1 > offset ? ceilShift(t1 - offset, level + 1) : 0;
+            }
+            const std::uint64_t blocks = cells(b0, b1, block);
+            count.blocks[half] += blocks;
+            count.maxBlocks[half] = std::max(count.maxBlocks[half], blocks);
+        }
+    }
+    return count;
+}
+
+sJp2GridCount CountGrid(const sJp2CodingStyle& style, const sJp2Axis& x, const sJp2Axis& y)
+{
+    sJp2GridCount count;
+    for (unsigned r = 0; r <= style.levels; ++r) {
+        const unsigned level = style.levels - r;
+        const unsigned px = style.precinctWidth[r], py = style.precinctHeight[r];
+        // A sub-band's precinct is half its resolution's, and a code block no
+        // larger than its precinct.
+        const unsigned bx = std::min(style.blockWidth, r == 0 ? px : std::max(px, 1u) - 1);
+        const unsigned by = std::min(style.blockHeight, r == 0 ? py : std::max(py, 1u) - 1);
+        const sJp2AxisCount cx = CountAxis(x, level, r == 0, px, bx), cy = CountAxis(y, level, r == 0, py, by);
+        const std::uint64_t bands = r == 0 ? 1 : 3;
+        count.precincts += cx.precincts * cy.precincts;
+        count.bandPrecincts += cx.precincts * cy.precincts * bands;
+        count.tileBandPrecincts += cx.maxPrecincts * cy.maxPrecincts * bands;
+        if (r == 0) {
+            count.codeBlocks += cx.blocks[0] * cy.blocks[0];
+            count.tileCodeBlocks += cx.maxBlocks[0] * cy.maxBlocks[0];
+        } else {
+            // The bands high-pass across, down, and both.
+            count.codeBlocks += cx.blocks[1] * cy.blocks[0] + cx.blocks[0] * cy.blocks[1] + cx.blocks[1] * cy.blocks[1];
+            count.tileCodeBlocks += cx.maxBlocks[1] * cy.maxBlocks[0] + cx.maxBlocks[0] * cy.maxBlocks[1] +
+                                    cx.maxBlocks[1] * cy.maxBlocks[1];
+        }
+    }
+    return count;
+}
+
+// Bytes the decoder holds for a code block and for a precinct of a sub-band
+// (its tag trees among them), as measured with the codec.
+constexpr std::uint64_t kCodeBlockBytes = 400;
+constexpr std::uint64_t kBandPrecinctBytes = 200;
+// Packets of a codestream that need no coded data of their own: beyond them
+// each packet takes at least a byte of its header.
+constexpr std::uint64_t kUnbackedPackets = std::uint64_t{4} << 20;
+
+// The coding styles of the codestream's components: the main header's (a
+// component's own COC over the COD), then every style a tile-part header
+// gives (kept as further candidates: the largest counts).
+std::vector<std::vector<sJp2CodingStyle>> CodingStyles(const std::vector<sJp2StyleSegment>& segments,
+                                                       std::uint64_t components)
+{
+    std::vector<std::vector<sJp2CodingStyle>> styles(components, std::vector<sJp2CodingStyle>(1));
+    unsigned layers = 1;
+    for (const sJp2StyleSegment& segment : segments) {
+        const std::string& body = segment.body;
+        if (segment.code == 0xFF52) {
+            sJp2CodingStyle style;
+            if (body.size() < 5 || !ReadCodingStyle(body, 5, (body[0] & 1) != 0, style)) continue;
+            layers = std::max<unsigned>(layers, static_cast<unsigned>(Get(body, 2, 2)));
+            for (std::vector<sJp2CodingStyle>& list : styles) {
+                if (segment.tile) list.push_back(style);
+                else list.front() = style;
+            }
+        } else if (body.size() >= 2) {
+            const auto component = static_cast<unsigned char>(body[0]);
+            sJp2CodingStyle style;
+            if (component >= components || !ReadCodingStyle(body, 2, (body[1] & 1) != 0, style)) continue;
+            if (segment.tile) styles[component].push_back(style);
+            else styles[component].front() = style;
+        }
+    }
+    for (std::vector<sJp2CodingStyle>& list : styles)
+        for (sJp2CodingStyle& style : list) style.layers = layers;
+    return styles;
+}
+
+// The decoder builds, for each tile in turn, the precincts and code blocks
+// of every component's resolutions and walks every packet, whether the file
+// holds data for it or not. A codestream whose grid of them needs more than
+// its coded data can stand for is refused before the decoder builds it; the
+// bytes the largest tile's grid takes are the result.
+std::uint64_t CheckCodestreamGrid(const std::vector<sJp2StyleSegment>& segments, std::uint64_t components,
+                                  const sJp2Axis& x, const sJp2Axis& y, std::uint64_t tiles, std::uint64_t coded,
+                                  const std::string& name)
+{
+    std::uint64_t gridBytes = 0, tileBytes = 0, packets = 0, precincts = 0, codeBlocks = 0;
+    const auto bytesOf = [](std::uint64_t blocks, std::uint64_t bandPrecincts) {
+        return blocks * kCodeBlockBytes + bandPrecincts * kBandPrecinctBytes;
+    };
+    for (const std::vector<sJp2CodingStyle>& list : CodingStyles(segments, components)) {
+        std::uint64_t bytes = 0, tile = 0, walked = 0;
+        sJp2GridCount largest;
+        for (const sJp2CodingStyle& style : list) {
+            const sJp2GridCount count = CountGrid(style, x, y);
+            const std::uint64_t b = bytesOf(count.codeBlocks, count.bandPrecincts);
+            if (b > bytes) {
+                bytes = b;
+                largest = count;
+            }
+            tile = std::max(tile, bytesOf(count.tileCodeBlocks, count.tileBandPrecincts));
+            walked = std::max(walked, count.precincts * style.layers);
+        }
+        gridBytes += bytes;
+        tileBytes += tile;
+        packets += walked;
+        precincts += largest.bandPrecincts;
+        codeBlocks += largest.codeBlocks;
+    }
+    const std::string picture = "its picture of " + std::to_string(x.end - x.origin) + " x " +
+                                std::to_string(y.end - y.origin) + " pixels" +
+                                (tiles == 1 ? std::string() : " in " + std::to_string(tiles) + " tiles");
+    if (!DecodedBytesCarried(gridBytes, coded))
+        ThrowJpeg2000(kJp2ErrDecode,
+                      ("The JPEG 2000 file %1% is damaged: " + picture + " is divided into " +
+                       std::to_string(precincts) + " sub-band precincts and " + std::to_string(codeBlocks) +
+                       " code blocks, for which the decoder takes about " + std::to_string(gridBytes >> 20) +
+                       " MB; that needs at least " + std::to_string(StoredBytesNeeded(gridBytes)) +
+                       " bytes of coded data, the file holds " + std::to_string(coded) + ".")
+                          .c_str(),
+                      name);
+    if (packets > kUnbackedPackets && packets > coded)
+        ThrowJpeg2000(kJp2ErrDecode,
+                      ("The JPEG 2000 file %1% is damaged: " + picture + " holds " + std::to_string(packets) +
+                       " packets; beyond " + std::to_string(kUnbackedPackets) +
+                       " packets each needs a byte of coded data, the file holds " + std::to_string(coded) + ".")
+                          .c_str(),
+                      name);
+    return tileBytes;
+}
+
 // The image and tile sizes of the SIZ marker are checked before the codec
-// allocates anything for them.
-void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& name, bool mapped)
+// allocates anything for them; the result is what the codec's grid of
+// precincts and code blocks takes for the largest tile (CheckCodestreamGrid).
+std::uint64_t CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& name, bool mapped)
 {
     if (codestream.size() < 42 || !codestream.StartsWith(kCodestreamStart))
         ThrowJpeg2000(kJp2ErrDecode, "Failed to decode image from file %1%.", name + " (the codestream has no image and tile size (SIZ) header)");
@@ -607,13 +830,15 @@ void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& 
     // (CodestreamCodedBytes): tiles whose packets are empty decode to a flat
     // picture of any size, and the codec works through the whole of it;
     // comments and other header segments hold none of it.
+    std::uint64_t gridBytes = 0;
     if (codestream.size() >= 42 + 3 * components) {
         std::uint64_t decoded = 0;
         for (std::uint64_t c = 0; c < components; ++c) {
             const std::uint64_t bits = (codestream.Get(42 + 3 * c, 1) & 0x7F) + 1;
             decoded += (width - x0) * (height - y0) * ((bits + 7) / 8);
         }
-        const std::uint64_t coded = CodestreamCodedBytes(codestream);
+        std::vector<sJp2StyleSegment> styles;
+        const std::uint64_t coded = CodestreamCodedBytes(codestream, &styles);
         if (!DecodedBytesCarried(decoded, coded))
             ThrowJpeg2000(kJp2ErrDecode,
                   ("The JPEG 2000 file %1% is damaged: its picture of " + std::to_string(width - x0) + " x " +
@@ -622,7 +847,10 @@ void CheckCodestreamSize(const CCodestreamBytes& codestream, const std::string& 
                    " bytes of coded data, the file holds " + std::to_string(coded) + ".")
                       .c_str(),
                   name);
+        gridBytes = CheckCodestreamGrid(styles, components, sJp2Axis{x0, width, tileX0, tileWidth},
+                                        sJp2Axis{y0, height, tileY0, tileHeight}, tiles, coded, name);
     }
+    return gridBytes;
 }
 
 void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& name, CSafePtr<CImage>& result,
@@ -633,7 +861,7 @@ void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& nam
     const int colourSpace = header.colourSpace;
     if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
         Refuse(kColourRefusal, name, "colour space " + std::to_string(colourSpace));
-    CheckCodestreamSize(codestream, name, header.hasMapping);
+    const std::uint64_t gridBytes = CheckCodestreamSize(codestream, name, header.hasMapping);
     CJp2Codec h;
     h.memory.input = &codestream;
     h.codec = opj_create_decompress(OPJ_CODEC_J2K);
@@ -676,16 +904,17 @@ void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& nam
         opj_destroy_cstr_info(&info);
     }
     const bool tiled = tileColumns * tileRows > 1;
-    // The codec keeps every component of a tile as 32-bit samples, and the
-    // image takes its own bytes: a picture that needs more than the machine
-    // has free is refused before either is allocated.
+    // The codec keeps every component of a tile as 32-bit samples beside its
+    // grid of precincts and code blocks, and the image takes its own bytes:
+    // a picture that needs more than the machine has free is refused before
+    // either is allocated.
     {
         const std::uint64_t pixelCount = std::uint64_t{width} * height;
         const std::uint64_t tilePixels = tiled ? tileWidth * tileHeight : pixelCount;
         // A tile decoded on its own also passes through a buffer of at most
         // 4 bytes a sample.
         const std::uint64_t codec = tilePixels * 4 * h.image->numcomps * (tiled ? 2 : 1);
-        const std::uint64_t needed = codec + pixelCount * channels.size() * ((precision + 7) / 8);
+        const std::uint64_t needed = codec + gridBytes + pixelCount * channels.size() * ((precision + 7) / 8);
         const std::uint64_t available = AvailableMemoryBytes();
         if (available != 0 && needed > available)
             ThrowJpeg2000(kJp2ErrDecode,
@@ -929,8 +1158,10 @@ struct sJp2BoxPlace {
 };
 
 // The boxes of SIZE bytes, whose bytes READ(pos, count) gives (fewer at the
-// end), as ReadJp2Boxes finds them.
-template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend);
+// end), as ReadJp2Boxes finds them; *MALFORMED (when given) tells whether the
+// walk stopped at a box whose length does not fit where it stands.
+template <typename Read>
+std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend, bool* malformed = nullptr);
 
 // A box type as a message shows it: four printable characters in quotes,
 // anything else (a damaged header) as the hexadecimal number it holds.
@@ -962,6 +1193,37 @@ std::string BoxRunningPastEnd(const CInputFile& file)
     }
 }
 
+// What is wrong with the boxes of a file whose codestream (the top-level box
+// CODESTREAM) is decoded all the same: no header box before it, a header box
+// without an image header or with one of another size, a box whose length
+// does not fit where it stands (MALFORMED: at the top level). The reference
+// decoder refuses such a file; the picture is shown with this note. Empty
+// when the boxes are sound.
+std::string Jp2BoxDamage(const std::vector<sJp2Box>& topLevel, std::size_t codestream, bool malformed,
+                         const std::string& name)
+{
+    const std::string shown = ": its picture is shown as its codestream holds it.";
+    const sJp2Box* jp2h = nullptr;
+    for (std::size_t i = 0; i < codestream && !jp2h; ++i)
+        if (topLevel[i].type == "jp2h") jp2h = &topLevel[i];
+    if (!jp2h) return "The file " + name + " has no JP2 header box ('jp2h') before its codestream" + shown;
+    bool childMalformed = false;
+    const std::string& data = jp2h->data;
+    const std::vector<sJp2BoxPlace> children = WalkJp2Boxes(
+        data.size(), [&](std::uint64_t pos, std::size_t count) { return data.substr(static_cast<std::size_t>(pos), count); },
+        false, &childMalformed);
+    if (childMalformed)
+        return "The JP2 header box of file " + name + " holds a box whose declared length does not fit the header box" + shown;
+    const auto ihdr = std::find_if(children.begin(), children.end(), [](const sJp2BoxPlace& b) { return b.type == "ihdr"; });
+    if (ihdr == children.end())
+        return "The JP2 header box of file " + name + " has no image header box ('ihdr')" + shown;
+    if (ihdr->length != 14)
+        return "The image header box ('ihdr') of file " + name + " holds " + std::to_string(ihdr->length) +
+               " bytes instead of 14" + shown;
+    if (malformed) return "The file " + name + " holds a box whose declared length does not fit the file" + shown;
+    return std::string();
+}
+
 CSafePtr<CImage> ReadJp2(const std::string& name)
 {
     // The file is read where it lies: its boxes' headers are walked, the
@@ -976,8 +1238,9 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     if (start.compare(0, kSignature.size(), kSignature) != 0)
         ThrowJpeg2000(kJp2ErrNotJp2, "File %1% is not known Jpeg 2000 format.", name);
-    const std::vector<sJp2BoxPlace> places =
-        WalkJp2Boxes(input.Size(), [&](std::uint64_t pos, std::size_t count) { return input.Bytes(pos, count); }, false);
+    bool malformed = false;
+    const std::vector<sJp2BoxPlace> places = WalkJp2Boxes(
+        input.Size(), [&](std::uint64_t pos, std::size_t count) { return input.Bytes(pos, count); }, false, &malformed);
     std::vector<sJp2Box> boxes;
     boxes.reserve(places.size());
     std::size_t codestream = places.size();
@@ -1000,6 +1263,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     }
     const std::vector<sJp2Box> headerBoxes = CollectJp2HeaderBoxes(boxes, codestream, name);
     const sJp2Header header = ReadJp2Header(headerBoxes, name);
+    const std::string damage = Jp2BoxDamage(boxes, codestream, malformed, name);
     DecodeCodestream(CCodestreamBytes(input, places[codestream].begin, places[codestream].length), name, image, header);
     if (!header.iccProfile.empty()) ApplyIccProfile(header.iccProfile, *image, image->bits, name);
     // The image XML: the first XML box after the codestream whose root is image.
@@ -1020,6 +1284,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
         }
     }
     if (xml.Get()) image->SetInfo(xml);
+    if (!damage.empty()) SetImageDamageNote(*image, damage);
     return image;
 }
 
@@ -1052,8 +1317,9 @@ std::vector<sJp2Box> ReadJp2Boxes(const std::string& file, bool descend)
 
 namespace {
 
-template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend)
+template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t size, Read read, bool descend, bool* malformed)
 {
+    if (malformed) *malformed = false;
     std::vector<sJp2BoxPlace> boxes;
     struct Range {
         std::uint64_t begin, end;
@@ -1073,6 +1339,7 @@ template <typename Read> std::vector<sJp2BoxPlace> WalkJp2Boxes(std::uint64_t si
             end = range.end;
         else if (length < header || length > range.end - range.begin) {
             stack.clear(); // malformed: stop the walk
+            if (malformed) *malformed = true;
             break;
         } else
             end = range.begin + length;

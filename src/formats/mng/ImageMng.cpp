@@ -138,37 +138,42 @@ void CreateHandle(sMngContext& context)
     Check(context, mng_setcb_writedata(context.handle, MngWriteData));
 }
 
-// Reverses the PNG row filters in place; false for an unknown filter type.
-bool Unfilter(unsigned char* rows, std::size_t height, std::size_t rowBytes, std::size_t pixelBytes)
+// Reverses the PNG filter of one row in place: LINE holds the filter type
+// and ROWBYTES bytes, PREV the row before it unfiltered (zeros above the
+// first row). False for an unknown filter type.
+bool UnfilterRow(unsigned char* line, const unsigned char* prev, std::size_t rowBytes, std::size_t pixelBytes)
 {
-    const std::size_t stride = rowBytes + 1;
-    for (std::size_t r = 0; r < height; ++r) {
-        unsigned char* line = rows + r * stride;
-        const unsigned char filter = line[0];
-        unsigned char* cur = line + 1;
-        const unsigned char* prev = r > 0 ? rows + (r - 1) * stride + 1 : nullptr;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= pixelBytes ? cur[i - pixelBytes] : 0;
-            const int up = prev ? prev[i] : 0;
-            const int corner = prev && i >= pixelBytes ? prev[i - pixelBytes] : 0;
-            int add = 0;
-            switch (filter) {
-            case 0: break;
-            case 1: add = left; break;
-            case 2: add = up; break;
-            case 3: add = (left + up) / 2; break;
-            case 4: {
-                const int p = left + up - corner;
-                const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - corner);
-                add = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : corner);
-                break;
-            }
-            default: return false;
-            }
-            cur[i] = static_cast<unsigned char>(cur[i] + add);
+    unsigned char* cur = line + 1;
+    const std::size_t first = std::min(pixelBytes, rowBytes);
+    switch (line[0]) {
+    case 0:
+        break;
+    case 1:
+        for (std::size_t i = pixelBytes; i < rowBytes; ++i) cur[i] = static_cast<unsigned char>(cur[i] + cur[i - pixelBytes]);
+        break;
+    case 2:
+        for (std::size_t i = 0; i < rowBytes; ++i) cur[i] = static_cast<unsigned char>(cur[i] + prev[i]);
+        break;
+    case 3:
+        for (std::size_t i = 0; i < first; ++i) cur[i] = static_cast<unsigned char>(cur[i] + prev[i] / 2);
+        for (std::size_t i = pixelBytes; i < rowBytes; ++i)
+            cur[i] = static_cast<unsigned char>(cur[i] + (cur[i - pixelBytes] + prev[i]) / 2);
+        break;
+    case 4:
+        // The left and corner bytes are 0 for the first pixel: the predictor
+        // is the byte above.
+        for (std::size_t i = 0; i < first; ++i) cur[i] = static_cast<unsigned char>(cur[i] + prev[i]);
+        for (std::size_t i = pixelBytes; i < rowBytes; ++i) {
+            const int left = cur[i - pixelBytes], up = prev[i], corner = prev[i - pixelBytes];
+            const int p = left + up - corner;
+            const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - corner);
+            cur[i] = static_cast<unsigned char>(cur[i] + ((pa <= pb && pa <= pc) ? left : (pb <= pc ? up : corner)));
         }
-        line[0] = 0;
+        break;
+    default:
+        return false;
     }
+    line[0] = 0;
     return true;
 }
 
@@ -325,18 +330,28 @@ CSafePtr<CImage> ReadMng(const std::string& name)
                                     std::to_string(kMaxDecodedImageBytes >> 20) + " MB");
     CSafePtr<CImage> image(new CImage(width, height, first.depth, 0, static_cast<unsigned>(frames), type));
     const std::size_t rowBytes = std::size_t{width} * image->bytesPerPixel;
-    const std::size_t scanBytes = (rowBytes + 1) * height;
-    std::vector<unsigned char> scan(scanBytes);
+    const std::size_t filterBytes = std::max<std::size_t>(1, image->bytesPerPixel);
+    // A frame's data chunks are inflated as one stream a row at a time, each
+    // row (its filter type first) unfiltered against the one before it and
+    // put into the frame: beside the image only two rows and a piece of the
+    // file are held.
+    const std::size_t stride = rowBytes + 1;
+    std::vector<unsigned char> lines(2 * stride);
     for (unsigned f = 0; f < image->frameCount; ++f) {
-        // One frame's data chunks inflated as one stream into its rows.
         z_stream z;
         std::memset(&z, 0, sizeof z);
         if (inflateInit(&z) != Z_OK) ThrowMng(kMngErrNew, "new failed");
-        z.next_out = scan.data();
-        z.avail_out = static_cast<uInt>(scanBytes);
+        unsigned char* line = lines.data();
+        unsigned char* prev = lines.data() + stride;
+        std::fill(prev, prev + stride, static_cast<unsigned char>(0));
+        unsigned char* frame = image->GetFrameBuffer(f);
+        std::size_t row = 0;
+        z.next_out = line;
+        z.avail_out = static_cast<uInt>(stride);
         int result = Z_OK;
+        bool filterKnown = true;
         for (const auto& [at, length] : images[f].data) {
-            for (std::uint32_t done = 0; done < length && result == Z_OK;) {
+            for (std::uint32_t done = 0; done < length && result == Z_OK && row < height && filterKnown;) {
                 const std::size_t count = std::min<std::size_t>(kPiece, length - done);
                 piece.resize(count);
                 if (!file.Read(at + done, piece.data(), count)) {
@@ -345,28 +360,34 @@ CSafePtr<CImage> ReadMng(const std::string& name)
                 }
                 z.next_in = piece.data();
                 z.avail_in = static_cast<uInt>(count);
-                result = inflate(&z, Z_NO_FLUSH);
+                while (result == Z_OK && row < height && (z.avail_in > 0 || z.avail_out == 0)) {
+                    if (z.avail_out != 0) result = inflate(&z, Z_NO_FLUSH);
+                    if (z.avail_out != 0) continue;
+                    if (!UnfilterRow(line, prev + 1, rowBytes, filterBytes)) {
+                        filterKnown = false;
+                        break;
+                    }
+                    unsigned char* out = frame + row * rowBytes;
+                    std::memcpy(out, line + 1, rowBytes);
+                    if (type == CImage::TypeColour) {
+                        if (first.depth == 8)
+                            SwapRedBlue8(out, width);
+                        else
+                            SwapRedBlue16(reinterpret_cast<std::uint16_t*>(out), width);
+                    }
+                    std::swap(line, prev);
+                    ++row;
+                    z.next_out = line;
+                    z.avail_out = static_cast<uInt>(stride);
+                }
                 done += static_cast<std::uint32_t>(count);
             }
-            if (result != Z_OK) break;
+            if (result != Z_OK || row == height || !filterKnown) break;
         }
-        const std::size_t produced = scanBytes - z.avail_out;
         inflateEnd(&z);
-        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || produced != scanBytes)
+        if (!filterKnown) ThrowMng(kMngErrColour, "Filter type not supported");
+        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || row != height)
             ThrowMng(kMngErrColour, "Damaged image data");
-        if (!Unfilter(scan.data(), height, rowBytes, std::max<std::size_t>(1, image->bytesPerPixel)))
-            ThrowMng(kMngErrColour, "Filter type not supported");
-        unsigned char* frame = image->GetFrameBuffer(f);
-        for (std::size_t r = 0; r < height; ++r) {
-            unsigned char* row = frame + r * rowBytes;
-            std::memcpy(row, scan.data() + r * (rowBytes + 1) + 1, rowBytes);
-            if (type == CImage::TypeColour) {
-                if (first.depth == 8)
-                    SwapRedBlue8(row, width);
-                else
-                    SwapRedBlue16(reinterpret_cast<std::uint16_t*>(row), width);
-            }
-        }
     }
     image->orientation = 7;
     for (const std::string& text : infoTexts) {

@@ -1,6 +1,7 @@
 #include "formats/png/ImagePng.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,16 @@ using tTextInfo = std::map<std::string, std::string>;
 // Largest ancillary chunk the reader accepts (text chunks with the image XML included).
 constexpr png_alloc_size_t kMaxChunkBytes = 32u << 20;
 
+// Text the text chunks of a file may hold as a whole, inflated.
+constexpr std::uint64_t kMaxFileTextBytes = 32u << 20;
+// The image XML's elements and tag attributes (its "<" and "=" characters)
+// that need no bytes of their chunk, and how many each further byte of the
+// chunk that carries it may stand for: a tree is read at a size its file
+// pays for, not at the size its text inflates to.
+constexpr std::uint64_t kUnbackedXmlMarks = 65536;
+constexpr std::uint64_t kXmlMarksPerChunkByte = 16;
+const char kImageInfoKey[] = "QVImageInfo";
+
 const sModuleDesc& PngModule()
 {
     return kPngFileModuleDesc;
@@ -30,6 +41,66 @@ const sModuleDesc& PngModule()
 [[noreturn]] void ThrowPng(std::uint32_t error, const char* templ, const std::string& param = std::string())
 {
     throw ePngFileExcpt(error, PngModule().Id, PngModule(), templ, param);
+}
+
+// What a text chunk (tEXt, zTXt, iTXt) holds once inflated: its bytes, and
+// the "<" and "=" among them. The inflation stops once more than LIMIT bytes
+// came out; nothing of it is kept.
+struct sPngTextSize {
+    std::uint64_t bytes = 0;
+    std::uint64_t marks = 0;
+    std::string key;
+};
+
+void CountMarks(const unsigned char* text, std::size_t count, sPngTextSize& size)
+{
+    size.bytes += count;
+    for (std::size_t i = 0; i < count; ++i) size.marks += text[i] == '<' || text[i] == '=';
+}
+
+// False when the chunk is no text chunk or not of the form the library reads
+// (the library then passes over it or fails on its own).
+bool MeasurePngText(const std::string& type, const unsigned char* data, std::size_t length, std::uint64_t limit,
+                    sPngTextSize& size)
+{
+    if (type != "tEXt" && type != "zTXt" && type != "iTXt") return false;
+    const auto* keyEnd = static_cast<const unsigned char*>(std::memchr(data, 0, length));
+    if (!keyEnd) return false;
+    size.key.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(keyEnd - data));
+    std::size_t pos = static_cast<std::size_t>(keyEnd - data) + 1;
+    bool compressed = type == "zTXt";
+    if (type == "zTXt") {
+        ++pos; // compression method
+    } else if (type == "iTXt") {
+        if (length < pos + 2) return false;
+        compressed = data[pos] != 0;
+        pos += 2;
+        for (int field = 0; field < 2; ++field) { // language tag, translated keyword
+            const void* end = pos < length ? std::memchr(data + pos, 0, length - pos) : nullptr;
+            if (!end) return false;
+            pos = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - data) + 1;
+        }
+    }
+    if (pos > length) return false;
+    if (!compressed) {
+        CountMarks(data + pos, length - pos, size);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    unsigned char out[16384];
+    z.next_in = const_cast<unsigned char*>(data + pos);
+    z.avail_in = static_cast<uInt>(length - pos);
+    int result = Z_OK;
+    while (result == Z_OK && size.bytes <= limit) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        result = inflate(&z, Z_NO_FLUSH);
+        CountMarks(out, sizeof out - z.avail_out, size);
+        if (result == Z_BUF_ERROR && z.avail_out != 0) break; // input used up
+    }
+    inflateEnd(&z);
+    return true;
 }
 
 // State shared with the library's callbacks: the message of a library error
@@ -284,9 +355,14 @@ void GetPngTextInfo(CPngReadPtr& h, tTextInfo& texts)
 {
     png_textp entries = nullptr;
     const int count = png_get_text(h.png, h.info, &entries, nullptr);
+    // The library gives the length of an international text (iTXt) in
+    // itxt_length, its text_length being 0.
     for (int i = 0; i < count; ++i)
-        if (entries[i].key)
-            texts[entries[i].key] = entries[i].text ? std::string(entries[i].text, entries[i].text_length) : "";
+        if (entries[i].key) {
+            const png_text& entry = entries[i];
+            const std::size_t length = entry.compression >= PNG_ITXT_COMPRESSION_NONE ? entry.itxt_length : entry.text_length;
+            texts[entry.key] = entry.text ? std::string(entry.text, length) : "";
+        }
 }
 
 void ReadPngPhysicalSize(CPngReadPtr& h, CImage& image)
@@ -300,7 +376,7 @@ void ApplyPngTexts(CPngReadPtr& h, CImage& image)
 {
     tTextInfo texts;
     GetPngTextInfo(h, texts);
-    const auto info = texts.find("QVImageInfo");
+    const auto info = texts.find(kImageInfoKey);
     if (info != texts.end()) {
         image.SetInfoXmlText(info->second);
     } else {
@@ -344,7 +420,9 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
 {
     const std::string data = ReadInputFile<ePngFileExcpt>(PngModule(), name);
     // A chunk that claims more bytes than the file holds ends the read as the
-    // library's short read would, before the library allocates for it.
+    // library's short read would, before the library allocates for it. The
+    // text chunks are measured before the library inflates any of them.
+    std::uint64_t textBytes = 0;
     for (std::size_t pos = 8; pos + 8 <= data.size();) {
         const std::size_t length = (static_cast<std::size_t>(static_cast<unsigned char>(data[pos])) << 24) |
                                    (static_cast<std::size_t>(static_cast<unsigned char>(data[pos + 1])) << 16) |
@@ -357,6 +435,27 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
                       .c_str(),
                   name);
         if (data.compare(pos + 4, 4, "IEND") == 0) break;
+        sPngTextSize text;
+        if (MeasurePngText(data.substr(pos + 4, 4), reinterpret_cast<const unsigned char*>(data.data()) + pos + 8,
+                           length, kMaxFileTextBytes - textBytes, text)) {
+            textBytes += text.bytes;
+            if (textBytes > kMaxFileTextBytes)
+                ThrowPng(kPngErrFormat,
+                         ("Failed to read file %1%. Its text chunks hold more than " +
+                          std::to_string(kMaxFileTextBytes >> 20) + " MB of text once inflated; a file may hold at most " +
+                          std::to_string(kMaxFileTextBytes >> 20) + " MB.")
+                             .c_str(),
+                         name);
+            const std::uint64_t marks = kUnbackedXmlMarks + kXmlMarksPerChunkByte * length;
+            if (text.key == kImageInfoKey && text.marks > marks)
+                ThrowPng(kPngErrFormat,
+                         ("Failed to read file %1%. Its image information of " + std::to_string(length) +
+                          " bytes holds " + std::to_string(text.marks) +
+                          " elements and attributes; a chunk of that size may hold at most " + std::to_string(marks) +
+                          ".")
+                             .c_str(),
+                         name);
+        }
         pos += length + 12;
     }
     CPngReadPtr h;
