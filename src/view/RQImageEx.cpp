@@ -104,9 +104,15 @@ void TRQImageEx::SetUndoBufferMaxSize(int size)
 
 // ---- coalescing setters ----
 
+// Contrast and brightness are read off the window; setting the value they
+// read as already would put the window on the whole per cent's step without
+// an undo record, so that undoing a later change could not give this
+// display back. Such a call changes nothing.
+
 void TRQImageEx::SetContrast(int contrast)
 {
     if (Suppress) return TRQImage::SetContrast(contrast);
+    if (contrast == GetContrast()) return;
     const int before = GetContrast();
     const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotContrast);
@@ -122,6 +128,7 @@ void TRQImageEx::SetContrast(int contrast)
 void TRQImageEx::SetBrightness(int brightness)
 {
     if (Suppress) return TRQImage::SetBrightness(brightness);
+    if (brightness == GetBrightness()) return;
     const int before = GetBrightness();
     const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotBrightness);
@@ -139,6 +146,7 @@ void TRQImageEx::SetCB(int brightness, int contrast)
     if (Suppress) return TRQImage::SetCB(brightness, contrast);
     const int c = GetContrast();
     const int b = GetBrightness();
+    if (brightness == b && contrast == c) return;
     const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotCB);
     TRQImage::SetBrightness(brightness);

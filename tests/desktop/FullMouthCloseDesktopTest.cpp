@@ -159,3 +159,34 @@ TEST(FullMouthClose, AnEditedSeriesFromTheFolderClosesWithoutAQuestion)
         << "the other patient did not open" << viewer.Output();
     EXPECT_FALSE(QuestionBox(viewer)) << "a box came up on switching patient" << viewer.Output();
 }
+
+// A slot image opened in its own window belongs to its series window: the
+// series window's close button closes both, and nothing of either is left.
+TEST(FullMouthClose, ASlotWindowClosesWithItsSeriesWindow)
+{
+    Viewer viewer;
+    // The "Series" row is the last: its thumbnail opens the series window.
+    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
+    viewer.ParkPointer();
+    const Rect seriesWindow = viewer.documentWindow;
+    ASSERT_GT(seriesWindow.w, 60);
+    const Shot series = viewer.ImageShot();
+    const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
+    ASSERT_TRUE(slot) << "no slot picture in the series window" << viewer.Output();
+
+    const Shot before = viewer.AreaShot();
+    viewer.session.DoubleClick(*slot);
+    viewer.ParkPointer();
+    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000))
+        << "the slot image did not open" << viewer.Output();
+    viewer.session.WaitStable(before.area, 300);
+    viewer.Save("slot-window-over-series");
+    // The series window's close button, at the right end of its title bar
+    // (the slot image's window lies over its left part).
+    viewer.session.Click({seriesWindow.x + seriesWindow.w - 12, seriesWindow.y + 10});
+    viewer.ParkPointer();
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() < 0.01; }, Session::kPatienceMs))
+        << "a window is left in the area after the series window closed" << viewer.Output();
+    viewer.Save("series-window-closed");
+    EXPECT_FALSE(QuestionBox(viewer)) << "a box came up on closing the series window" << viewer.Output();
+}

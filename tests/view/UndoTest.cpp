@@ -222,6 +222,20 @@ TEST(ImageUndo, UndoingADisplayChangeGivesTheFormerDisplayExactly)
         {"brightness", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetBrightness(d.GetBrightness() + 17); }},
         {"contrast", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetContrast(d.GetContrast() + 23); }},
         {"both", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetCB(d.GetBrightness() - 9, d.GetContrast() + 11); }},
+        // A drag in the curve sets the values it starts from first.
+        {"curve drag", wpKeepContrastBrightness,
+         [](TRQImageEx& d) {
+             const int b = d.GetBrightness();
+             const int c = d.GetContrast();
+             d.SetCB(b, c);
+             d.SetCB(b + 4, c - 6);
+             d.SetCB(b + 8, c - 12);
+         }},
+        {"brightness bar from where it stands", wpKeepContrastBrightness,
+         [](TRQImageEx& d) {
+             d.SetBrightness(d.GetBrightness());
+             d.SetBrightness(d.GetBrightness() + 5);
+         }},
         {"window width", wpKeepAutoWindowing, [](TRQImageEx& d) { d.SetAutoWindowWidthPercent(63); }},
         {"gamma", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetGamma(CurrencyFromDouble(1.7)); }},
         {"squeeze", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetSqueeze(CurrencyFromDouble(0.3)); }},
