@@ -98,16 +98,19 @@ struct Area : ShellFormsApplicationFirst {
 };
 
 // A reconstruction of 64 x 64 x 6 voxels loaded into a reconstruction series
-// form, shown maximised in the area.
-void ShowSmallShellReconstruction(Area& a, IRQDocumentForm*& form, TRQShellRecoSeriesForm*& reco)
+// form (read-only unless asked otherwise), shown maximised in the area.
+void ShowSmallShellReconstruction(Area& a, IRQDocumentForm*& form, TRQShellRecoSeriesForm*& reco,
+                                  bool readOnly = true, CSafePtr<CImageSeries>* loaded = nullptr)
 {
     CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
     volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetImageModality(volume->info, rqitReconstruction);
     CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
     series->AddImage(volume);
+    if (loaded)
+        *loaded = series;
     form = a.factory.CreateForm(rqfkRecoSeries);
-    ASSERT_TRUE(form->LoadSeries(series, true));
+    ASSERT_TRUE(form->LoadSeries(series, readOnly));
     a.Show(form);
     reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
     ASSERT_NE(reco, nullptr);
@@ -658,16 +661,10 @@ TEST(ZQMShellForms, TheReconstructionWindowSavesItsSlicesIntoTheSeries)
 {
     for (const bool stores : {false, true}) {
         Area a;
-        CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
-        volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-        SetImageModality(volume->info, rqitReconstruction);
-        CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
-        series->AddImage(volume);
-        IRQDocumentForm* form = a.factory.CreateForm(rqfkRecoSeries);
-        ASSERT_TRUE(form->LoadSeries(series, false));
-        a.Show(form);
-        auto* reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
-        ASSERT_NE(reco, nullptr);
+        IRQDocumentForm* form = nullptr;
+        TRQShellRecoSeriesForm* reco = nullptr;
+        CSafePtr<CImageSeries> series;
+        ASSERT_NO_FATAL_FAILURE(ShowSmallShellReconstruction(a, form, reco, false, &series));
         std::vector<CSafePtr<CXmlTreeNode>> written;
         int updates = 0;
         reco->OnExecuteSaveDialog = [](TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed) {
