@@ -10,6 +10,7 @@
 #include "shell/RQFormManager.h"
 #include "shell/TomographyPorts.h"
 #include "support/qt/QtTestSupport.h"
+#include "tomo/qt/ZQMWindowHost.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -391,20 +392,6 @@ TEST(ShellImageFormClose, WithoutTheQuestionAsksNothingAndTheOwnCloseStillAsks)
 }
 
 
-// The windows of an MDI area as the form manager walks them.
-class CWindowArea : public IRQDocumentArea {
-public:
-    int GetChildCount() const override { return static_cast<int>(Forms.size()); }
-    IRQDocumentForm* GetChildForm(int index) const override { return Forms[static_cast<std::size_t>(index)]; }
-    IRQDocumentForm* GetActiveForm() const override { return Forms.empty() ? nullptr : Forms.back(); }
-    void ActivateChild(IRQDocumentForm*) override {}
-    void RestoreChild(IRQDocumentForm*) override {}
-    int GetClientWidth() const override { return 800; }
-    int GetClientHeight() const override { return 600; }
-    void Update() override {}
-    std::vector<IRQDocumentForm*> Forms;
-};
-
 // A window opened from another window's image closes with the last window it
 // is linked to; one linked to another open window only drops the link.
 TEST(ShellImageFormLinks, AWindowClosesWithTheLastWindowItIsLinkedTo)
@@ -415,7 +402,8 @@ TEST(ShellImageFormLinks, AWindowClosesWithTheLastWindowItIsLinkedTo)
     mdi.show();
     SetGlobalMDIParent(&mdi);
     TRQDocumentFormFactory factory;
-    CWindowArea area;
+    // The windows of the area as the form manager walks them.
+    zqmtest::CArea area;
     TRQFormManager manager(&area, nullptr, nullptr);
     docmsg::SetMessageFunction([](const std::string&, int, int) { return docmsg::ResultCancel; });
     std::vector<QPointer<QWidget>> windows;
