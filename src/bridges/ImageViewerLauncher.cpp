@@ -439,15 +439,11 @@ bool TRQImageViewerLauncher::LaunchWithDicomFile(CSafePtr<CImage>& image, std::u
 {
     std::vector<CSafePtr<CImage>> dicom;
     if (!CreateDicom(dicom, options, image, series, study, patient, true)) return false;
-    // Every DICOM image the conversion delivered is written; the viewer is
-    // given the first file, the others lie beside it in the work folder.
-    std::vector<std::string> files;
-    for (const CSafePtr<CImage>& item : dicom) {
-        std::string file;
-        if (!SaveDicomFile(file, item, series)) return false;
-        files.push_back(file);
-    }
-    return StartViewer(info, GetCommandLineArguments(info, files.front()));
+    // The viewer is given one file: the first DICOM image, whatever number
+    // the conversion delivered.
+    std::string file;
+    if (!SaveDicomFile(file, dicom.front(), series)) return false;
+    return StartViewer(info, GetCommandLineArguments(info, file));
 }
 
 namespace {

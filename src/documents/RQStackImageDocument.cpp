@@ -715,7 +715,6 @@ bool TRQStackImageDocument::DoStackExport(bool asDicom, bool anonymous, bool pro
                                    const TRQStackExportLayer& layer, const CSafePtr<CImage>& image) {
         return OnExportImages ? OnExportImages(this, fileName, p, Patient, layer.Study, layer.Series, image) : false;
     };
-    exporter.ReportError = [this](const TRQError& error) { DoError(error); };
     const bool result = exporter.Export(params, layers, ActiveIndex, processed);
     Progress = 0;
     Operation = 0;

@@ -49,11 +49,9 @@ std::string StackLayerDistanceText(const CSafePtr<CImage>& image)
     for (char c : raw)
         if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',')
             kept += c;
-    if (kept.empty())
-        return {};
     double value = 0.0;
     const bool negative = TryStrToFloatAnySeparator(kept, value, 0.0) && value < 0.0;
-    if (!negative && kept[0] != '+')
+    if (!negative && (kept.empty() || kept[0] != '+'))
         kept = "+" + kept;
     return kept;
 }
@@ -143,12 +141,8 @@ bool TRQStackExporter::Export(const TRQExportParams& params, const std::vector<T
         }
         if (ok)
             ok = ExportImages && ExportImages(fileName, params, layers[i], image);
-        if (!ok) {
+        if (!ok)
             all = false;
-            if (ReportError)
-                ReportError(TRQError("The layer could not be exported.", 2, Component, Function,
-                                     "index=" + std::to_string(layer), false));
-        }
     }
     return all;
 }

@@ -37,8 +37,8 @@ struct TRQStackExportRules {
 
 // The layer's signed centre-layer distance as it goes into a file name: only
 // the characters "+-0123456789.," of the image's distance text are kept, and
-// "+" is put in front unless the number is negative. Empty without a
-// distance.
+// "+" is put in front unless the number is negative ("+" alone without a
+// distance).
 std::string StackLayerDistanceText(const CSafePtr<CImage>& image);
 
 // Folder + FileName (+ "_" + distance with OneFilePerImage) + Extension. The base
@@ -71,13 +71,9 @@ public:
     std::function<void()> NewGroupGuid;
     // Removes DICOM and temporary data from a raw copy's XML.
     std::function<void(const CSafePtr<CXmlTreeNode>& xml)> CleanRawImageXml;
-    // Reports a failed layer (component and function given by the owner).
-    std::function<void(const TRQError& error)> ReportError;
-    std::string Component = "TRQImageStackForm";
-    std::string Function = "DoStackExport";
-
     // Exports the chosen layers (all with OneFilePerImage, else the active one);
-    // true when every one of them was written.
+    // true when every one of them was written. A failed layer is not reported
+    // here: the copy and the writer report their own errors.
     bool Export(const TRQExportParams& params, const std::vector<TRQStackExportLayer>& layers, int activeIndex,
                 bool processed);
 

@@ -128,6 +128,8 @@ std::string AnonymizeTagsStoredText(const std::string& value)
 
 int Clamp(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
 
+int NonZero(int value) { return value != 0 ? value : 1; }
+
 }  // namespace
 
 // The keys of the section in the order they are read and written: each with
@@ -234,13 +236,14 @@ struct TRQOptionsKeyTable {
         v.PiloIntegrationTime = r.Int("pilo_integration_time", 512);
         v.PiloTimeoutLimit = r.Int("pilo_timeout_limit", 3);
         v.PiloHighQualityEnabled = r.Bool("pilo_high_quality_enabled", false);
-        // Loaded values pass the setters' range checks: the sensors and the
-        // border handling divide by them.
-        v.SmallSensorBinning = Clamp(r.Int("small_sensor_binning", 2), 1, 2);
-        v.LargeSensorBinning = Clamp(r.Int("large_sensor_binning", 2), 1, 2);
+        // Loaded values are taken as stored (the setters' range checks are
+        // the dialogs'); only a binning of 0, which the sensors divide by,
+        // reads as 1.
+        v.SmallSensorBinning = NonZero(r.Int("small_sensor_binning", 2));
+        v.LargeSensorBinning = NonZero(r.Int("large_sensor_binning", 2));
         v.IgnoreImageBorderStyle =
             static_cast<TRQIgnoreImgBorderStyle>(r.Word("ignore_image_border", kBorderWords, rqibNever));
-        v.IgnoreImageBorderWidth = Clamp(r.Int("ignore_image_border_width", 3), 1, 255);
+        v.IgnoreImageBorderWidth = r.Int("ignore_image_border_width", 3);
         v.ImageDialogRows =
             TextToImageObjectTypes(r.Text("image_dialog_rows", ImageObjectTypesToText(AllImageObjectTypes())));
         v.PrintBackgroundColor = r.Color("print_background_color", 16777215);
@@ -651,21 +654,17 @@ bool TRQOptionsDialog::Execute()
         return false;
     if (!FormFactory)
         return false;
-    try {
-        std::unique_ptr<IRQOptionsForm> form = FormFactory->CreateForm(static_cast<TRQOptionsDialogMode>(Mode), *this);
-        if (!form)
-            return false;
-        struct TClear {
-            IRQOptionsForm*& Form;
-            ~TClear() { Form = nullptr; }
-        } clear{CurrentForm};
-        CurrentForm = form.get();
-        return form->ShowModal();
-    } catch (const std::exception& e) {
-        TRQError error(e.what(), 2, "TRQOptionsDialog", "Execute", "", false);
-        HandleErrorMessage(error);
+    // A form that fails is freed and no longer current; the exception goes
+    // on to the caller.
+    std::unique_ptr<IRQOptionsForm> form = FormFactory->CreateForm(static_cast<TRQOptionsDialogMode>(Mode), *this);
+    if (!form)
         return false;
-    }
+    struct TClear {
+        IRQOptionsForm*& Form;
+        ~TClear() { Form = nullptr; }
+    } clear{CurrentForm};
+    CurrentForm = form.get();
+    return form->ShowModal();
 }
 
 bool TRQOptionsDialog::Abort() { return CurrentForm ? CurrentForm->Abort() : true; }

@@ -21,11 +21,20 @@ std::string Attr(const tXmlTreeNodePtr& node, const char* name)
     return node.Get() ? node->GetAttributeChildValue(name) : std::string();
 }
 
+// The element with a full-mouth series' date and time: a child of that name,
+// or the printed series record itself, whose XML is that element.
+tXmlTreeNodePtr FullMouthSeriesElement(const tXmlTreeNodePtr& root)
+{
+    const tXmlTreeNodePtr child = Child(root, "full_mouth_series");
+    if (child.Get() || !root.Get() || root->GetName() != "full_mouth_series") return child;
+    return root;
+}
+
 // Date and time of the image in the locale's forms; empty without a valid date.
 std::string ImageDateTime(const TRQBitmap& record, const tXmlTreeNodePtr& root)
 {
     const bool series = record.BitmapType == BT_FULL_MOUTH_SERIES;
-    const tXmlTreeNodePtr node = Child(root, series ? "full_mouth_series" : "general");
+    const tXmlTreeNodePtr node = series ? FullMouthSeriesElement(root) : Child(root, "general");
     const std::string date = IsoDateTextToDisplayText(Attr(node, series ? "date" : "date_of_image"));
     if (date.empty()) return std::string();
     return date + " " + IsoTimeTextToDisplayText(Attr(node, series ? "time" : "time_of_image"));

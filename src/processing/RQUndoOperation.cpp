@@ -60,6 +60,14 @@ void RestoreFreePreset(const TRQFreePresetValues& v, TRQUndoImageTarget& target)
     }
 }
 
+// A window kept by a record goes back while contrast and brightness keep
+// it; under the automatic window the window follows its width percentage.
+void RestoreKeptWindow(const TRQUndoWindow& window, TRQUndoImageTarget& target)
+{
+    if (window.Kept && target.GetWindowingPriority() == wpKeepContrastBrightness)
+        target.RestoreWindow(window.Width, window.Offset);
+}
+
 } // namespace
 
 bool UndoImageOperation(TRQUndoOperation& operation, TRQUndoImageTarget& target)
@@ -80,15 +88,22 @@ bool UndoImageOperation(TRQUndoOperation& operation, TRQUndoImageTarget& target)
     case uotInvert:
         target.SetInverted(!target.GetInverted());
         return true;
-    case uotContrast:
-        target.SetContrast(static_cast<TRQUndoContrast&>(operation).Contrast);
+    case uotContrast: {
+        auto& r = static_cast<TRQUndoContrast&>(operation);
+        target.SetContrast(r.Contrast);
+        RestoreKeptWindow(r.Window, target);
         return true;
-    case uotBrightness:
-        target.SetBrightness(static_cast<TRQUndoBrightness&>(operation).Brightness);
+    }
+    case uotBrightness: {
+        auto& r = static_cast<TRQUndoBrightness&>(operation);
+        target.SetBrightness(r.Brightness);
+        RestoreKeptWindow(r.Window, target);
         return true;
+    }
     case uotCB: {
         auto& r = static_cast<TRQUndoCB&>(operation);
         target.SetCB(r.Brightness, r.Contrast);
+        RestoreKeptWindow(r.Window, target);
         return true;
     }
     case uotAutoWindowing: {
@@ -97,6 +112,7 @@ bool UndoImageOperation(TRQUndoOperation& operation, TRQUndoImageTarget& target)
         if (target.GetWindowingPriority() == wpKeepContrastBrightness) {
             target.SetContrast(r.Contrast);
             target.SetBrightness(r.Brightness);
+            RestoreKeptWindow(r.Window, target);
         }
         return true;
     }

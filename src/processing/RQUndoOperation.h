@@ -81,11 +81,23 @@ public:
     TRQUndoOperationType GetType() const override { return uotInvert; }
 };
 
+// The display's window before a change of contrast or brightness. Contrast
+// and brightness are read off the window as whole per cents, so setting
+// them back may give a window one step off the former one: undoing puts
+// the kept window back itself.
+struct TRQUndoWindow
+{
+    bool Kept = false;
+    Currency Width = 0;
+    Currency Offset = 0;
+};
+
 class TRQUndoContrast : public TRQUndoOperation
 {
 public:
     TRQUndoOperationType GetType() const override { return uotContrast; }
     std::int32_t Contrast = 0;
+    TRQUndoWindow Window;
 };
 
 class TRQUndoBrightness : public TRQUndoOperation
@@ -93,6 +105,7 @@ class TRQUndoBrightness : public TRQUndoOperation
 public:
     TRQUndoOperationType GetType() const override { return uotBrightness; }
     std::int32_t Brightness = 0;
+    TRQUndoWindow Window;
 };
 
 class TRQUndoCB : public TRQUndoOperation
@@ -101,6 +114,7 @@ public:
     TRQUndoOperationType GetType() const override { return uotCB; }
     std::int32_t Contrast = 0;
     std::int32_t Brightness = 0;
+    TRQUndoWindow Window;
 };
 
 class TRQUndoAutoWindowing : public TRQUndoOperation
@@ -110,6 +124,7 @@ public:
     std::int32_t AutoWindowWidthPercent = 0;
     std::int32_t Contrast = 0;
     std::int32_t Brightness = 0;
+    TRQUndoWindow Window;
 };
 
 class TRQUndoLogarithmOffset : public TRQUndoOperation
@@ -264,6 +279,12 @@ public:
     virtual void SetGamma(Currency gamma) = 0;
     virtual void SetSqueeze(Currency squeeze) = 0;
     virtual void SetColorMap(TColorMapPtr colorMap) = 0;
+    // Puts the window back as it was kept.
+    virtual void RestoreWindow(Currency width, Currency offset)
+    {
+        (void)width;
+        (void)offset;
+    }
 };
 
 // What undoing a ROI record needs of the ROI master.

@@ -31,6 +31,8 @@ public:
     bool IsLoaded() const { return Loaded; }
     // Stores both once, before loading; false otherwise.
     bool SetPatientAndStudy(const CSafePtr<CPatient>& patient, const CSafePtr<CStudy>& study);
+    // The series is saved into the window's study.
+    CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>&) override { return Study; }
     bool IsSeriesGuid(const std::string& guid);
     bool IsStudyGuid(const std::string& guid);
 

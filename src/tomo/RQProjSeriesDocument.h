@@ -113,8 +113,6 @@ public:
     bool SaveSeries(TRQImageSaveOptions options);
     bool SaveImages(TRQImageSaveOptions options) override { return SaveSeries(options); }
     bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
-    // The series is saved into the window's study.
-    CSafePtr<CStudy> GetSaveStudy(const CSafePtr<CImageSeries>&) override { return Study; }
 
     // ---- capture into the series (RQProjSeriesCapture.cpp) ----
     bool CanStartCapture(int kind);

@@ -10,6 +10,7 @@
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "metadata/VTImageInfo.h"
+#include "metadata/XmlFields.h"
 #include "settings/RQRegistry.h"
 #include "settings/Translator.h"
 
@@ -332,4 +333,89 @@ bool TRQRecoSeriesDocument::StoreImages()
     // Shown as it stands, untranslated.
     docmsg::Show("DICOM features are not supported for VT reconstruction images.", docmsg::Warning, docmsg::Ok);
     return false;
+}
+
+// ---- saving ----
+
+bool TRQRecoSeriesDocument::SaveSeries(TRQImageSaveOptions options)
+{
+    Measurements.SetActive(std::string());
+    return Loaded && SourceSeries.Get() && DoImageSave(options, SourceSeries);
+}
+
+bool TRQRecoSeriesDocument::DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series)
+{
+    UpdateImageXml();
+    StoreFrameXmlsInSource();
+    if (!TRQCustomZQMDocument::DoImageSave(options, series)) {
+        return false;
+    }
+    CopySourceSeriesXmlToView();
+    CopyTempDataToViewImages();
+    if (Viewer) {
+        Viewer->ClearUndoBuffer();
+    }
+    RefreshCaption();
+    return true;
+}
+
+void TRQRecoSeriesDocument::DoSeriesAutoStore(const CSafePtr<CImageSeries>& series)
+{
+    (void)series;
+    UpdateImageXml();
+    CopySourceSeriesXmlToView();
+    TRQCustomZQMDocument::DoSeriesAutoStore(ViewSeries);
+    CopyViewSeriesXmlToSource();
+    StoreFrameXmlsInSource();
+}
+
+namespace {
+
+// The series XML of `from` as text, parsed into the root of `to`.
+bool CopySeriesXml(const CSafePtr<CImageSeries>& from, const CSafePtr<CImageSeries>& to)
+{
+    if (!from.Get() || !to.Get() || from.Get() == to.Get()) {
+        return false;
+    }
+    to->SetXml(from->GetXml());
+    return true;
+}
+
+}  // namespace
+
+bool TRQRecoSeriesDocument::CopyViewSeriesXmlToSource() { return CopySeriesXml(ViewSeries, SourceSeries); }
+
+bool TRQRecoSeriesDocument::CopySourceSeriesXmlToView() { return CopySeriesXml(SourceSeries, ViewSeries); }
+
+void TRQRecoSeriesDocument::CopyTempDataToViewImages()
+{
+    if (!SourceSeries.Get() || !ViewSeries.Get() || ViewSeries.Get() == SourceSeries.Get()) {
+        return;
+    }
+    tXmlTreeNodePtr temp;
+    try {
+        const CSafePtr<CImage> first =
+            SourceSeries->GetImageCount() > 0 ? SourceSeries->GetImage(0) : CSafePtr<CImage>();
+        temp = first.Get() ? xmlfields::Element(first->info, "temp_data") : tXmlTreeNodePtr();
+    } catch (...) {
+        temp = tXmlTreeNodePtr();
+    }
+    const unsigned count = ViewSeries->GetImageCount();
+    for (unsigned i = 0; i < count; ++i) {
+        CSafePtr<CImage> image;
+        try {
+            image = ViewSeries->GetImage(i);
+        } catch (...) {
+            continue;
+        }
+        if (!image.Get() || !image->info.Get()) {
+            continue;
+        }
+        if (temp.Get()) {
+            *xmlfields::AddElement(image->info, "temp_data") = *temp;
+        } else {
+            tXmlTreeNodePtr removed;
+            ExtractImageTempData(image->info, removed);
+        }
+    }
 }

@@ -79,6 +79,21 @@ public:
     // The slices' image XMLs into the frame XMLs of the multi-frame source;
     // false when the source was shown as it is.
     bool StoreFrameXmlsInSource();
+    // ---- saving ----
+    // Saves the source series; false before loading.
+    bool SaveSeries(TRQImageSaveOptions options);
+    bool SaveImages(TRQImageSaveOptions options) override { return SaveSeries(options); }
+    // The viewer's state and the slices' XMLs go into the source before the
+    // save; after a successful one the view takes the source's series XML
+    // and temporary data, and nothing before it can be undone.
+    bool DoImageSave(TRQImageSaveOptions options, const CSafePtr<CImageSeries>& series) override;
+    // The series XML of one series replaces the other's; false when the
+    // source is shown as it is (they are the same series then).
+    bool CopyViewSeriesXmlToSource();
+    bool CopySourceSeriesXmlToView();
+    // The temp_data of the source's first image goes into every slice's
+    // XML; without one there, the slices lose theirs.
+    void CopyTempDataToViewImages();
     // A copy of the source image with the slices' XMLs, without temporary
     // data.
     bool GetSeriesImagesForExport(const std::string& seriesGuid, std::vector<CSafePtr<CImage>>& images) override;
@@ -141,6 +156,9 @@ public:
 
 protected:
     TZQMActionNames ComputeEnabledActions(const TZQMActionState& state) override;
+    // The store step of an automatic store runs on the view series, whose
+    // series XML is brought up to date first and taken back afterwards.
+    void DoSeriesAutoStore(const CSafePtr<CImageSeries>& series) override;
 
     CSafePtr<CImageSeries> SourceSeries;
     CSafePtr<CImageSeries> ViewSeries;

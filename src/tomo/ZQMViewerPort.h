@@ -57,6 +57,8 @@ public:
     virtual void ApplyFilter(int filterType) { (void)filterType; }
     // True when a step was undone.
     virtual bool Undo() { return false; }
+    // Forgets every step that could be undone; true when the viewer did.
+    virtual bool ClearUndoBuffer() { return false; }
     virtual void DeleteSelectedGraphic() {}
     // Deletes every graphic of every image without asking.
     virtual void DeleteAllGraphics() {}

@@ -201,6 +201,14 @@ void TRQCustomImage::SetWindowOffset(int offset)
     Invalidate();
 }
 
+void TRQCustomImage::RestoreWindow(Currency width, Currency offset)
+{
+    Generator.WindowWidth = width;
+    Generator.WindowOffset = offset;
+    UpdateLuts();
+    Invalidate();
+}
+
 int TRQCustomImage::GetWindowWidth() const { return static_cast<int>(CurrencyToInt(Generator.WindowWidth)); }
 
 int TRQCustomImage::GetWindowOffset() const { return static_cast<int>(CurrencyToInt(Generator.WindowOffset)); }

@@ -70,6 +70,8 @@ public:
     // ---- plain operations ----
     void SetWindowWidth(int width);
     void SetWindowOffset(int offset);
+    // Puts a window back exactly as it was read from the generator.
+    void RestoreWindow(Currency width, Currency offset);
     int GetWindowWidth() const;
     int GetWindowOffset() const;
     void SetIgnoreBorders(bool ignore);

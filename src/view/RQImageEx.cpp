@@ -44,6 +44,7 @@ public:
     void SetGamma(Currency v) override { I.TRQImage::SetGamma(v); }
     void SetSqueeze(Currency v) override { I.TRQImage::SetSqueeze(v); }
     void SetColorMap(TColorMapPtr v) override { I.TRQImage::SetColorMap(v); }
+    void RestoreWindow(Currency width, Currency offset) override { I.RestoreWindow(width, offset); }
 
 private:
     TRQImageEx& I;
@@ -75,6 +76,15 @@ void TRQImageEx::Record(std::unique_ptr<TRQUndoOperation> record, bool clearForc
     }
 }
 
+TRQUndoWindow TRQImageEx::KeptWindow() const
+{
+    TRQUndoWindow window;
+    window.Kept = true;
+    window.Width = Generator.WindowWidth;
+    window.Offset = Generator.WindowOffset;
+    return window;
+}
+
 bool TRQImageEx::NewestIs(TRQUndoOperationType type) const
 {
     return !Buffer.empty() && Buffer.back()->GetType() == type;
@@ -94,29 +104,40 @@ void TRQImageEx::SetUndoBufferMaxSize(int size)
 
 // ---- coalescing setters ----
 
+// Contrast and brightness are read off the window; setting the value they
+// read as already would put the window on the whole per cent's step without
+// an undo record, so that undoing a later change could not give this
+// display back. Such a call changes nothing.
+
 void TRQImageEx::SetContrast(int contrast)
 {
     if (Suppress) return TRQImage::SetContrast(contrast);
+    if (contrast == GetContrast()) return;
     const int before = GetContrast();
+    const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotContrast);
     TRQImage::SetContrast(contrast);
     if (same && !Force) return;
     if (GetContrast() == before) return;
     auto r = std::make_unique<TRQUndoContrast>();
     r->Contrast = before;
+    r->Window = window;
     Record(std::move(r), true);
 }
 
 void TRQImageEx::SetBrightness(int brightness)
 {
     if (Suppress) return TRQImage::SetBrightness(brightness);
+    if (brightness == GetBrightness()) return;
     const int before = GetBrightness();
+    const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotBrightness);
     TRQImage::SetBrightness(brightness);
     if (same && !Force) return;
     if (GetBrightness() == before) return;
     auto r = std::make_unique<TRQUndoBrightness>();
     r->Brightness = before;
+    r->Window = window;
     Record(std::move(r), true);
 }
 
@@ -125,6 +146,8 @@ void TRQImageEx::SetCB(int brightness, int contrast)
     if (Suppress) return TRQImage::SetCB(brightness, contrast);
     const int c = GetContrast();
     const int b = GetBrightness();
+    if (brightness == b && contrast == c) return;
+    const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotCB);
     TRQImage::SetBrightness(brightness);
     TRQImage::SetContrast(contrast);
@@ -133,6 +156,7 @@ void TRQImageEx::SetCB(int brightness, int contrast)
     auto r = std::make_unique<TRQUndoCB>();
     r->Contrast = c;
     r->Brightness = b;
+    r->Window = window;
     Record(std::move(r), true);
 }
 
@@ -142,6 +166,7 @@ void TRQImageEx::SetAutoWindowWidthPercent(int percent)
     const int p = Generator.AutoWindowWidthPercent;
     const int c = GetContrast();
     const int b = GetBrightness();
+    const TRQUndoWindow window = KeptWindow();
     const bool same = NewestIs(uotAutoWindowing);
     TRQImage::SetAutoWindowWidthPercent(percent);
     if (same && !Force) return;
@@ -150,6 +175,7 @@ void TRQImageEx::SetAutoWindowWidthPercent(int percent)
     r->AutoWindowWidthPercent = p;
     r->Contrast = c;
     r->Brightness = b;
+    r->Window = window;
     Record(std::move(r), true);
 }
 

@@ -62,6 +62,8 @@ private:
     template <class Record, class Fill> void Coalesce(TRQUndoOperationType type, Fill fill, bool changed);
     void Record(std::unique_ptr<TRQUndoOperation> record, bool clearForce);
     bool NewestIs(TRQUndoOperationType type) const;
+    // The window as a record keeps it.
+    TRQUndoWindow KeptWindow() const;
     TRQFreePresetValues ReadFreePresetValues();
 
     std::deque<std::unique_ptr<TRQUndoOperation>> Buffer;

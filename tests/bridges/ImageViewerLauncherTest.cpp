@@ -51,10 +51,14 @@ public:
     {
         Options.push_back(options);
         if (Fail) return false;
-        return Shared.CreateDicomImages(images, options, flags, image, series, fms, study, patient);
+        if (!Shared.CreateDicomImages(images, options, flags, image, series, fms, study, patient)) return false;
+        // Copies of the first image after it, as a conversion that makes several.
+        for (int i = 0; i < Extra && !images.empty(); ++i) images.push_back(images.front()->Clone());
+        return true;
     }
     TRQConversionImageCreator Shared;
     bool Fail = false;
+    int Extra = 0;
     std::vector<int> Options;
 };
 
@@ -201,6 +205,26 @@ TEST_F(LauncherTest, OtherViewerGetsItsTemplateWithTheDicomFileAsOneItem)
     EXPECT_TRUE(Errors[0].Silent);
     EXPECT_EQ(Errors[0].Text, std::string("Launch command and parameters: \"") + QL_VIEWER_STANDIN_PATH +
                                   "\" --open " + dicom + " -x");
+}
+
+// A conversion that delivers several DICOM images: the viewer gets the
+// first one, and only that one is written.
+TEST_F(LauncherTest, ASingleFileViewerGetsOnlyTheFirstDicomImageWritten)
+{
+    Creator.Extra = 2;
+    TRQImageViewerInfo other = Viewer(ivtOther, "one", QL_VIEWER_STANDIN_PATH);
+    other.CmdLineParams = "[image_file]";
+    Launcher.Viewers = {other};
+    ASSERT_TRUE(Launcher.Launch("", Patient, Study, Series)) << Dump();
+    std::vector<CRecord> records = ReadRecords(RecordFile);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].Args.size(), 1u);
+    EXPECT_EQ(records[0].Files, std::vector<std::string>{records[0].Args[0]});
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(Work))
+        written += entry.path().extension() == ".dcm" ? 1 : 0;
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(Temp.GetFiles().size(), 1u);
 }
 
 TEST_F(LauncherTest, SimPlantIgnoresTheConfiguredTemplate)

@@ -42,25 +42,40 @@ testing::AssertionResult OpenPatientSearch(Viewer& viewer, std::optional<Window>
     return testing::AssertionSuccess();
 }
 
+// The patient's full-mouth series window, and its first slot image opened in
+// a window of its own over it (a double click); the area's shots before and
+// after the slot image opened.
+testing::AssertionResult OpenSlotOverSeries(Viewer& viewer, Shot& before, Shot& opened)
+{
+    // The "Series" row is the last: its thumbnail opens the series window.
+    if (auto r = viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"); !r) {
+        return r;
+    }
+    viewer.ParkPointer();
+    const Shot series = viewer.ImageShot();
+    const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
+    if (!slot) {
+        return testing::AssertionFailure() << "no slot picture in the series window" << viewer.Output();
+    }
+    before = viewer.AreaShot();
+    viewer.session.DoubleClick(*slot);
+    viewer.ParkPointer();
+    if (!viewer.session.WaitChange(before, Session::kPatienceMs, 20000)) {
+        return testing::AssertionFailure() << "the slot image did not open" << viewer.Output();
+    }
+    opened = viewer.session.WaitStable(before.area, 300);
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(FullMouthClose, ASlotImageOpenedAndClosedUneditedLeavesNothingToSave)
 {
     Viewer viewer;
-    // The "Series" row is the last: its thumbnail opens the series window.
-    ASSERT_TRUE(viewer.OpenPatientLastImage(RealisticSampleFolder(), "Novak"));
-    viewer.ParkPointer();
-    const Shot series = viewer.ImageShot();
-    const auto slot = FirstSlotPicture(series, viewer.ToolWindowFrames());
-    ASSERT_TRUE(slot) << "no slot picture in the series window" << viewer.Output();
-
     // The slot image opens in a window of its own over the series window...
-    const Shot before = viewer.AreaShot();
-    viewer.session.DoubleClick(*slot);
-    viewer.ParkPointer();
-    ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, 20000))
-        << "the slot image did not open" << viewer.Output();
-    const Shot opened = viewer.session.WaitStable(before.area, 300);
+    Shot before;
+    Shot opened;
+    ASSERT_TRUE(OpenSlotOverSeries(viewer, before, opened));
     viewer.Save("slot-image-opened");
     // ... and its title bar's close button closes it again, unedited: the
     // series window is back. The new window is the active one: its title bar
@@ -158,4 +173,26 @@ TEST(FullMouthClose, AnEditedSeriesFromTheFolderClosesWithoutAQuestion)
     EXPECT_TRUE(viewer.session.WaitForWindow("Marchetti", Session::kPatienceMs, Match::Contains))
         << "the other patient did not open" << viewer.Output();
     EXPECT_FALSE(QuestionBox(viewer)) << "a box came up on switching patient" << viewer.Output();
+}
+
+// A slot image opened in its own window belongs to its series window: the
+// series window's close button closes both, and nothing of either is left.
+TEST(FullMouthClose, ASlotWindowClosesWithItsSeriesWindow)
+{
+    Viewer viewer;
+    Shot before;
+    Shot opened;
+    ASSERT_TRUE(OpenSlotOverSeries(viewer, before, opened));
+    // The window the patient's image opened in: the series window.
+    const Rect seriesWindow = viewer.documentWindow;
+    ASSERT_GT(seriesWindow.w, 60);
+    viewer.Save("slot-window-over-series");
+    // The series window's close button, at the right end of its title bar
+    // (the slot image's window lies over its left part).
+    viewer.session.Click({seriesWindow.x + seriesWindow.w - 12, seriesWindow.y + 10});
+    viewer.ParkPointer();
+    EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.DocumentShare() < 0.01; }, Session::kPatienceMs))
+        << "a window is left in the area after the series window closed" << viewer.Output();
+    viewer.Save("series-window-closed");
+    EXPECT_FALSE(QuestionBox(viewer)) << "a box came up on closing the series window" << viewer.Output();
 }

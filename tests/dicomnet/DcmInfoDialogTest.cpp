@@ -79,6 +79,36 @@ TEST_F(InfoDialog, OkWithoutChangesStoresNoOverrideLayer)
     EXPECT_NE(data.find("INFO^PATIENT"), std::string::npos);
 }
 
+// Maximised and closed, the dialog opens again at the size it had before.
+TEST_F(InfoDialog, AMaximisedDialogReopensAtItsFormerSize)
+{
+    dialog.SetSizeInfo(40, 30, 520, 380, false);
+    QRect shown;
+    qttest::ModalDialogDriver maximise([&](QWidget* modal) {
+        auto* form = qobject_cast<TFormDcmInfo*>(modal);
+        ASSERT_NE(form, nullptr);
+        shown = form->geometry();
+        form->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized() && form->width() > 520; }, 120000));
+        QApplication::processEvents();
+        form->ButtonCancel->click();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_TRUE(maximise.Ran());
+    EXPECT_EQ(shown.size(), QSize(520, 380));
+    const TRQSizeInfo kept = dialog.GetSizeInfo();
+    EXPECT_TRUE(kept.Maximized);
+    EXPECT_EQ(kept.Width, 520);
+    EXPECT_EQ(kept.Height, 380);
+    QSize reopened;
+    qttest::ModalDialogDriver look([&](QWidget* modal) {
+        reopened = modal->size();
+        qobject_cast<TFormDcmInfo*>(modal)->ButtonCancel->click();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(reopened, QSize(520, 380));
+}
+
 TEST_F(InfoDialog, DeletionAsksThenIsStoredAndShowsMarkedNextTime)
 {
     qttest::ModalDialogDriver driver([&](QWidget* modal) {

@@ -31,7 +31,7 @@ TEST(StackExport, LayerFileNames)
     struct Row { const char* distance; const char* name; };
     params.OneFilePerImage = true;
     for (const Row& row : {Row{"2.0", "/out/Doe_John_20240501_+2.0.png"}, Row{"-3", "/out/Doe_John_20240501_-3.png"},
-                           Row{"12", "/out/Doe_John_20240501_+12.png"}, Row{"", "/out/Doe_John_20240501_.png"},
+                           Row{"12", "/out/Doe_John_20240501_+12.png"}, Row{"", "/out/Doe_John_20240501_+.png"},
                            Row{"../x", "/out/Doe_John_20240501_+...png"},
                            Row{"1,5 mm/../../etc", "/out/Doe_John_20240501_+1,5.....png"}})
         EXPECT_EQ(StackLayerFileName(params, WithDistance(row.distance)), row.name) << row.distance;
@@ -195,16 +195,15 @@ TEST(StackExport, ProcessedLayersEachGetANewGroup)
     EXPECT_TRUE(records[0].indexEntries.empty());
 }
 
-TEST(StackExport, AFailedLayerIsReportedAndEndsTheExport)
+TEST(StackExport, AFailedLayerEndsTheExportAndIsLeftToTheWriterToReport)
 {
     ExportStack stack;
     std::vector<ExportRecord> records;
     BindExport(stack, records, 1);
     EXPECT_FALSE(stack.DoStackExport(false, false, false));
     EXPECT_EQ(records.size(), 1u);  // the first file stays written
-    ASSERT_EQ(stack.errors.size(), 1u);
-    EXPECT_EQ(stack.errors[0].ErrorMessage.Details, "index=1");
-    EXPECT_EQ(stack.errors[0].ErrorMessage.Function, "DoStackExport");
+    // The writer reports its own errors; the stack adds none of its own.
+    EXPECT_TRUE(stack.errors.empty()) << stack.errors.front().ErrorMessage.Message;
     EXPECT_EQ(stack.GetOperation(), 0);
     EXPECT_EQ(stack.GetProgress(), 0);
 

@@ -202,11 +202,12 @@ TEST(OptionsDialog, StoredTextsAreReadTolerantlyAndWithinRange)
     };
     const Row rows[] = {
         {"clinic_name", std::string(40, 'c'), [](auto& v) { return v.ClinicName == std::string(29, 'c'); }},
-        // Loaded values pass the setters' range checks.
-        {"small_sensor_binning", "5", [](auto& v) { return v.SmallSensorBinning == 2; }},
+        // Loaded values are taken as stored; only a binning of 0, a divisor, reads as 1.
+        {"small_sensor_binning", "5", [](auto& v) { return v.SmallSensorBinning == 5; }},
         {"large_sensor_binning", "0", [](auto& v) { return v.LargeSensorBinning == 1; }},
-        {"ignore_image_border_width", "0", [](auto& v) { return v.IgnoreImageBorderWidth == 1; }},
-        {"ignore_image_border_width", "300", [](auto& v) { return v.IgnoreImageBorderWidth == 255; }},
+        {"large_sensor_binning", "3", [](auto& v) { return v.LargeSensorBinning == 3; }},
+        {"ignore_image_border_width", "0", [](auto& v) { return v.IgnoreImageBorderWidth == 0; }},
+        {"ignore_image_border_width", "300", [](auto& v) { return v.IgnoreImageBorderWidth == 300; }},
         {"proj_series_matrix_rows", "0", [](auto& v) { return v.ProjSeriesMatrixSize.Y == 1; }},
         {"reco_series_matrix_cols", "-4", [](auto& v) { return v.RecoSeriesMatrixSize.X == 1; }},
         {"cb_sensitivity", "0,45", [](auto& v) { return v.CBSensitivity == 0.45; }},
@@ -434,16 +435,20 @@ TEST(OptionsDialog, ExecuteShowsTheFormOfTheMode)
     EXPECT_FALSE(d.IsFormShown());
     EXPECT_TRUE(d.Abort());
 
-    // A failing form is freed and reported; Execute answers false.
+    // A failing form is freed and the exception passes on to the caller.
     factory->WhileShown = nullptr;
     factory->Throws = true;
     std::vector<std::string> errors;
     d.OnError = [&](TRQOptionsDialog*, TRQError& error) { errors.push_back(error.ErrorMessage.Message); };
-    EXPECT_FALSE(d.Execute());
+    EXPECT_THROW(d.Execute(), std::exception);
     EXPECT_EQ(factory->Alive, 0);
     EXPECT_FALSE(d.IsFormShown());
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "form failed");
+    EXPECT_TRUE(errors.empty());
+    // The setters still keep their ranges.
+    d.SetSmallSensorBinning(5);
+    EXPECT_EQ(d.GetSmallSensorBinning(), 2);
+    d.SetSmallSensorBinning(0);
+    EXPECT_EQ(d.GetSmallSensorBinning(), 1);
 }
 
 }  // namespace

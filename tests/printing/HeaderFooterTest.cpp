@@ -5,6 +5,7 @@
 
 #include "printing/HeaderFooter.h"
 #include "printing/RQBitmap.h"
+#include "settings/DateTimeConv.h"
 
 namespace {
 
@@ -20,7 +21,41 @@ TRQBitmap Image(const std::string& last, const std::string& first, const std::st
     return record;
 }
 
+// A full-mouth series as its window prints it: the series record with the
+// patient under its references.
+TRQBitmap FullMouthSeries(const std::string& date, const std::string& time)
+{
+    TRQBitmap record;
+    record.BitmapType = BT_FULL_MOUTH_SERIES;
+    record.ImageXml = "<full_mouth_series><Attribute name=\"guid\">{0F0E0D0C-0000-4000-8000-000000000001}</Attribute>"
+                      "<Attribute name=\"date\">" + date + "</Attribute><Attribute name=\"time\">" + time +
+                      "</Attribute><referencies><patient_data><patient><Attribute name=\"last_name\">Doe</Attribute>"
+                      "</patient></patient_data></referencies></full_mouth_series>";
+    return record;
+}
+
 }  // namespace
+
+TEST(HeaderFooterText, AFullMouthSeriesPrintsItsOwnDateAndTime)
+{
+    const std::string expected = "Image: " + IsoDateTextToDisplayText("2024-06-10") + " " +
+                                 IsoTimeTextToDisplayText("09:45:00");
+    const TRQBitmap series = FullMouthSeries("2024-06-10", "09:45:00");
+    THeaderFooterSource one;
+    one.ChosenCount = 1;
+    one.Image = &series;
+    EXPECT_EQ(GetHeaderFooterText("Image Date and Time", one), expected);
+    EXPECT_EQ(GetHeaderFooterText("Patient Name", one), "Doe");
+    // Without a date nothing is printed.
+    const TRQBitmap undated = FullMouthSeries("", "09:45:00");
+    one.Image = &undated;
+    EXPECT_EQ(GetHeaderFooterText("Image Date and Time", one), "");
+    // A single image's general date is not the series' date.
+    TRQBitmap image = Image("Doe", "Jane", "P-1");
+    image.BitmapType = BT_FULL_MOUTH_SERIES;
+    one.Image = &image;
+    EXPECT_EQ(GetHeaderFooterText("Image Date and Time", one), "");
+}
 
 TEST(HeaderFooterText, ByChoiceAndChosenImages)
 {

@@ -8,7 +8,9 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
+#include "metadata/MultiFrame.h"
 #include "metadata/VTImageInfo.h"
+#include "metadata/XmlFields.h"
 #include "tomo/RQProjSeriesDocument.h"
 #include "tomo/RQRecoSeriesDocument.h"
 
@@ -37,8 +39,14 @@ public:
     bool GetShowOverlayInfo() const override { return false; }
     bool IsFiltered() const override { return false; }
     bool UpdateImageXml() override { return true; }
+    bool ClearUndoBuffer() override
+    {
+        ++UndoClears;
+        return true;
+    }
 
     CSafePtr<CImageSeries> Shown;
+    int UndoClears = 0;
     bool Single = false;
     int Selected = -1;
     std::vector<bool> Bookmarks;
@@ -82,6 +90,69 @@ struct ScopedAnswers {
     }
     ~ScopedAnswers() { docmsg::SetMessageFunction({}); }
     std::vector<std::string> Asked;
+};
+
+// A reconstruction of `slices` frames in one multi-frame image.
+CSafePtr<CImageSeries> NewReconstruction(unsigned slices, TRQSaveStatus status)
+{
+    CSafePtr<CImage> volume(new CImage(8, 6, 8, 0, slices, CImage::TypeGrey));
+    volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetImageModality(volume->info, rqitReconstruction);
+    CSafePtr<CImageSeries> series = NewSeries(rqitReconstruction, status);
+    series->AddImage(volume);
+    return series;
+}
+
+std::string SliceMark(const CSafePtr<CXmlTreeNode>& xml) { return xmlfields::AttrText(xml, "slice_mark"); }
+
+std::string TempMark(const CSafePtr<CXmlTreeNode>& xml)
+{
+    return xmlfields::AttrText(xmlfields::Element(xml, "temp_data"), "temp_mark");
+}
+
+// A reconstruction document over a fake viewer, with a save dialog that
+// accepts and a database that answers `stores` and keeps what it was given
+// as it was at that moment.
+struct SavingReconstruction {
+    explicit SavingReconstruction(TRQSaveStatus status, unsigned slices = 5)
+        : Series(NewReconstruction(slices, status))
+    {
+        Doc.SetViewerPort(&Viewer);
+        Doc.OnExecuteSaveDialog = [this](TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed) {
+            ++Dialogs;
+            changed = false;
+            return true;
+        };
+        Doc.OnUpdateSeries = [this](TRQImageDocument*, const CSafePtr<CImageSeries>& series) {
+            return Written("update", series);
+        };
+        Doc.OnInsertSeries = [this](TRQImageDocument*, const CSafePtr<CImageSeries>& series,
+                                    const CSafePtr<CStudy>& study) {
+            EXPECT_EQ(study.Get(), Owners.Study.Get());
+            return Written("insert", series);
+        };
+    }
+
+    bool Written(const char* how, const CSafePtr<CImageSeries>& series)
+    {
+        Calls.push_back(how);
+        WrittenSeries = series;
+        WrittenFrames.clear();
+        GetSeriesFrameImageXmls(WrittenFrames, static_cast<int>(Doc.GetImageCount()), series);
+        return Stores;
+    }
+
+    CSafePtr<CXmlTreeNode> Slice(unsigned i) { return Doc.GetViewSeries()->GetImage(i)->info; }
+
+    CSafePtr<CImageSeries> Series;
+    FakeViewer Viewer;
+    Records Owners;
+    TRQRecoSeriesDocument Doc;
+    bool Stores = true;
+    int Dialogs = 0;
+    std::vector<std::string> Calls;
+    CSafePtr<CImageSeries> WrittenSeries;
+    std::vector<CSafePtr<CXmlTreeNode>> WrittenFrames;
 };
 
 }  // namespace
@@ -296,4 +367,108 @@ TEST(VTSeriesDocuments, RefuseTheDicomOperations)
         EXPECT_EQ(shown[0].first, c.text) << c.name;
         EXPECT_EQ(shown[0].second, store ? docmsg::Warning : docmsg::Information) << c.name;
     }
+}
+
+TEST(RecoSeriesDocument, SavingWritesEachSlicesXmlIntoTheSourceSeries)
+{
+    struct Case {
+        TRQSaveStatus Status;
+        const char* Call;
+    };
+    for (const Case& c : {Case{rqsvChanged, "update"}, Case{rqsvUnsaved, "insert"}}) {
+        SavingReconstruction r(c.Status);
+        ASSERT_TRUE(r.Doc.InitializeFromSeries(r.Owners.Patient, r.Owners.Study, r.Series));
+        ASSERT_EQ(r.Doc.GetImageCount(), 5);
+        for (unsigned i = 0; i < 5; ++i) {
+            xmlfields::WriteAttr(r.Slice(i), "slice_mark", "slice " + std::to_string(i));
+        }
+        EXPECT_TRUE(r.Doc.SaveImages(rqisoAutoStore)) << c.Call;
+        EXPECT_EQ(r.Dialogs, 1);
+        ASSERT_EQ(r.Calls, std::vector<std::string>{c.Call});
+        // The database is given the source series, its frame XMLs the slices' own.
+        EXPECT_EQ(r.WrittenSeries.Get(), r.Series.Get());
+        ASSERT_EQ(r.WrittenFrames.size(), 5u);
+        for (unsigned i = 0; i < 5; ++i) {
+            EXPECT_EQ(SliceMark(r.WrittenFrames[i]), "slice " + std::to_string(i)) << c.Call << " slice " << i;
+        }
+        // Both series read saved; nothing before the save can be undone.
+        EXPECT_EQ(r.Doc.GetSaveStatus(), rqsvSaved);
+        EXPECT_EQ(GetSeriesSaveStatus(r.Doc.GetViewSeries()->GetInfo()), rqsvSaved);
+        EXPECT_EQ(r.Viewer.UndoClears, 1);
+    }
+}
+
+TEST(RecoSeriesDocument, ARefusedSaveLeavesTheSeriesChanged)
+{
+    SavingReconstruction r(rqsvSaved);
+    r.Stores = false;
+    ASSERT_TRUE(r.Doc.InitializeFromSeries(r.Owners.Patient, r.Owners.Study, r.Series));
+    // What a slice-angle reset does to the series.
+    ASSERT_TRUE(r.Doc.MarkSeriesChanged());
+    EXPECT_FALSE(r.Doc.SaveImages(rqisoAutoStore));
+    // The save reached the database, which refused it.
+    EXPECT_EQ(r.Calls, std::vector<std::string>{"update"});
+    EXPECT_EQ(r.Doc.GetSaveStatus(), rqsvChanged);
+    EXPECT_EQ(GetSeriesSaveStatus(r.Doc.GetViewSeries()->GetInfo()), rqsvChanged);
+    EXPECT_EQ(r.Viewer.UndoClears, 0);
+    // A cancelled save dialog writes nothing.
+    r.Doc.OnExecuteSaveDialog = [](TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed) {
+        changed = false;
+        return false;
+    };
+    EXPECT_FALSE(r.Doc.SaveImages(0));
+    EXPECT_EQ(r.Calls.size(), 1u);
+}
+
+TEST(RecoSeriesDocument, AfterASaveEverySliceHasTheSourcesTemporaryData)
+{
+    SavingReconstruction r(rqsvChanged, 4);
+    ASSERT_TRUE(r.Doc.InitializeFromSeries(r.Owners.Patient, r.Owners.Study, r.Series));
+    // The first slice's temporary data becomes the source image's on the
+    // save, and every slice's after it; a slice's own is replaced.
+    xmlfields::WriteAttr(xmlfields::AddElement(r.Slice(0), "temp_data"), "temp_mark", "first");
+    xmlfields::WriteAttr(xmlfields::AddElement(r.Slice(2), "temp_data"), "temp_mark", "third");
+    ASSERT_TRUE(r.Doc.SaveImages(rqisoForce));
+    EXPECT_EQ(r.Dialogs, 0);
+    EXPECT_EQ(TempMark(r.Series->GetImage(0)->info), "first");
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(TempMark(r.Slice(i)), "first") << i;
+    }
+    // Without temporary data in the source image the slices lose theirs.
+    tXmlTreeNodePtr removed;
+    ASSERT_TRUE(ExtractImageTempData(r.Series->GetImage(0)->info, removed));
+    r.Doc.CopyTempDataToViewImages();
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FALSE(xmlfields::Element(r.Slice(i), "temp_data").Get()) << i;
+    }
+}
+
+TEST(RecoSeriesDocument, TheSeriesXmlsAreCopiedAsAWhole)
+{
+    SavingReconstruction r(rqsvSaved);
+    ASSERT_TRUE(r.Doc.InitializeFromSeries(r.Owners.Patient, r.Owners.Study, r.Series));
+    CSafePtr<CImageSeries> view = r.Doc.GetViewSeries();
+    ASSERT_NE(view.Get(), r.Series.Get());
+    xmlfields::WriteAttr(view->GetInfo(), "view_only", "1");
+    ASSERT_TRUE(r.Doc.CopyViewSeriesXmlToSource());
+    EXPECT_EQ(xmlfields::AttrText(r.Series->GetInfo(), "view_only"), "1");
+    EXPECT_EQ(GetSeriesGuid(r.Series->GetInfo()), r.Series->GetGuid().GetString());
+    // The other way the view's own values go: the source's replaces it.
+    xmlfields::WriteAttr(view->GetInfo(), "second", "1");
+    SetSeriesSaveStatus(r.Series->GetInfo(), rqsvChanged);
+    ASSERT_TRUE(r.Doc.CopySourceSeriesXmlToView());
+    EXPECT_EQ(xmlfields::AttrText(view->GetInfo(), "second"), "");
+    EXPECT_EQ(GetSeriesSaveStatus(view->GetInfo()), rqsvChanged);
+
+    // A source shown as it is has no second series to copy into.
+    CSafePtr<CImageSeries> perSlice = NewSeries(rqitReconstruction, rqsvSaved);
+    perSlice->AddImage(Slot(4, 4));
+    perSlice->AddImage(Slot(4, 4));
+    FakeViewer viewer;
+    TRQRecoSeriesDocument doc;
+    doc.SetViewerPort(&viewer);
+    ASSERT_TRUE(doc.InitializeFromSeries(r.Owners.Patient, r.Owners.Study, perSlice));
+    EXPECT_EQ(doc.GetViewSeries().Get(), perSlice.Get());
+    EXPECT_FALSE(doc.CopyViewSeriesXmlToSource());
+    EXPECT_FALSE(doc.CopySourceSeriesXmlToView());
 }

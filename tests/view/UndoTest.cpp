@@ -3,6 +3,9 @@
 #include "image/Image.h"
 #include "view/RQImageEx.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 struct Fixture
@@ -160,4 +163,105 @@ TEST(ImageUndo, ColorMapChangeKeepsCopyOfPreviousMap)
     ASSERT_TRUE(f.d.Undo(type));
     EXPECT_EQ(type, uotColorMapChange);
     EXPECT_EQ(f.d.GetColorMap()->Type, cmtGrayscale);
+}
+
+namespace {
+
+// A 12-bit picture whose values spread unevenly over their range, so that the
+// automatic window the picture opens with lies between the contrast and
+// brightness steps.
+CSafePtr<CImage> SpreadPicture()
+{
+    CSafePtr<CImage> image(new CImage(200, 150, 12, 2, 1));
+    auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            p[y * 200 + x] = static_cast<std::uint16_t>(313 + (x * x * 7 + y * 13) % 3001);
+    return image;
+}
+
+struct DisplayState {
+    std::vector<std::uint8_t> Grey;
+    Currency Width = 0;
+    Currency Offset = 0;
+    int Contrast = 0;
+    int Brightness = 0;
+    int Percent = 0;
+};
+
+DisplayState ReadDisplay(TRQImageEx& d)
+{
+    DisplayState s;
+    const std::uint8_t* grey = d.GetGrayLut();
+    s.Grey.assign(grey, grey + 4096);
+    s.Width = d.GetGenerator().WindowWidth;
+    s.Offset = d.GetGenerator().WindowOffset;
+    s.Contrast = d.GetContrast();
+    s.Brightness = d.GetBrightness();
+    s.Percent = d.GetGenerator().AutoWindowWidthPercent;
+    return s;
+}
+
+int DifferentEntries(const DisplayState& a, const DisplayState& b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < a.Grey.size() && i < b.Grey.size(); ++i) n += a.Grey[i] != b.Grey[i] ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(ImageUndo, UndoingADisplayChangeGivesTheFormerDisplayExactly)
+{
+    struct Case {
+        const char* Name;
+        TWindowingPriority Priority;
+        std::function<void(TRQImageEx&)> Change;
+    };
+    const Case cases[] = {
+        {"brightness", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetBrightness(d.GetBrightness() + 17); }},
+        {"contrast", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetContrast(d.GetContrast() + 23); }},
+        {"both", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetCB(d.GetBrightness() - 9, d.GetContrast() + 11); }},
+        // A drag in the curve sets the values it starts from first.
+        {"curve drag", wpKeepContrastBrightness,
+         [](TRQImageEx& d) {
+             const int b = d.GetBrightness();
+             const int c = d.GetContrast();
+             d.SetCB(b, c);
+             d.SetCB(b + 4, c - 6);
+             d.SetCB(b + 8, c - 12);
+         }},
+        {"brightness bar from where it stands", wpKeepContrastBrightness,
+         [](TRQImageEx& d) {
+             d.SetBrightness(d.GetBrightness());
+             d.SetBrightness(d.GetBrightness() + 5);
+         }},
+        {"window width", wpKeepAutoWindowing, [](TRQImageEx& d) { d.SetAutoWindowWidthPercent(63); }},
+        {"gamma", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetGamma(CurrencyFromDouble(1.7)); }},
+        {"squeeze", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetSqueeze(CurrencyFromDouble(0.3)); }},
+    };
+    for (const Case& c : cases) {
+        TRQImageEx d;
+        d.SetImage(SpreadPicture());
+        // Opened with the automatic window, then kept by contrast and
+        // brightness as the user's settings say.
+        d.InitializeWindowingPriority(wpKeepAutoWindowing);
+        d.SetAutoWindowWidthPercent(87);
+        d.InitializeWindowingPriority(c.Priority);
+        d.SetUndoBufferMaxSize(0);
+        d.SetUndoBufferMaxSize(100);
+        const DisplayState first = ReadDisplay(d);
+        d.ForceNextToUndoBuffer();
+        c.Change(d);
+        ASSERT_GT(DifferentEntries(first, ReadDisplay(d)), 0) << c.Name;
+        TRQUndoOperationType type{};
+        ASSERT_TRUE(d.Undo(type)) << c.Name;
+        const DisplayState undone = ReadDisplay(d);
+        EXPECT_EQ(DifferentEntries(first, undone), 0) << c.Name;
+        EXPECT_EQ(undone.Width, first.Width) << c.Name;
+        EXPECT_EQ(undone.Offset, first.Offset) << c.Name;
+        EXPECT_EQ(undone.Contrast, first.Contrast) << c.Name;
+        EXPECT_EQ(undone.Brightness, first.Brightness) << c.Name;
+        EXPECT_EQ(undone.Percent, first.Percent) << c.Name;
+    }
 }

@@ -60,13 +60,25 @@ void TFormDcmInfo::keyPressEvent(QKeyEvent* event)
 void TFormDcmInfo::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    Owner.SetSizeInfo(x(), y(), width(), height(), isMaximized());
+    KeepPlacement();
 }
 
 void TFormDcmInfo::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    Owner.SetSizeInfo(x(), y(), width(), height(), isMaximized());
+    KeepPlacement();
+}
+
+void TFormDcmInfo::KeepPlacement()
+{
+    // A maximised form keeps the placement it had before: the next opening
+    // takes that size, not the screen's.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        const TRQSizeInfo kept = Owner.GetSizeInfo();
+        Owner.SetSizeInfo(kept.Left, kept.Top, kept.Width, kept.Height, true);
+        return;
+    }
+    Owner.SetSizeInfo(x(), y(), width(), height(), false);
 }
 
 void BindDcmInfoForm(TDcmInfoDialog& dialog)

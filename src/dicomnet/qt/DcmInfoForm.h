@@ -25,6 +25,9 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The placement the owner keeps for the next opening.
+    void KeepPlacement();
+
     TDcmInfoDialog& Owner;
     bool Loaded = false;
 };

@@ -82,6 +82,11 @@ public:
     bool GetSeriesToMove(std::vector<std::string>& list, bool& closeForm) override;
     void GetPosition(int& left, int& top) const override;
     double GetZoom() const override;
+    // The links the document keeps to the windows it was opened from; the
+    // last one unlinked with closeWhenLast closes this window instead.
+    void LinkForm(IRQDocumentForm* form) override;
+    bool IsLinkedTo(const IRQDocumentForm* form) const override;
+    void UnlinkForm(IRQDocumentForm* form, bool closeWhenLast) override;
     // The window's size, the document's store and original status.
     TRQFormSize GetFormSize() const override;
     bool IsOriginalImage() const override;

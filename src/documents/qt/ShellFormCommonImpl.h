@@ -446,6 +446,24 @@ void TRQShellFormCommon<F, D>::closeEvent(QCloseEvent* event)
 }
 
 template <class F, class D>
+void TRQShellFormCommon<F, D>::LinkForm(IRQDocumentForm* form)
+{
+    Doc().AddLinkedForm(dynamic_cast<TRQImageDocument*>(form));
+}
+
+template <class F, class D>
+bool TRQShellFormCommon<F, D>::IsLinkedTo(const IRQDocumentForm* form) const
+{
+    return Doc().IsLinkedForm(dynamic_cast<TRQImageDocument*>(const_cast<IRQDocumentForm*>(form)));
+}
+
+template <class F, class D>
+void TRQShellFormCommon<F, D>::UnlinkForm(IRQDocumentForm* form, bool closeWhenLast)
+{
+    Doc().RemoveLinkedForm(dynamic_cast<TRQImageDocument*>(form), closeWhenLast);
+}
+
+template <class F, class D>
 bool TRQShellFormCommon<F, D>::PrepareSeriesLoad(const CSafePtr<CImageSeries>& series, bool readOnly,
                                                  CSafePtr<CPatient>& patient, CSafePtr<CStudy>& study)
 {

@@ -77,7 +77,15 @@ void TRQOptionsComponent::LoadSettings() { Dialog.LoadSettings(); }
 bool TRQOptionsComponent::Execute(int mode)
 {
     Dialog.Mode = mode;
-    return Dialog.Execute();
+    // The program's menu action is the last caller: a failed form is
+    // reported there and counts as cancelled.
+    try {
+        return Dialog.Execute();
+    } catch (const std::exception& e) {
+        TRQError error(e.what(), 2, "TRQOptionsDialog", "Execute", "", false);
+        Dialog.HandleErrorMessage(error);
+        return false;
+    }
 }
 
 void TRQOptionsComponent::SetModeSelection(int mode)

@@ -119,6 +119,8 @@ void TRQMatrixViewerPort::ApplyFilter(int filterType)
 
 bool TRQMatrixViewerPort::Undo() { return Viewer.Undo(); }
 
+bool TRQMatrixViewerPort::ClearUndoBuffer() { return Viewer.ClearUndoBuffer(); }
+
 void TRQMatrixViewerPort::DeleteSelectedGraphic() { Viewer.DeleteSelectedItem(false); }
 
 void TRQMatrixViewerPort::DeleteAllGraphics() { Viewer.DeleteAllItems(true); }

@@ -47,6 +47,7 @@ public:
 
     void ApplyFilter(int filterType) override;
     bool Undo() override;
+    bool ClearUndoBuffer() override;
     void DeleteSelectedGraphic() override;
     void DeleteAllGraphics() override;
     bool RemoveFilters() override;

@@ -10,13 +10,16 @@
 #include "shell/RQFormManager.h"
 #include "shell/TomographyPorts.h"
 #include "support/qt/QtTestSupport.h"
+#include "tomo/qt/ZQMWindowHost.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +388,69 @@ TEST(ShellImageFormClose, WithoutTheQuestionAsksNothingAndTheOwnCloseStillAsks)
     SetGlobalMDIParent(nullptr);
     for (QMdiSubWindow* sub : area.subWindowList())
         delete sub;
+    docmsg::SetMessageFunction({});
+}
+
+
+// A window opened from another window's image closes with the last window it
+// is linked to; one linked to another open window only drops the link.
+TEST(ShellImageFormLinks, AWindowClosesWithTheLastWindowItIsLinkedTo)
+{
+    qttest::EnsureQtApplication();
+    QMdiArea mdi;
+    mdi.resize(800, 600);
+    mdi.show();
+    SetGlobalMDIParent(&mdi);
+    TRQDocumentFormFactory factory;
+    // The windows of the area as the form manager walks them.
+    zqmtest::CArea area;
+    TRQFormManager manager(&area, nullptr, nullptr);
+    docmsg::SetMessageFunction([](const std::string&, int, int) { return docmsg::ResultCancel; });
+    std::vector<QPointer<QWidget>> windows;
+    auto open = [&](const char* name) {
+        auto* form = dynamic_cast<TRQShellImageForm*>(factory.CreateForm(rqfkImage));
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return form;
+        EXPECT_TRUE(form->LoadSeries(docfix::MakeSeries(docfix::MakeImage(name, 60, 40)), false));
+        form->BindFormEvents(&manager);
+        form->ShowForm();
+        area.Forms.push_back(form);
+        windows.emplace_back(form->WindowWidget());
+        QApplication::processEvents();
+        return form;
+    };
+    TRQShellImageForm* series = open("intra");
+    TRQShellImageForm* other = open("intra");
+    TRQShellImageForm* slot = open("intra");
+    TRQShellImageForm* shared = open("intra");
+    ASSERT_TRUE(series && other && slot && shared);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        ASSERT_TRUE(windows[i] && windows[i]->isVisible()) << i;
+    slot->LinkForm(series);
+    shared->LinkForm(series);
+    shared->LinkForm(other);
+    EXPECT_TRUE(slot->IsLinkedTo(series));
+    EXPECT_FALSE(slot->IsLinkedTo(other));
+    EXPECT_TRUE(slot->HasLinkedForms());
+    EXPECT_FALSE(series->HasLinkedForms());
+
+    series->CloseForm();
+    QApplication::processEvents();
+    auto visible = [&](std::size_t i) { return windows[i] && windows[i]->isVisible(); };
+    EXPECT_FALSE(visible(0));
+    EXPECT_FALSE(visible(2)) << "the window opened from the closed one stayed open";
+    EXPECT_TRUE(visible(3));
+    EXPECT_FALSE(shared->IsLinkedTo(series));
+    EXPECT_TRUE(shared->IsLinkedTo(other));
+
+    other->CloseForm();
+    QApplication::processEvents();
+    EXPECT_FALSE(visible(3));
+
+    for (QMdiSubWindow* sub : mdi.subWindowList())
+        delete sub;
+    SetGlobalMDIParent(nullptr);
     docmsg::SetMessageFunction({});
 }
 

@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -189,6 +193,39 @@ TEST(OptionsComponent, UsesTheContainersPathAndExecutesByMode)
     qttest::ModalDialogDriver driver([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(component.Execute(rqomImageDefaults));
     EXPECT_TRUE(driver.Ran());
+}
+
+}  // namespace
+
+namespace {
+
+// A form factory whose forms fail while shown.
+struct FailingForms : IRQOptionsFormFactory {
+    struct Form : IRQOptionsForm {
+        bool ShowModal() override { throw std::runtime_error("form failed"); }
+        bool Abort() override { return false; }
+    };
+    std::unique_ptr<IRQOptionsForm> CreateForm(TRQOptionsDialogMode, TRQOptionsDialog&) override
+    {
+        return std::make_unique<Form>();
+    }
+};
+
+// The menu action is the program's last caller: a failing form is reported
+// through the component's error event and counts as cancelled.
+TEST(OptionsComponent, AFailingFormIsReportedAndCancels)
+{
+    qttest::EnsureQtApplication();
+    TRQOptionsComponent component("f.xml\\Settings\\General\\");
+    component.Options().SetFormFactory(std::make_shared<FailingForms>());
+    std::vector<std::string> errors;
+    component.Options().OnError = [&](TRQOptionsDialog*, TRQError& error) {
+        errors.push_back(error.ErrorMessage.Message);
+    };
+    EXPECT_FALSE(component.Execute(rqomSettings));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "form failed");
+    EXPECT_FALSE(component.Options().IsFormShown());
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "image/ImageSeries.h"
 #include "matrix/qt/MatrixImageViewer.h"
 #include "processing/RQFilterCatalogue.h"
+#include "metadata/ImageFlags.h"
 #include "metadata/ImageInfo.h"
+#include "metadata/MultiFrame.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
 #include "shell/RQFormManager.h"
@@ -96,16 +98,19 @@ struct Area : ShellFormsApplicationFirst {
 };
 
 // A reconstruction of 64 x 64 x 6 voxels loaded into a reconstruction series
-// form, shown maximised in the area.
-void ShowSmallShellReconstruction(Area& a, IRQDocumentForm*& form, TRQShellRecoSeriesForm*& reco)
+// form (read-only unless asked otherwise), shown maximised in the area.
+void ShowSmallShellReconstruction(Area& a, IRQDocumentForm*& form, TRQShellRecoSeriesForm*& reco,
+                                  bool readOnly = true, CSafePtr<CImageSeries>* loaded = nullptr)
 {
     CSafePtr<CImage> volume = dbsample::MakeVolume(64, 64, 6, 5);
     volume->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
     SetImageModality(volume->info, rqitReconstruction);
     CSafePtr<CImageSeries> series = NewShellSeries(rqitReconstruction);
     series->AddImage(volume);
+    if (loaded)
+        *loaded = series;
     form = a.factory.CreateForm(rqfkRecoSeries);
-    ASSERT_TRUE(form->LoadSeries(series, true));
+    ASSERT_TRUE(form->LoadSeries(series, readOnly));
     a.Show(form);
     reco = dynamic_cast<TRQShellRecoSeriesForm*>(form);
     ASSERT_NE(reco, nullptr);
@@ -648,6 +653,44 @@ TEST(ZQMShellForms, TheDicomCommandsAreRefusedByBothVTWindows)
     }
 }
 
+
+// The shell's Save on a changed reconstruction reaches the database with
+// the slices' state in the frame XMLs of the series as opened; a refusal
+// leaves it changed, a stored series reads saved.
+TEST(ZQMShellForms, TheReconstructionWindowSavesItsSlicesIntoTheSeries)
+{
+    for (const bool stores : {false, true}) {
+        Area a;
+        IRQDocumentForm* form = nullptr;
+        TRQShellRecoSeriesForm* reco = nullptr;
+        CSafePtr<CImageSeries> series;
+        ASSERT_NO_FATAL_FAILURE(ShowSmallShellReconstruction(a, form, reco, false, &series));
+        std::vector<CSafePtr<CXmlTreeNode>> written;
+        int updates = 0;
+        reco->OnExecuteSaveDialog = [](TRQImageDocument*, const CSafePtr<CImageSeries>&, bool& changed) {
+            changed = false;
+            return true;
+        };
+        reco->OnUpdateSeries = [&](TRQImageDocument*, const CSafePtr<CImageSeries>& saved) {
+            ++updates;
+            EXPECT_EQ(saved.Get(), series.Get());
+            GetSeriesFrameImageXmls(written, 6, saved);
+            return stores;
+        };
+        reco->GetMatrixViewer()->SetImageBookmarked(4, true);
+        ASSERT_TRUE(reco->MarkSeriesChanged());
+        EXPECT_EQ(form->GetSaveStatus(), rqsvChanged);
+        EXPECT_EQ(form->SaveImages(rqfsAutoStore), stores);
+        EXPECT_EQ(updates, 1) << stores;
+        ASSERT_EQ(written.size(), 6u);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(GetImageBookmarked(written[static_cast<std::size_t>(i)]) == 1, i == 4) << i;
+        }
+        EXPECT_EQ(form->GetSaveStatus(), stores ? rqsvSaved : rqsvChanged);
+        EXPECT_TRUE(form->CloseFormWithoutQuery());
+        QApplication::processEvents();
+    }
+}
 
 // The shell's fiducial and calibration commands reach the projection
 // window, which refuses each while tasks in the queue use its series.
