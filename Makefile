@@ -41,10 +41,13 @@ test: build
 	  capture=$$?; test $$others -eq 0 && test $$capture -eq 0; }
 
 # The same while stress-ng loads every core: the desktop scenarios three
-# times in a row, then every test once (scripts/test-busy.sh).
+# times in a row, then every test once; every round runs and the end lists
+# them all (scripts/test-busy.sh). LOAD=heavy: four CPU workers a core and
+# I/O workers beside them.
+LOAD ?= normal
 test-busy: build
 	bash scripts/install-deps.sh scripts/deps-busy.txt
-	bash scripts/test-busy.sh $(BUILD) $(TEST_JOBS)
+	bash scripts/test-busy.sh $(BUILD) $(TEST_JOBS) $(LOAD)
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -86,10 +89,18 @@ fuzz:
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # Builds only what the viewer needs (the `viewer` target: the program and
-# the sample folder it opens), not the tests.
-run: configure
+# the sample folder it opens), not the tests. A SAMPLE given on the command
+# line or in the environment must be a folder; the default one falls back to
+# the bundled samples until the build has written it.
+run: run-sample configure
 	cmake --build $(BUILD) -j $(JOBS) --target viewer
-	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $$([ -d "$(SAMPLE)" ] && echo "$(SAMPLE)" || echo samples/exported_images)
+	@folder='$(SAMPLE)'; [ -d "$$folder" ] || folder=samples/exported_images; \
+	  set -x; bash scripts/run-viewer.sh '$(BUILD)/app/QuentarLite' "$$folder"
+
+.PHONY: run-sample
+run-sample:
+	@if [ "$(origin SAMPLE)" != file ] && [ ! -d '$(SAMPLE)' ]; then \
+	  echo "make run: SAMPLE='$(SAMPLE)' is not a folder" >&2; exit 2; fi
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz
