@@ -260,6 +260,16 @@ Session::Session(int screenWidth, int screenHeight) : screenWidth_(screenWidth),
 Session::~Session()
 {
     Stop(viewer_, 3000);
+    // A program built with ThreadSanitizer writes each race it sees to its
+    // log as it sees it (and goes on): any such report fails the scenario.
+    if (!viewerLog_.empty()) {
+        std::ifstream log(viewerLog_);
+        const std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        const auto report = all.find("WARNING: ThreadSanitizer:");
+        if (report != std::string::npos) {
+            ADD_FAILURE() << "the program's ThreadSanitizer reported:\n" << all.substr(report, 12000);
+        }
+    }
     if (dpy_) {
         XCloseDisplay(D(dpy_));
         dpy_ = nullptr;
