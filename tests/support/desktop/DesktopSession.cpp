@@ -1144,6 +1144,10 @@ Shot Session::GrabWindow(unsigned long window)
 
 Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
 {
+    // A picture that stays the same while the program still works (a
+    // loader thread, a layout, a paint it has not come to yet on a busy
+    // machine) is not the end of its drawing: first the desktop idle.
+    WaitDesktopIdle(200, std::min(timeoutMs, 60000));
     Shot last = Grab(area);
     auto quietSince = Clock::now();
     const auto start = Clock::now();

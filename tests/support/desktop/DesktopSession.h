@@ -188,9 +188,10 @@ public:
     Shot Grab(const Rect& area);
     Shot GrabScreen();
     Shot GrabWindow(unsigned long window);
-    // Waits until the region shows the same pixels for quietMs; returns the
-    // last shot (a region still changing at the time's end is said on the
-    // test's output).
+    // Waits until the desktop is idle (at most a minute) and then until the
+    // region shows the same pixels for quietMs; returns the last shot (a
+    // region still changing at the time's end is said on the test's
+    // output).
     Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = kPatienceMs);
     // Waits until the region differs from before (by more than minPixels).
     bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0);
