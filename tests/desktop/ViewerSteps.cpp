@@ -375,7 +375,17 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
     session.Type(lastName);
     Save("search-" + lastName);
     session.Key(XK_Return);
-    if (!session.WaitWindowGone(search->title, 3000)) {
+    // Several hits keep the search open: known once the program has taken
+    // the key and has nothing left to do (a single hit opening takes long
+    // on a busy machine, and a second Return would reach the window after).
+    bool gone = false;
+    session.WaitUntil(
+        [&] {
+            gone = !session.FindWindow(search->title);
+            return gone || (session.DesktopIdle(500) && !(gone = !session.FindWindow(search->title)));
+        },
+        Session::kPatienceMs);
+    if (!gone) {
         Save("search-hits-" + lastName);
         session.Key(XK_Return);
     }
