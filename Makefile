@@ -41,29 +41,37 @@ test: build
 	  capture=$$?; test $$others -eq 0 && test $$capture -eq 0; }
 
 # The same while stress-ng loads every core: the desktop scenarios three
-# times in a row, then every test once (scripts/test-busy.sh).
+# times in a row, then every test once; every round runs and the end lists
+# them all (scripts/test-busy.sh). LOAD=heavy: four CPU workers a core and
+# I/O workers beside them.
+LOAD ?= normal
 test-busy: build
 	bash scripts/install-deps.sh scripts/deps-busy.txt
-	bash scripts/test-busy.sh $(BUILD) $(TEST_JOBS)
+	bash scripts/test-busy.sh $(BUILD) $(TEST_JOBS) $(LOAD)
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQL_SANITIZE=ON"
 
 # The test programs whose code under test runs threads of its own, under
-# ThreadSanitizer (suppressions: scripts/tsan.supp, set by the build).
+# ThreadSanitizer (suppressions: scripts/tsan.supp, set by the build), and
+# the program itself built with it: the OpenGL programs (the viewer's
+# reconstruction window, the volume panel) and the desktop scenarios, which
+# drive the sanitized QuentarLite and fail on any report in its log.
 TSAN_TESTS ?= app_tests bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
 	dicom_tests dicomconv_qt_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
 	image_tests options_tests platform_tests printing_dicom_tests processing_tests settings_tests thumbnails_tests tomo_tests \
-	view_tests volume_tests
+	view_tests volume_tests app_gl_tests volume_gl_tests
+TSAN_DESKTOP ?= desktop_tests
 empty :=
 space := $(empty) $(empty)
 tsan:
 	bash scripts/install-deps.sh
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_DESKTOP)
 	cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
-	  -L '^($(subst $(space),|,$(strip $(TSAN_TESTS))))$$'
+	  --resource-spec-file ctest-resources.json \
+	  -L '^($(subst $(space),|,$(strip $(TSAN_TESTS) $(if $(TSAN_DESKTOP),desktop))))$$'
 
 bench:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt
@@ -86,10 +94,18 @@ fuzz:
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # Builds only what the viewer needs (the `viewer` target: the program and
-# the sample folder it opens), not the tests.
-run: configure
+# the sample folder it opens), not the tests. A SAMPLE given on the command
+# line or in the environment must be a folder; the default one falls back to
+# the bundled samples until the build has written it.
+run: run-sample configure
 	cmake --build $(BUILD) -j $(JOBS) --target viewer
-	bash scripts/run-viewer.sh $(BUILD)/app/QuentarLite $$([ -d "$(SAMPLE)" ] && echo "$(SAMPLE)" || echo samples/exported_images)
+	@folder='$(SAMPLE)'; [ -d "$$folder" ] || folder=samples/exported_images; \
+	  set -x; bash scripts/run-viewer.sh '$(BUILD)/app/QuentarLite' "$$folder"
+
+.PHONY: run-sample
+run-sample:
+	@if [ "$(origin SAMPLE)" != file ] && [ ! -d '$(SAMPLE)' ]; then \
+	  echo "make run: SAMPLE='$(SAMPLE)' is not a folder" >&2; exit 2; fi
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

@@ -16,6 +16,10 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 exe="$1"
+if [ ! -d "$2" ]; then
+  echo "run-viewer: $2 is not a folder" >&2
+  exit 2
+fi
 folder="$(realpath "$2")"
 if [ ! -x "$exe" ]; then
   echo "run-viewer: $exe has not been built" >&2

@@ -4,11 +4,16 @@
 // (a progress form with Cancel that keeps the event loop running); without
 // one the caller polls. Cancel sets the job's cancel flag; the wait ends at
 // once and the job leaves at its next check or network time-out (a job must
-// therefore own what it uses). A task's destructor waits for its thread.
+// therefore own what it uses). A task's destructor waits for its thread; a
+// job whose wait was cancelled is kept among the cancelled jobs, which the
+// program's exit waits for before the network library's own statics go.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +39,8 @@ public:
 
     void Start(TJob job);
     bool IsDone() const { return State->Done.load(); }
+    // Waits until the job has ended, at most `limit`; whether it has.
+    bool WaitUntilDone(std::chrono::milliseconds limit) const;
     bool GetResult() const { return State->Result.load(); }
     void Cancel() { State->Cancelled = true; }
     bool IsCancelled() const { return State->Cancelled.load(); }
@@ -47,13 +54,22 @@ public:
     {
         return Execute(caption, std::move(job), wait) == eOutcome::Succeeded;
     }
+    // Waits, at most `limit` in all, until every cancelled job has ended;
+    // whether none is left running. The program's exit waits for them too
+    // (each ends at its next check or network time-out).
+    static bool EndCancelledJobs(std::chrono::milliseconds limit);
+    static std::size_t CancelledJobsRunning();
 
 private:
     struct TState {
         std::atomic<bool> Done{false};
         std::atomic<bool> Result{false};
         std::atomic<bool> Cancelled{false};
+        std::mutex Lock;
+        std::condition_variable Ended;
     };
+    struct TCancelledJobs;
+    static TCancelledJobs& CancelledJobs();
     std::shared_ptr<TState> State = std::make_shared<TState>();
     std::thread Thread;
 };

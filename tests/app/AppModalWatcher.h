@@ -61,6 +61,9 @@ public:
         timer.start();
     }
     std::vector<std::function<bool(QWidget*)>> handlers;
+    // With actAgainOnReshow: whether a tick has seen no modal window up since
+    // the last one acted on, so that the next one shown is acted on too.
+    bool ReadyForAnother() const { return handled == nullptr; }
 
 private:
     QTimer timer;

@@ -184,9 +184,9 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     EXPECT_NE(graphics.GetXml()->GetXml().find("Apex"), std::string::npos);
     ASSERT_TRUE(container->ExecuteActionByName("ActionPointTool", true));
     QApplication::processEvents();
-    // A double click on the text with the point tool edits it (the watcher
-    // first sees the text dialog closed).
-    QTest::qWait(200);
+    // A double click on the text with the point tool edits it, once the
+    // watcher has seen the text dialog closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.ReadyForAnother(); }, 180000));
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, c + QPoint(155, -175));
     ASSERT_TRUE(QTest::qWaitFor([&] { return texts == 2; }, 180000));
     QApplication::processEvents();

@@ -72,6 +72,7 @@ protected:
         ASSERT_TRUE(viewer.Menu("d", {"n"}));
         viewer.ParkPointer();
         viewer.session.WaitChange(watched, Session::kPatienceMs, 50);
+        viewer.session.WaitDesktopIdle();
         viewer.session.WaitStable(viewer.documentArea, 400);
     }
 
@@ -108,6 +109,8 @@ protected:
     {
         SCOPED_TRACE(step);
         viewer.ParkPointer();
+        // The step's input taken and its drawing ended before the look.
+        viewer.session.WaitDesktopIdle();
         viewer.session.WaitStable(viewer.documentArea, 400);
         viewer.Save(step);
         const int active = ActiveTile(tiles);
@@ -179,6 +182,8 @@ TEST_F(ActiveDocument, TheWindowInFrontWithTheActiveTitleIsTheOneTheToolsChange)
     auto check = [&](Which expected, const std::string& step) {
         SCOPED_TRACE(step);
         viewer.ParkPointer();
+        // The step's input taken and its drawing ended before the look.
+        viewer.session.WaitDesktopIdle();
         viewer.session.WaitStable(viewer.documentArea, 400);
         viewer.Save(step);
         const Shot shown = viewer.session.Grab(overlap);

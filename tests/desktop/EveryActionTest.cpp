@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <cctype>
 #include <cstdio>
@@ -442,22 +443,34 @@ public:
         trigger();
         v.ParkPointer();
         std::string result;
+        // What the action does shows within moments on a quiet machine; on a
+        // busy one the look goes on while the program still works. Nothing
+        // visible is concluded only once the program has taken the input and
+        // has nothing left to do.
+        const auto triggered = std::chrono::steady_clock::now();
+        const auto seen = [&] {
+            if (!v.session.ViewerRunning()) {
+                result = "the program ended";
+            } else if (countMenus && !v.Menus().empty()) {
+                result = "a menu";
+            } else if (copy && !v.session.HoldsClipboard()) {
+                result = "the clipboard";
+            } else if (!v.session.NewClients(clientsBefore).empty()) {
+                result = "window '" + v.session.NewClients(clientsBefore).front().title + "'";
+            } else if (v.Menus().empty() && changed()) {
+                result = "pixels";
+            }
+            return !result.empty();
+        };
         v.session.WaitUntil(
             [&] {
-                if (!v.session.ViewerRunning()) {
-                    result = "the program ended";
-                } else if (countMenus && !v.Menus().empty()) {
-                    result = "a menu";
-                } else if (copy && !v.session.HoldsClipboard()) {
-                    result = "the clipboard";
-                } else if (!v.session.NewClients(clientsBefore).empty()) {
-                    result = "window '" + v.session.NewClients(clientsBefore).front().title + "'";
-                } else if (v.Menus().empty() && changed()) {
-                    result = "pixels";
+                if (seen()) {
+                    return true;
                 }
-                return !result.empty();
+                const bool early = std::chrono::steady_clock::now() - triggered < std::chrono::milliseconds(4000);
+                return !early && v.session.DesktopIdle(1000) && !seen();
             },
-            4000, 60);
+            Session::kPatienceMs, 60);
         std::string file = name;
         std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                         '_');
@@ -482,7 +495,7 @@ public:
                 }
                 v.session.Drag(from, to);
                 v.ParkPointer();
-                if (v.session.WaitChange(image, 1500, 20)) {
+                if (v.session.WaitChangeOrIdle(image, 20, 1500)) {
                     result = "a drag on the image changed it";
                 }
             }
@@ -493,7 +506,7 @@ public:
                 v.session.Pause(150);
                 v.session.Click({r.x + r.w / 2, r.y + r.h * 3 / 4});
                 v.ParkPointer();
-                if (v.session.WaitChange(image, 1500, 20)) {
+                if (v.session.WaitChangeOrIdle(image, 20, 1500)) {
                     result = "clicks on the image changed it";
                 }
             }
@@ -513,6 +526,8 @@ public:
     void Tidy(const std::vector<Window>& clientsBefore)
     {
         v.CloseMenus();
+        // What the action did has ended before its result is looked at.
+        v.session.WaitDesktopIdle();
         for (int round = 0; round < 4; ++round) {
             auto fresh = v.session.NewClients(clientsBefore);
             if (fresh.empty() || !v.session.ViewerRunning()) {

@@ -159,6 +159,8 @@ testing::AssertionResult OpenTomographyWindow(Viewer& viewer, bool reconstructio
     Rect box;
     if (auto maximised = MaximiseWindowAtAreaCorner(viewer, 80, box); !maximised)
         return maximised;
+    // The window at its final place with its cells laid out and drawn.
+    viewer.session.WaitDesktopIdle();
     viewer.session.WaitStable(viewer.documentArea, 300);
     viewer.documentWindow = viewer.documentArea;
     return testing::AssertionSuccess();

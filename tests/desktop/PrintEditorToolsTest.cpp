@@ -237,6 +237,9 @@ TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor
     viewer.session.Key("p", {"ctrl"});
     auto editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();
+    // The editor laid out and painted at its final place.
+    viewer.session.WaitDesktopIdle();
+    editor->geometry = viewer.session.Geometry(editor->id).value_or(editor->geometry);
     const Shot shot = viewer.session.WaitStable(editor->geometry, 300);
     const Rect box = editor->geometry;
     const std::vector<Rect> fields = ToolbarFields(shot);
@@ -250,17 +253,25 @@ TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor
     // the page.
     const Point from{box.x + dockX + 40, box.y + below + 4};
     const Point to{box.x + box.w / 2, box.y + box.h / 3};
+    // The press once the pointer is over the title, the moves once the
+    // press is taken.
     viewer.session.Move(from);
+    viewer.session.WaitDesktopIdle(100);
     viewer.session.Press(1);
+    viewer.session.WaitDesktopIdle(100);
     for (int step = 1; step <= 20; ++step)
         viewer.session.Move({from.x + (to.x - from.x) * step / 20, from.y + (to.y - from.y) * step / 20});
     ASSERT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.FindWindow("Images").has_value(); }, Session::kPatienceMs))
         << "the image list did not come out of its dock";
+    // Escape while the list floats under the pointer, once it has been put
+    // there.
+    viewer.session.WaitDesktopIdle();
     viewer.Save("image-list-dragged");
     viewer.session.Key("Escape");
     viewer.session.Release(1);
     ASSERT_TRUE(viewer.session.WaitWindowGone(kEditor, Session::kPatienceMs)) << "Escape did not close the editor";
 
+    viewer.session.WaitDesktopIdle();
     viewer.session.Key("p", {"ctrl"});
     editor = viewer.session.WaitForWindow(kEditor, Session::kPatienceMs);
     ASSERT_TRUE(editor) << viewer.Output();

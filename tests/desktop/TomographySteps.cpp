@@ -79,21 +79,22 @@ testing::AssertionResult MaximiseWindowAtAreaCorner(Viewer& viewer, int minSide,
     Rect clicked;
     int clicks = 0;
     while (elapsedMs() < Session::kPatienceMs) {
+        // The window at its first place and size, and the tool windows that
+        // open with it shown, before it is looked at: their drawing is no
+        // sign of the maximise, and the button is where the window has it.
+        viewer.session.WaitDesktopIdle();
         box = WindowAtAreaCorner(viewer, minSide);
         if (box.w < minSide || box.h < minSide)
             break;
         if (clicks > 0 && !same(box, clicked))
-            return testing::AssertionSuccess();  // the earlier click took effect after its probe
+            return testing::AssertionSuccess();  // the click took effect: the window at the corner changed
         const Rect again = WindowAtAreaCorner(viewer, minSide);
         if (!same(again, box))
             continue;  // still settling
-        const Shot before = viewer.AreaShot();
         viewer.session.Click({box.x + box.w - 35, box.y + 10});
         viewer.ParkPointer();
         clicked = box;
         ++clicks;
-        if (viewer.session.WaitChange(before, 20000, 20000))
-            return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << "waited for the window at the area's corner to be maximised by its "
                                           "title-bar button (" << clicks << " clicks); it showed " << box.w << "x"

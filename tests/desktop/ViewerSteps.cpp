@@ -210,11 +210,13 @@ void Viewer::ShowMessageDetails(const Window& box)
         },
         2000, 100);
     ActivateBox(box);
+    session.WaitDesktopIdle();
     const Shot before = session.WaitStable(at);
     session.Key(XK_Tab);
-    // The focus frame moves to the button: the box shows it within moments
-    // even on a loaded machine; a box unchanged by then has no details.
-    if (!session.WaitChange(before, 10000)) {
+    // The focus frame moves to the button. A box that still looks the same
+    // once the program has taken the key and has nothing left to do has no
+    // details.
+    if (!session.WaitChangeOrIdle(before)) {
         return;
     }
     session.WaitStable(at, 150);
@@ -373,7 +375,17 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
     session.Type(lastName);
     Save("search-" + lastName);
     session.Key(XK_Return);
-    if (!session.WaitWindowGone(search->title, 3000)) {
+    // Several hits keep the search open: known once the program has taken
+    // the key and has nothing left to do (a single hit opening takes long
+    // on a busy machine, and a second Return would reach the window after).
+    bool gone = false;
+    session.WaitUntil(
+        [&] {
+            gone = !session.FindWindow(search->title);
+            return gone || (session.DesktopIdle(500) && !(gone = !session.FindWindow(search->title)));
+        },
+        Session::kPatienceMs);
+    if (!gone) {
         Save("search-hits-" + lastName);
         session.Key(XK_Return);
     }

@@ -21,12 +21,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "dicomnet/DcmNetMessages.h"
+#include "dicomnet/DcmNetTask.h"
 #include "dicomnet/DcmtkNet.h"
 #include "controls/qt/RQProgressForm.h"
 #include "dicomnet/qt/DcmNetWait.h"
@@ -206,9 +209,9 @@ TEST(DcmVerificationWidget, TimerKeepsTickingDuringASilentEchoAndCancelEndsIt)
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(outcome.startsWith("Verification failed")) << outcome.toStdString();
     dcmnetwait::SetWaitFunction(nullptr);
-    // Closing the listener resets the pending connection: the detached echo ends.
+    // Closing the listener resets the pending connection: the cancelled echo ends.
     ::close(listener);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(TDcmNetTask::EndCancelledJobs(std::chrono::minutes(3)));
 }
 
 TEST(DcmVerificationWidget, EmptyListShowsTheTitleEditAndBadPortsAreRefused)

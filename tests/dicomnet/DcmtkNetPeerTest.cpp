@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -262,9 +266,74 @@ TEST(SilentPeer, EchoEndsAtTheTimeOutAndCancelEndsTheWaitAtOnce)
         });
     EXPECT_FALSE(result);
     EXPECT_EQ(polls, 5);
-    // Closing the listener resets the pending connection: the detached echo ends.
+    EXPECT_EQ(TDcmNetTask::CancelledJobsRunning(), 1u);
+    // Closing the listener resets the pending connection: the cancelled echo ends.
     ::close(listener);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(TDcmNetTask::EndCancelledJobs(std::chrono::minutes(3)));
+    EXPECT_EQ(TDcmNetTask::CancelledJobsRunning(), 0u);
+}
+
+// A cancelled job is kept until it ends: a wait shorter than the job gives
+// up with the job still counted, a longer one sees it end.
+TEST(CancelledJobs, AreKeptUntilTheyEnd)
+{
+    std::atomic<bool> release{false};
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const auto outcome = TDcmNetTask::Execute(
+        "Verification",
+        [&release, finished](const std::atomic<bool>& cancelled) {
+            while (!cancelled || !release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            *finished = true;
+            return true;
+        },
+        [](const std::string&, const std::function<bool()>&) { return false; });
+    EXPECT_EQ(outcome, TDcmNetTask::eOutcome::Cancelled);
+    EXPECT_EQ(TDcmNetTask::CancelledJobsRunning(), 1u);
+    EXPECT_FALSE(TDcmNetTask::EndCancelledJobs(std::chrono::milliseconds(20)));
+    EXPECT_EQ(TDcmNetTask::CancelledJobsRunning(), 1u);
+    EXPECT_FALSE(*finished);
+    release = true;
+    EXPECT_TRUE(TDcmNetTask::EndCancelledJobs(std::chrono::minutes(3)));
+    EXPECT_TRUE(*finished);
+    EXPECT_EQ(TDcmNetTask::CancelledJobsRunning(), 0u);
+}
+
+// The user quits while a cancelled echo still waits inside the toolkit for a
+// peer that says nothing: the exit waits for the echo to end at its time-out
+// before the toolkit's statics (its locks among them) are destroyed. The echo
+// tells its end on the standard error, which the exit must not cut off.
+TEST(CancelledJobs, TheProgramsExitWaitsForAnEchoStillInsideTheToolkit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int port = 0;
+            const int listener = peertest::SilentListener(port);
+            if (listener < 0)
+                std::exit(3);
+            TDcmNetSettings config = ShortConfig();
+            config.TimeoutSeconds = 2;
+            auto entered = std::make_shared<std::atomic<bool>>(false);
+            TDcmNetTask::Execute(
+                "Verification",
+                [config, port, entered](const std::atomic<bool>& cancelled) {
+                    *entered = true;
+                    const bool ok = DcmtkEcho(config, {"PEER", "127.0.0.1", port}, &cancelled).Ok;
+                    std::fprintf(stderr, "echo ended\n");
+                    std::fflush(stderr);
+                    return ok;
+                },
+                [entered](const std::string&, const std::function<bool()>&) {
+                    while (!*entered)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    // Time for the echo to connect and wait for the answer.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    return false;
+                });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "echo ended");
 }
 
 TEST(SilentPeer, ACancelledVerificationLeavesTheDetailsToTheEchoStillWritingThem)
@@ -292,7 +361,7 @@ TEST(SilentPeer, ACancelledVerificationLeavesTheDetailsToTheEchoStillWritingThem
     EXPECT_FALSE(verification.Verify("127.0.0.1", port, "PEER", 0, 30));
     dcmnetwait::SetWaitFunction(TDcmWaitFunction());
     EXPECT_EQ(outcomes, std::vector<std::string>{"failed: Verification failed. "});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(TDcmNetTask::EndCancelledJobs(std::chrono::minutes(3)));
 }
 
 }  // namespace

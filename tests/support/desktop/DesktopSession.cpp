@@ -260,6 +260,16 @@ Session::Session(int screenWidth, int screenHeight) : screenWidth_(screenWidth),
 Session::~Session()
 {
     Stop(viewer_, 3000);
+    // A program built with ThreadSanitizer writes each race it sees to its
+    // log as it sees it (and goes on): any such report fails the scenario.
+    if (!viewerLog_.empty()) {
+        std::ifstream log(viewerLog_);
+        const std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        const auto report = all.find("WARNING: ThreadSanitizer:");
+        if (report != std::string::npos) {
+            ADD_FAILURE() << "the program's ThreadSanitizer reported:\n" << all.substr(report, 12000);
+        }
+    }
     if (dpy_) {
         XCloseDisplay(D(dpy_));
         dpy_ = nullptr;
@@ -818,6 +828,63 @@ bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, i
 
 void Session::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+namespace {
+
+// Whether a thread of the process runs, waits for a processor or waits on
+// the disk (states R and D of /proc/PID/task/TID/stat); false for a process
+// that is gone.
+bool ProcessBusy(pid_t pid)
+{
+    if (pid <= 0) {
+        return false;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::ifstream statFile(it->path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size()) {
+            const char state = stat[close + 2];
+            if (state == 'R' || state == 'D') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Session::DesktopIdle(int quietMs)
+{
+    const auto start = Clock::now();
+    do {
+        if (ProcessBusy(viewer_) || ProcessBusy(server_) || ProcessBusy(wm_)) {
+            return false;
+        }
+        Pause(10);
+    } while (ElapsedMs(start) < quietMs);
+    return true;
+}
+
+bool Session::WaitDesktopIdle(int quietMs, int timeoutMs)
+{
+    Sync();
+    return WaitUntil([&] { return DesktopIdle(quietMs); }, timeoutMs, 10);
+}
+
+bool Session::WaitInputTaken(int minMs, int quietMs, int timeoutMs)
+{
+    const auto start = Clock::now();
+    const bool idle = WaitDesktopIdle(quietMs, timeoutMs);
+    const int left = minMs - ElapsedMs(start);
+    if (left > 0) {
+        Pause(left);
+    }
+    return idle;
+}
+
 testing::AssertionResult Session::Await(const std::string& what, const std::function<bool()>& condition,
                                         const std::function<std::string()>& seen, int timeoutMs, int pollMs)
 {
@@ -910,8 +977,11 @@ void Session::Release(int button)
 
 void Session::Click(Point p, int button)
 {
+    // The press goes once the program has taken the move (the pointer is
+    // over what it points at) and has ended the work before it (a window
+    // still being placed, laid out or painted).
     Move(p);
-    Pause(120);
+    WaitInputTaken(120, 100, 20000);
     Press(button);
     Pause(30);
     Release(button);
@@ -920,7 +990,7 @@ void Session::Click(Point p, int button)
 void Session::DoubleClick(Point p, int button)
 {
     Move(p);
-    Pause(120);
+    WaitInputTaken(120, 100, 20000);
     Press(button);
     Pause(20);
     Release(button);
@@ -1074,6 +1144,10 @@ Shot Session::GrabWindow(unsigned long window)
 
 Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
 {
+    // A picture that stays the same while the program still works (a
+    // loader thread, a layout, a paint it has not come to yet on a busy
+    // machine) is not the end of its drawing: first the desktop idle.
+    WaitDesktopIdle(200, std::min(timeoutMs, 60000));
     Shot last = Grab(area);
     auto quietSince = Clock::now();
     const auto start = Clock::now();
@@ -1090,6 +1164,20 @@ Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
     std::printf("[ note     ] the region %d,%d %dx%d still changed after %.1f s\n", area.x, area.y, area.w, area.h,
                 timeoutMs / 1000.0);
     return last;
+}
+
+bool Session::WaitChangeOrIdle(const Shot& before, long minPixels, int minMs, int idleMs, int timeoutMs)
+{
+    const auto start = Clock::now();
+    const auto changed = [&] { return CountDifferent(Grab(before.area), before) > minPixels; };
+    bool seen = false;
+    WaitUntil(
+        [&] {
+            seen = changed();
+            return seen || (ElapsedMs(start) >= minMs && DesktopIdle(idleMs) && !(seen = changed()));
+        },
+        timeoutMs, 40);
+    return seen;
 }
 
 bool Session::WaitChange(const Shot& before, int timeoutMs, long minPixels)

@@ -136,6 +136,19 @@ public:
     void TakeClipboard();
     bool HoldsClipboard();
 
+    // Whether the desktop has taken every input sent so far and has nothing
+    // left to do: no thread of the program, of the X server or of the
+    // window manager runs or waits to run (nor waits on the disk) at any of
+    // the looks taken over quietMs. An event the server has queued for the
+    // program wakes it, so a program that has not yet read its input does
+    // not look idle; neither does one still laying out or painting.
+    bool DesktopIdle(int quietMs = 300);
+    // Waits until DesktopIdle holds (false: the time ran out first).
+    bool WaitDesktopIdle(int quietMs = 300, int timeoutMs = kPatienceMs);
+    // The same once the input sent last may have started work: at least
+    // minMs have passed since now and the desktop is idle.
+    bool WaitInputTaken(int minMs, int quietMs = 300, int timeoutMs = kPatienceMs);
+
     // Polls the condition until it holds or the time is over.
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 40);
     // The same as a test result: on failure it says what was waited for
@@ -175,12 +188,18 @@ public:
     Shot Grab(const Rect& area);
     Shot GrabScreen();
     Shot GrabWindow(unsigned long window);
-    // Waits until the region shows the same pixels for quietMs; returns the
-    // last shot (a region still changing at the time's end is said on the
-    // test's output).
+    // Waits until the desktop is idle (at most a minute) and then until the
+    // region shows the same pixels for quietMs; returns the last shot (a
+    // region still changing at the time's end is said on the test's
+    // output).
     Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = kPatienceMs);
     // Waits until the region differs from before (by more than minPixels).
     bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0);
+    // The same for a change that an input sent may or may not make: false
+    // once at least minMs have passed and the desktop is idle (idleMs) with
+    // the region still as before.
+    bool WaitChangeOrIdle(const Shot& before, long minPixels = 0, int minMs = 0, int idleMs = 500,
+                          int timeoutMs = kPatienceMs);
 
 private:
     int screenWidth_ = kScreenWidth;
