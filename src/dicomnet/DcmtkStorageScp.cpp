@@ -44,6 +44,7 @@
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmtkNet.h"
+#include "image/dicom/DcmLengthCheck.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
@@ -677,8 +678,7 @@ bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::p
     DcmFileFormat first;
     DcmFileFormat second;
     const auto load = [](DcmFileFormat& file, const std::filesystem::path& path) {
-        return GuardedDicomCall(
-            [&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength); });
+        return LoadCheckedDicomFile(file, path.string(), ERM_autoDetect, kHeldValueLength);
     };
     if (load(first, stored).bad() || load(second, arrived).bad())
         return false;
@@ -993,7 +993,9 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
             // past its end, a value cut short).
             partial.Discard();
             ReportError("A received object was refused.", uid + ": the data set cannot be read (" + read.text() + ")");
-            return respond(STATUS_STORE_Error_CannotUnderstand, "data set cannot be read");
+            // Nesting or items beyond what is read are named to the peer.
+            return respond(STATUS_STORE_Error_CannotUnderstand,
+                           IsDicomStructureRefusal(read) ? read.text() : "data set cannot be read");
         }
         if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
             sopInstance != OFString(uid.c_str()) ||

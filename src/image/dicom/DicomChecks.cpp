@@ -17,6 +17,8 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrma.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -131,7 +133,9 @@ private:
 
 // Where the walk over the meta information (group 0002) stopped.
 struct MetaWalk {
+    std::size_t start = 0;  // the first byte of the meta information
     std::size_t pos = 0;    // the first byte after the meta information
+    std::string syntax;     // the transfer syntax named, without its padding
     bool deflated = false;  // the transfer syntax named is the deflated one
     bool refused = false;   // a length the library refuses itself
     bool atEnd = false;     // the bytes ran out before the data set started
@@ -146,6 +150,7 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
     MetaWalk walk;
     // The meta information: after the preamble, or at the start of a bare file.
     std::size_t pos = size >= 132 && std::memcmp(file + 128, "DICM", 4) == 0 ? 132 : 0;
+    walk.start = pos;
     std::uint64_t groupEnd = 0; // where the group length says the meta information ends
     while (true) {
         if (pos + 8 > size) {
@@ -177,6 +182,7 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
             std::string syntax(reinterpret_cast<const char*>(file + pos + header), static_cast<std::size_t>(length));
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
             walk.deflated = syntax == kDeflatedSyntax;
+            walk.syntax = std::move(syntax);
         }
         pos += header + static_cast<std::size_t>(length);
     }
@@ -186,7 +192,7 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
 
 }  // namespace
 
-bool DeflatedDataSetFits(const std::string& path)
+TDicomStructure DeflatedDataSetStructure(const std::string& path)
 {
     // The meta information lies in the file's first bytes, as far as 64 KB
     // are walked for it; the rest is read for a deflated data set only. The
@@ -196,35 +202,92 @@ bool DeflatedDataSetFits(const std::string& path)
     constexpr std::size_t kFirstBytes = 4096;
     const ReadOnlyFile in(path);
     std::uint64_t size = 0;
-    if (!in.IsOpen() || !in.Size(size)) return true;
+    if (!in.IsOpen() || !in.Size(size)) return TDicomStructure::Fits;
     const std::size_t metaBytes = static_cast<std::size_t>(std::min<std::uint64_t>(kMetaBytes, size));
     std::unique_ptr<unsigned char[]> file(new unsigned char[metaBytes]);
     std::size_t read = std::min(kFirstBytes, metaBytes);
-    if (!in.ReadStart(file.get(), read)) return true;
+    if (!in.ReadStart(file.get(), read)) return TDicomStructure::Fits;
     MetaWalk walk = WalkMetaInformation(file.get(), read);
     if (walk.atEnd && read < metaBytes) {
-        if (!in.ReadStart(file.get(), metaBytes)) return true;
+        if (!in.ReadStart(file.get(), metaBytes)) return TDicomStructure::Fits;
         read = metaBytes;
         walk = WalkMetaInformation(file.get(), read);
     }
-    if (walk.refused) return true; // the library refuses it itself
-    if (!walk.deflated) return true;
+    if (walk.refused) return TDicomStructure::Fits; // the library refuses it itself
+    if (!walk.deflated) return TDicomStructure::Fits;
     if (size > metaBytes) {
-        if (size > kMaxDecodedImageBytes) return true;
+        if (size > kMaxDecodedImageBytes) return TDicomStructure::Fits;
         read = static_cast<std::size_t>(size);
         file.reset(new unsigned char[read]);
-        if (!in.ReadStart(file.get(), read)) return true;
+        if (!in.ReadStart(file.get(), read)) return TDicomStructure::Fits;
     } else if (read < metaBytes) {
-        if (!in.ReadStart(file.get(), metaBytes)) return true;
+        if (!in.ReadStart(file.get(), metaBytes)) return TDicomStructure::Fits;
         read = metaBytes;
     }
-    if (walk.pos >= read) return true;
+    if (walk.pos >= read) return TDicomStructure::Fits;
     std::vector<std::uint8_t> dataSet;
-    if (!Inflate(file.get() + walk.pos, read - walk.pos, dataSet)) return false;
-    return DeclaredDicomLengthsFit(dataSet.data(), dataSet.size(), true, false);
+    if (!Inflate(file.get() + walk.pos, read - walk.pos, dataSet)) return TDicomStructure::LengthPastEnd;
+    return CheckDicomDataSetBytes(dataSet.data(), dataSet.size(), true, false);
 }
 
-bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named)
+bool DeflatedDataSetFits(const std::string& path)
+{
+    return DeflatedDataSetStructure(path) == TDicomStructure::Fits;
+}
+
+namespace {
+
+// The library's guess at the transfer syntax of a data set from its first
+// bytes, as it guesses when the meta information names none it knows.
+class TSyntaxGuess : public DcmItem
+{
+public:
+    E_TransferSyntax Guess(const unsigned char* bytes, std::size_t size)
+    {
+        DcmInputBufferStream stream;
+        stream.setBuffer(bytes, static_cast<offile_off_t>(size));
+        stream.setEos();
+        return checkTransferSyntax(stream);
+    }
+};
+
+// The nesting and items of the meta information and (unless it is
+// deflated, which is checked once inflated) of the data set of a stream that
+// stands at the file's start, the first bytes of which are FIRST and the
+// walk of its meta information WALK. The stream is moved.
+TDicomStructure StreamStructure(DcmInputStream& stream, const unsigned char* first, std::size_t read,
+                                const MetaWalk& walk)
+{
+    // The meta information is explicit VR little endian; where its walk
+    // found a length past the bytes (an undefined one among them), it is
+    // walked as far as the library reads it.
+    TDicomStreamPart meta;
+    meta.start = walk.start;
+    meta.end = walk.refused ? UINT64_MAX : walk.pos;
+    if (walk.refused || walk.atEnd || walk.deflated) return CheckDicomStreamStructure(stream, {meta});
+    E_TransferSyntax syntax = DcmXfer(walk.syntax.c_str()).getXfer();
+    if (walk.syntax.empty() || syntax == EXS_Unknown) {
+        if (walk.pos + 6 > read) return CheckDicomStreamStructure(stream, {meta});
+        syntax = TSyntaxGuess().Guess(first + walk.pos, 6);
+    }
+    const DcmXfer described(syntax);
+    TDicomStreamPart data;
+    data.start = walk.pos;
+    data.explicitVr = described.isExplicitVR();
+    data.bigEndian = described.getByteOrder() == EBO_BigEndian;
+    return CheckDicomStreamStructure(stream, {meta, data});
+}
+
+}  // namespace
+
+TDicomStructure DicomDataSetBytesStructure(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size < 6) return TDicomStructure::Fits;
+    const DcmXfer syntax(TSyntaxGuess().Guess(data, 6));
+    return CheckDicomDataSetBytes(data, size, syntax.isExplicitVR(), syntax.getByteOrder() == EBO_BigEndian);
+}
+
+bool CheckDicomStreamStart(DcmInputStream& stream, bool& deflated, TDicomStructure& structure)
 {
     // The bytes the walk of DeflatedDataSetFits reads: the file's first
     // 64 KB, or all of it when it is shorter. The first kilobyte, which
@@ -242,21 +305,28 @@ bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named)
         }
         return done;
     };
-    named = false;
+    deflated = false;
+    structure = TDicomStructure::Fits;
     stream.mark();
     unsigned char first[kFirstBytes];
+    std::unique_ptr<unsigned char[]> longer;
+    const unsigned char* bytes = first;
     std::size_t read = readUpTo(first, 0, kFirstBytes);
     MetaWalk walk = WalkMetaInformation(first, read);
     if (walk.atEnd && read == kFirstBytes) {
-        std::unique_ptr<unsigned char[]> file(new unsigned char[kMetaBytes]);
-        std::memcpy(file.get(), first, read);
-        read = readUpTo(file.get(), read, kMetaBytes);
-        walk = WalkMetaInformation(file.get(), read);
+        longer.reset(new unsigned char[kMetaBytes]);
+        std::memcpy(longer.get(), first, read);
+        read = readUpTo(longer.get(), read, kMetaBytes);
+        bytes = longer.get();
+        walk = WalkMetaInformation(bytes, read);
     }
     stream.putback();
     if (stream.status().bad()) return false;
-    named = !walk.refused && walk.deflated;
-    return true;
+    deflated = !walk.refused && walk.deflated;
+    stream.mark();
+    structure = StreamStructure(stream, bytes, read, walk);
+    stream.putback();
+    return stream.status().good();
 }
 
 namespace {

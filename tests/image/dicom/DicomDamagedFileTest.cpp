@@ -1,7 +1,10 @@
 // Damaged DICOM files: every load either succeeds or fails with the module's
 // errors; none may crash or read out of bounds (run under the sanitizer build).
 
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 
 #include "coretal/Exceptions.h"
 #include "image/ImageFormatContainer.h"
+#include "image/dicom/DcmLengthCheck.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomXmlLookup.h"
@@ -87,6 +91,27 @@ std::string DamagedFileLoadMessage(const std::string& path)
     return std::string();
 }
 
+// Runs WORK on a thread with a stack of STACKBYTES (a worker's may be
+// small), waiting for it to end.
+void OnSmallStack(std::size_t stackBytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    std::function<void()> call = work;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* arg) -> void* {
+                      (*static_cast<std::function<void()>*>(arg))();
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
 }  // namespace
 
 // A data set the DICOM library throws on while it reads it (a directory
@@ -115,6 +140,68 @@ TEST(DicomDamagedFiles, AFileTheLibraryThrowsOnIsADamagedFile)
         ADD_FAILURE() << "the file's information was read";
     } catch (const eDcmFileExcpt& e) {
         EXPECT_EQ(e.GetMessage().rfind(expected, 0), 0u) << e.GetMessage();
+    }
+}
+
+// Sequences nested 6,000 deep (216 KB of undefined lengths, 120 KB of
+// defined ones) made the library's reader overflow an 8 MB stack; on a
+// worker's stack of 256 KB, 600 levels did. Every read refuses them unread,
+// naming the nesting; 32 levels, the limit, still load.
+TEST(DicomDamagedFiles, SequencesNestedTooDeepAreRefusedUnread)
+{
+    TempFolder folder;
+    struct Case {
+        int depth;
+        bool definedLength;
+        bool refused;
+    };
+    const Case cases[] = {{6000, false, true}, {6000, true, true}, {600, false, true},
+                          {33, true, true},    {32, false, false}, {32, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.definedLength ? " defined" : " undefined"));
+        const std::string path = folder.File("nested.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.1",
+                                                 CraftedNestedSequences(c.depth, c.definedLength)));
+        OnSmallStack(256 * 1024, [&] {
+            for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
+                DcmFileFormat file;
+                const OFCondition read = LoadCheckedDicomFile(file, path, mode);
+                EXPECT_EQ(read.bad(), c.refused) << read.text();
+                if (c.refused) {
+                    EXPECT_STREQ(read.text(), "the data set's sequences nest more than 32 deep");
+                }
+            }
+            EXPECT_EQ(ReadDicomFileHeader(path) == nullptr, c.refused);
+            try {
+                const std::string info = LoadDicomInfo(path.c_str());
+                EXPECT_FALSE(c.refused) << "the file's information was read";
+                EXPECT_NE(info.find("CODE01"), std::string::npos);
+            } catch (const eDcmFileExcpt& e) {
+                EXPECT_TRUE(c.refused) << e.GetMessage();
+                EXPECT_EQ(e.GetMessage(),
+                          "File " + path + " is refused unread: the data set's sequences nest more than 32 deep");
+            }
+        });
+    }
+}
+
+// A sequence of more items than any real data set holds (a million and one
+// empty ones, 8 MB) is refused unread, naming the count; a million read.
+TEST(DicomDamagedFiles, MoreItemsThanTheLimitAreRefusedUnread)
+{
+    TempFolder folder;
+    for (const std::size_t items : {std::size_t{1000001}, std::size_t{1000000}}) {
+        SCOPED_TRACE(items);
+        const std::string path = folder.File("items.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.2", CraftedSequenceOfEmptyItems(items)));
+        DcmFileFormat file;
+        const OFCondition read = LoadCheckedDicomFile(file, path);
+        if (items > kMaxDicomItems) {
+            EXPECT_STREQ(read.text(), "the data set holds more than 1000000 items and fragments");
+            EXPECT_EQ(file.getDataset()->card(), 0u);
+        } else {
+            EXPECT_TRUE(read.good()) << read.text();
+        }
     }
 }
 
