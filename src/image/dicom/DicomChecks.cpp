@@ -18,6 +18,8 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrma.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -37,6 +39,7 @@
 
 #include "image/DecodeLimits.h"
 #include "image/dicom/DcmLengthCheck.h"
+#include "image/dicom/DicomLibraryCall.h"
 
 namespace {
 
@@ -114,12 +117,12 @@ public:
         size = static_cast<std::uint64_t>(status.st_size);
         return true;
     }
-    // COUNT bytes from the file's start; false when fewer can be read.
-    bool ReadStart(unsigned char* bytes, std::size_t count) const
+    // COUNT bytes from OFFSET on; false when fewer can be read.
+    bool ReadAt(unsigned char* bytes, std::size_t count, std::uint64_t offset) const
     {
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t got = ::pread(Fd, bytes + done, count - done, static_cast<off_t>(done));
+            const ssize_t got = ::pread(Fd, bytes + done, count - done, static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;
             done += static_cast<std::size_t>(got);
@@ -192,42 +195,55 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
 
 }  // namespace
 
-TDicomStructure DeflatedDataSetStructure(const std::string& path)
+namespace {
+
+// Whether the library, reading the meta information at the stream's start
+// as it reads a file's, finds the deflated transfer syntax named; START is
+// then where it starts to inflate the data set, counted from there. The
+// stream is set back. The meta information is what the library makes of
+// the bytes, whatever a walk of them would say.
+bool LibraryReadsDeflated(DcmInputStream& stream, std::uint64_t& start)
 {
-    // The meta information lies in the file's first bytes, as far as 64 KB
-    // are walked for it; the rest is read for a deflated data set only. The
-    // first page is read first (it holds the meta information of nearly
-    // every file): the walk over it stands unless it ran out of bytes the
-    // longer read would have had.
-    constexpr std::size_t kFirstBytes = 4096;
+    const offile_off_t origin = stream.tell();
+    stream.mark();
+    DcmMetaInfo meta;
+    meta.transferInit();
+    GuardedDicomCall([&] { return meta.read(stream, EXS_Unknown, EGL_noChange, 4096); });
+    meta.transferEnd();
+    const offile_off_t after = stream.tell();
+    stream.putback();
+    OFString syntax;
+    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    start = after > origin ? static_cast<std::uint64_t>(after - origin) : 0;
+    return !syntax.empty() && DcmXfer(syntax.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit;
+}
+
+}  // namespace
+
+TDicomStructure DeflatedDataSetStructureAt(const std::string& path, std::uint64_t start)
+{
+    // The rest of the file, inflated as the library inflates it, is checked
+    // as a data set held in memory (the library holds all of it in memory
+    // too).
     const ReadOnlyFile in(path);
     std::uint64_t size = 0;
-    if (!in.IsOpen() || !in.Size(size)) return TDicomStructure::Fits;
-    const std::size_t metaBytes = static_cast<std::size_t>(std::min<std::uint64_t>(kMetaBytes, size));
-    std::unique_ptr<unsigned char[]> file(new unsigned char[metaBytes]);
-    std::size_t read = std::min(kFirstBytes, metaBytes);
-    if (!in.ReadStart(file.get(), read)) return TDicomStructure::Fits;
-    MetaWalk walk = WalkMetaInformation(file.get(), read);
-    if (walk.atEnd && read < metaBytes) {
-        if (!in.ReadStart(file.get(), metaBytes)) return TDicomStructure::Fits;
-        read = metaBytes;
-        walk = WalkMetaInformation(file.get(), read);
-    }
-    if (walk.refused) return TDicomStructure::Fits; // the library refuses it itself
-    if (!walk.deflated) return TDicomStructure::Fits;
-    if (size > metaBytes) {
-        if (size > kMaxDecodedImageBytes) return TDicomStructure::Fits;
-        read = static_cast<std::size_t>(size);
-        file.reset(new unsigned char[read]);
-        if (!in.ReadStart(file.get(), read)) return TDicomStructure::Fits;
-    } else if (read < metaBytes) {
-        if (!in.ReadStart(file.get(), metaBytes)) return TDicomStructure::Fits;
-        read = metaBytes;
-    }
-    if (walk.pos >= read) return TDicomStructure::Fits;
+    if (!in.IsOpen() || !in.Size(size) || start >= size) return TDicomStructure::Fits;
+    if (size - start > kMaxDecodedImageBytes) return TDicomStructure::LengthPastEnd;
+    std::vector<unsigned char> file(static_cast<std::size_t>(size - start));
+    if (!in.ReadAt(file.data(), file.size(), start)) return TDicomStructure::Fits;
     std::vector<std::uint8_t> dataSet;
-    if (!Inflate(file.get() + walk.pos, read - walk.pos, dataSet)) return TDicomStructure::LengthPastEnd;
+    if (!Inflate(file.data(), file.size(), dataSet)) return TDicomStructure::LengthPastEnd;
     return CheckDicomDataSetBytes(dataSet.data(), dataSet.size(), true, false);
+}
+
+TDicomStructure DeflatedDataSetStructure(const std::string& path)
+{
+    // Where the data set starts is where the library's reading of the meta
+    // information ends.
+    DcmInputFileStream stream(OFFilename(path.c_str()));
+    std::uint64_t start = 0;
+    if (stream.status().bad() || !LibraryReadsDeflated(stream, start)) return TDicomStructure::Fits;
+    return DeflatedDataSetStructureAt(path, start);
 }
 
 bool DeflatedDataSetFits(const std::string& path)
@@ -287,7 +303,7 @@ TDicomStructure DicomDataSetBytesStructure(const std::uint8_t* data, std::size_t
     return CheckDicomDataSetBytes(data, size, syntax.isExplicitVR(), syntax.getByteOrder() == EBO_BigEndian);
 }
 
-bool CheckDicomStreamStart(DcmInputStream& stream, bool& deflated, TDicomStructure& structure)
+bool CheckDicomStreamStart(DcmInputStream& stream, TDicomStructure& structure)
 {
     // The bytes the walk of DeflatedDataSetFits reads: the file's first
     // 64 KB, or all of it when it is shorter. The first kilobyte, which
@@ -305,7 +321,6 @@ bool CheckDicomStreamStart(DcmInputStream& stream, bool& deflated, TDicomStructu
         }
         return done;
     };
-    deflated = false;
     structure = TDicomStructure::Fits;
     stream.mark();
     unsigned char first[kFirstBytes];
@@ -322,7 +337,6 @@ bool CheckDicomStreamStart(DcmInputStream& stream, bool& deflated, TDicomStructu
     }
     stream.putback();
     if (stream.status().bad()) return false;
-    deflated = !walk.refused && walk.deflated;
     stream.mark();
     structure = StreamStructure(stream, bytes, read, walk);
     stream.putback();

@@ -11,26 +11,32 @@
 class DcmDataset;
 class DcmInputStream;
 
-// False when the file's data set is deflated and one of its elements, items
-// or fragments declares more bytes than the rest of the stream can inflate to
-// (the library would reserve them before it found the stream's end), or
-// when its sequences nest too deep or it holds too many items
-// (DeflatedDataSetStructure tells which).
-// The meta information is walked as the library reads it: within its group
-// length, elements of other groups belong to it too. True for every other
-// file, which the library checks itself.
-bool DeflatedDataSetFits(const std::string& path);
-TDicomStructure DeflatedDataSetStructure(const std::string& path);
+// For a file whose data set is deflated, from START on (where the library
+// begins to inflate it): LengthPastEnd when one of its elements, items or
+// fragments declares more bytes than the rest of the stream can inflate to
+// (the library would reserve them before it found the stream's end) or the
+// whole inflates to more than kMaxDecodedImageBytes; TooDeep or TooManyItems
+// for its nesting and items. The file's stream (TDicomFileStream) calls it
+// when the library installs the inflating filter, which fails with it.
+TDicomStructure DeflatedDataSetStructureAt(const std::string& path, std::uint64_t start);
 
-// The checks at the start of a file's stream, which is left where it was.
-// DEFLATED tells whether the file's data set is deflated, found by the same
-// walk over the meta information (DeflatedDataSetFits then decides on the
-// file as a whole). STRUCTURE is what CheckDicomStreamStructure
-// (DcmLengthCheck.h) finds in the meta information and, unless deflated, in
-// the data set, read in the transfer syntax the meta information names (or
-// that the library guesses from the data set's first bytes, where it names
-// none the library knows). False when the stream cannot be read and set back.
-bool CheckDicomStreamStart(DcmInputStream& stream, bool& deflated, TDicomStructure& structure);
+// The same for a file read through the library's own stream: where the data
+// set starts is where the library's reading of the meta information ends;
+// Fits for a file whose meta information names no deflated data set.
+// DeflatedDataSetFits: true when it is Fits.
+TDicomStructure DeflatedDataSetStructure(const std::string& path);
+bool DeflatedDataSetFits(const std::string& path);
+
+// The check at the start of a file's stream, which is left where it was:
+// STRUCTURE is what CheckDicomStreamStructure (DcmLengthCheck.h) finds in
+// the meta information and, unless it names a deflated data set (which is
+// checked as it is inflated), in the data set, read in the transfer syntax
+// the meta information names (or that the library guesses from the data
+// set's first bytes, where it names none the library knows). The meta
+// information is walked as the library reads it: within its group length,
+// elements of other groups belong to it too. False when the stream cannot be
+// read and set back.
+bool CheckDicomStreamStart(DcmInputStream& stream, TDicomStructure& structure);
 
 // CheckDicomDataSetBytes (DcmLengthCheck.h) on a data set without meta
 // information held in memory, in the transfer syntax the library guesses

@@ -19,12 +19,14 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "coretal/Exceptions.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/dicom/DcmLengthCheck.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
+#include "support/Sanitizers.h"
 #include "support/dicom/CraftedDicom.h"
 #include "support/dicom/DicomFixtures.h"
 #include "support/process/ProgramRun.h"
@@ -202,6 +204,70 @@ TEST(DicomDamagedFiles, MoreItemsThanTheLimitAreRefusedUnread)
         } else {
             EXPECT_TRUE(read.good()) << read.text();
         }
+    }
+}
+
+// A deflated file whose data set declares 4 GB and holds eight bytes: with
+// a group length after the transfer syntax, or one that ends before it, the
+// meta information as the library reads it ends elsewhere than a walk of
+// the bytes finds, and both loads reserved the 4 GB (twice 4.28 GB under a
+// malloc limit of 2 GB). The data set is checked where the library begins
+// to inflate it: every layout is refused, and the address space grows by
+// less than 400 MB.
+TEST(DicomDamagedFiles, DeflatedDataSetDeclaringGigabytesIsRefusedWhereverTheMetaInformationEnds)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+    TempFolder folder;
+    for (const CraftedMeta layout : {CraftedMeta::Plain, CraftedMeta::OtherGroupFirst, CraftedMeta::GroupLengthLast,
+                                     CraftedMeta::GroupLengthShort}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        const std::string path = folder.File("deflated.dcm");
+        WriteCraftedFile(path, CraftedDeflatedFileDeclaringGigabytes(layout));
+        const CraftedReadOutcome read = ReadInChild([&] {
+            bool loaded = false;
+            for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
+                DcmFileFormat file;
+                loaded = loaded || LoadCheckedDicomFile(file, path, mode).good();
+            }
+            try {
+                LoadDicomImage(path.c_str());
+                loaded = true;
+            } catch (const eDcmFileExcpt&) {
+            }
+            return loaded;
+        });
+        ASSERT_TRUE(read.ran);
+        EXPECT_FALSE(read.answer);
+        EXPECT_LT(read.grown, std::uint64_t{400} << 20);
+    }
+}
+
+// Native pixel data shorter than the picture they declare (here 2 bytes of
+// one 8192 x 8192 frame of 8 bits, within the blank allowance) load with the
+// missing pixels blank and a damage note that says so; data that hold the
+// whole frame get none.
+TEST(DicomDamagedFiles, NativePixelDataShorterThanDeclaredGetADamageNote)
+{
+    TempFolder folder;
+    const auto us = [](unsigned element, unsigned value) { return CraftedElement(0x0028, element, "US", CraftedLe16(value)); };
+    for (const unsigned side : {8192u, 2u}) {
+        SCOPED_TRACE(side);
+        const std::string body = us(0x0002, 1) + CraftedElement(0x0028, 0x0004, "CS", "MONOCHROME2") +
+                                 us(0x0010, side) + us(0x0011, side) + us(0x0100, 8) + us(0x0101, 8) + us(0x0102, 7) +
+                                 us(0x0103, 0) + CraftedElement(0x7FE0, 0x0010, "OB", std::string("\x10\x20\x30\x40", side == 2 ? 4 : 2));
+        const std::string path = folder.File("short.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.3", body));
+        ASSERT_LT(ReadBytes(path).size(), 500u);
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        ASSERT_TRUE(image.IsValid());
+        ASSERT_EQ(image->width, side);
+        if (side == 2) {
+            EXPECT_EQ(GetImageDamageNote(*image), "");
+            continue;
+        }
+        EXPECT_EQ(GetImageDamageNote(*image), "The file " + path +
+                                                  " declares 67108864 bytes of pixel data, it holds 2: the missing "
+                                                  "pixels are blank.");
     }
 }
 

@@ -39,7 +39,9 @@ inline std::string CraftedElement(unsigned group, unsigned element, const char* 
 // How the meta information of a crafted deflated file is laid out.
 enum class CraftedMeta {
     Plain,          // the transfer syntax only
-    OtherGroupFirst // a group length, then an element of group 0008 before the transfer syntax
+    OtherGroupFirst, // a group length, then an element of group 0008 before the transfer syntax
+    GroupLengthLast, // a group length of 4 GB after the transfer syntax (the library reads it as one more element)
+    GroupLengthShort // a group length that ends inside the element before the transfer syntax
 };
 
 // A deflated DICOM file whose data set, stored in one uncompressed deflate
@@ -56,6 +58,11 @@ inline std::string CraftedDeflatedFileDeclaringGigabytes(CraftedMeta layout = Cr
                                  CraftedElement(0x0008, 0x0016, "UI", std::string("1.2.3\0", 6)) + syntax;
         meta = CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(body.size()))) + body;
     }
+    if (layout == CraftedMeta::GroupLengthLast)
+        meta = syntax + CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(0xFFFFFFF0u));
+    if (layout == CraftedMeta::GroupLengthShort)
+        meta = CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(4)) +
+               CraftedElement(0x0002, 0x0001, "OB", std::string("\0\1", 2)) + syntax;
     return std::string(128, '\0') + "DICM" + meta + block;
 }
 
