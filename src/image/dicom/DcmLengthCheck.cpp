@@ -95,8 +95,9 @@ private:
 template <class Bytes>
 class TStructureWalk {
 public:
-    TStructureWalk(Bytes& bytes, bool bigEndian, bool strict, std::uint64_t items)
-        : Source(bytes), BigEndian(bigEndian), Strict(strict), ItemCount(items)
+    TStructureWalk(Bytes& bytes, bool bigEndian, bool strict, std::uint64_t items,
+                   std::uint64_t maxOtherBytes = UINT64_MAX)
+        : Source(bytes), BigEndian(bigEndian), Strict(strict), ItemCount(items), MaxOtherBytes(maxOtherBytes)
     {
     }
 
@@ -162,6 +163,11 @@ public:
             }
             if (length > limit - pos)
                 return Broken();
+            if (!sequence && !(pixelData && depth == 0)) {
+                OtherBytes += length;
+                if (OtherBytes > MaxOtherBytes)
+                    return Refuse(TDicomStructure::TooLarge);
+            }
             if (sequence) {
                 std::uint64_t inner = pos;
                 if (!Items(inner, pos + length, explicitVr && !unknownSequence, depth + 1, false))
@@ -258,6 +264,8 @@ private:
     bool BigEndian;
     bool Strict;
     std::uint64_t ItemCount;
+    std::uint64_t MaxOtherBytes;
+    std::uint64_t OtherBytes = 0;
     TDicomStructure Outcome = TDicomStructure::Fits;
 };
 
@@ -266,6 +274,7 @@ private:
 constexpr unsigned short kStructureModule = 1024 + 0x52;
 constexpr unsigned short kTooDeepCode = 1;
 constexpr unsigned short kTooManyItemsCode = 2;
+constexpr unsigned short kTooLargeCode = 3;
 
 }  // namespace
 
@@ -277,6 +286,19 @@ TDicomStructure CheckDicomDataSetBytes(const std::uint8_t* data, std::size_t siz
     TStructureWalk<TMemoryBytes> walk(bytes, bigEndian, true, 0);
     std::uint64_t pos = 0;
     walk.Elements(pos, size, explicitVr, 0, false);
+    return walk.Result();
+}
+
+TDicomStructure CheckDicomInflatedDataSet(DcmInputStream& stream, std::uint64_t size)
+{
+    if (size == 0)
+        return TDicomStructure::Fits;
+    // Of a size not known yet, the walk goes as far as the stream: it finds
+    // the nesting, the items and the bulk, not the lengths.
+    TStreamBytes bytes(stream, size);
+    TStructureWalk<TStreamBytes> walk(bytes, false, size != UINT64_MAX, 0, kMaxDeflatedOtherBytes);
+    std::uint64_t pos = 0;
+    walk.Elements(pos, size, true, 0, false);
     return walk.Result();
 }
 
@@ -314,6 +336,11 @@ OFCondition DicomStructureCondition(TDicomStructure structure)
             "the data set's sequences nest more than " + std::to_string(kMaxDicomSequenceNesting) + " deep";
         return OFCondition(kStructureModule, kTooDeepCode, OF_error, text.c_str());
     }
+    case TDicomStructure::TooLarge: {
+        const std::string text = "the deflated data set declares more than " +
+                                 std::to_string(kMaxDeflatedOtherBytes >> 20) + " MB of values besides its pixel data";
+        return OFCondition(kStructureModule, kTooLargeCode, OF_error, text.c_str());
+    }
     case TDicomStructure::TooManyItems: {
         const std::string text =
             "the data set holds more than " + std::to_string(kMaxDicomItems) + " items and fragments";
@@ -326,5 +353,5 @@ OFCondition DicomStructureCondition(TDicomStructure structure)
 bool IsDicomStructureRefusal(const OFCondition& status)
 {
     return status.module() == kStructureModule &&
-           (status.code() == kTooDeepCode || status.code() == kTooManyItemsCode);
+           (status.code() == kTooDeepCode || status.code() == kTooManyItemsCode || status.code() == kTooLargeCode);
 }

@@ -29,12 +29,17 @@ constexpr int kMaxDicomSequenceNesting = 32;
 // Items of sequences and fragments of encapsulated pixel data in one data
 // set (its meta information counted with it): more are refused.
 constexpr std::uint64_t kMaxDicomItems = 1000000;
+// The bytes of the values of a deflated data set other than its pixel data:
+// more are refused (a few hundred kilobytes may inflate to gigabytes beside
+// a tiny picture, which the library would hold in memory whole).
+constexpr std::uint64_t kMaxDeflatedOtherBytes = std::uint64_t{64} << 20;
 
 enum class TDicomStructure {
     Fits,          // nothing the checks refuse
     LengthPastEnd, // a length beyond the bytes that remain for it
     TooDeep,       // sequences nested beyond kMaxDicomSequenceNesting
     TooManyItems,  // more than kMaxDicomItems items and fragments
+    TooLarge,      // a deflated data set declaring more than kMaxDeflatedOtherBytes besides its pixel data
 };
 
 // The structure of the encoded data set held in memory (a peer's message, a
@@ -42,6 +47,14 @@ enum class TDicomStructure {
 // syntax's: explicit or implicit VR, little or big endian. Anything else
 // that is wrong with the bytes is left to the library's reader.
 TDicomStructure CheckDicomDataSetBytes(const std::uint8_t* data, std::size_t size, bool explicitVr, bool bigEndian);
+
+// CheckDicomDataSetBytes on the SIZE bytes that STREAM still gives (an
+// inflated data set), read forward with the values between the headers
+// skipped; with TooLarge for values other than the top level's pixel data
+// of more than kMaxDeflatedOtherBytes. With a SIZE of UINT64_MAX (not known
+// yet) the lengths are not checked: the walk finds the nesting, the items and
+// the bulk as far as the stream goes, and stops on what makes no sense.
+TDicomStructure CheckDicomInflatedDataSet(DcmInputStream& stream, std::uint64_t size);
 
 // True when CheckDicomDataSetBytes finds nothing to refuse.
 bool DeclaredDicomLengthsFit(const std::uint8_t* data, std::size_t size, bool explicitVr, bool bigEndian);

@@ -6,12 +6,11 @@
 // cannot leave the value in the file for later, nor tell how much the stream
 // still holds), so a data set of a few deflated bytes that declares an
 // element of four gigabytes would cost that much before its end is found.
-// The data set is inflated (the library holds all of it in memory too) and
-// its lengths checked as those of a data set from a peer.
+// The data set is inflated as the library inflates it, without keeping it,
+// and its lengths checked as those of a data set from a peer; what it holds
+// besides its pixel data is bounded too.
 
 #include "image/dicom/DicomChecks.h"
-
-#include <zlib.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -26,12 +25,7 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -65,74 +59,6 @@ bool HasLongLength(const unsigned char* vr)
         if (vr[0] == name[0] && vr[1] == name[1]) return false;
     return vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z';
 }
-
-// The raw deflate stream inflated, as far as it inflates; false when it
-// would inflate to more than an image may take.
-bool Inflate(const unsigned char* data, std::size_t size, std::vector<std::uint8_t>& out)
-{
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return true; // nothing to check: the library fails the same way
-    z.next_in = const_cast<unsigned char*>(data);
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(size, 0xFFFFFFFFu));
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    bool fits = true;
-    while (true) {
-        if (out.size() > kMaxDecodedImageBytes) {
-            fits = false;
-            break;
-        }
-        const std::size_t had = out.size();
-        out.resize(had + kChunk);
-        z.next_out = out.data() + had;
-        z.avail_out = static_cast<uInt>(kChunk);
-        const int status = inflate(&z, Z_NO_FLUSH);
-        out.resize(had + (kChunk - z.avail_out));
-        // The end of the stream, damaged data or no progress: what was
-        // inflated is what the library reads too.
-        if (status != Z_OK || (z.avail_out == kChunk && z.avail_in == 0)) break;
-    }
-    inflateEnd(&z);
-    return fits;
-}
-
-// A file opened for reading, closed with the object.
-class ReadOnlyFile
-{
-public:
-    explicit ReadOnlyFile(const std::string& path) : Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile()
-    {
-        if (Fd >= 0) ::close(Fd);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    bool IsOpen() const { return Fd >= 0; }
-    // The file's size; false when it has none.
-    bool Size(std::uint64_t& size) const
-    {
-        struct stat status;
-        if (::fstat(Fd, &status) != 0 || status.st_size < 0) return false;
-        size = static_cast<std::uint64_t>(status.st_size);
-        return true;
-    }
-    // COUNT bytes from OFFSET on; false when fewer can be read.
-    bool ReadAt(unsigned char* bytes, std::size_t count, std::uint64_t offset) const
-    {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(Fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-private:
-    int Fd;
-};
 
 // Where the walk over the meta information (group 0002) stopped.
 struct MetaWalk {
@@ -220,20 +146,60 @@ bool LibraryReadsDeflated(DcmInputStream& stream, std::uint64_t& start)
 
 }  // namespace
 
+namespace {
+
+// The file's data set from START on, inflated as the library inflates it:
+// through the library's own stream and filter.
+class TInflatedDataSet
+{
+public:
+    TInflatedDataSet(const std::string& path, std::uint64_t start) : Stream(OFFilename(path.c_str()))
+    {
+        while (Stream.good() && start > 0) {
+            const offile_off_t skipped =
+                Stream.skip(static_cast<offile_off_t>(std::min<std::uint64_t>(start, std::uint64_t{1} << 30)));
+            if (skipped <= 0) break;
+            start -= static_cast<std::uint64_t>(skipped);
+        }
+        Ready = Stream.good() && start == 0 && Stream.installCompressionFilter(ESC_zlib).good();
+    }
+
+    bool IsReady() const { return Ready; }
+    DcmInputStream& Get() { return Stream; }
+
+private:
+    DcmInputFileStream Stream;
+    bool Ready = false;
+};
+
+}  // namespace
+
 TDicomStructure DeflatedDataSetStructureAt(const std::string& path, std::uint64_t start)
 {
-    // The rest of the file, inflated as the library inflates it, is checked
-    // as a data set held in memory (the library holds all of it in memory
-    // too).
-    const ReadOnlyFile in(path);
+    // The data set is inflated, and never kept: once for what it holds
+    // besides its picture, which ends the check early for a data set of
+    // bulk; once for its size; once for its lengths, which are then checked
+    // against what remains of it, as for a data set held in memory.
+    {
+        TInflatedDataSet inflated(path, start);
+        if (!inflated.IsReady()) return TDicomStructure::Fits; // the library fails the same way
+        const TDicomStructure held = CheckDicomInflatedDataSet(inflated.Get(), UINT64_MAX);
+        if (held != TDicomStructure::Fits) return held;
+    }
     std::uint64_t size = 0;
-    if (!in.IsOpen() || !in.Size(size) || start >= size) return TDicomStructure::Fits;
-    if (size - start > kMaxDecodedImageBytes) return TDicomStructure::LengthPastEnd;
-    std::vector<unsigned char> file(static_cast<std::size_t>(size - start));
-    if (!in.ReadAt(file.data(), file.size(), start)) return TDicomStructure::Fits;
-    std::vector<std::uint8_t> dataSet;
-    if (!Inflate(file.data(), file.size(), dataSet)) return TDicomStructure::LengthPastEnd;
-    return CheckDicomDataSetBytes(dataSet.data(), dataSet.size(), true, false);
+    {
+        TInflatedDataSet inflated(path, start);
+        if (!inflated.IsReady()) return TDicomStructure::Fits; // the library fails the same way
+        while (true) {
+            const offile_off_t got = inflated.Get().skip(offile_off_t{1} << 24);
+            if (got <= 0) break;
+            size += static_cast<std::uint64_t>(got);
+            if (size > kMaxDecodedImageBytes + kMaxDeflatedOtherBytes) return TDicomStructure::TooLarge;
+        }
+    }
+    TInflatedDataSet inflated(path, start);
+    if (!inflated.IsReady()) return TDicomStructure::Fits;
+    return CheckDicomInflatedDataSet(inflated.Get(), size);
 }
 
 TDicomStructure DeflatedDataSetStructure(const std::string& path)
@@ -373,6 +339,20 @@ bool ReachesFrameHeader(const Uint8* bytes, Uint32 size)
     return true;
 }
 
+// The fragments of a pixel sequence after its offset table, in order. The
+// list is walked from one item to the next (an item by its number is sought
+// from the list's start).
+DcmPixelItem* NextFragment(DcmPixelSequence& sequence, DcmPixelItem* item)
+{
+    return static_cast<DcmPixelItem*>(sequence.nextInContainer(item));
+}
+
+DcmPixelItem* FirstFragment(DcmPixelSequence& sequence)
+{
+    DcmPixelItem* table = NextFragment(sequence, nullptr);
+    return table ? NextFragment(sequence, table) : nullptr;
+}
+
 }  // namespace
 
 bool DicomJpegFramesHaveHeaders(DcmDataset& data)
@@ -387,13 +367,14 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data)
     if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return true;
     // Item 0 is the offset table; a frame starts with a fragment that starts
     // with a start of image, and the first fragment starts the first frame.
-    const unsigned long items = sequence->card();
-    for (unsigned long i = 1; i < items; ++i) {
-        DcmPixelItem* item = nullptr;
+    bool first = true;
+    for (DcmPixelItem* item = FirstFragment(*sequence); item; item = NextFragment(*sequence, item)) {
         Uint8* bytes = nullptr;
-        if (sequence->getItem(item, i).bad() || !item || item->getUint8Array(bytes).bad()) continue;
+        const bool firstFragment = first;
+        first = false;
+        if (item->getUint8Array(bytes).bad()) continue;
         const Uint32 size = item->getLength();
-        const bool startsFrame = i == 1 || (bytes && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
+        const bool startsFrame = firstFragment || (bytes && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
         if (startsFrame && (!bytes || !ReachesFrameHeader(bytes, size))) return false;
     }
     return true;
@@ -409,10 +390,7 @@ bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uin
     auto* pixels = dynamic_cast<DcmPixelData*>(element);
     DcmPixelSequence* sequence = nullptr;
     if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return false;
-    const unsigned long items = sequence->card();
-    for (unsigned long i = 1; i < items; ++i) {
-        DcmPixelItem* item = nullptr;
-        if (sequence->getItem(item, i).bad() || !item) continue;
+    for (DcmPixelItem* item = FirstFragment(*sequence); item; item = NextFragment(*sequence, item)) {
         const Uint32 length = item->getLengthField();
         if (length != DCM_UndefinedLength) bytes += length;
         ++fragments;

@@ -22,6 +22,7 @@
 #include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/dicom/DcmLengthCheck.h"
+#include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomXmlLookup.h"
@@ -252,7 +253,7 @@ TEST(DicomDamagedFiles, NativePixelDataShorterThanDeclaredGetADamageNote)
     const auto us = [](unsigned element, unsigned value) { return CraftedElement(0x0028, element, "US", CraftedLe16(value)); };
     for (const unsigned side : {8192u, 2u}) {
         SCOPED_TRACE(side);
-        const std::string body = us(0x0002, 1) + CraftedElement(0x0028, 0x0004, "CS", "MONOCHROME2") +
+        const std::string body = us(0x0002, 1) + CraftedElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") +
                                  us(0x0010, side) + us(0x0011, side) + us(0x0100, 8) + us(0x0101, 8) + us(0x0102, 7) +
                                  us(0x0103, 0) + CraftedElement(0x7FE0, 0x0010, "OB", std::string("\x10\x20\x30\x40", side == 2 ? 4 : 2));
         const std::string path = folder.File("short.dcm");
@@ -268,6 +269,74 @@ TEST(DicomDamagedFiles, NativePixelDataShorterThanDeclaredGetADamageNote)
         EXPECT_EQ(GetImageDamageNote(*image), "The file " + path +
                                                   " declares 67108864 bytes of pixel data, it holds 2: the missing "
                                                   "pixels are blank.");
+    }
+}
+
+// A deflated data set may inflate to far more than its picture: 70 MB of a
+// private OB beside an 8 x 8 picture, deflated to some 70 KB, is refused
+// unread (the library would hold it in memory whole, and its XML three times
+// over); 2 MB of it load, the bulk value left out of the image's XML.
+TEST(DicomDamagedFiles, DeflatedDataSetHoldingMoreThanItsPictureIsRefused)
+{
+    TempFolder folder;
+    for (const std::size_t bulk : {std::size_t{70} << 20, std::size_t{2} << 20}) {
+        SCOPED_TRACE(bulk);
+        ImageSpec spec;
+        auto file = MakeImage(spec);
+        const std::vector<Uint8> zeros(bulk, 0);
+        file->getDataset()->putAndInsertString(DcmTag(0x0009, 0x0010, EVR_LO), "ACME");
+        file->getDataset()->putAndInsertUint8Array(DcmTag(0x0009, 0x1001, EVR_OB), zeros.data(),
+                                                   static_cast<unsigned long>(zeros.size()));
+        const std::string path = folder.File("bulk.dcm");
+        SaveFile(*file, path, EXS_DeflatedLittleEndianExplicit);
+        EXPECT_LT(ReadBytes(path).size(), bulk / 100);
+        if (bulk > kMaxDeflatedOtherBytes) {
+            EXPECT_EQ(DamagedFileLoadMessage(path),
+                      "File " + path + " is refused unread: the deflated data set declares more than 64 MB of values "
+                                       "besides its pixel data");
+            continue;
+        }
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(image->width, spec.width);
+        const std::string info = LoadDicomInfo(path.c_str());
+        EXPECT_NE(info.find("ACME"), std::string::npos);
+        EXPECT_LT(info.size(), bulk);
+    }
+}
+
+// The fragments of encapsulated pixel data are counted one after the other
+// (each sought from the list's start made 120,000 empty ones take a minute):
+// every fragment after the offset table counts, with its declared bytes, and
+// the frames' JPEG streams are looked at in the same order (a frame that is
+// no JPEG stream is refused).
+TEST(DicomDamagedFiles, EncapsulatedFragmentsAreCountedInOrder)
+{
+    TempFolder folder;
+    const auto us = [](unsigned element, unsigned value) { return CraftedElement(0x0028, element, "US", CraftedLe16(value)); };
+    const std::string item = CraftedLe16(0xFFFE) + CraftedLe16(0xE000);
+    for (const std::size_t count : {std::size_t{3}, std::size_t{120000}}) {
+        SCOPED_TRACE(count);
+        std::string fragments = item + CraftedLe32(0);
+        for (std::size_t i = 0; i < count; ++i)
+            fragments += i + 1 == count ? item + CraftedLe32(2) + "\xFF\xD9" : item + CraftedLe32(0);
+        const std::string body = us(0x0002, 1) + CraftedElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") + us(0x0010, 64) +
+                                 us(0x0011, 64) + us(0x0100, 8) + us(0x0101, 8) + us(0x0102, 7) + us(0x0103, 0) +
+                                 CraftedElement(0x7FE0, 0x0010, "OB", fragments + CraftedLe16(0xFFFE) + CraftedLe16(0xE0DD) +
+                                                                          CraftedLe32(0), 0xFFFFFFFFu);
+        const std::string path = folder.File("fragments.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.5", body, "1.2.840.10008.5.1.4.1.1.7",
+                                                 "1.2.840.10008.1.2.4.50"));
+        DcmFileFormat loaded;
+        ASSERT_TRUE(LoadCheckedDicomFile(loaded, path).good());
+        std::uint64_t bytes = 0;
+        std::uint64_t counted = 0;
+        ASSERT_TRUE(DicomEncapsulatedFragments(*loaded.getDataset(), bytes, counted));
+        EXPECT_EQ(counted, count);
+        EXPECT_EQ(bytes, 2u);
+        EXPECT_EQ(DamagedFileLoadMessage(path), "Unknown error on reading file " + path +
+                                                    ", status: damaged: a JPEG frame of its pixel data has no readable "
+                                                    "frame header before its scan");
     }
 }
 

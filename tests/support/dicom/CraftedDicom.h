@@ -137,16 +137,17 @@ inline std::string CraftedNestedSequences(int depth, bool definedLength)
     return open + innermost + close;
 }
 
-// A Part 10 file in explicit VR little endian of a secondary capture object
-// of the UID whose data set holds, after its identity and a patient's name,
-// the bytes BODY.
+// A Part 10 file in explicit VR little endian (or another transfer syntax
+// of that encoding) of a secondary capture object of the UID whose data set
+// holds, after its identity and a patient's name, the bytes BODY.
 inline std::string CraftedPart10File(const std::string& uid, const std::string& body,
-                                     const std::string& sopClass = "1.2.840.10008.5.1.4.1.1.7")
+                                     const std::string& sopClass = "1.2.840.10008.5.1.4.1.1.7",
+                                     const std::string& transferSyntax = "1.2.840.10008.1.2.1")
 {
     const std::string meta = CraftedElement(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
                              CraftedElement(0x0002, 0x0002, "UI", CraftedUid(sopClass)) +
                              CraftedElement(0x0002, 0x0003, "UI", CraftedUid(uid)) +
-                             CraftedElement(0x0002, 0x0010, "UI", CraftedUid("1.2.840.10008.1.2.1"));
+                             CraftedElement(0x0002, 0x0010, "UI", CraftedUid(transferSyntax));
     return std::string(128, '\0') + "DICM" +
            CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(meta.size()))) + meta +
            CraftedElement(0x0008, 0x0016, "UI", CraftedUid(sopClass)) + CraftedElement(0x0008, 0x0018, "UI", CraftedUid(uid)) +
