@@ -118,6 +118,17 @@ void ListAndReadScannedFiles(TRQLiteDBInitThread& thread, const std::string& fol
     thread.ReadFileInfos(files);
 }
 
+// The names of the files the read found to be images, in order of name.
+std::vector<std::string> ImageNames(const TRQLiteDBFileVector& files)
+{
+    std::vector<std::string> images;
+    for (const TRQLiteDBFile& file : files)
+        if (file.Valid)
+            images.push_back(file.Name);
+    std::sort(images.begin(), images.end());
+    return images;
+}
+
 // The image types of DICOM data come from the conversion service's export-type
 // mappings, which the application sets up at start.
 class FolderScanDicom : public ::testing::Test {
@@ -385,12 +396,7 @@ TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
     TRQLiteDBInitThread thread;
     TRQLiteDBFileVector files;
     ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 8u, files));
-    std::vector<std::string> images;
-    for (const TRQLiteDBFile& file : files)
-        if (file.Valid)
-            images.push_back(file.Name);
-    std::sort(images.begin(), images.end());
-    EXPECT_EQ(images, (std::vector<std::string>{"IMG1", "a.dcm"}));
+    EXPECT_EQ(ImageNames(files), (std::vector<std::string>{"IMG1", "a.dcm"}));
     EXPECT_EQ(thread.GetSkippedDicomFileCount(), 6u);
 
     // The tree holds the one patient with the two images, and no blank
@@ -518,11 +524,7 @@ TEST_F(FolderScanDicom, AFileNestedTooDeepIsSkippedAndTheScanGoesOn)
     TRQLiteDBInitThread thread;
     TRQLiteDBFileVector files;
     ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 3u, files));
-    std::vector<std::string> images;
-    for (const TRQLiteDBFile& file : files)
-        if (file.Valid)
-            images.push_back(file.Name);
-    EXPECT_EQ(images, std::vector<std::string>{"a.dcm"});
+    EXPECT_EQ(ImageNames(files), std::vector<std::string>{"a.dcm"});
     auto database = Scan(dir.Path());
     ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
 }
