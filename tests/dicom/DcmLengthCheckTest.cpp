@@ -216,6 +216,19 @@ TEST(DcmLengthCheck, NestingAndItemsHaveOneLimit)
                   count > kMaxDicomItems ? TDicomStructure::TooManyItems : TDicomStructure::Fits)
             << count;
     }
+    // A private element of implicit VR whose value is items is read as a
+    // sequence where the library's private dictionary knows its tag: such
+    // values are walked as items too.
+    for (const int depth : {32, 33}) {
+        tBytes inner = Join({Header(0x0009, 0x1001, nullptr, 2, false), Value(2)});
+        for (int level = 0; level < depth; ++level)
+            inner = Join({Header(0x0009, 0x1010, nullptr, static_cast<std::uint32_t>(inner.size() + 8), false),
+                          ItemHeader(static_cast<std::uint32_t>(inner.size())), inner});
+        const tBytes bytes = Join({Header(0x0009, 0x0010, nullptr, 4, false), {'A', 'C', 'M', 'E'}, inner});
+        EXPECT_EQ(CheckDicomDataSetBytes(bytes.data(), bytes.size(), false, false),
+                  depth > kMaxDicomSequenceNesting ? TDicomStructure::TooDeep : TDicomStructure::Fits)
+            << depth << " private";
+    }
     EXPECT_STREQ(DicomStructureCondition(TDicomStructure::TooDeep).text(),
                  "the data set's sequences nest more than 32 deep");
     EXPECT_TRUE(IsDicomStructureRefusal(DicomStructureCondition(TDicomStructure::TooManyItems)));

@@ -105,7 +105,7 @@ public:
     // untilItemEnd they end at an item delimiter as well. False ends the walk.
     bool Elements(std::uint64_t& pos, std::uint64_t end, bool explicitVr, int depth, bool untilItemEnd)
     {
-        const std::uint64_t limit = Strict ? end : Source.Limit();
+        const std::uint64_t limit = Strict ? end : Limit();
         while (pos < end && limit - pos >= 8) {
             const std::uint8_t* head = Source.At(pos, 8);
             if (!head)
@@ -176,6 +176,9 @@ public:
                     pos = inner;
                     continue;
                 }
+            } else if (!explicitVr && (group & 1) != 0 && element >= 0x1000 && length >= 8 &&
+                       !ProbePrivateSequence(pos, length, depth)) {
+                return false;
             }
             pos += length;
         }
@@ -188,7 +191,7 @@ public:
     {
         if (depth > kMaxDicomSequenceNesting)
             return Refuse(TDicomStructure::TooDeep);
-        const std::uint64_t limit = Strict ? end : Source.Limit();
+        const std::uint64_t limit = Strict ? end : Limit();
         while (pos < end && limit - pos >= 8) {
             const std::uint8_t* head = Source.At(pos, 8);
             if (!head)
@@ -232,6 +235,30 @@ public:
     std::uint64_t Items() const { return ItemCount; }
 
 private:
+    std::uint64_t Limit() const { return std::min(Source.Limit(), Bound); }
+
+    // A private element of implicit VR is read as a sequence where the
+    // library's private dictionary knows it as one (by its creator, which
+    // this walk does not follow): a value that starts as an item is walked
+    // as the items of a sequence ending with the value, and only what it
+    // finds of nesting and items counts (anything else means that it was no
+    // sequence). False when that refuses the data set.
+    bool ProbePrivateSequence(std::uint64_t pos, std::uint32_t length, int depth)
+    {
+        const std::uint8_t* first = Source.At(pos, 4);
+        if (!first || U16(first) != kItemGroup || U16(first + 2) != kItem)
+            return true;
+        TStructureWalk probe = *this;
+        probe.Bound = pos + length;
+        probe.MaxOtherBytes = UINT64_MAX;
+        std::uint64_t inner = pos;
+        probe.Items(inner, pos + length, false, depth + 1, false);
+        ItemCount = probe.ItemCount;
+        if (probe.Outcome == TDicomStructure::TooDeep || probe.Outcome == TDicomStructure::TooManyItems)
+            return Refuse(probe.Outcome);
+        return true;
+    }
+
     bool Refuse(TDicomStructure outcome)
     {
         Outcome = outcome;
@@ -266,6 +293,7 @@ private:
     std::uint64_t ItemCount;
     std::uint64_t MaxOtherBytes;
     std::uint64_t OtherBytes = 0;
+    std::uint64_t Bound = UINT64_MAX;  // where a probed value ends
     TDicomStructure Outcome = TDicomStructure::Fits;
 };
 

@@ -49,6 +49,12 @@ public:
     {
         if (Status.bad() || Fd < 0 || !buf || buflen <= 0)
             return 0;
+        // At the size taken at opening the stream has ended: no system call
+        // is made to be told so (an inflating filter asks again and again).
+        if (Pos >= Size) {
+            AtEnd = true;
+            return 0;
+        }
         auto* out = static_cast<unsigned char*>(buf);
         offile_off_t done = 0;
         while (done < buflen) {
