@@ -49,6 +49,16 @@ void MakeSeeds(const std::string& folder)
     // A file the DICOM library throws on while it reads it (a directory
     // record type too long for its own check).
     loaderfuzz::WriteSeed(folder, "record_type_throws.dcm", dicomtest::CraftedFileTheLibraryThrowsOn());
+    // Sequences nested beyond what is read, and as deep as is read; a
+    // deflated data set declaring 4 GB behind a group length that ends the
+    // meta information elsewhere than its bytes suggest.
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.77.9";
+    loaderfuzz::WriteSeed(folder, "nested_too_deep.dcm",
+                          dicomtest::CraftedPart10File(uid, dicomtest::CraftedNestedSequences(200, false)));
+    loaderfuzz::WriteSeed(folder, "nested_32.dcm",
+                          dicomtest::CraftedPart10File(uid, dicomtest::CraftedNestedSequences(32, true)));
+    loaderfuzz::WriteSeed(folder, "deflated_group_length_last.dcm",
+                          dicomtest::CraftedDeflatedFileDeclaringGigabytes(dicomtest::CraftedMeta::GroupLengthLast));
 
     ImageSpec inverted;
     inverted.photometric = "MONOCHROME1";

@@ -24,6 +24,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmtkNet.h"
 #include "image/Guid.h"
+#include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomLibraryCall.h"
 
@@ -112,6 +113,12 @@ bool LoadQueuedContent(const TDcmTaskContent& content, DcmDataset& dataset, std:
     }
     // The stream as the file reader takes it: a data set without meta
     // information, its transfer syntax found from its first bytes.
+    const OFCondition refusal = DicomStructureCondition(
+        DicomDataSetBytesStructure(reinterpret_cast<const std::uint8_t*>(content.Stream.data()), content.Stream.size()));
+    if (refusal.bad()) {
+        details = std::string("stream: ") + refusal.text();
+        return false;
+    }
     DcmInputBufferStream stream;
     stream.setBuffer(content.Stream.data(), static_cast<offile_off_t>(content.Stream.size()));
     stream.setEos();

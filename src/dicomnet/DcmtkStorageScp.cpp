@@ -43,7 +43,9 @@
 
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmNetRefusal.h"
+#include "dicomnet/DcmScpReceivedFile.h"
 #include "dicomnet/DcmtkNet.h"
+#include "image/dicom/DcmLengthCheck.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
@@ -663,6 +665,8 @@ private:
     std::vector<char> BufferB = std::vector<char>(1 << 20);
 };
 
+}  // namespace
+
 // Whether an object that arrived holds the same object as the one stored
 // under its UID. The same when, in the same transfer syntax, the data sets
 // are the same bytes (a plain resend), or when both data sets read to equal
@@ -677,8 +681,7 @@ bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::p
     DcmFileFormat first;
     DcmFileFormat second;
     const auto load = [](DcmFileFormat& file, const std::filesystem::path& path) {
-        return GuardedDicomCall(
-            [&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kHeldValueLength); });
+        return LoadCheckedDicomFile(file, path.string(), ERM_autoDetect, kHeldValueLength);
     };
     if (load(first, stored).bad() || load(second, arrived).bad())
         return false;
@@ -691,10 +694,6 @@ bool ScpSameObject(const std::filesystem::path& stored, const std::filesystem::p
     TScpElementComparison comparison(first.getDataset()->getOriginalXfer(), second.getDataset()->getOriginalXfer());
     return comparison.SameItems(*first.getDataset(), *second.getDataset());
 }
-
-// Gives the complete object its final name unless a file has that name
-// already; false (error set) when it could not be renamed.
-enum class TScpCommit { Stored, NameInUse, Failed };
 
 TScpCommit ScpCommitWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                                      std::string& error)
@@ -720,6 +719,41 @@ TScpCommit ScpCommitWithoutReplacing(const std::filesystem::path& from, const st
     }
     return TScpCommit::Stored;
 }
+
+TScpReadBack ScpReadBackReceived(const std::string& path, const std::string& uid, const std::string& sopClass)
+{
+    // Large values stay on disk while it is checked.
+    TScpReadBack result;
+    DcmFileFormat check;
+    OFString sopInstance;
+    OFString storedClass;
+    const OFCondition read = LoadCheckedDicomFile(check, path, ERM_autoDetect, 1024);
+    if (read.bad()) {
+        // Not a mismatch: the data set itself cannot be read (a length past
+        // its end, a value cut short); nesting or items beyond what is read
+        // are named to the peer.
+        result.Status = STATUS_STORE_Error_CannotUnderstand;
+        result.Comment = IsDicomStructureRefusal(read) ? read.text() : "data set cannot be read";
+        result.Detail = uid + ": the data set cannot be read (" + read.text() + ")";
+        return result;
+    }
+    if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
+        sopInstance != OFString(uid.c_str()) ||
+        check.getDataset()->findAndGetOFString(DCM_SOPClassUID, storedClass).bad() ||
+        storedClass != OFString(sopClass.c_str())) {
+        result.Status = STATUS_STORE_Error_DataSetDoesNotMatchSOPClass;
+        result.Comment = "data set does not match the request";
+        result.Detail = uid + ": the data set does not match the request (SOP Class or Instance UID)";
+    }
+    return result;
+}
+
+std::filesystem::path ScpStoredName(const std::filesystem::path& folder, const std::string& uid)
+{
+    return folder / (uid + ".dcm");
+}
+
+namespace {
 
 // The file meta information of a received object, written ahead of its data set.
 OFCondition WriteScpMetaHeader(DcmOutputStream& stream, const T_DIMSE_C_StoreRQ& request, const char* transferSyntax,
@@ -903,7 +937,7 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         return DIMSE_BADCOMMANDTYPE;
 
     const fs::path folder(Config.StorageScpFolder);
-    const fs::path target = folder / (uid + ".dcm");
+    const fs::path target = ScpStoredName(folder, uid);
     const std::string calling = assoc->params->DULparams.callingAPTitle;
     TScpPartialFile partial;
     std::string openError;
@@ -981,29 +1015,12 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         return respond(STATUS_STORE_Refused_OutOfResources, "cannot write the file");
     }
 
-    // The object as written must hold what the request announced; large
-    // values stay on disk while it is checked.
-    {
-        DcmFileFormat check;
-        OFString sopInstance;
-        OFString sopClass;
-        const OFCondition read = LoadCheckedDicomFile(check, temporary.string(), ERM_autoDetect, 1024);
-        if (read.bad()) {
-            // Not a mismatch: the data set itself cannot be read (a length
-            // past its end, a value cut short).
-            partial.Discard();
-            ReportError("A received object was refused.", uid + ": the data set cannot be read (" + read.text() + ")");
-            return respond(STATUS_STORE_Error_CannotUnderstand, "data set cannot be read");
-        }
-        if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
-            sopInstance != OFString(uid.c_str()) ||
-            check.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad() ||
-            sopClass != OFString(request.AffectedSOPClassUID)) {
-            partial.Discard();
-            ReportError("A received object was refused.",
-                        uid + ": the data set does not match the request (SOP Class or Instance UID)");
-            return respond(STATUS_STORE_Error_DataSetDoesNotMatchSOPClass, "data set does not match the request");
-        }
+    // The object as written must hold what the request announced.
+    const TScpReadBack readBack = ScpReadBackReceived(temporary.string(), uid, request.AffectedSOPClassUID);
+    if (readBack.Status != STATUS_Success) {
+        partial.Discard();
+        ReportError("A received object was refused.", readBack.Detail);
+        return respond(readBack.Status, readBack.Comment);
     }
     // A stored object is never replaced: the same object again is received
     // once more (the stored file stays), a different one under its UID is

@@ -20,6 +20,7 @@
 #include "ScanHelpers.h"
 #include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
+#include "support/dicom/CraftedDicom.h"
 #include "support/dicom/DicomFixtures.h"
 #include "database/ExportedImages.h"
 #include "database/RecordXml.h"
@@ -115,6 +116,17 @@ void ListAndReadScannedFiles(TRQLiteDBInitThread& thread, const std::string& fol
     ASSERT_TRUE(thread.ListFiles(files));
     ASSERT_EQ(files.size(), expected);
     thread.ReadFileInfos(files);
+}
+
+// The names of the files the read found to be images, in order of name.
+std::vector<std::string> ImageNames(const TRQLiteDBFileVector& files)
+{
+    std::vector<std::string> images;
+    for (const TRQLiteDBFile& file : files)
+        if (file.Valid)
+            images.push_back(file.Name);
+    std::sort(images.begin(), images.end());
+    return images;
 }
 
 // The image types of DICOM data come from the conversion service's export-type
@@ -384,12 +396,7 @@ TEST_F(FolderScanDicom, OnlyDicomFilesWithPixelDataAreImages)
     TRQLiteDBInitThread thread;
     TRQLiteDBFileVector files;
     ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 8u, files));
-    std::vector<std::string> images;
-    for (const TRQLiteDBFile& file : files)
-        if (file.Valid)
-            images.push_back(file.Name);
-    std::sort(images.begin(), images.end());
-    EXPECT_EQ(images, (std::vector<std::string>{"IMG1", "a.dcm"}));
+    EXPECT_EQ(ImageNames(files), (std::vector<std::string>{"IMG1", "a.dcm"}));
     EXPECT_EQ(thread.GetSkippedDicomFileCount(), 6u);
 
     // The tree holds the one patient with the two images, and no blank
@@ -499,6 +506,28 @@ TEST_P(FolderScanCompressedDicom, IsListedAndLoadsAsTheReferenceRendersIt)
 
 INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, FolderScanCompressedDicom, ::testing::ValuesIn(kCompressedForms),
                          [](const ::testing::TestParamInfo<CompressedForm>& info) { return info.param.name; });
+
+// A file whose sequences nest 6,000 deep ended the program at its start
+// when it only lay in the scanned folder (the header read overflowed the
+// stack of the read thread): it is skipped as no image, and the image beside
+// it is listed and read.
+TEST_F(FolderScanDicom, AFileNestedTooDeepIsSkippedAndTheScanGoesOn)
+{
+    TempDir dir;
+    WriteDicomFile(dir.Path() + "/a.dcm", Spec(1));
+    for (const bool definedLength : {false, true})
+        dicomtest::WriteCraftedFile(
+            dir.Path() + (definedLength ? "/DEEP2" : "/deep.dcm"),
+            dicomtest::CraftedPart10File("1.2.826.0.1.3680043.2.1143.5." + std::to_string(definedLength),
+                                         dicomtest::CraftedNestedSequences(6000, definedLength),
+                                         UID_DigitalIntraOralXRayImageStorageForPresentation));
+    TRQLiteDBInitThread thread;
+    TRQLiteDBFileVector files;
+    ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 3u, files));
+    EXPECT_EQ(ImageNames(files), std::vector<std::string>{"a.dcm"});
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
+}
 
 // An element of pixel data that is there but holds nothing is no picture.
 TEST_F(FolderScanDicom, EmptyPixelDataElementIsNoImage)

@@ -169,6 +169,72 @@ TEST(DcmLengthCheck, DeepNestingIsBounded)
     EXPECT_TRUE(DeclaredDicomLengthsFit(ten.data(), ten.size(), true, false));
 }
 
+// The nesting and the items of a data set in memory are bounded as those of
+// a file: 32 nested sequences read, 33 do not, nor a million and one items;
+// a value of VR UN whose tag is a sequence's is read as one (the library
+// reads it so), its nesting counted too.
+TEST(DcmLengthCheck, NestingAndItemsHaveOneLimit)
+{
+    const auto nested = [](int depth, bool asUnknown) {
+        tBytes inner = Join({Header(0x0008, 0x0100, "SH", 6, true), Value(6)});
+        for (int level = 0; level < depth; ++level) {
+            // Within a value of VR UN the items are implicit VR.
+            const bool unknown = asUnknown && level + 1 == depth;
+            if (asUnknown && level > 0 && !unknown) {
+                inner = Join({Header(0x0040, 0xA730, nullptr, static_cast<std::uint32_t>(inner.size() + 8), false),
+                              ItemHeader(static_cast<std::uint32_t>(inner.size())), inner});
+                continue;
+            }
+            if (asUnknown && level == 0)
+                inner = Join({Header(0x0008, 0x0100, nullptr, 6, false), Value(6)});
+            inner = Join({Header(0x0040, 0xA730, unknown ? "UN" : "SQ", static_cast<std::uint32_t>(inner.size() + 8),
+                                 !asUnknown || unknown),
+                          ItemHeader(static_cast<std::uint32_t>(inner.size())), inner});
+        }
+        return inner;
+    };
+    struct NestingCase {
+        int depth;
+        bool asUnknown;
+        TDicomStructure expected;
+    };
+    for (const NestingCase c : {NestingCase{32, false, TDicomStructure::Fits}, {33, false, TDicomStructure::TooDeep},
+                                {32, true, TDicomStructure::Fits}, {33, true, TDicomStructure::TooDeep}}) {
+        const tBytes bytes = nested(c.depth, c.asUnknown);
+        EXPECT_EQ(CheckDicomDataSetBytes(bytes.data(), bytes.size(), true, false), c.expected)
+            << c.depth << (c.asUnknown ? " within UN" : "");
+    }
+    for (const std::size_t count : {std::size_t{1000000}, std::size_t{1000001}}) {
+        tBytes items;
+        items.reserve(count * 8);
+        for (std::size_t i = 0; i < count; ++i) {
+            const tBytes item = ItemHeader(0);
+            items.insert(items.end(), item.begin(), item.end());
+        }
+        const tBytes bytes = Join({Header(0x0008, 0x1140, "SQ", static_cast<std::uint32_t>(items.size()), true), items});
+        EXPECT_EQ(CheckDicomDataSetBytes(bytes.data(), bytes.size(), true, false),
+                  count > kMaxDicomItems ? TDicomStructure::TooManyItems : TDicomStructure::Fits)
+            << count;
+    }
+    // A private element of implicit VR whose value is items is read as a
+    // sequence where the library's private dictionary knows its tag: such
+    // values are walked as items too.
+    for (const int depth : {32, 33}) {
+        tBytes inner = Join({Header(0x0009, 0x1001, nullptr, 2, false), Value(2)});
+        for (int level = 0; level < depth; ++level)
+            inner = Join({Header(0x0009, 0x1010, nullptr, static_cast<std::uint32_t>(inner.size() + 8), false),
+                          ItemHeader(static_cast<std::uint32_t>(inner.size())), inner});
+        const tBytes bytes = Join({Header(0x0009, 0x0010, nullptr, 4, false), {'A', 'C', 'M', 'E'}, inner});
+        EXPECT_EQ(CheckDicomDataSetBytes(bytes.data(), bytes.size(), false, false),
+                  depth > kMaxDicomSequenceNesting ? TDicomStructure::TooDeep : TDicomStructure::Fits)
+            << depth << " private";
+    }
+    EXPECT_STREQ(DicomStructureCondition(TDicomStructure::TooDeep).text(),
+                 "the data set's sequences nest more than 32 deep");
+    EXPECT_TRUE(IsDicomStructureRefusal(DicomStructureCondition(TDicomStructure::TooManyItems)));
+    EXPECT_FALSE(IsDicomStructureRefusal(DicomStructureCondition(TDicomStructure::LengthPastEnd)));
+}
+
 // The stream of a peer's message: the nine-byte stream that used to make the
 // library reserve gigabytes is refused; a message that fits still reads.
 TEST(DcmLengthCheck, StreamOfAPeerWithAHugeLengthIsRefused)

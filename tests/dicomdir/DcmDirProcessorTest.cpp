@@ -561,4 +561,28 @@ TEST(DcmDirReading, DeflatedFilesDeclaringGigabytesAreRefusedUnread)
     }
 }
 
+// A DICOMDIR, or a file put into one, whose sequences nest 6,000 deep is
+// refused by the reader and the writer with the cause, instead of ending
+// the program on the library's recursion.
+TEST(DcmDirReading, FilesNestedTooDeepAreRefusedUnread)
+{
+    const std::string cause = "the data set's sequences nest more than 32 deep";
+    for (const bool definedLength : {false, true}) {
+        SCOPED_TRACE(definedLength);
+        TTempFolder folder;
+        const std::string nested = dicomtest::CraftedNestedSequences(6000, definedLength);
+        dicomtest::WriteCraftedFile(folder / "DICOMDIR",
+                                    dicomtest::CraftedPart10File("1.2.826.0.1.3680043.2.1125.92.9.11", nested,
+                                                                 "1.2.840.10008.1.3.10"));
+        dicomtest::WriteCraftedFile(folder / "IM1", dicomtest::CraftedPart10File("1.2.826.0.1.3680043.2.1125.92.9.12",
+                                                                                  nested));
+        std::string xml, errors;
+        EXPECT_FALSE(LoadDicomDirXml(folder / "DICOMDIR", xml, errors));
+        EXPECT_NE(errors.find(cause), std::string::npos) << errors;
+        errors.clear();
+        EXPECT_FALSE(CreateDicomDirFile(folder / "NEWDIR", folder / "IM1", errors));
+        EXPECT_NE(errors.find("Error when reading file:"), std::string::npos) << errors;
+    }
+}
+
 }  // namespace

@@ -882,6 +882,59 @@ TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
     EXPECT_TRUE(fs::exists(Stored("1.2.826.0.1.3680043.2.1125.92.9.8")));
 }
 
+// A peer's object whose sequences nest 6,000 deep (216 KB) ended the
+// program when the SCP read it back from its file (the library's reader
+// overflowed the worker's stack). storescu (given the stack it needs to read
+// the file itself) sends it and then a good object: the first is refused
+// with a failure status that names the cause, the second is stored, and the
+// SCP serves the next peer.
+TEST_F(OurStorageScp, AnObjectNestedTooDeepIsRefusedWithItsCauseAndTheScpServesOn)
+{
+    if (storescu.empty())
+        GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    StartScp();
+    const std::string secondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
+    const std::string deepUid = "1.2.826.0.1.3680043.2.1125.41.31.1";
+    const std::string deep = source.Path + "/deep.dcm";
+    dicomtest::WriteCraftedFile(
+        deep, dicomtest::CraftedPart10File(deepUid, dicomtest::CraftedNestedSequences(6000, false)));
+    ASSERT_GT(fs::file_size(deep), 200000u);
+    const std::string goodUid = "1.2.826.0.1.3680043.2.1125.41.31.2";
+    const std::string good = WriteObject(source.Path, secondaryCapture, goodUid, 64);
+    std::string out;
+    {
+        // storescu reads the file with the same library: on a stack of 8 MB
+        // it would end as the SCP did.
+        struct rlimit stack {};
+        ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
+        struct rlimit larger = stack;
+        const rlim_t wanted = rlim_t{512} << 20;
+        larger.rlim_cur = stack.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, stack.rlim_max);
+        ASSERT_EQ(::setrlimit(RLIMIT_STACK, &larger), 0);
+        StoreScu({deep, good}, out, {"-d", "-nh"});
+        ::setrlimit(RLIMIT_STACK, &stack);
+    }
+    // storescu's debug output shows the response's status and its comment.
+    const std::size_t refused = out.find("DIMSE Status                  : 0xc000: Error: Cannot understand");
+    const std::size_t cause = out.find("(0000,0902) LO [the data set's sequences nest more than 32 deep]");
+    const std::size_t stored = out.find("DIMSE Status                  : 0x0000: Success");
+    ASSERT_NE(refused, std::string::npos) << out;
+    ASSERT_NE(cause, std::string::npos) << out;
+    ASSERT_NE(stored, std::string::npos) << out;
+    EXPECT_LT(refused, cause);
+    EXPECT_LT(cause, stored);
+    EXPECT_FALSE(fs::exists(Stored(deepUid)));
+    EXPECT_TRUE(fs::exists(Stored(goodUid)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    EXPECT_TRUE(AnyErrorHas(Errors(), deepUid + ": the data set cannot be read (the data set's sequences nest more "
+                                                "than 32 deep)"));
+    // Another peer is served.
+    const std::string nextUid = "1.2.826.0.1.3680043.2.1125.41.31.3";
+    const std::string next = WriteObject(source.Path, secondaryCapture, nextUid, 64);
+    EXPECT_EQ(StoreScu({next}, out), 0) << out;
+    EXPECT_TRUE(fs::exists(Stored(nextUid)));
+}
+
 // A sender's connection that, before each write, lets the test hold it: the
 // hold is given the bytes the connection has sent so far.
 class HeldConnection : public DcmTCPConnection {

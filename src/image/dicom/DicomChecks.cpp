@@ -6,28 +6,26 @@
 // cannot leave the value in the file for later, nor tell how much the stream
 // still holds), so a data set of a few deflated bytes that declares an
 // element of four gigabytes would cost that much before its end is found.
-// The data set is inflated (the library holds all of it in memory too) and
-// its lengths checked as those of a data set from a peer.
+// The data set is inflated as the library inflates it, without keeping it,
+// and its lengths checked as those of a data set from a peer; what it holds
+// besides its pixel data is bounded too.
 
 #include "image/dicom/DicomChecks.h"
-
-#include <zlib.h>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrma.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,6 +33,7 @@
 
 #include "image/DecodeLimits.h"
 #include "image/dicom/DcmLengthCheck.h"
+#include "image/dicom/DicomLibraryCall.h"
 
 namespace {
 
@@ -61,77 +60,11 @@ bool HasLongLength(const unsigned char* vr)
     return vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z';
 }
 
-// The raw deflate stream inflated, as far as it inflates; false when it
-// would inflate to more than an image may take.
-bool Inflate(const unsigned char* data, std::size_t size, std::vector<std::uint8_t>& out)
-{
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return true; // nothing to check: the library fails the same way
-    z.next_in = const_cast<unsigned char*>(data);
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(size, 0xFFFFFFFFu));
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    bool fits = true;
-    while (true) {
-        if (out.size() > kMaxDecodedImageBytes) {
-            fits = false;
-            break;
-        }
-        const std::size_t had = out.size();
-        out.resize(had + kChunk);
-        z.next_out = out.data() + had;
-        z.avail_out = static_cast<uInt>(kChunk);
-        const int status = inflate(&z, Z_NO_FLUSH);
-        out.resize(had + (kChunk - z.avail_out));
-        // The end of the stream, damaged data or no progress: what was
-        // inflated is what the library reads too.
-        if (status != Z_OK || (z.avail_out == kChunk && z.avail_in == 0)) break;
-    }
-    inflateEnd(&z);
-    return fits;
-}
-
-// A file opened for reading, closed with the object.
-class ReadOnlyFile
-{
-public:
-    explicit ReadOnlyFile(const std::string& path) : Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile()
-    {
-        if (Fd >= 0) ::close(Fd);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    bool IsOpen() const { return Fd >= 0; }
-    // The file's size; false when it has none.
-    bool Size(std::uint64_t& size) const
-    {
-        struct stat status;
-        if (::fstat(Fd, &status) != 0 || status.st_size < 0) return false;
-        size = static_cast<std::uint64_t>(status.st_size);
-        return true;
-    }
-    // COUNT bytes from the file's start; false when fewer can be read.
-    bool ReadStart(unsigned char* bytes, std::size_t count) const
-    {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(Fd, bytes + done, count - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-private:
-    int Fd;
-};
-
 // Where the walk over the meta information (group 0002) stopped.
 struct MetaWalk {
+    std::size_t start = 0;  // the first byte of the meta information
     std::size_t pos = 0;    // the first byte after the meta information
+    std::string syntax;     // the transfer syntax named, without its padding
     bool deflated = false;  // the transfer syntax named is the deflated one
     bool refused = false;   // a length the library refuses itself
     bool atEnd = false;     // the bytes ran out before the data set started
@@ -146,6 +79,7 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
     MetaWalk walk;
     // The meta information: after the preamble, or at the start of a bare file.
     std::size_t pos = size >= 132 && std::memcmp(file + 128, "DICM", 4) == 0 ? 132 : 0;
+    walk.start = pos;
     std::uint64_t groupEnd = 0; // where the group length says the meta information ends
     while (true) {
         if (pos + 8 > size) {
@@ -177,6 +111,7 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
             std::string syntax(reinterpret_cast<const char*>(file + pos + header), static_cast<std::size_t>(length));
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
             walk.deflated = syntax == kDeflatedSyntax;
+            walk.syntax = std::move(syntax);
         }
         pos += header + static_cast<std::size_t>(length);
     }
@@ -186,45 +121,155 @@ MetaWalk WalkMetaInformation(const unsigned char* file, std::size_t size)
 
 }  // namespace
 
-bool DeflatedDataSetFits(const std::string& path)
+namespace {
+
+// Whether the library, reading the meta information at the stream's start
+// as it reads a file's, finds the deflated transfer syntax named; START is
+// then where it starts to inflate the data set, counted from there. The
+// stream is set back. The meta information is what the library makes of
+// the bytes, whatever a walk of them would say.
+bool LibraryReadsDeflated(DcmInputStream& stream, std::uint64_t& start)
 {
-    // The meta information lies in the file's first bytes, as far as 64 KB
-    // are walked for it; the rest is read for a deflated data set only. The
-    // first page is read first (it holds the meta information of nearly
-    // every file): the walk over it stands unless it ran out of bytes the
-    // longer read would have had.
-    constexpr std::size_t kFirstBytes = 4096;
-    const ReadOnlyFile in(path);
-    std::uint64_t size = 0;
-    if (!in.IsOpen() || !in.Size(size)) return true;
-    const std::size_t metaBytes = static_cast<std::size_t>(std::min<std::uint64_t>(kMetaBytes, size));
-    std::unique_ptr<unsigned char[]> file(new unsigned char[metaBytes]);
-    std::size_t read = std::min(kFirstBytes, metaBytes);
-    if (!in.ReadStart(file.get(), read)) return true;
-    MetaWalk walk = WalkMetaInformation(file.get(), read);
-    if (walk.atEnd && read < metaBytes) {
-        if (!in.ReadStart(file.get(), metaBytes)) return true;
-        read = metaBytes;
-        walk = WalkMetaInformation(file.get(), read);
-    }
-    if (walk.refused) return true; // the library refuses it itself
-    if (!walk.deflated) return true;
-    if (size > metaBytes) {
-        if (size > kMaxDecodedImageBytes) return true;
-        read = static_cast<std::size_t>(size);
-        file.reset(new unsigned char[read]);
-        if (!in.ReadStart(file.get(), read)) return true;
-    } else if (read < metaBytes) {
-        if (!in.ReadStart(file.get(), metaBytes)) return true;
-        read = metaBytes;
-    }
-    if (walk.pos >= read) return true;
-    std::vector<std::uint8_t> dataSet;
-    if (!Inflate(file.get() + walk.pos, read - walk.pos, dataSet)) return false;
-    return DeclaredDicomLengthsFit(dataSet.data(), dataSet.size(), true, false);
+    const offile_off_t origin = stream.tell();
+    stream.mark();
+    DcmMetaInfo meta;
+    meta.transferInit();
+    GuardedDicomCall([&] { return meta.read(stream, EXS_Unknown, EGL_noChange, 4096); });
+    meta.transferEnd();
+    const offile_off_t after = stream.tell();
+    stream.putback();
+    OFString syntax;
+    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    start = after > origin ? static_cast<std::uint64_t>(after - origin) : 0;
+    return !syntax.empty() && DcmXfer(syntax.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit;
 }
 
-bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named)
+}  // namespace
+
+namespace {
+
+// The file's data set from START on, inflated as the library inflates it:
+// through the library's own stream and filter.
+class TInflatedDataSet
+{
+public:
+    TInflatedDataSet(const std::string& path, std::uint64_t start) : Stream(OFFilename(path.c_str()))
+    {
+        while (Stream.good() && start > 0) {
+            const offile_off_t skipped =
+                Stream.skip(static_cast<offile_off_t>(std::min<std::uint64_t>(start, std::uint64_t{1} << 30)));
+            if (skipped <= 0) break;
+            start -= static_cast<std::uint64_t>(skipped);
+        }
+        Ready = Stream.good() && start == 0 && Stream.installCompressionFilter(ESC_zlib).good();
+    }
+
+    bool IsReady() const { return Ready; }
+    DcmInputStream& Get() { return Stream; }
+
+private:
+    DcmInputFileStream Stream;
+    bool Ready = false;
+};
+
+}  // namespace
+
+TDicomStructure DeflatedDataSetStructureAt(const std::string& path, std::uint64_t start)
+{
+    // The data set is inflated, and never kept: once for what it holds
+    // besides its picture, which ends the check early for a data set of
+    // bulk; once for its size; once for its lengths, which are then checked
+    // against what remains of it, as for a data set held in memory.
+    {
+        TInflatedDataSet inflated(path, start);
+        if (!inflated.IsReady()) return TDicomStructure::Fits; // the library fails the same way
+        const TDicomStructure held = CheckDicomInflatedDataSet(inflated.Get(), UINT64_MAX);
+        if (held != TDicomStructure::Fits) return held;
+    }
+    std::uint64_t size = 0;
+    {
+        TInflatedDataSet inflated(path, start);
+        if (!inflated.IsReady()) return TDicomStructure::Fits; // the library fails the same way
+        while (true) {
+            const offile_off_t got = inflated.Get().skip(offile_off_t{1} << 24);
+            if (got <= 0) break;
+            size += static_cast<std::uint64_t>(got);
+            if (size > kMaxDecodedImageBytes + kMaxDeflatedOtherBytes) return TDicomStructure::TooLarge;
+        }
+    }
+    TInflatedDataSet inflated(path, start);
+    if (!inflated.IsReady()) return TDicomStructure::Fits;
+    return CheckDicomInflatedDataSet(inflated.Get(), size);
+}
+
+TDicomStructure DeflatedDataSetStructure(const std::string& path)
+{
+    // Where the data set starts is where the library's reading of the meta
+    // information ends.
+    DcmInputFileStream stream(OFFilename(path.c_str()));
+    std::uint64_t start = 0;
+    if (stream.status().bad() || !LibraryReadsDeflated(stream, start)) return TDicomStructure::Fits;
+    return DeflatedDataSetStructureAt(path, start);
+}
+
+bool DeflatedDataSetFits(const std::string& path)
+{
+    return DeflatedDataSetStructure(path) == TDicomStructure::Fits;
+}
+
+namespace {
+
+// The library's guess at the transfer syntax of a data set from its first
+// bytes, as it guesses when the meta information names none it knows.
+class TSyntaxGuess : public DcmItem
+{
+public:
+    E_TransferSyntax Guess(const unsigned char* bytes, std::size_t size)
+    {
+        DcmInputBufferStream stream;
+        stream.setBuffer(bytes, static_cast<offile_off_t>(size));
+        stream.setEos();
+        return checkTransferSyntax(stream);
+    }
+};
+
+// The nesting and items of the meta information and (unless it is
+// deflated, which is checked once inflated) of the data set of a stream that
+// stands at the file's start, the first bytes of which are FIRST and the
+// walk of its meta information WALK. The stream is moved.
+TDicomStructure StreamStructure(DcmInputStream& stream, const unsigned char* first, std::size_t read,
+                                const MetaWalk& walk)
+{
+    // The meta information is explicit VR little endian; where its walk
+    // found a length past the bytes (an undefined one among them), it is
+    // walked as far as the library reads it.
+    TDicomStreamPart meta;
+    meta.start = walk.start;
+    meta.end = walk.refused ? UINT64_MAX : walk.pos;
+    if (walk.refused || walk.atEnd || walk.deflated) return CheckDicomStreamStructure(stream, {meta});
+    E_TransferSyntax syntax = DcmXfer(walk.syntax.c_str()).getXfer();
+    if (walk.syntax.empty() || syntax == EXS_Unknown) {
+        if (walk.pos + 6 > read) return CheckDicomStreamStructure(stream, {meta});
+        syntax = TSyntaxGuess().Guess(first + walk.pos, 6);
+    }
+    const DcmXfer described(syntax);
+    TDicomStreamPart data;
+    data.start = walk.pos;
+    data.explicitVr = described.isExplicitVR();
+    data.bigEndian = described.getByteOrder() == EBO_BigEndian;
+    return CheckDicomStreamStructure(stream, {meta, data});
+}
+
+}  // namespace
+
+TDicomStructure DicomDataSetBytesStructure(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size < 6) return TDicomStructure::Fits;
+    const DcmXfer syntax(TSyntaxGuess().Guess(data, 6));
+    return CheckDicomDataSetBytes(data, size, syntax.isExplicitVR(), syntax.getByteOrder() == EBO_BigEndian);
+}
+
+bool CheckDicomStreamStart(DcmInputStream& stream, TDicomStructure& structure)
 {
     // The bytes the walk of DeflatedDataSetFits reads: the file's first
     // 64 KB, or all of it when it is shorter. The first kilobyte, which
@@ -242,21 +287,26 @@ bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named)
         }
         return done;
     };
-    named = false;
+    structure = TDicomStructure::Fits;
     stream.mark();
     unsigned char first[kFirstBytes];
+    std::unique_ptr<unsigned char[]> longer;
+    const unsigned char* bytes = first;
     std::size_t read = readUpTo(first, 0, kFirstBytes);
     MetaWalk walk = WalkMetaInformation(first, read);
     if (walk.atEnd && read == kFirstBytes) {
-        std::unique_ptr<unsigned char[]> file(new unsigned char[kMetaBytes]);
-        std::memcpy(file.get(), first, read);
-        read = readUpTo(file.get(), read, kMetaBytes);
-        walk = WalkMetaInformation(file.get(), read);
+        longer.reset(new unsigned char[kMetaBytes]);
+        std::memcpy(longer.get(), first, read);
+        read = readUpTo(longer.get(), read, kMetaBytes);
+        bytes = longer.get();
+        walk = WalkMetaInformation(bytes, read);
     }
     stream.putback();
     if (stream.status().bad()) return false;
-    named = !walk.refused && walk.deflated;
-    return true;
+    stream.mark();
+    structure = StreamStructure(stream, bytes, read, walk);
+    stream.putback();
+    return stream.status().good();
 }
 
 namespace {
@@ -289,6 +339,20 @@ bool ReachesFrameHeader(const Uint8* bytes, Uint32 size)
     return true;
 }
 
+// The fragments of a pixel sequence after its offset table, in order. The
+// list is walked from one item to the next (an item by its number is sought
+// from the list's start).
+DcmPixelItem* NextFragment(DcmPixelSequence& sequence, DcmPixelItem* item)
+{
+    return static_cast<DcmPixelItem*>(sequence.nextInContainer(item));
+}
+
+DcmPixelItem* FirstFragment(DcmPixelSequence& sequence)
+{
+    DcmPixelItem* table = NextFragment(sequence, nullptr);
+    return table ? NextFragment(sequence, table) : nullptr;
+}
+
 }  // namespace
 
 bool DicomJpegFramesHaveHeaders(DcmDataset& data)
@@ -303,13 +367,14 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data)
     if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return true;
     // Item 0 is the offset table; a frame starts with a fragment that starts
     // with a start of image, and the first fragment starts the first frame.
-    const unsigned long items = sequence->card();
-    for (unsigned long i = 1; i < items; ++i) {
-        DcmPixelItem* item = nullptr;
+    bool first = true;
+    for (DcmPixelItem* item = FirstFragment(*sequence); item; item = NextFragment(*sequence, item)) {
         Uint8* bytes = nullptr;
-        if (sequence->getItem(item, i).bad() || !item || item->getUint8Array(bytes).bad()) continue;
+        const bool firstFragment = first;
+        first = false;
+        if (item->getUint8Array(bytes).bad()) continue;
         const Uint32 size = item->getLength();
-        const bool startsFrame = i == 1 || (bytes && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
+        const bool startsFrame = firstFragment || (bytes && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
         if (startsFrame && (!bytes || !ReachesFrameHeader(bytes, size))) return false;
     }
     return true;
@@ -325,10 +390,7 @@ bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uin
     auto* pixels = dynamic_cast<DcmPixelData*>(element);
     DcmPixelSequence* sequence = nullptr;
     if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return false;
-    const unsigned long items = sequence->card();
-    for (unsigned long i = 1; i < items; ++i) {
-        DcmPixelItem* item = nullptr;
-        if (sequence->getItem(item, i).bad() || !item) continue;
+    for (DcmPixelItem* item = FirstFragment(*sequence); item; item = NextFragment(*sequence, item)) {
         const Uint32 length = item->getLengthField();
         if (length != DCM_UndefinedLength) bytes += length;
         ++fragments;

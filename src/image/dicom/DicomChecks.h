@@ -6,23 +6,42 @@
 #include <cstdint>
 #include <string>
 
+#include "image/dicom/DcmLengthCheck.h"
+
 class DcmDataset;
 class DcmInputStream;
 
-// False when the file's data set is deflated and one of its elements, items
-// or fragments declares more bytes than the rest of the stream can inflate to
-// (the library would reserve them before it found the stream's end).
-// The meta information is walked as the library reads it: within its group
-// length, elements of other groups belong to it too. True for every other
-// file, which the library checks itself.
+// For a file whose data set is deflated, from START on (where the library
+// begins to inflate it): LengthPastEnd when one of its elements, items or
+// fragments declares more bytes than the rest of the stream can inflate to
+// (the library would reserve them before it found the stream's end) or the
+// whole inflates to more than kMaxDecodedImageBytes; TooDeep or TooManyItems
+// for its nesting and items. The file's stream (TDicomFileStream) calls it
+// when the library installs the inflating filter, which fails with it.
+TDicomStructure DeflatedDataSetStructureAt(const std::string& path, std::uint64_t start);
+
+// The same for a file read through the library's own stream: where the data
+// set starts is where the library's reading of the meta information ends;
+// Fits for a file whose meta information names no deflated data set.
+// DeflatedDataSetFits: true when it is Fits.
+TDicomStructure DeflatedDataSetStructure(const std::string& path);
 bool DeflatedDataSetFits(const std::string& path);
 
-// The same walk over the meta information at the start of a file's stream,
-// which is left where it was: NAMED tells whether the file's data set is
-// deflated (DeflatedDataSetFits then decides on the file as a whole; for
-// any other file it is true). False when the stream cannot be read and set
-// back.
-bool DicomStreamNamesDeflatedDataSet(DcmInputStream& stream, bool& named);
+// The check at the start of a file's stream, which is left where it was:
+// STRUCTURE is what CheckDicomStreamStructure (DcmLengthCheck.h) finds in
+// the meta information and, unless it names a deflated data set (which is
+// checked as it is inflated), in the data set, read in the transfer syntax
+// the meta information names (or that the library guesses from the data
+// set's first bytes, where it names none the library knows). The meta
+// information is walked as the library reads it: within its group length,
+// elements of other groups belong to it too. False when the stream cannot be
+// read and set back.
+bool CheckDicomStreamStart(DcmInputStream& stream, TDicomStructure& structure);
+
+// CheckDicomDataSetBytes (DcmLengthCheck.h) on a data set without meta
+// information held in memory, in the transfer syntax the library guesses
+// from its first bytes when it reads it with EXS_Unknown.
+TDicomStructure DicomDataSetBytesStructure(const std::uint8_t* data, std::size_t size);
 
 // For pixel data compressed as JPEG (the processes of the library's JPEG
 // decoder): false when a frame's JPEG stream is damaged before its scan, that

@@ -109,8 +109,29 @@ std::string ElementText(DcmElement* element, const std::string& charset, std::ui
     return BlankXmlControlBytes(std::move(text));
 }
 
+// A binary value too long for the XML (kMaxDicomXmlBinaryBytes).
+bool IsBulkBinaryValue(const DcmObject& object)
+{
+    switch (object.ident()) {
+    case EVR_OB:
+    case EVR_OW:
+    case EVR_OD:
+    case EVR_OF:
+    case EVR_OL:
+    case EVR_OV:
+    case EVR_ox:
+    case EVR_UN:
+    case EVR_UNKNOWN:
+    case EVR_UNKNOWN2B:
+        return object.getLengthField() > kMaxDicomXmlBinaryBytes;
+    default:
+        return false;
+    }
+}
+
 // Hands the item's elements to the sink in order: a sequence with its items
-// (each walked in turn), any other element except the pixel data (and, when
+// (each walked in turn), any other element except the pixel data and bulk
+// binary values (and, when
 // asked, the palette lookup tables that are not sequences) with its value
 // text. Texts are decoded by the item's Specific Character Set, or by the one
 // its enclosing data set hands down. The result: true when the last element
@@ -146,7 +167,7 @@ bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string
             sink.CloseSequence();
             continue;
         }
-        if (skipPaletteLuts && IsPaletteLutTag(tag)) {
+        if ((skipPaletteLuts && IsPaletteLutTag(tag)) || IsBulkBinaryValue(*object)) {
             result = true;
             continue;
         }

@@ -3,7 +3,10 @@
 // dicom_data XML: one dicom_item holding a dicom_tag per element
 // (attributes group, element, vr; the value as text) and a dicom_sequence per
 // sequence (attributes group, element; one dicom_item per item). The pixel
-// data is never written. Text values come out in UTF-8, decoded by the
+// data is never written, nor a binary value (OB, OW, OD, OF, OL, OV, UN and
+// values of no known VR) longer than kMaxDicomXmlBinaryBytes: bulk data
+// (a private block of raw data, a second picture) has no use as text and
+// would cost three times its size as one. Text values come out in UTF-8, decoded by the
 // Specific Character Set of their item or of the enclosing data set
 // (DicomCharacterSet.h).
 
@@ -18,6 +21,8 @@ class DcmItem;
 class DcmTagKey;
 
 using tDicomProgress = void (*)();
+
+constexpr std::uint32_t kMaxDicomXmlBinaryBytes = std::uint32_t{1} << 20;
 
 // With an empty node: builds a new dicom_item for item and writes its XML text
 // into xmlText; top-level palette lookup-table elements are left out. With a

@@ -1,4 +1,5 @@
 #include "image/dicom/DicomFileStream.h"
+#include "image/dicom/DicomChecks.h"
 
 #include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
@@ -48,6 +49,12 @@ public:
     {
         if (Status.bad() || Fd < 0 || !buf || buflen <= 0)
             return 0;
+        // At the size taken at opening the stream has ended: no system call
+        // is made to be told so (an inflating filter asks again and again).
+        if (Pos >= Size) {
+            AtEnd = true;
+            return 0;
+        }
         auto* out = static_cast<unsigned char*>(buf);
         offile_off_t done = 0;
         while (done < buflen) {
@@ -169,4 +176,16 @@ DcmInputStreamFactory* TDicomFileStream::newFactory() const
     if (currentProducer() != Producer.get())
         return nullptr;
     return new DcmInputFileStreamFactory(OFFilename(Path.c_str()), tell());
+}
+
+OFCondition TDicomFileStream::installCompressionFilter(E_StreamCompression filterType)
+{
+    if (filterType == ESC_zlib && currentProducer() == Producer.get()) {
+        const offile_off_t at = tell();
+        const OFCondition refusal =
+            DicomStructureCondition(DeflatedDataSetStructureAt(Path, at > 0 ? static_cast<std::uint64_t>(at) : 0));
+        if (refusal.bad())
+            return refusal;
+    }
+    return DcmInputStream::installCompressionFilter(filterType);
 }

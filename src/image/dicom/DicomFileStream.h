@@ -30,6 +30,12 @@ public:
     // none once a compression filter is installed.
     DcmInputStreamFactory* newFactory() const override;
 
+    // The inflating filter of a deflated data set is installed only once the
+    // rest of the file, inflated, has passed DeflatedDataSetStructureAt
+    // (DicomChecks.h) from where the library starts to inflate it; else the
+    // read fails with its refusal before the library reserves anything.
+    OFCondition installCompressionFilter(E_StreamCompression filterType) override;
+
 private:
     TDicomFileStream(std::unique_ptr<TDicomFileProducer> producer, const std::string& path);
 

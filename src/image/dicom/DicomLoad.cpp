@@ -766,7 +766,8 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     // data lack of the declared pixels is made up as blank, so it may not
     // pass the bytes any load may take unbacked (a file declaring one frame
     // of 250 MB and holding 36 bytes of it is damaged; a volume whose last
-    // slice is cut short still loads).
+    // slice is cut short still loads, with a damage note).
+    std::string shortPixelsNote;
     {
         DcmElement* pixelElement = nullptr;
         Uint16 bitsAllocated = 0;
@@ -790,6 +791,10 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                         std::to_string(length) + " of the " + std::to_string(declared) +
                                         " bytes its frames declare",
                                     path);
+            if (declared > length)
+                shortPixelsNote = "The file " + path + " declares " + std::to_string(declared) +
+                                  " bytes of pixel data, it holds " + std::to_string(length) +
+                                  ": the missing pixels are blank.";
         }
     }
     // The decoders of compressed pixel data allocate every sample the header
@@ -963,6 +968,8 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
         SetImageDamageNote(*image, "The file " + path + " declares " + std::to_string(frames) +
                                        " frames, its pixel data hold " + std::to_string(frameCount) +
                                        ": the missing frames are left out.");
+    if (!shortPixelsNote.empty())
+        SetImageDamageNote(*image, shortPixelsNote);
     return image;
 }
 

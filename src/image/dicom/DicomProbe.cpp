@@ -1,4 +1,5 @@
 #include "image/dicom/DicomProbe.h"
+#include "image/dicom/DcmLengthCheck.h"
 #include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomFileStream.h"
 #include "image/dicom/DicomLibraryCall.h"
@@ -107,63 +108,64 @@ bool StartsLikeBareDataset(const std::string& path)
     return little == 0x0008 || little == 0x0002 || big == 0x0008 || big == 0x0002;
 }
 
-// The file as a Part 10 file (ERM_fileOnly), after the check of a deflated
-// data set. The file is opened once for both: the check reads the meta
-// information from the stream the library then reads the file from, which
-// is what the library's loadFile does with its file stream; the stream is
-// the program's TDicomFileStream, which reads the same bytes with fewer
-// system calls (the folder scan loads every file's header: an extra open
-// and close of each file cost it about a tenth of its time, the library
-// stream's seeks and size read about a fifth). Names the library reads in a
-// way of its own (none; the standard input), files that are no regular
-// file, and a stream that the check cannot set back take the check and
-// loadFile as they are.
+// The file as a Part 10 file (ERM_fileOnly), after the check of its
+// structure, read from the stream the library then reads the file from,
+// which is what the library's loadFile does with its file stream; the stream
+// is the program's TDicomFileStream, which reads the same bytes with fewer
+// system calls (the folder scan loads every file's header: an extra open and
+// close of each file cost it about a tenth of its time, the library stream's
+// seeks and size read about a fifth) and checks a deflated data set, where
+// the library begins to inflate it, before the library reads it. A file that
+// is no regular file is checked through the library's own stream, its
+// deflated data set on the file as a whole; names the library reads in a
+// way of its own (none; the standard input) take loadFile as it is.
 OFCondition LoadCheckedFile(DcmFileFormat& file, const std::string& path, E_FileReadMode readMode,
                             Uint32 maxReadLength)
 {
     const auto separately = [&]() -> OFCondition {
-        if (!DeflatedDataSetFits(path))
-            return EC_InvalidStream;
+        const OFCondition refusal = DicomStructureCondition(DeflatedDataSetStructure(path));
+        if (refusal.bad())
+            return refusal;
         return GuardedDicomCall(
             [&] { return file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, maxReadLength, readMode); });
     };
     if (path.empty() || path == "-")
         return separately();
-    bool deflated = false;
-    {
-        // The file is read through a stream of the program's own that
-        // reads what the library's file stream reads with fewer system
-        // calls (TDicomFileStream). A file it cannot open goes to the
-        // library's stream, whose status the load then fails with.
-        TDicomFileStream stream(path);
-        if (!stream.IsOpen()) {
-            DcmInputFileStream libraryStream(OFFilename(path.c_str()));
-            if (libraryStream.status().bad())
-                return libraryStream.status();
-            return separately();
-        }
-        OFCondition status = stream.status();
-        if (status.bad())
-            return status;
-        if (DicomStreamNamesDeflatedDataSet(stream, deflated) && !deflated) {
-            status = file.clear();
-            if (status.bad())
-                return status;
-            const E_FileReadMode mode = file.getReadMode();
-            file.setReadMode(readMode);
-            file.transferInit();
-            // Damaged data may make the library throw: the read then fails
-            // with the exception's text, and the object keeps what it read.
-            status = GuardedDicomCall([&] {
-                return file.readUntilTag(stream, EXS_Unknown, EGL_noChange, maxReadLength, DCM_UndefinedTagKey);
-            });
-            file.transferEnd();
-            file.setReadMode(mode);
-            return status;
-        }
+    TDicomStructure structure = TDicomStructure::Fits;
+    // A file the program's stream cannot open goes to the library's stream,
+    // whose status the load then fails with.
+    TDicomFileStream stream(path);
+    if (!stream.IsOpen()) {
+        DcmInputFileStream libraryStream(OFFilename(path.c_str()));
+        if (libraryStream.status().bad())
+            return libraryStream.status();
+        if (!CheckDicomStreamStart(libraryStream, structure))
+            return EC_InvalidStream;
+        if (structure != TDicomStructure::Fits)
+            return DicomStructureCondition(structure);
+        return separately();
     }
-    // A deflated data set is checked on the whole file before it is read.
-    return separately();
+    OFCondition status = stream.status();
+    if (status.bad())
+        return status;
+    if (!CheckDicomStreamStart(stream, structure))
+        return stream.status().bad() ? stream.status() : EC_InvalidStream;
+    if (structure != TDicomStructure::Fits)
+        return DicomStructureCondition(structure);
+    status = file.clear();
+    if (status.bad())
+        return status;
+    const E_FileReadMode mode = file.getReadMode();
+    file.setReadMode(readMode);
+    file.transferInit();
+    // Damaged data may make the library throw: the read then fails with the
+    // exception's text, and the object keeps what it read.
+    status = GuardedDicomCall([&] {
+        return file.readUntilTag(stream, EXS_Unknown, EGL_noChange, maxReadLength, DCM_UndefinedTagKey);
+    });
+    file.transferEnd();
+    file.setReadMode(mode);
+    return status;
 }
 
 }  // namespace
@@ -245,6 +247,8 @@ void ThrowDicomLoadFailure(const std::string& path, DcmFileFormat& file, const O
         ThrowDicomFileError(kDcmErrNotDicom,
                             "File %1% is a DICOM file whose meta information names no transfer syntax (0002,0010)",
                             path);
+    if (IsDicomStructureRefusal(status))
+        ThrowDicomFileError(kDcmErrNotDicom, "File %1% is refused unread: " + ConditionDetail(status), path);
     if (status == EC_StreamNotifyClient || status == EC_InvalidStream)
         ThrowDicomFileError(kDcmErrNotDicom,
                             "File %1% is a damaged DICOM file: it ends inside its data set, or an element's length "

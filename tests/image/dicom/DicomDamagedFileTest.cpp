@@ -1,7 +1,10 @@
 // Damaged DICOM files: every load either succeeds or fails with the module's
 // errors; none may crash or read out of bounds (run under the sanitizer build).
 
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -16,11 +19,15 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 
 #include "coretal/Exceptions.h"
+#include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
+#include "image/dicom/DcmLengthCheck.h"
+#include "image/dicom/DicomChecks.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
+#include "support/Sanitizers.h"
 #include "support/dicom/CraftedDicom.h"
 #include "support/dicom/DicomFixtures.h"
 #include "support/process/ProgramRun.h"
@@ -87,6 +94,27 @@ std::string DamagedFileLoadMessage(const std::string& path)
     return std::string();
 }
 
+// Runs WORK on a thread with a stack of STACKBYTES (a worker's may be
+// small), waiting for it to end.
+void OnSmallStack(std::size_t stackBytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    std::function<void()> call = work;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* arg) -> void* {
+                      (*static_cast<std::function<void()>*>(arg))();
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
 }  // namespace
 
 // A data set the DICOM library throws on while it reads it (a directory
@@ -115,6 +143,200 @@ TEST(DicomDamagedFiles, AFileTheLibraryThrowsOnIsADamagedFile)
         ADD_FAILURE() << "the file's information was read";
     } catch (const eDcmFileExcpt& e) {
         EXPECT_EQ(e.GetMessage().rfind(expected, 0), 0u) << e.GetMessage();
+    }
+}
+
+// Sequences nested 6,000 deep (216 KB of undefined lengths, 120 KB of
+// defined ones) made the library's reader overflow an 8 MB stack; on a
+// worker's stack of 256 KB, 600 levels did. Every read refuses them unread,
+// naming the nesting; 32 levels, the limit, still load.
+TEST(DicomDamagedFiles, SequencesNestedTooDeepAreRefusedUnread)
+{
+    TempFolder folder;
+    struct Case {
+        int depth;
+        bool definedLength;
+        bool refused;
+    };
+    const Case cases[] = {{6000, false, true}, {6000, true, true}, {600, false, true},
+                          {33, true, true},    {32, false, false}, {32, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.definedLength ? " defined" : " undefined"));
+        const std::string path = folder.File("nested.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.1",
+                                                 CraftedNestedSequences(c.depth, c.definedLength)));
+        OnSmallStack(256 * 1024, [&] {
+            for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
+                DcmFileFormat file;
+                const OFCondition read = LoadCheckedDicomFile(file, path, mode);
+                EXPECT_EQ(read.bad(), c.refused) << read.text();
+                if (c.refused) {
+                    EXPECT_STREQ(read.text(), "the data set's sequences nest more than 32 deep");
+                }
+            }
+            EXPECT_EQ(ReadDicomFileHeader(path) == nullptr, c.refused);
+            try {
+                const std::string info = LoadDicomInfo(path.c_str());
+                EXPECT_FALSE(c.refused) << "the file's information was read";
+                EXPECT_NE(info.find("CODE01"), std::string::npos);
+            } catch (const eDcmFileExcpt& e) {
+                EXPECT_TRUE(c.refused) << e.GetMessage();
+                EXPECT_EQ(e.GetMessage(),
+                          "File " + path + " is refused unread: the data set's sequences nest more than 32 deep");
+            }
+        });
+    }
+}
+
+// A sequence of more items than any real data set holds (a million and one
+// empty ones, 8 MB) is refused unread, naming the count; a million read.
+TEST(DicomDamagedFiles, MoreItemsThanTheLimitAreRefusedUnread)
+{
+    TempFolder folder;
+    for (const std::size_t items : {std::size_t{1000001}, std::size_t{1000000}}) {
+        SCOPED_TRACE(items);
+        const std::string path = folder.File("items.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.2", CraftedSequenceOfEmptyItems(items)));
+        DcmFileFormat file;
+        const OFCondition read = LoadCheckedDicomFile(file, path);
+        if (items > kMaxDicomItems) {
+            EXPECT_STREQ(read.text(), "the data set holds more than 1000000 items and fragments");
+            EXPECT_EQ(file.getDataset()->card(), 0u);
+        } else {
+            EXPECT_TRUE(read.good()) << read.text();
+        }
+    }
+}
+
+// A deflated file whose data set declares 4 GB and holds eight bytes: with
+// a group length after the transfer syntax, or one that ends before it, the
+// meta information as the library reads it ends elsewhere than a walk of
+// the bytes finds, and both loads reserved the 4 GB (twice 4.28 GB under a
+// malloc limit of 2 GB). The data set is checked where the library begins
+// to inflate it: every layout is refused, and the address space grows by
+// less than 400 MB.
+TEST(DicomDamagedFiles, DeflatedDataSetDeclaringGigabytesIsRefusedWhereverTheMetaInformationEnds)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+    TempFolder folder;
+    for (const CraftedMeta layout : {CraftedMeta::Plain, CraftedMeta::OtherGroupFirst, CraftedMeta::GroupLengthLast,
+                                     CraftedMeta::GroupLengthShort}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        const std::string path = folder.File("deflated.dcm");
+        WriteCraftedFile(path, CraftedDeflatedFileDeclaringGigabytes(layout));
+        const CraftedReadOutcome read = ReadInChild([&] {
+            bool loaded = false;
+            for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
+                DcmFileFormat file;
+                loaded = loaded || LoadCheckedDicomFile(file, path, mode).good();
+            }
+            try {
+                LoadDicomImage(path.c_str());
+                loaded = true;
+            } catch (const eDcmFileExcpt&) {
+            }
+            return loaded;
+        });
+        ASSERT_TRUE(read.ran);
+        EXPECT_FALSE(read.answer);
+        EXPECT_LT(read.grown, std::uint64_t{400} << 20);
+    }
+}
+
+// Native pixel data shorter than the picture they declare (here 2 bytes of
+// one 8192 x 8192 frame of 8 bits, within the blank allowance) load with the
+// missing pixels blank and a damage note that says so; data that hold the
+// whole frame get none.
+TEST(DicomDamagedFiles, NativePixelDataShorterThanDeclaredGetADamageNote)
+{
+    TempFolder folder;
+    const auto us = [](unsigned element, unsigned value) { return CraftedElement(0x0028, element, "US", CraftedLe16(value)); };
+    for (const unsigned side : {8192u, 2u}) {
+        SCOPED_TRACE(side);
+        const std::string body = us(0x0002, 1) + CraftedElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") +
+                                 us(0x0010, side) + us(0x0011, side) + us(0x0100, 8) + us(0x0101, 8) + us(0x0102, 7) +
+                                 us(0x0103, 0) + CraftedElement(0x7FE0, 0x0010, "OB", std::string("\x10\x20\x30\x40", side == 2 ? 4 : 2));
+        const std::string path = folder.File("short.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.3", body));
+        ASSERT_LT(ReadBytes(path).size(), 500u);
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        ASSERT_TRUE(image.IsValid());
+        ASSERT_EQ(image->width, side);
+        if (side == 2) {
+            EXPECT_EQ(GetImageDamageNote(*image), "");
+            continue;
+        }
+        EXPECT_EQ(GetImageDamageNote(*image), "The file " + path +
+                                                  " declares 67108864 bytes of pixel data, it holds 2: the missing "
+                                                  "pixels are blank.");
+    }
+}
+
+// A deflated data set may inflate to far more than its picture: 70 MB of a
+// private OB beside an 8 x 8 picture, deflated to some 70 KB, is refused
+// unread (the library would hold it in memory whole, and its XML three times
+// over); 2 MB of it load, the bulk value left out of the image's XML.
+TEST(DicomDamagedFiles, DeflatedDataSetHoldingMoreThanItsPictureIsRefused)
+{
+    TempFolder folder;
+    for (const std::size_t bulk : {std::size_t{70} << 20, std::size_t{2} << 20}) {
+        SCOPED_TRACE(bulk);
+        ImageSpec spec;
+        auto file = MakeImage(spec);
+        const std::vector<Uint8> zeros(bulk, 0);
+        file->getDataset()->putAndInsertString(DcmTag(0x0009, 0x0010, EVR_LO), "ACME");
+        file->getDataset()->putAndInsertUint8Array(DcmTag(0x0009, 0x1001, EVR_OB), zeros.data(),
+                                                   static_cast<unsigned long>(zeros.size()));
+        const std::string path = folder.File("bulk.dcm");
+        SaveFile(*file, path, EXS_DeflatedLittleEndianExplicit);
+        EXPECT_LT(ReadBytes(path).size(), bulk / 100);
+        if (bulk > kMaxDeflatedOtherBytes) {
+            EXPECT_EQ(DamagedFileLoadMessage(path),
+                      "File " + path + " is refused unread: the deflated data set declares more than 64 MB of values "
+                                       "besides its pixel data");
+            continue;
+        }
+        CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(image->width, spec.width);
+        const std::string info = LoadDicomInfo(path.c_str());
+        EXPECT_NE(info.find("ACME"), std::string::npos);
+        EXPECT_LT(info.size(), bulk);
+    }
+}
+
+// The fragments of encapsulated pixel data are counted one after the other
+// (each sought from the list's start made 120,000 empty ones take a minute):
+// every fragment after the offset table counts, with its declared bytes, and
+// the frames' JPEG streams are looked at in the same order (a frame that is
+// no JPEG stream is refused).
+TEST(DicomDamagedFiles, EncapsulatedFragmentsAreCountedInOrder)
+{
+    TempFolder folder;
+    const auto us = [](unsigned element, unsigned value) { return CraftedElement(0x0028, element, "US", CraftedLe16(value)); };
+    const std::string item = CraftedLe16(0xFFFE) + CraftedLe16(0xE000);
+    for (const std::size_t count : {std::size_t{3}, std::size_t{120000}}) {
+        SCOPED_TRACE(count);
+        std::string fragments = item + CraftedLe32(0);
+        for (std::size_t i = 0; i < count; ++i)
+            fragments += i + 1 == count ? item + CraftedLe32(2) + "\xFF\xD9" : item + CraftedLe32(0);
+        const std::string body = us(0x0002, 1) + CraftedElement(0x0028, 0x0004, "CS", "MONOCHROME2 ") + us(0x0010, 64) +
+                                 us(0x0011, 64) + us(0x0100, 8) + us(0x0101, 8) + us(0x0102, 7) + us(0x0103, 0) +
+                                 CraftedElement(0x7FE0, 0x0010, "OB", fragments + CraftedLe16(0xFFFE) + CraftedLe16(0xE0DD) +
+                                                                          CraftedLe32(0), 0xFFFFFFFFu);
+        const std::string path = folder.File("fragments.dcm");
+        WriteCraftedFile(path, CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.5", body, "1.2.840.10008.5.1.4.1.1.7",
+                                                 "1.2.840.10008.1.2.4.50"));
+        DcmFileFormat loaded;
+        ASSERT_TRUE(LoadCheckedDicomFile(loaded, path).good());
+        std::uint64_t bytes = 0;
+        std::uint64_t counted = 0;
+        ASSERT_TRUE(DicomEncapsulatedFragments(*loaded.getDataset(), bytes, counted));
+        EXPECT_EQ(counted, count);
+        EXPECT_EQ(bytes, 2u);
+        EXPECT_EQ(DamagedFileLoadMessage(path), "Unknown error on reading file " + path +
+                                                    ", status: damaged: a JPEG frame of its pixel data has no readable "
+                                                    "frame header before its scan");
     }
 }
 

@@ -1,6 +1,7 @@
 // Data sets to dicom_data XML and back.
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,41 @@ TEST(DatasetToDicomXml, UnknownPrivateAndOfElementsHaveNoVr)
     EXPECT_EQ(unknown->GetValue(), "ABCD");
     EXPECT_EQ(Attr(unknown, "vr"), "<none>");
     EXPECT_EQ(Attr(FindDicomTag(item, 9, 0x1011), "vr"), "<none>");
+}
+
+// Bulk binary values (a private OB or UN, an OF, within an item too) longer
+// than the XML takes are left out; values up to that length, and texts of
+// any length, stay.
+TEST(DatasetToDicomXml, BulkBinaryValuesAreLeftOut)
+{
+    DcmDataset data;
+    const std::vector<Uint8> big(kMaxDicomXmlBinaryBytes + 2, 0x5A);
+    const std::vector<Uint8> limit(kMaxDicomXmlBinaryBytes, 0x5A);
+    data.putAndInsertString(DcmTag(0x0009, 0x0010, EVR_LO), "ACME");
+    data.putAndInsertUint8Array(DcmTag(0x0009, 0x1001, EVR_OB), big.data(), static_cast<unsigned long>(big.size()));
+    data.putAndInsertUint8Array(DcmTag(0x0009, 0x1002, EVR_OB), limit.data(), static_cast<unsigned long>(limit.size()));
+    auto* unknown = new DcmOtherByteOtherWord(DcmTag(0x0009, 0x1003, EVR_UN));
+    unknown->putUint8Array(big.data(), static_cast<unsigned long>(big.size()));
+    data.insert(unknown);
+    const std::vector<Float32> floats(kMaxDicomXmlBinaryBytes / 4 + 1, 1.0f);
+    data.putAndInsertFloat32Array(DcmTag(0x0009, 0x1004, EVR_OF), floats.data(), static_cast<unsigned long>(floats.size()));
+    data.putAndInsertString(DCM_PatientComments, std::string(kMaxDicomXmlBinaryBytes + 10, 'x').c_str());
+    DcmItem* item = nullptr;
+    ASSERT_TRUE(data.findOrCreateSequenceItem(DCM_ReferencedImageSequence, item, -2).good());
+    item->putAndInsertUint8Array(DcmTag(0x0009, 0x1001, EVR_OB), big.data(), static_cast<unsigned long>(big.size()));
+    item->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3");
+    tDicomNodePtr xml = ToXml(data);
+    EXPECT_FALSE(FindDicomTag(xml, 9, 0x1001).IsValid());
+    ASSERT_TRUE(FindDicomTag(xml, 9, 0x1002).IsValid());
+    EXPECT_EQ(FindDicomTag(xml, 9, 0x1002)->GetValue().size(), 2 * limit.size());
+    EXPECT_FALSE(FindDicomTag(xml, 9, 0x1003).IsValid());
+    EXPECT_FALSE(FindDicomTag(xml, 9, 0x1004).IsValid());
+    ASSERT_TRUE(FindDicomTag(xml, 0x0010, 0x4000).IsValid());
+    EXPECT_EQ(FindDicomTag(xml, 0x0010, 0x4000)->GetValue().size(), kMaxDicomXmlBinaryBytes + 10);
+    std::string text;
+    DatasetToDicomXml(&data, text, nullptr, tDicomNodePtr());
+    EXPECT_NE(text.find("1.2.3"), std::string::npos);
+    EXPECT_LT(text.size(), 4 * kMaxDicomXmlBinaryBytes);
 }
 
 TEST(DatasetToDicomXml, SequencesNestAndProgressCountsEveryItem)

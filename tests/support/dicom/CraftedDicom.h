@@ -39,7 +39,9 @@ inline std::string CraftedElement(unsigned group, unsigned element, const char* 
 // How the meta information of a crafted deflated file is laid out.
 enum class CraftedMeta {
     Plain,          // the transfer syntax only
-    OtherGroupFirst // a group length, then an element of group 0008 before the transfer syntax
+    OtherGroupFirst, // a group length, then an element of group 0008 before the transfer syntax
+    GroupLengthLast, // a group length of 4 GB after the transfer syntax (the library reads it as one more element)
+    GroupLengthShort // a group length that ends inside the element before the transfer syntax
 };
 
 // A deflated DICOM file whose data set, stored in one uncompressed deflate
@@ -56,6 +58,11 @@ inline std::string CraftedDeflatedFileDeclaringGigabytes(CraftedMeta layout = Cr
                                  CraftedElement(0x0008, 0x0016, "UI", std::string("1.2.3\0", 6)) + syntax;
         meta = CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(body.size()))) + body;
     }
+    if (layout == CraftedMeta::GroupLengthLast)
+        meta = syntax + CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(0xFFFFFFF0u));
+    if (layout == CraftedMeta::GroupLengthShort)
+        meta = CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(4)) +
+               CraftedElement(0x0002, 0x0001, "OB", std::string("\0\1", 2)) + syntax;
     return std::string(128, '\0') + "DICM" + meta + block;
 }
 
@@ -102,6 +109,60 @@ inline std::string CraftedFileTheLibraryThrowsOn(const std::string& sopClass = "
     return std::string(128, '\0') + "DICM" +
            CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(meta.size()))) + meta +
            CraftedDataSetTheLibraryThrowsOn(sopClass, uid);
+}
+
+// A data set whose Content Sequences (0040,A730) nest DEPTH deep, each of
+// one item, the innermost holding a code value; of defined lengths, or of
+// undefined lengths with their delimiters. At some thousands of levels the
+// library's recursive reader would overflow its stack.
+inline std::string CraftedNestedSequences(int depth, bool definedLength)
+{
+    const std::string innermost = CraftedElement(0x0008, 0x0100, "SH", "CODE01");
+    const std::string item = CraftedLe16(0xFFFE) + CraftedLe16(0xE000);
+    if (definedLength) {
+        std::string inner = innermost;
+        for (int level = 0; level < depth; ++level)
+            inner = CraftedElement(0x0040, 0xA730, "SQ",
+                                   item + CraftedLe32(static_cast<std::uint32_t>(inner.size())) + inner);
+        return inner;
+    }
+    std::string open;
+    std::string close;
+    const std::string itemEnd = CraftedLe16(0xFFFE) + CraftedLe16(0xE00D) + CraftedLe32(0);
+    const std::string sequenceEnd = CraftedLe16(0xFFFE) + CraftedLe16(0xE0DD) + CraftedLe32(0);
+    for (int level = 0; level < depth; ++level) {
+        open += CraftedElement(0x0040, 0xA730, "SQ", "", 0xFFFFFFFFu) + item + CraftedLe32(0xFFFFFFFFu);
+        close += itemEnd + sequenceEnd;
+    }
+    return open + innermost + close;
+}
+
+// A Part 10 file in explicit VR little endian (or another transfer syntax
+// of that encoding) of a secondary capture object of the UID whose data set
+// holds, after its identity and a patient's name, the bytes BODY.
+inline std::string CraftedPart10File(const std::string& uid, const std::string& body,
+                                     const std::string& sopClass = "1.2.840.10008.5.1.4.1.1.7",
+                                     const std::string& transferSyntax = "1.2.840.10008.1.2.1")
+{
+    const std::string meta = CraftedElement(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                             CraftedElement(0x0002, 0x0002, "UI", CraftedUid(sopClass)) +
+                             CraftedElement(0x0002, 0x0003, "UI", CraftedUid(uid)) +
+                             CraftedElement(0x0002, 0x0010, "UI", CraftedUid(transferSyntax));
+    return std::string(128, '\0') + "DICM" +
+           CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(meta.size()))) + meta +
+           CraftedElement(0x0008, 0x0016, "UI", CraftedUid(sopClass)) + CraftedElement(0x0008, 0x0018, "UI", CraftedUid(uid)) +
+           CraftedElement(0x0010, 0x0010, "PN", "Doe^Jane") + body;
+}
+
+// A sequence (0008,1140) of COUNT empty items of defined length.
+inline std::string CraftedSequenceOfEmptyItems(std::size_t count)
+{
+    std::string items;
+    items.reserve(count * 8);
+    const std::string empty = CraftedLe16(0xFFFE) + CraftedLe16(0xE000) + CraftedLe32(0);
+    for (std::size_t i = 0; i < count; ++i)
+        items += empty;
+    return CraftedElement(0x0008, 0x1140, "SQ", items);
 }
 
 inline void WriteCraftedFile(const std::string& path, const std::string& bytes)
