@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <condition_variable>
@@ -169,14 +170,30 @@ public:
     ssize_t read(void* buf, size_t nbyte) override
     {
         if (!WaitReadable(-1)) {
+            if (!Yielded.load())
+                TimedOut = true;
             errno = ETIMEDOUT;
             return -1;
         }
         const ssize_t got = DcmTCPConnection::read(buf, nbyte);
-        if (got > 0)
+        if (got > 0) {
             LastRead = ScpClock::now().time_since_epoch().count();
+            NoteRequestBytes(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            PeerEnded = true;
+        }
         return got;
     }
+
+    // Whether the first PDU (the association request) arrived in full.
+    bool RequestReceived() const { return RequestLength > 0 && BytesRead >= RequestLength; }
+    // Why the connection's reads ended before that.
+    bool ReadsTimedOut() const { return TimedOut.load(); }
+    bool EndedByPeer() const { return PeerEnded.load(); }
+
+    // Objects stored over the connection's association.
+    void CountStored() { ++StoredCount; }
+    bool HasStored() const { return StoredCount.load() > 0; }
 
     OFBool networkDataAvailable(int timeout) override
     {
@@ -187,6 +204,17 @@ public:
     }
 
 private:
+    // Counts the bytes read, and the length of the first PDU from its header.
+    void NoteRequestBytes(const unsigned char* bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count && BytesRead + i < sizeof RequestHead; ++i)
+            RequestHead[BytesRead + i] = bytes[i];
+        BytesRead += count;
+        if (RequestLength == 0 && BytesRead >= sizeof RequestHead)
+            RequestLength = 6 + (std::uint64_t(RequestHead[2]) << 24 | std::uint64_t(RequestHead[3]) << 16 |
+                                 std::uint64_t(RequestHead[4]) << 8 | std::uint64_t(RequestHead[5]));
+    }
+
     ScpClock::time_point DeadlinePoint() const { return ScpClock::time_point{ScpClock::duration(Deadline.load())}; }
     std::chrono::milliseconds Remaining() const
     {
@@ -227,6 +255,13 @@ private:
     std::atomic<ScpClock::rep> LastRead{Accepted};
     std::atomic<bool> Yielded{false};
     std::shared_ptr<std::atomic<bool>> YieldedNote = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> TimedOut{false};
+    std::atomic<bool> PeerEnded{false};
+    std::atomic<int> StoredCount{0};
+    // Read on the worker's thread alone.
+    unsigned char RequestHead[6] = {};
+    std::uint64_t BytesRead = 0;
+    std::uint64_t RequestLength = 0;
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -289,6 +324,140 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
         Registry.ByPeer.erase(held);
 }
 
+// The order in which connections give their workers up while every worker
+// is taken and another peer waits, lowest first: a connection over its
+// address's share that has not sent its request; one that has not completed
+// its association; an association of an address holding more than its fair
+// share of the workers (the workers over the addresses that hold them);
+// then the other associations, those that have stored nothing before those
+// that have. Within a rank the longest idle goes first. A connection in the
+// middle of a message is never taken, nor one idle less than its phase's
+// time (above).
+struct TScpYieldRank {
+    int Rank = 0;
+    ScpClock::duration Idle{};
+    bool operator<(const TScpYieldRank& other) const
+    {
+        return Rank != other.Rank ? Rank < other.Rank : Idle > other.Idle;
+    }
+};
+
+TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& open, int workers,
+                                      ScpClock::time_point now)
+{
+    using TPhase = TScpDeadlineConnection::TPhase;
+    std::map<std::string, int> held;
+    for (const TScpDeadlineConnection* connection : open)
+        if (!connection->HasYielded())
+            ++held[connection->Peer()];
+    const int fairShare = std::max<int>(1, workers / std::max<int>(1, static_cast<int>(held.size())));
+    TScpDeadlineConnection* chosen = nullptr;
+    TScpYieldRank chosenRank;
+    bool requestPending = false;
+    for (TScpDeadlineConnection* connection : open) {
+        if (connection->HasYielded())
+            continue;
+        const TPhase phase = connection->CurrentPhase();
+        TScpYieldRank rank{0, connection->Idle(now)};
+        if (phase == TPhase::Request) {
+            if (connection->OverShare())
+                rank.Rank = 0;
+            else if (rank.Idle >= kScpRequestIdleToYield)
+                rank.Rank = 1;
+            else {
+                requestPending = true;
+                continue;
+            }
+        } else if (phase == TPhase::AwaitingCommand && rank.Idle >= kScpCommandIdleToYield) {
+            rank.Rank = held[connection->Peer()] > fairShare ? 2 : connection->HasStored() ? 4 : 3;
+        } else {
+            continue;
+        }
+        if (!chosen || rank < chosenRank) {
+            chosen = connection;
+            chosenRank = rank;
+        }
+    }
+    // A connection without its request soon may give its worker up: no
+    // association goes for another peer before it.
+    if (chosen && chosenRank.Rank >= 2 && requestPending)
+        return nullptr;
+    return chosen;
+}
+
+// Connections that ended before their association request had arrived in
+// full (a port check, a monitor, a crowd of silent peers), reported summed:
+// the first after a quiet spell at once, what came since at most once each
+// kScpNoRequestReportInterval.
+constexpr std::chrono::seconds kScpNoRequestReportInterval{10};
+
+enum class TScpNoRequestCause { GivenUp, RequestTime, ClosedByPeer };
+
+class TScpNoRequestTally {
+public:
+    void Add(const std::string& peer, TScpNoRequestCause cause)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0)
+            First = ScpClock::now();
+        ++Total;
+        ++Counts[static_cast<int>(cause)];
+        if (Peers.insert(peer).second && Listed.size() < kListed)
+            Listed.push_back(peer);
+    }
+
+    // The details of the report due at `now` (all: whatever is counted);
+    // false when none is.
+    bool TakeDue(ScpClock::time_point now, bool all, int requestSeconds, std::string& details)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0 || (!all && now - LastReport < kScpNoRequestReportInterval))
+            return false;
+        const std::string causes[] = {
+            "given up for another peer while every worker was taken",
+            "the request time of " + std::to_string(requestSeconds) + " s passed",
+            "closed by the peer",
+        };
+        if (Total == 1) {
+            details = "from " + Listed.front() + ": no request received; ";
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    details += causes[i];
+        } else {
+            std::string addresses;
+            for (const std::string& peer : Listed)
+                addresses += (addresses.empty() ? "" : ", ") + peer;
+            if (Peers.size() > Listed.size())
+                addresses += " and " + std::to_string(Peers.size() - Listed.size()) + " more";
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - First).count();
+            details = "from " + std::to_string(Total) + " connections of " + std::to_string(Peers.size()) +
+                      (Peers.size() == 1 ? " address (" : " addresses (") + addresses + ") within " +
+                      std::to_string(std::max<long long>(1, seconds)) + " s: no request received; ";
+            std::string counts;
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    counts += (counts.empty() ? "" : ", ") + std::to_string(Counts[i]) + " " + causes[i];
+            details += counts;
+        }
+        Total = 0;
+        std::fill(std::begin(Counts), std::end(Counts), 0);
+        Peers.clear();
+        Listed.clear();
+        LastReport = now;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kListed = 3;
+    std::mutex Lock;
+    int Total = 0;
+    int Counts[3] = {};
+    std::set<std::string> Peers;
+    std::vector<std::string> Listed;
+    ScpClock::time_point First{};
+    ScpClock::time_point LastReport{};
+};
+
 }  // namespace
 
 struct TDcmtkStorageScp::TImpl {
@@ -329,6 +498,15 @@ struct TDcmtkStorageScp::TImpl {
     int WorkerCount = 1;
     int ListenSocket = -1;
     std::thread Supervisor;
+    TScpNoRequestTally NoRequests;
+
+    // Reports the connections without a request counted so far, when due.
+    void ReportNoRequests(bool all)
+    {
+        std::string details;
+        if (NoRequests.TakeDue(ScpClock::now(), all, RequestSeconds(), details))
+            ReportError("An association request was not received.", details);
+    }
 
     void Serve();
     // While every worker is taken and a connection waits in the listen
@@ -1026,6 +1204,8 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         }
     }
     partial.Close();
+    if (auto* connection = dynamic_cast<TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation)))
+        connection->CountStored();
     ReportReceived({target.string(), uid, calling});
     return respond(STATUS_Success, "");
 }
@@ -1136,17 +1316,21 @@ void TDcmtkStorageScp::TImpl::Serve()
                 ReportError(cond.good() && assoc ? "An association was refused." : "A connection was closed.",
                             "peer " + connection->Peer() + " has " + std::to_string(Registry.PerPeer) +
                                 " associations, as many as one address may have at once");
+        } else if (connection && !connection->RequestReceived() &&
+                   (cond.good() || connection->HasYielded() || connection->ReadsTimedOut() ||
+                    connection->EndedByPeer())) {
+            // The connection ended before its whole request came (the
+            // toolkit reads a peer's close there as a request of nothing).
+            if (!Stop.load())
+                NoRequests.Add(connection->Peer(), connection->HasYielded()    ? TScpNoRequestCause::GivenUp
+                                                   : connection->ReadsTimedOut() ? TScpNoRequestCause::RequestTime
+                                                                                 : TScpNoRequestCause::ClosedByPeer);
         } else if (cond.good() && assoc) {
             HandleAssociation(assoc);
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
-            // A connection that did not bring a valid request in time.
+            // A connection whose request could not be read.
             ReportError("An association request was not received.",
-                        std::string(cond.text()) +
-                            (connection ? " (peer " + connection->Peer() +
-                                              (connection->HasYielded()
-                                                   ? ", its worker given to another peer while every worker was taken)"
-                                                   : ")")
-                                        : std::string()));
+                        std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
             // Accept itself failed (out of descriptors): a short pause keeps
             // a lasting failure from spinning every worker.
@@ -1161,12 +1345,12 @@ void TDcmtkStorageScp::TImpl::Serve()
 
 void TDcmtkStorageScp::TImpl::Supervise()
 {
-    using TPhase = TScpDeadlineConnection::TPhase;
     while (!Stop.load()) {
         pollfd entry{ListenSocket, POLLIN, 0};
         const int ready = ::poll(&entry, 1, 100);
         if (Stop.load())
             break;
+        ReportNoRequests(false);
         if (ready <= 0 || !(entry.revents & POLLIN))
             continue;
         std::unique_lock<std::mutex> lock(Registry.Lock);
@@ -1175,33 +1359,15 @@ void TDcmtkStorageScp::TImpl::Supervise()
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
-        // Every worker is taken: over its share first, then the longest idle.
-        const auto now = ScpClock::now();
-        TScpDeadlineConnection* chosen = nullptr;
-        bool chosenOverShare = false;
-        ScpClock::duration chosenIdle{};
-        for (TScpDeadlineConnection* connection : Registry.Open) {
-            if (connection->HasYielded())
-                continue;
-            const TPhase phase = connection->CurrentPhase();
-            const auto idle = connection->Idle(now);
-            const bool overShare = connection->OverShare() && phase == TPhase::Request;
-            const bool idleEnough = (phase == TPhase::Request && idle >= kScpRequestIdleToYield) ||
-                                    (phase == TPhase::AwaitingCommand && idle >= kScpCommandIdleToYield);
-            if (!overShare && !idleEnough)
-                continue;
-            if (!chosen || (overShare && !chosenOverShare) || (overShare == chosenOverShare && idle > chosenIdle)) {
-                chosen = connection;
-                chosenOverShare = overShare;
-                chosenIdle = idle;
-            }
-        }
+        // Every worker is taken: the one to give its worker up is chosen by
+        // what each connection has done (see TScpYieldRank).
+        TScpDeadlineConnection* chosen = ChooseToYield(Registry.Open, WorkerCount, ScpClock::now());
         if (chosen) {
             chosen->Yield();
             // Its worker ends the connection and takes the waiting one.
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(200));
         } else {
-            // Every worker busy with a message: the peer waits in the queue.
+            // None may give its worker up yet: the peer waits in the queue.
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
@@ -1310,6 +1476,7 @@ void TDcmtkStorageScp::Stop()
     Workers.clear();
     if (Impl->Supervisor.joinable())
         Impl->Supervisor.join();
+    Impl->ReportNoRequests(true);
     if (Impl->Network)
         ASC_dropNetwork(&Impl->Network);
     Impl->Network = nullptr;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -1170,6 +1171,103 @@ TEST_F(OurStorageScp, AConnectionWithoutItsRequestIsClosedAfterTheRequestTime)
     ::close(fd);
 }
 
+// The connections that the SCP reported as without a request, by its
+// notifications: how many notifications, how many connections they sum.
+struct TNoRequestReports {
+    int Notifications = 0;
+    int Connections = 0;
+    std::vector<std::string> Texts;
+};
+
+TNoRequestReports NoRequestReports(const std::vector<std::string>& errors)
+{
+    TNoRequestReports reports;
+    for (const auto& error : errors) {
+        if (error.rfind("An association request was not received.", 0) != 0)
+            continue;
+        ++reports.Notifications;
+        reports.Texts.push_back(error);
+        const std::size_t many = error.find(" from ");
+        const std::string rest = many == std::string::npos ? std::string() : error.substr(many + 6);
+        reports.Connections += !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) &&
+                                       rest.find(" connections of ") != std::string::npos
+                                   ? std::stoi(rest)
+                                   : 1;
+    }
+    return reports;
+}
+
+// A connection that brings no whole association request (a port check that
+// connects and closes, two bytes, half a request left hanging) is reported
+// with the cause, never as a request of nothing refused for its title.
+TEST_F(OurStorageScp, AConnectionWithoutARequestIsReportedWithItsCause)
+{
+    const std::string request = AssociationRequest(config.AETitle);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool close;  // closed by the test after its bytes; else left to the SCP
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a connect and close", "", true, "from 127.0.0.1: no request received; closed by the peer"},
+        {"two bytes and close", request.substr(0, 2), true, "from 127.0.0.1: no request received; closed by the peer"},
+        {"half a request", request.substr(0, request.size() / 2), false,
+         "from 127.0.0.1: no request received; the request time of 2 s passed"},
+    };
+    config.TimeoutSeconds = 60;
+    config.StorageScpRequestSeconds = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.StorageScpPort = peertest::FreePort();
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            errors_.clear();
+        }
+        StartScp();
+        const int fd = ConnectTo(config.StorageScpPort);
+        ASSERT_GE(fd, 0);
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+        }
+        if (c.close)
+            ::close(fd);
+        EXPECT_TRUE(WaitUntil([&] { return NoRequestReports(Errors()).Notifications >= 1; }, 120));
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0], std::string("An association request was not received. ") + c.cause);
+        if (!c.close) {
+            EXPECT_TRUE(ClosedByPeer(fd));
+            ::close(fd);
+        }
+        scp.reset();
+    }
+}
+
+// A burst of connections without a request (a monitor, a scan) is reported
+// summed: one notification at once and the rest together, not one each.
+TEST_F(OurStorageScp, ConnectionsWithoutARequestAreReportedSummed)
+{
+    config.TimeoutSeconds = 60;
+    StartScp();
+    constexpr int kConnections = 50;
+    for (int i = 0; i < kConnections; ++i) {
+        const int fd = ConnectTo(config.StorageScpPort, i % 2 ? "127.0.0.2" : "127.0.0.3");
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return NoRequestReports(Errors()).Connections >= kConnections; }, 120))
+        << ::testing::PrintToString(NoRequestReports(Errors()).Texts);
+    const TNoRequestReports reports = NoRequestReports(Errors());
+    EXPECT_EQ(reports.Connections, kConnections);
+    EXPECT_LE(reports.Notifications, 3) << ::testing::PrintToString(reports.Texts);
+    const std::string& summed = reports.Texts.back();
+    EXPECT_NE(summed.find("connections of 2 addresses (127.0.0."), std::string::npos) << summed;
+    EXPECT_NE(summed.find("closed by the peer"), std::string::npos) << summed;
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("is not ours"), std::string::npos) << error;
+}
+
 // ---- What a killed receiver leaves ----
 
 // A receiver in a process of its own is killed while a 32 MB object arrives:
@@ -1534,6 +1632,41 @@ TEST_F(OurStorageScp, ACrowdOfAddressesHoldingTheWorkersLeavesAnotherPeersStoreS
         crowd.End();
         scp.reset();
     }
+}
+
+// A modality keeps one association open and stores an image as it acquires
+// one, pausing between them, while 256 silent connections from 64 other
+// addresses hold every worker and open again as they are closed: the SCP
+// takes workers back from connections that never completed an association
+// (and from addresses over their share) before an association that has
+// stored images, so every image of the modality is stored on its one
+// association.
+TEST_F(OurStorageScp, ASenderPausingBetweenImagesKeepsItsAssociationUnderACrowd)
+{
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 60;
+    StartScp();
+    PeerCrowd crowd(PeerCrowd::TKind::Silent, config.StorageScpPort, 64, 4, config.AETitle);
+    ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
+    TOwnAssociation modality;
+    ASSERT_TRUE(modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic));
+    constexpr int kImages = 4;
+    for (int k = 0; k < kImages; ++k) {
+        SCOPED_TRACE("image " + std::to_string(k + 1));
+        if (k > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(2));  // the pause between two acquisitions
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.41.34." + std::to_string(k + 1);
+        DcmFileFormat image;
+        ASSERT_TRUE(LoadObject(image, kVlPhotographic, uid, 4096));
+        ASSERT_EQ(modality.Store(kVlPhotographic, uid, image.getDataset()), 0);
+        EXPECT_TRUE(fs::exists(Stored(uid)));
+        EXPECT_TRUE(crowd.Holding());
+    }
+    EXPECT_GT(crowd.Closed(), 256) << "the crowd was to go on being cut while the modality paused";
+    modality.Release();
+    crowd.End();
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
 }
 
 // A sender that pauses for 1.5 s after every quarter megabyte it sends.
