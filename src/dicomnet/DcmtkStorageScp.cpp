@@ -45,6 +45,7 @@
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmtkNet.h"
+#include "coretal/TextConversions.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
@@ -117,6 +118,81 @@ std::string ScpPeerAddress(DcmNativeSocketType socket)
     return text;
 }
 
+// The largest association request whose items are checked as it arrives
+// (a request proposes a few hundred contexts at most: some tens of KB).
+constexpr std::uint64_t kScpCheckedRequestBytes = 1 << 20;
+
+// What makes an A-ASSOCIATE-RQ PDU ill-formed ("" when nothing does): an
+// item or sub-item whose length runs past what holds it, a name longer than
+// its field may be (application context, abstract and transfer syntaxes,
+// implementation class UID: 64 bytes; implementation version: 16), a
+// maximum length sub-item of another length than four bytes.
+std::string ScpAssociateRequestFault(const std::string& pdu)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(pdu[at])); };
+    struct TItem {
+        unsigned Type;
+        std::size_t Value;  // where its value begins
+        std::size_t Length;
+    };
+    // The items in [begin, end); false when one runs past end.
+    const auto items = [&](std::size_t begin, std::size_t end, std::vector<TItem>& out) {
+        for (std::size_t at = begin; at < end;) {
+            if (end - at < 4)
+                return false;
+            const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+            if (length > end - at - 4)
+                return false;
+            out.push_back({byte(at), at + 4, length});
+            at += 4 + length;
+        }
+        return true;
+    };
+    const auto sized = [](const char* what, std::size_t length, std::size_t most) {
+        return length >= 1 && length <= most
+                   ? std::string()
+                   : std::string(what) + " is " + std::to_string(length) + " bytes long (1 to " +
+                         std::to_string(most) + ")";
+    };
+    // Type, length, protocol version, reserved, two titles, 32 reserved bytes.
+    constexpr std::size_t kFixed = 6 + 68;
+    if (pdu.size() < kFixed)
+        return "the request is shorter than its fixed fields";
+    std::vector<TItem> top;
+    if (!items(kFixed, pdu.size(), top))
+        return "an item's length runs past the end of the request";
+    for (const TItem& item : top) {
+        std::string fault;
+        std::vector<TItem> subs;
+        if (item.Type == 0x10) {
+            fault = sized("the application context name", item.Length, 64);
+        } else if (item.Type == 0x20) {
+            if (item.Length < 4 || !items(item.Value + 4, item.Value + item.Length, subs))
+                return "a presentation context item's sub-item runs past the item";
+            for (const TItem& sub : subs)
+                if (fault.empty() && (sub.Type == 0x30 || sub.Type == 0x40))
+                    fault = sized(sub.Type == 0x30 ? "an abstract syntax name" : "a transfer syntax name", sub.Length,
+                                  64);
+        } else if (item.Type == 0x50) {
+            if (!items(item.Value, item.Value + item.Length, subs))
+                return "a user information sub-item runs past the item";
+            for (const TItem& sub : subs) {
+                if (!fault.empty())
+                    break;
+                if (sub.Type == 0x51 && sub.Length != 4)
+                    fault = "the maximum length sub-item is " + std::to_string(sub.Length) + " bytes long (4)";
+                else if (sub.Type == 0x52)
+                    fault = sized("the implementation class UID", sub.Length, 64);
+                else if (sub.Type == 0x55)
+                    fault = sized("the implementation version name", sub.Length, 16);
+            }
+        }
+        if (!fault.empty())
+            return fault;
+    }
+    return {};
+}
+
 // A TCP connection whose reads end at a deadline the association's worker
 // moves along (request, command, whole association). A read that would pass
 // it fails, so a peer that trickles bytes cannot hold the worker longer than
@@ -187,6 +263,18 @@ public:
 
     // Whether the first PDU (the association request) arrived in full.
     bool RequestReceived() const { return RequestLength > 0 && BytesRead >= RequestLength; }
+    // What made the association request ill-formed ("" when nothing did);
+    // such a request is aborted as soon as it is whole.
+    const std::string& RequestFault() const { return Fault; }
+    // Sends an A-ABORT of the service provider with the reason (PS3.8
+    // 9.3.8) and ends the connection: the toolkit's reads and waits on it
+    // end at once.
+    void AbortAsProvider(unsigned char reason)
+    {
+        const unsigned char abort[] = {0x07, 0, 0, 0, 0, 4, 0, 0, 2, reason};
+        (void)::send(Socket, abort, sizeof abort, MSG_NOSIGNAL);
+        ShutDown();
+    }
     // Why the connection's reads ended before that.
     bool ReadsTimedOut() const { return TimedOut.load(); }
     bool EndedByPeer() const { return PeerEnded.load(); }
@@ -204,15 +292,33 @@ public:
     }
 
 private:
-    // Counts the bytes read, and the length of the first PDU from its header.
+    // Counts the bytes read, and keeps the first PDU until it is whole: an
+    // ill-formed association request is aborted then, before the toolkit
+    // reads its items (it takes some as they come and waits on others).
     void NoteRequestBytes(const unsigned char* bytes, std::size_t count)
     {
-        for (std::size_t i = 0; i < count && BytesRead + i < sizeof RequestHead; ++i)
-            RequestHead[BytesRead + i] = bytes[i];
         BytesRead += count;
-        if (RequestLength == 0 && BytesRead >= sizeof RequestHead)
-            RequestLength = 6 + (std::uint64_t(RequestHead[2]) << 24 | std::uint64_t(RequestHead[3]) << 16 |
-                                 std::uint64_t(RequestHead[4]) << 8 | std::uint64_t(RequestHead[5]));
+        for (std::size_t used = 0; !RequestChecked && used < count;) {
+            const std::size_t wanted = RequestLength > 0 ? RequestLength : 6;
+            const std::size_t take = std::min<std::size_t>(count - used, wanted - RequestPdu.size());
+            RequestPdu.append(reinterpret_cast<const char*>(bytes + used), take);
+            used += take;
+            if (RequestLength == 0 && RequestPdu.size() == 6) {
+                const auto at = [&](int i) { return std::uint64_t(static_cast<unsigned char>(RequestPdu[i])); };
+                RequestLength = 6 + (at(2) << 24 | at(3) << 16 | at(4) << 8 | at(5));
+                if (RequestLength > kScpCheckedRequestBytes)
+                    RequestChecked = true;
+            }
+            if (RequestLength > 0 && RequestPdu.size() >= RequestLength) {
+                RequestChecked = true;
+                if (RequestPdu[0] == 0x01)
+                    Fault = ScpAssociateRequestFault(RequestPdu);
+                if (!Fault.empty())
+                    AbortAsProvider(6);  // invalid-PDU-parameter value
+            }
+        }
+        if (RequestChecked)
+            std::string().swap(RequestPdu);
     }
 
     ScpClock::time_point DeadlinePoint() const { return ScpClock::time_point{ScpClock::duration(Deadline.load())}; }
@@ -259,9 +365,11 @@ private:
     std::atomic<bool> PeerEnded{false};
     std::atomic<int> StoredCount{0};
     // Read on the worker's thread alone.
-    unsigned char RequestHead[6] = {};
+    std::string RequestPdu;
     std::uint64_t BytesRead = 0;
     std::uint64_t RequestLength = 0;
+    bool RequestChecked = false;
+    std::string Fault;
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -924,6 +1032,10 @@ OFCondition WriteScpMetaHeader(DcmOutputStream& stream, const T_DIMSE_C_StoreRQ&
     return cond;
 }
 
+// The code of the condition for a data set that came on another
+// presentation context than its command (beyond the toolkit's own codes).
+constexpr unsigned short kScpDataSetContextCode = 0xF01;
+
 std::string ScpContextResult(T_ASC_P_ResultReason reason)
 {
     switch (reason) {
@@ -1119,6 +1231,13 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
                 return DIMSE_receiveDataSetInFile(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &dataId, &stream, nullptr,
                                                   nullptr);
             });
+            // A message's data set travels on its command's presentation
+            // context (PS3.8 9.3.5): one on another is not this object's.
+            if (cond.good() && dataId != presId)
+                cond = makeOFCondition(OFM_dcmnet, kScpDataSetContextCode, OF_error,
+                                       ("the data set of " + uid + " came on presentation context " +
+                                        std::to_string(dataId) + ", its command on " + std::to_string(presId))
+                                           .c_str());
         } else {
             // The data set must still be read off the association.
             DIC_UL bytes = 0, pdvs = 0;
@@ -1136,11 +1255,17 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     errno = 0;
     const bool closed = std::fclose(file) == 0;
     const std::string closeError = closed ? std::string() : std::strerror(errno != 0 ? errno : EIO);
+    if (cond.bad() && cond.module() == OFM_dcmnet && cond.code() == kScpDataSetContextCode) {
+        // Ends the association (reported there); nothing is answered.
+        partial.Discard();
+        return cond;
+    }
     if (cond.bad() && (cond.module() == OFM_dcmnet || IsDicomLibraryFailure(cond))) {
         // The association itself failed mid-object (or the library threw
         // while it took the object off it): nothing to answer.
         partial.Discard();
-        ReportError("A received object was lost.", uid + ": " + cond.text());
+        ReportError("A received object was lost.",
+                    uid + ": " + (Stop.load() ? std::string("the storage SCP was stopping") : std::string(cond.text())));
         return cond;
     }
     if (sink.TooLarge()) {
@@ -1206,7 +1331,7 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     partial.Close();
     if (auto* connection = dynamic_cast<TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation)))
         connection->CountStored();
-    ReportReceived({target.string(), uid, calling});
+    ReportReceived({target.string(), uid, calling, context.acceptedTransferSyntax});
     return respond(STATUS_Success, "");
 }
 
@@ -1226,8 +1351,9 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     while (cond.good() && !Stop.load()) {
         // The next command must arrive in full within the idle time, and the
         // association may give its worker up while it waits for it.
+        const auto idleUntil = ScpClock::now() + std::chrono::seconds(IdleSeconds());
         if (connection) {
-            connection->SetDeadline(std::min(overall, ScpClock::now() + std::chrono::seconds(IdleSeconds())));
+            connection->SetDeadline(std::min(overall, idleUntil));
             connection->SetPhase(TScpDeadlineConnection::TPhase::AwaitingCommand);
         }
         T_ASC_PresentationContextID presId = 0;
@@ -1243,6 +1369,19 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
                 ReportError("An association was aborted.",
                             "with " + calling + " at " + peer +
                                 ": it sent no command while every worker was taken and another peer waited");
+                ASC_abortAssociation(assoc);
+                return;
+            }
+            // The toolkit's words for a wait that ran out name no cause.
+            const auto now = ScpClock::now();
+            if (!Stop.load() && cond != DUL_PEERREQUESTEDRELEASE && cond != DUL_PEERABORTEDASSOCIATION &&
+                (now >= overall || now >= idleUntil)) {
+                ReportError("An association was aborted.",
+                            "with " + calling + " at " + peer + ": " +
+                                (now >= overall ? "its time of " + std::to_string(std::max(1, Config.StorageScpAssociationSeconds)) +
+                                                      " s passed"
+                                                : "it sent no command within the idle time of " +
+                                                      std::to_string(IdleSeconds()) + " s"));
                 ASC_abortAssociation(assoc);
                 return;
             }
@@ -1301,7 +1440,12 @@ void TDcmtkStorageScp::TImpl::Serve()
         auto* connection = dynamic_cast<TScpDeadlineConnection*>(transport);
         if (connection && cond.good() && assoc)
             connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
-        if (connection && connection->OverShare()) {
+        if (connection && !connection->RequestFault().empty()) {
+            // Aborted as soon as it was whole (see the connection).
+            if (!Stop.load())
+                ReportError("An association was aborted.",
+                            "from " + connection->Peer() + ": its request is ill-formed: " + connection->RequestFault());
+        } else if (connection && connection->OverShare()) {
             // A request that came is refused as the standard has it for a
             // local limit, which the peer may try again; a connection that
             // sent none is closed. Told once until the address holds fewer
@@ -1328,7 +1472,10 @@ void TDcmtkStorageScp::TImpl::Serve()
         } else if (cond.good() && assoc) {
             HandleAssociation(assoc);
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
-            // A connection whose request could not be read.
+            // A request the toolkit could not read: the peer is told at
+            // once, not left to wait for its request time.
+            if (connection && connection->RequestReceived())
+                connection->AbortAsProvider(0);  // reason not specified
             ReportError("An association request was not received.",
                         std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
@@ -1390,6 +1537,8 @@ bool TDcmtkStorageScp::Start(std::string& details)
         details = "storage SCP folder missing: " + Config.StorageScpFolder;
         return false;
     }
+    // Blanks around the address are not part of it.
+    Config.StorageScpAddress = TrimWhiteSpace(Config.StorageScpAddress);
     DcmtkQuiet();
     // Peers are known by their numeric addresses: a reverse lookup of each
     // accepted connection would hold the worker that took it for as long as

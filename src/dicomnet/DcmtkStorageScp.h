@@ -51,6 +51,8 @@ public:
         std::string FileName;
         std::string SopInstanceUid;
         std::string CallingTitle;
+        // The UID of the transfer syntax the object came in (and is kept in).
+        std::string TransferSyntax;
     };
 
     explicit TDcmtkStorageScp(const TDcmNetSettings& config);

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -143,6 +144,7 @@ protected:
         scp->OnReceived = [this](const TDcmtkStorageScp::TReceived& received) {
             std::lock_guard<std::mutex> lock(lock_);
             received_.insert(received.SopInstanceUid);
+            syntaxes_[received.SopInstanceUid] = received.TransferSyntax;
         };
         scp->OnError = [this](const std::string& message, const std::string& details) {
             std::lock_guard<std::mutex> lock(lock_);
@@ -170,6 +172,13 @@ protected:
     {
         std::lock_guard<std::mutex> lock(lock_);
         return errors_;
+    }
+    // The transfer syntax the SCP told for the object it stored.
+    std::string ReceivedSyntax(const std::string& uid)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto found = syntaxes_.find(uid);
+        return found == syntaxes_.end() ? std::string() : found->second;
     }
 
     int StoreScu(const std::vector<std::string>& files, std::string& out, const std::vector<std::string>& extra = {})
@@ -233,6 +242,7 @@ protected:
     std::unique_ptr<TDcmtkStorageScp> scp;
     std::mutex lock_;
     std::set<std::string> received_;
+    std::map<std::string, std::string> syntaxes_;
     std::vector<std::string> errors_;
     std::vector<std::string> log_;
 };
@@ -318,6 +328,7 @@ TEST_F(OurStorageScp, CompressedDeflatedAndBigEndianObjectsArriveAsTheyWereEncod
         const std::string stored = Stored(uid);
         ASSERT_TRUE(fs::exists(stored)) << c.transferSyntax;
         EXPECT_EQ(TransferSyntaxOf(stored), c.transferSyntax);
+        EXPECT_EQ(ReceivedSyntax(uid), c.transferSyntax);
         EXPECT_EQ(DataSetBytes(stored), DataSetBytes(encoded)) << c.transferSyntax;
     }
     // dcmdump reads every stored file whole.
@@ -430,7 +441,7 @@ struct TOwnAssociation {
     T_ASC_PresentationContextID id = 0;
 
     bool Request(int port, const std::string& calling, const std::string& called, const char* sopClass,
-                 DcmTransportLayer* layer = nullptr)
+                 DcmTransportLayer* layer = nullptr, const char* secondClass = nullptr)
     {
         if (ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).bad())
             return false;
@@ -443,6 +454,8 @@ struct TOwnAssociation {
         ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(port)).c_str());
         const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
         ASC_addPresentationContext(params, 1, sopClass, syntaxes, 1);
+        if (secondClass)
+            ASC_addPresentationContext(params, 3, secondClass, syntaxes, 1);
         if (ASC_requestAssociation(network, params, &assoc).bad()) {
             if (!assoc)
                 ASC_destroyAssociationParameters(&params);
@@ -489,31 +502,52 @@ struct TOwnAssociation {
     }
 };
 
-// A well-formed association request for verification, called to the title.
-std::string AssociationRequest(const std::string& called)
+// An item of an association request: type, reserved byte, length, value;
+// the length as given, else the value's.
+std::string PduItem(unsigned char type, const std::string& body, std::size_t length = std::string::npos)
+{
+    if (length == std::string::npos)
+        length = body.size();
+    std::string out(1, static_cast<char>(type));
+    out += '\0';
+    out += static_cast<char>((length >> 8) & 0xFF);
+    out += static_cast<char>(length & 0xFF);
+    return out + body;
+}
+
+// The three items of a well-formed request for verification.
+std::string ApplicationContextItem() { return PduItem(0x10, UID_StandardApplicationContext); }
+std::string VerificationContextBody()
+{
+    return std::string("\x01\0\0\0", 4) + PduItem(0x30, UID_VerificationSOPClass) +
+           PduItem(0x40, UID_LittleEndianImplicitTransferSyntax);
+}
+std::string UserInformationBody()
+{
+    return PduItem(0x51, std::string("\0\0\x40\0", 4)) + PduItem(0x52, "1.2.826.0.1.3680043.2.1125.41.7");
+}
+
+// An A-ASSOCIATE-RQ PDU called to the title with the items given.
+std::string AssociationRequestOf(const std::string& called, const std::string& items)
 {
     auto title = [](std::string t) {
         t.resize(16, ' ');
         return t;
     };
-    auto item = [](unsigned char type, const std::string& body) {
-        std::string out(1, static_cast<char>(type));
-        out += '\0';
-        out += static_cast<char>(body.size() >> 8);
-        out += static_cast<char>(body.size() & 0xFF);
-        return out + body;
-    };
-    std::string context = std::string("\x01\0\0\0", 4) + item(0x30, UID_VerificationSOPClass) +
-                          item(0x40, UID_LittleEndianImplicitTransferSyntax);
-    std::string user = item(0x51, std::string("\0\0\x40\0", 4)) + item(0x52, "1.2.826.0.1.3680043.2.1125.41.7");
-    std::string body = std::string("\0\x01\0\0", 4) + title(called) + title("TRICKLE") + std::string(32, '\0') +
-                       item(0x10, UID_StandardApplicationContext) + item(0x20, context) + item(0x50, user);
+    std::string body = std::string("\0\x01\0\0", 4) + title(called) + title("TRICKLE") + std::string(32, '\0') + items;
     std::string pdu = std::string("\x01\0", 2);
     pdu += static_cast<char>(body.size() >> 24);
     pdu += static_cast<char>((body.size() >> 16) & 0xFF);
     pdu += static_cast<char>((body.size() >> 8) & 0xFF);
     pdu += static_cast<char>(body.size() & 0xFF);
     return pdu + body;
+}
+
+// A well-formed association request for verification, called to the title.
+std::string AssociationRequest(const std::string& called)
+{
+    return AssociationRequestOf(called, ApplicationContextItem() + PduItem(0x20, VerificationContextBody()) +
+                                            PduItem(0x50, UserInformationBody()));
 }
 
 TEST_F(OurStorageScp, APeerTricklingItsRequestDelaysOnlyItselfAndIsCutOff)
@@ -1268,6 +1302,134 @@ TEST_F(OurStorageScp, ConnectionsWithoutARequestAreReportedSummed)
         EXPECT_EQ(error.find("is not ours"), std::string::npos) << error;
 }
 
+// ---- Requests and messages out of order ----
+
+// The first bytes the SCP sends on the connection until it closes it, or
+// until the wait ends.
+std::string AnswerUntilClosed(int fd, int seconds)
+{
+    timeval wait{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[256];
+    while (true) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return got == 0 ? answer : answer + "<no end>";
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// An ill-formed association request is answered at once with an A-ABORT of
+// the service provider for an invalid PDU parameter value, and the SCP
+// closes the connection, long before its request time; the SCP serves on.
+TEST_F(OurStorageScp, AnIllFormedAssociationRequestIsAbortedAtOnce)
+{
+    const std::string context = PduItem(0x20, VerificationContextBody());
+    const std::string user = PduItem(0x50, UserInformationBody());
+    const std::string longName = std::string(UID_StandardApplicationContext) + std::string(60, '1');
+    struct Case {
+        const char* what;
+        std::string items;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a presentation context item whose length runs past the request",
+         ApplicationContextItem() + user + PduItem(0x20, VerificationContextBody(), VerificationContextBody().size() + 40),
+         "an item's length runs past the end of the request"},
+        {"a presentation context whose sub-item runs past the item",
+         ApplicationContextItem() +
+             PduItem(0x20, std::string("\x01\0\0\0", 4) + PduItem(0x30, UID_VerificationSOPClass, 200)) + user,
+         "a presentation context item's sub-item runs past the item"},
+        {"an over-long application context name", PduItem(0x10, longName) + context + user,
+         "the application context name is 81 bytes long (1 to 64)"},
+        {"a user information item whose length runs past the request",
+         ApplicationContextItem() + context + PduItem(0x50, UserInformationBody(), UserInformationBody().size() + 40),
+         "an item's length runs past the end of the request"},
+        {"an over-long maximum length sub-item",
+         ApplicationContextItem() + context + PduItem(0x50, PduItem(0x51, std::string("\0\0\x40\0\0\0\0\0", 8))),
+         "the maximum length sub-item is 8 bytes long (4)"},
+    };
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 120;
+    StartScp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = ConnectTo(config.StorageScpPort);
+        ASSERT_GE(fd, 0);
+        const std::string request = AssociationRequestOf(config.AETitle, c.items);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        // Well within the request time of two minutes.
+        const std::string answer = AnswerUntilClosed(fd, 60);
+        ::close(fd);
+        EXPECT_EQ(answer, std::string("\x07\0\0\0\0\x04\0\0\x02\x06", 10))
+            << "A-ABORT, source service provider, reason invalid PDU parameter value";
+        EXPECT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), c.fault); })) << ::testing::PrintToString(Errors());
+    }
+    for (const auto& error : Errors())
+        EXPECT_NE(error.find("its request is ill-formed"), std::string::npos) << error;
+    // The well-formed request is accepted as before.
+    const int fd = ConnectTo(config.StorageScpPort);
+    ASSERT_GE(fd, 0);
+    const std::string request = AssociationRequest(config.AETitle);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval wait{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    unsigned char type = 0;
+    EXPECT_EQ(::recv(fd, &type, 1, 0), 1);
+    EXPECT_EQ(type, 0x02) << "A-ASSOCIATE-AC";
+    ::close(fd);
+}
+
+// A data set sent on another presentation context than its command is not
+// stored: the association is aborted at once, the object reported.
+TEST_F(OurStorageScp, ADataSetOnAnotherContextThanItsCommandEndsTheAssociation)
+{
+    config.TimeoutSeconds = 60;
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.35.1";
+    DcmFileFormat image;
+    ASSERT_TRUE(LoadObject(image, kVlPhotographic, uid, 256));
+    const std::string stored = source.Path + "/dataset.dcm";
+    ASSERT_TRUE(image.getDataset()->saveFile(stored.c_str(), EXS_LittleEndianExplicit).good());
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic, nullptr,
+                            kXRay3DCraniofacial));
+    const T_ASC_PresentationContextID other = ASC_findAcceptedPresentationContextID(own.assoc, kXRay3DCraniofacial);
+    ASSERT_NE(other, 0);
+    ASSERT_NE(other, own.id);
+    const std::string command = StoreCommandBytes(source.Path, kVlPhotographic, uid, own.assoc->nextMsgID++);
+    ASSERT_FALSE(command.empty());
+    ASSERT_TRUE(SendFragment(own.assoc, own.id, true, command).good());
+    ASSERT_TRUE(SendFragment(own.assoc, other, false, ReadBytes(stored)).good());
+    T_DIMSE_Message response{};
+    T_ASC_PresentationContextID responseId = 0;
+    const OFCondition answered = DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 60, &responseId, &response, nullptr);
+    EXPECT_EQ(answered, DUL_PEERABORTEDASSOCIATION) << answered.text();
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    EXPECT_TRUE(WaitUntil([&] {
+        return AnyErrorHas(Errors(), "the data set of " + uid + " came on presentation context " +
+                                         std::to_string(other) + ", its command on " + std::to_string(own.id));
+    })) << ::testing::PrintToString(Errors());
+}
+
+// The end of an association that waits too long, and of objects in flight
+// when the SCP stops, name their cause.
+TEST_F(OurStorageScp, AnAssociationIdleBetweenCommandsIsEndedWithItsCause)
+{
+    config.TimeoutSeconds = 4;
+    config.StorageScpRequestSeconds = 2;  // the idle time: the larger of half the time-out and this
+    StartScp();
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "IDLER", config.AETitle, kVlPhotographic));
+    EXPECT_TRUE(WaitUntil([&] { return !Errors().empty(); }, 120));
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "An association was aborted. with IDLER at 127.0.0.1: it sent no command within the idle "
+                         "time of 2 s");
+}
+
 // ---- What a killed receiver leaves ----
 
 // A receiver in a process of its own is killed while a 32 MB object arrives:
@@ -1390,6 +1552,7 @@ TEST_F(OurStorageScp, TheListenersTakeConnectionsOnTheConfiguredAddressAlone)
         {"127.0.0.1", true, false, "127.0.0.1:"},
         {"127.0.0.2", false, true, "127.0.0.2:"},
         {"0.0.0.0", true, true, "0.0.0.0:"},
+        {" 127.0.0.2 ", false, true, "127.0.0.2:"},  // blanks typed around the address
     };
     const std::string ss = peertest::FindTool("ss");
     for (const Case& c : cases) {
@@ -1722,6 +1885,30 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
     EXPECT_TRUE(fs::exists(Stored(uid)));
     for (const auto& error : Errors())
         EXPECT_EQ(error.find("STEADY"), std::string::npos) << error;
+}
+
+// An object in flight when the SCP stops is reported as lost for the stop.
+TEST_F(OurStorageScp, AnObjectInFlightWhenTheScpStopsIsReportedAsStopped)
+{
+    config.TimeoutSeconds = 120;
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.36.1";
+    DcmFileFormat big;
+    ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 2u << 20));
+    HeldLayer layer = PacedLayer();
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SLOW", config.AETitle, kXRay3DCraniofacial, &layer));
+    std::atomic<int> status{0};
+    std::thread sender([&] { status = own.Store(kXRay3DCraniofacial, uid, big.getDataset()); });
+    // Stopped while the object is on its way (its partial file is there).
+    EXPECT_TRUE(WaitUntil([&] { return !NoPartFilesLeft(); }, 120));
+    scp->Stop();
+    sender.join();
+    EXPECT_EQ(status.load(), -1);
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "A received object was lost. " + uid + ": the storage SCP was stopping");
 }
 
 // A request over the address's share is refused as a temporary local limit
