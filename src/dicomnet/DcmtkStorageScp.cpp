@@ -61,12 +61,12 @@ class TScpDeadlineConnection;
 // A connection over its address's share has this long to send its request,
 // which is then refused as a temporary limit.
 constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
-// While every worker is taken and a connection waits to be accepted, the
-// longest idle of these gives its worker up: a connection still without its
-// whole request this long after its acceptance (a peer sends its request at
-// once), an association that has sent nothing for this long while it could
-// send its next command. An association in the middle of a message is never
-// taken; its time-out is the peer's.
+// While every worker is taken and a connection waits to be accepted, one of
+// these gives its worker up (in the order of TScpYieldRank): a connection
+// still without its whole request this long after its acceptance (a peer
+// sends its request at once), an association that has sent nothing for this
+// long while it could send its next command. An association in the middle
+// of a message is never taken; its time-out is the peer's.
 constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
 constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
 
