@@ -69,6 +69,9 @@ constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
 // of a message is never taken; its time-out is the peer's.
 constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
 constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
+// How long a waiting peer waits for a connection of an earlier rank to be
+// idle that long before one of a later rank that is gives its worker up.
+constexpr std::chrono::milliseconds kScpYieldPatience{2000};
 
 // The open connections of one SCP, so that Stop can end them and a waiting
 // peer can be given the worker of an idle one, and how many each peer
@@ -124,9 +127,9 @@ constexpr std::uint64_t kScpCheckedRequestBytes = 1 << 20;
 
 // What makes an A-ASSOCIATE-RQ PDU ill-formed ("" when nothing does): an
 // item or sub-item whose length runs past what holds it, a name longer than
-// its field may be (application context, abstract and transfer syntaxes,
-// implementation class UID: 64 bytes; implementation version: 16), a
-// maximum length sub-item of another length than four bytes.
+// a UID may be (application context, abstract and transfer syntaxes,
+// implementation class: 64 bytes), a maximum length sub-item of another
+// length than four bytes.
 std::string ScpAssociateRequestFault(const std::string& pdu)
 {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(pdu[at])); };
@@ -183,8 +186,6 @@ std::string ScpAssociateRequestFault(const std::string& pdu)
                     fault = "the maximum length sub-item is " + std::to_string(sub.Length) + " bytes long (4)";
                 else if (sub.Type == 0x52)
                     fault = sized("the implementation class UID", sub.Length, 64);
-                else if (sub.Type == 0x55)
-                    fault = sized("the implementation version name", sub.Length, 16);
             }
         }
         if (!fault.empty())
@@ -440,7 +441,8 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
 // then the other associations, those that have stored nothing before those
 // that have. Within a rank the longest idle goes first. A connection in the
 // middle of a message is never taken, nor one idle less than its phase's
-// time (above).
+// time (above); while one of an earlier rank is not idle that long yet, the
+// waiting peer waits for it (patient), up to kScpYieldPatience.
 struct TScpYieldRank {
     int Rank = 0;
     ScpClock::duration Idle{};
@@ -451,7 +453,7 @@ struct TScpYieldRank {
 };
 
 TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& open, int workers,
-                                      ScpClock::time_point now)
+                                      ScpClock::time_point now, bool patient)
 {
     using TPhase = TScpDeadlineConnection::TPhase;
     std::map<std::string, int> held;
@@ -461,24 +463,24 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
     const int fairShare = std::max<int>(1, workers / std::max<int>(1, static_cast<int>(held.size())));
     TScpDeadlineConnection* chosen = nullptr;
     TScpYieldRank chosenRank;
-    bool requestPending = false;
+    int soonest = 5;  // the earliest rank of a connection not idle long enough yet
     for (TScpDeadlineConnection* connection : open) {
         if (connection->HasYielded())
             continue;
         const TPhase phase = connection->CurrentPhase();
         TScpYieldRank rank{0, connection->Idle(now)};
+        bool idleEnough = false;
         if (phase == TPhase::Request) {
-            if (connection->OverShare())
-                rank.Rank = 0;
-            else if (rank.Idle >= kScpRequestIdleToYield)
-                rank.Rank = 1;
-            else {
-                requestPending = true;
-                continue;
-            }
-        } else if (phase == TPhase::AwaitingCommand && rank.Idle >= kScpCommandIdleToYield) {
+            rank.Rank = connection->OverShare() ? 0 : 1;
+            idleEnough = connection->OverShare() || rank.Idle >= kScpRequestIdleToYield;
+        } else if (phase == TPhase::AwaitingCommand) {
             rank.Rank = held[connection->Peer()] > fairShare ? 2 : connection->HasStored() ? 4 : 3;
+            idleEnough = rank.Idle >= kScpCommandIdleToYield;
         } else {
+            continue;
+        }
+        if (!idleEnough) {
+            soonest = std::min(soonest, rank.Rank);
             continue;
         }
         if (!chosen || rank < chosenRank) {
@@ -486,9 +488,7 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
             chosenRank = rank;
         }
     }
-    // A connection without its request soon may give its worker up: no
-    // association goes for another peer before it.
-    if (chosen && chosenRank.Rank >= 2 && requestPending)
+    if (chosen && patient && soonest < chosenRank.Rank)
         return nullptr;
     return chosen;
 }
@@ -1376,12 +1376,11 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
             const auto now = ScpClock::now();
             if (!Stop.load() && cond != DUL_PEERREQUESTEDRELEASE && cond != DUL_PEERABORTEDASSOCIATION &&
                 (now >= overall || now >= idleUntil)) {
-                ReportError("An association was aborted.",
-                            "with " + calling + " at " + peer + ": " +
-                                (now >= overall ? "its time of " + std::to_string(std::max(1, Config.StorageScpAssociationSeconds)) +
-                                                      " s passed"
-                                                : "it sent no command within the idle time of " +
-                                                      std::to_string(IdleSeconds()) + " s"));
+                const std::string why =
+                    now >= overall
+                        ? "its time of " + std::to_string(std::max(1, Config.StorageScpAssociationSeconds)) + " s passed"
+                        : "it sent no command within the idle time of " + std::to_string(IdleSeconds()) + " s";
+                ReportError("An association was aborted.", "with " + calling + " at " + peer + ": " + why);
                 ASC_abortAssociation(assoc);
                 return;
             }
@@ -1492,24 +1491,34 @@ void TDcmtkStorageScp::TImpl::Serve()
 
 void TDcmtkStorageScp::TImpl::Supervise()
 {
+    // Since when a peer waits with every worker taken and none given up.
+    ScpClock::time_point waitingSince{};
     while (!Stop.load()) {
         pollfd entry{ListenSocket, POLLIN, 0};
         const int ready = ::poll(&entry, 1, 100);
         if (Stop.load())
             break;
         ReportNoRequests(false);
-        if (ready <= 0 || !(entry.revents & POLLIN))
+        if (ready <= 0 || !(entry.revents & POLLIN)) {
+            waitingSince = ScpClock::time_point{};
             continue;
+        }
         std::unique_lock<std::mutex> lock(Registry.Lock);
         if (static_cast<int>(Registry.Open.size()) < WorkerCount) {
             // A worker is free and takes the connection.
+            waitingSince = ScpClock::time_point{};
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
         // Every worker is taken: the one to give its worker up is chosen by
         // what each connection has done (see TScpYieldRank).
-        TScpDeadlineConnection* chosen = ChooseToYield(Registry.Open, WorkerCount, ScpClock::now());
+        const auto now = ScpClock::now();
+        if (waitingSince == ScpClock::time_point{})
+            waitingSince = now;
+        TScpDeadlineConnection* chosen =
+            ChooseToYield(Registry.Open, WorkerCount, now, now - waitingSince < kScpYieldPatience);
         if (chosen) {
+            waitingSince = ScpClock::time_point{};
             chosen->Yield();
             // Its worker ends the connection and takes the waiting one.
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(200));

@@ -10,10 +10,12 @@
 // a connection that has not completed its association first, then an
 // association of an address holding more than its fair share of the
 // workers, then one that has stored nothing, an association that has
-// stored objects last; the longest idle of a kind goes first. Connections
-// that end before their request arrives (a port check, a monitor, a
-// crowd) are reported summed, with the cause. One peer address holds at most its
-// share of the workers: a further association request from it is refused as
+// stored objects last; the longest idle of a kind goes first, and the
+// waiting peer waits up to two seconds for one of an earlier kind to be idle
+// long enough before one of a later kind goes. Connections that end before
+// their request arrives (a port check, a monitor, a crowd) are reported
+// summed, with the cause. One peer address holds at most its share of the
+// workers: a further association request from it is refused as
 // a temporary local limit (a connection that sends none within a second is
 // closed), said once until the address holds fewer again. Every
 // connection has its own deadlines: the association request must arrive in

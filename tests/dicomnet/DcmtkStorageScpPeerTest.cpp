@@ -65,6 +65,12 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 60)
     return done();
 }
 
+bool AnyErrorHas(const std::vector<std::string>& errors, const std::string& part)
+{
+    return std::any_of(errors.begin(), errors.end(),
+                       [&](const std::string& error) { return error.find(part) != std::string::npos; });
+}
+
 // One object of the class with a few pixels (or, when pixelBytes is 0, none).
 std::string WriteObject(const std::string& folder, const std::string& sopClass, const std::string& uid,
                         std::size_t pixelBytes = 16)
@@ -137,6 +143,17 @@ protected:
 
     // The SCP's workers write the members below it: it goes before them.
     void TearDown() override { scp.reset(); }
+
+    // An SCP of a few workers, which one address may hold all of, whose own
+    // request and command times (a minute) outlast the test's waits.
+    void StartScpWithWorkers(int workers)
+    {
+        config.StorageScpMaxAssociations = workers;
+        config.StorageScpMaxAssociationsPerPeer = workers;
+        config.TimeoutSeconds = 120;
+        config.StorageScpRequestSeconds = 60;
+        StartScp();
+    }
 
     void StartScp()
     {
@@ -502,6 +519,27 @@ struct TOwnAssociation {
     }
 };
 
+// Stores `count` small images of the class over the association, pausing
+// between two as a modality does while it acquires them: the status of each
+// (-1: no answer). The images are written to the folder first.
+std::vector<int> StoreAsAcquired(TOwnAssociation& modality, const char* sopClass, const std::string& folder,
+                                 const std::string& uidPrefix, int count, std::chrono::seconds pause)
+{
+    std::vector<int> statuses;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0)
+            std::this_thread::sleep_for(pause);
+        const std::string uid = uidPrefix + std::to_string(k + 1);
+        DcmFileFormat image;
+        if (image.loadFile(WriteObject(folder, sopClass, uid, 4096).c_str()).bad()) {
+            statuses.push_back(-1);
+            continue;
+        }
+        statuses.push_back(modality.Store(sopClass, uid, image.getDataset()));
+    }
+    return statuses;
+}
+
 // An item of an association request: type, reserved byte, length, value;
 // the length as given, else the value's.
 std::string PduItem(unsigned char type, const std::string& body, std::size_t length = std::string::npos)
@@ -667,6 +705,9 @@ TEST_F(OurStorageScp, AnAssociationEndsAtItsOverallBoundThoughThePeerKeepsTalkin
     EXPECT_GT(answered, 0);
     if (scu.isConnected())
         scu.abortAssociation();
+    // Ended for its time, and said so.
+    EXPECT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), "with CHATTY at 127.0.0.1: its time of 2 s passed"); }))
+        << ::testing::PrintToString(Errors());
     // The SCP serves the next association as before.
     std::string out;
     const std::string echoscu = peertest::FindTool("echoscu");
@@ -838,12 +879,6 @@ OFCondition SendFragment(T_ASC_Association* assoc, T_ASC_PresentationContextID i
     list.count = 1;
     list.pdv = &pdv;
     return DUL_WritePDVs(&assoc->DULassociation, &list);
-}
-
-bool AnyErrorHas(const std::vector<std::string>& errors, const std::string& part)
-{
-    return std::any_of(errors.begin(), errors.end(),
-                       [&](const std::string& error) { return error.find(part) != std::string::npos; });
 }
 
 // A peer sends what the DICOM library throws on while it reads it (a
@@ -1813,21 +1848,168 @@ TEST_F(OurStorageScp, ASenderPausingBetweenImagesKeepsItsAssociationUnderACrowd)
     ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
     TOwnAssociation modality;
     ASSERT_TRUE(modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic));
-    constexpr int kImages = 4;
-    for (int k = 0; k < kImages; ++k) {
-        SCOPED_TRACE("image " + std::to_string(k + 1));
-        if (k > 0)
-            std::this_thread::sleep_for(std::chrono::seconds(2));  // the pause between two acquisitions
-        const std::string uid = "1.2.826.0.1.3680043.2.1125.41.34." + std::to_string(k + 1);
-        DcmFileFormat image;
-        ASSERT_TRUE(LoadObject(image, kVlPhotographic, uid, 4096));
-        ASSERT_EQ(modality.Store(kVlPhotographic, uid, image.getDataset()), 0);
-        EXPECT_TRUE(fs::exists(Stored(uid)));
-        EXPECT_TRUE(crowd.Holding());
-    }
+    const std::string prefix = "1.2.826.0.1.3680043.2.1125.41.34.";
+    EXPECT_EQ(StoreAsAcquired(modality, kVlPhotographic, source.Path, prefix, 4, std::chrono::seconds(2)),
+              std::vector<int>(4, 0));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(fs::exists(Stored(prefix + std::to_string(k))));
+    EXPECT_TRUE(crowd.Holding());
     EXPECT_GT(crowd.Closed(), 256) << "the crowd was to go on being cut while the modality paused";
     modality.Release();
     crowd.End();
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
+}
+
+// Reads one whole PDU off the socket: its type, 0 when the read failed.
+unsigned char ReadPdu(int fd)
+{
+    unsigned char head[6] = {};
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::recv(fd, head + got, sizeof head - got, 0);
+        if (n <= 0)
+            return 0;
+        got += static_cast<std::size_t>(n);
+    }
+    std::size_t left = std::size_t(head[2]) << 24 | std::size_t(head[3]) << 16 | std::size_t(head[4]) << 8 | head[5];
+    char buffer[4096];
+    while (left > 0) {
+        const ssize_t n = ::recv(fd, buffer, std::min(left, sizeof buffer), 0);
+        if (n <= 0)
+            return 0;
+        left -= static_cast<std::size_t>(n);
+    }
+    return head[0];
+}
+
+// A C-ECHO-RQ on the verification context (1) of AssociationRequest, as one
+// P-DATA-TF PDU.
+std::string EchoRequestPdu(Uint16 messageId)
+{
+    const auto element = [](Uint16 group, Uint16 tag, const std::string& value) {
+        std::string out;
+        for (const Uint16 v : {group, tag}) {
+            out += static_cast<char>(v & 0xFF);
+            out += static_cast<char>(v >> 8);
+        }
+        const auto length = static_cast<Uint32>(value.size());
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((length >> (8 * i)) & 0xFF);
+        return out + value;
+    };
+    const auto us = [](Uint16 v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    std::string uid = UID_VerificationSOPClass;
+    if (uid.size() % 2)
+        uid += '\0';
+    const std::string body = element(0x0000, 0x0002, uid) + element(0x0000, 0x0100, us(0x0030)) +
+                             element(0x0000, 0x0110, us(messageId)) + element(0x0000, 0x0800, us(0x0101));
+    const auto groupLength = static_cast<Uint32>(body.size());
+    std::string lengthValue;
+    for (int i = 0; i < 4; ++i)
+        lengthValue += static_cast<char>((groupLength >> (8 * i)) & 0xFF);
+    const std::string command = element(0x0000, 0x0000, lengthValue) + body;
+    const auto big = [](Uint32 v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF),
+                           static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    };
+    const std::string pdv = big(static_cast<Uint32>(command.size() + 2)) + std::string("\x01\x03", 2) + command;
+    return std::string("\x04\0", 2) + big(static_cast<Uint32>(pdv.size())) + pdv;
+}
+
+// Associations from one address that echo every period and store nothing,
+// each opened again when the SCP ends it, until the test ends them.
+class ChattyPeers {
+public:
+    ChattyPeers(int port, const std::string& called, const char* from, int count, std::chrono::milliseconds period)
+    {
+        for (int i = 0; i < count; ++i)
+            Threads.emplace_back([=, this] { Run(port, AssociationRequest(called), from, period); });
+    }
+    ~ChattyPeers()
+    {
+        Quit = true;
+        for (auto& thread : Threads)
+            thread.join();
+    }
+    // Echoes answered so far, and associations the SCP ended.
+    int Answered() const { return AnsweredCount.load(); }
+    int Ended() const { return EndedCount.load(); }
+
+private:
+    void Run(int port, const std::string& request, const char* from, std::chrono::milliseconds period)
+    {
+        Uint16 id = 1;
+        while (!Quit.load()) {
+            const int fd = ConnectTo(port, from);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            timeval wait{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            bool up = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
+                      ReadPdu(fd) == 0x02;
+            while (up && !Quit.load()) {
+                for (auto slept = std::chrono::milliseconds(0); slept < period && !Quit.load();
+                     slept += std::chrono::milliseconds(10))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const std::string echo = EchoRequestPdu(id++);
+                up = !Quit.load() &&
+                     ::send(fd, echo.data(), echo.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(echo.size()) &&
+                     ReadPdu(fd) == 0x04;
+                if (up)
+                    ++AnsweredCount;
+            }
+            if (!Quit.load())
+                ++EndedCount;
+            ::close(fd);
+        }
+    }
+
+    std::atomic<bool> Quit{false};
+    std::atomic<int> AnsweredCount{0};
+    std::atomic<int> EndedCount{0};
+    std::vector<std::thread> Threads;
+};
+
+// With every worker held by associations (one address echoing more often
+// than the modality stores, over its share of the workers) and other peers
+// waiting, the ones given up are the echoing associations: the modality's,
+// which has stored images, is the last to go, although it is idle longer.
+TEST_F(OurStorageScp, AnAssociationThatStoresOutlastsBusierOnesThatStoreNothing)
+{
+    if (storescu.empty())
+        GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    StartScpWithWorkers(4);
+    TOwnAssociation modality;
+    ASSERT_TRUE(modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic));
+    ChattyPeers chatty(config.StorageScpPort, config.AETitle, "127.0.0.2", 3, std::chrono::milliseconds(1300));
+    ASSERT_TRUE(WaitUntil([&] { return chatty.Answered() >= 3; }, 120)) << chatty.Answered() << " echoes answered";
+    std::atomic<bool> storing{true};
+    std::atomic<int> others{0};
+    std::atomic<int> othersStored{0};
+    std::thread visitors([&] {
+        while (storing.load()) {
+            const int k = ++others;
+            const std::string uid = "1.2.826.0.1.3680043.2.1125.41.37.2." + std::to_string(k);
+            std::string out;
+            if (StoreScu({WriteObject(source.Path, kVlPhotographic, uid)}, out, {"-to", "120", "-ta", "120"}) == 0 &&
+                fs::exists(Stored(uid)))
+                ++othersStored;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const std::string prefix = "1.2.826.0.1.3680043.2.1125.41.37.1.";
+    EXPECT_EQ(StoreAsAcquired(modality, kVlPhotographic, source.Path, prefix, 4, std::chrono::seconds(2)),
+              std::vector<int>(4, 0));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(fs::exists(Stored(prefix + std::to_string(k))));
+    storing = false;
+    visitors.join();
+    modality.Release();
+    EXPECT_EQ(othersStored.load(), others.load()) << "every other peer's store was to be served";
+    EXPECT_GE(chatty.Ended(), 1) << "the echoing associations were to give their workers up";
     for (const auto& error : Errors())
         EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
 }
@@ -1850,11 +2032,7 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
 {
     if (storescu.empty())
         GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
-    config.StorageScpMaxAssociations = 4;
-    config.StorageScpMaxAssociationsPerPeer = 4;
-    config.TimeoutSeconds = 120;
-    config.StorageScpRequestSeconds = 60;
-    StartScp();
+    StartScpWithWorkers(4);
     const std::string uid = "1.2.826.0.1.3680043.2.1125.41.32.1";
     DcmFileFormat big;
     ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 2u << 20));
