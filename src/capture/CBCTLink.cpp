@@ -246,7 +246,9 @@ void TRQCBCTImageCaptureCommunication::HandleQueued()
             if (message.MessageType() == 7) {
                 std::string text = message.Text();
                 payload.assign(text.begin(), text.end());
-                AwaitingSince = NowMs();
+                ExamHeardAt = NowMs();
+            } else if (message.MessageType() == 4 || message.MessageType() == 8 || message.MessageType() == 9) {
+                ExamHeardAt = 0;  // the source ended the exam
             }
             if (!SendAll(EncodeFrame(static_cast<std::uint16_t>(kMailbox + message.MessageType()), payload))) {
                 CloseSocket();
@@ -364,7 +366,7 @@ void TRQCBCTImageCaptureCommunication::Run()
     }
     auto drop = [this](TRQCBCTReport::TKind kind) {
         CloseSocket();
-        AwaitingSince = 0;
+        ExamHeardAt = 0;
         if (kind == TRQCBCTReport::Malformed) {
             TRQCBCTReport malformed;
             malformed.Kind = TRQCBCTReport::Malformed;
@@ -398,7 +400,7 @@ void TRQCBCTImageCaptureCommunication::Run()
         }
         pollfd p{Socket, POLLIN, 0};
         if (::poll(&p, 1, 50) == 0) {
-            if (AwaitingSince && NowMs() - AwaitingSince > TimeoutMs) {
+            if (ExamHeardAt && NowMs() - ExamHeardAt > TimeoutMs) {
                 drop(TRQCBCTReport::Disconnected);
             }
             continue;
@@ -417,12 +419,15 @@ void TRQCBCTImageCaptureCommunication::Run()
             }
             continue;
         }
-        // Only the unit's answer to the exam start ends the watch: the
+        // Only a frame of the exam tells that the unit is at it: the
         // greeting (active device, device information, a pending image) may
         // still be on its way when the request goes out, and says nothing of
-        // whether the unit heard it.
-        if (AnswersExamStart(frame.Type)) {
-            AwaitingSince = 0;
+        // whether the unit heard it. The unit's ExamCloseProcessed ends the
+        // watch.
+        if (ExamHeardAt && AnswersExamStart(frame.Type)) {
+            const bool closed = frame.Type == kAction && !frame.Payload.empty() &&
+                                frame.Payload[0] == kActionExamCloseProcessed;
+            ExamHeardAt = closed ? 0 : NowMs();
         }
         if (!IsWellFormed(frame) || !HandleFrame(frame)) {
             drop(TRQCBCTReport::Malformed);

@@ -112,8 +112,10 @@ private:
     std::uint64_t Queued = 0;
     // The thread takes no more messages (under QueueLock).
     bool Ended = false;
-    // Since when a sent message waits for the unit's answer (0: none).
-    std::int64_t AwaitingSince = 0;
+    // While an exam runs (from message 7 until the unit's ExamCloseProcessed
+    // or the source's message 4, 8 or 9), when the unit last told of it
+    // (0: no exam).
+    std::int64_t ExamHeardAt = 0;
     // Message 9 was handled: the link may end.
     bool EndSeen = false;
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);

@@ -54,9 +54,12 @@
 // that no bytes follow costs nothing.
 // Once message 7 went out, the unit must answer it within the read time-out
 // (5 s) with a frame of the exam (a status, a download progress, a status
-// text, an action or an image), else the link drops the connection as
-// disconnected. The greeting (active device, device information, a pending
-// image) and kEnableResult answer nothing of the exam.
+// text, an action or an image), and tell of the exam in such a frame at
+// least once each read time-out until it ends (the unit's
+// ExamCloseProcessed, or the link's message 4, 8 or 9): its status while
+// nothing else changes. A longer silence makes the link drop the connection
+// as disconnected. The greeting (active device, device information, a
+// pending image) and kEnableResult tell nothing of the exam.
 
 #include <algorithm>
 #include <cstdint>

@@ -12,8 +12,12 @@
 #include "dcmtk/dcmnet/assoc.h"
 #include "dcmtk/dcmnet/dulstruc.h"
 
-int OpenDcmListeningSocket(const std::string& address, int port, int backlog, std::string& details)
+#include "coretal/TextConversions.h"
+
+int OpenDcmListeningSocket(const std::string& setting, int port, int backlog, std::string& details)
 {
+    // The setting as typed: blanks around the address are not part of it.
+    const std::string address = TrimWhiteSpace(setting);
     if (address.empty()) {
         details = "no address to listen on is configured (0.0.0.0 or :: for every address)";
         return -1;

@@ -10,6 +10,7 @@
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicomnet/DcmNetTask.h"
+#include "image/dicom/DicomTransferSyntaxName.h"
 
 TDcmStorageScpService::TDcmStorageScpService(std::function<TDcmNetSettings()> config) : Config(std::move(config)) {}
 
@@ -23,7 +24,9 @@ bool TDcmStorageScpService::Apply(std::string& details)
         return true;
     auto scp = std::make_unique<TDcmtkStorageScp>(config);
     scp->OnReceived = [this](const TDcmtkStorageScp::TReceived& received) {
-        Notify("Image received: " + received.SopInstanceUid + " from " + received.CallingTitle, false);
+        Notify("Image received: " + received.SopInstanceUid + " from " + received.CallingTitle + " in " +
+                   TransferSyntaxDisplayName(received.TransferSyntax),
+               false);
     };
     scp->OnError = [this](const std::string& message, const std::string& text) { Notify(message + " " + text, true); };
     scp->OnLog = [this](const std::string& message) { Notify(message, false); };

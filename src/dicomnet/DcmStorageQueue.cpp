@@ -257,6 +257,30 @@ void TDcmtkStorageControl::Stop()
         Cleaner.join();
 }
 
+void TDcmtkStorageControl::RetireDelivered(const std::string& basePath, int status)
+{
+    bool published = false;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Removing.insert(basePath);
+        const auto own = Own.find(basePath);
+        published = own == Own.end() || own->second.State == TOwnTask::Published || own->second.Named;
+        if (own != Own.end())
+            own->second.Taken = true;
+    }
+    // Between the destination's answer and this a crash makes the task go
+    // again: its ".task" is removed before anything else happens, the next
+    // object waits for it. One without its name yet never gets it (see
+    // PublishTasks); the cleaner removes the rest.
+    if (published)
+        ::unlink((basePath + ".task").c_str());
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Removals.push_back({basePath, status});
+    }
+    CleanWake.notify_one();
+}
+
 void TDcmtkStorageControl::Clean()
 {
     std::unique_lock<std::mutex> lock(Lock);
@@ -393,11 +417,21 @@ bool TDcmtkStorageControl::PublishTasks(const std::vector<std::string>& allBaseP
         ::close(fd);
     }
     // The names last: a ".task" is only ever seen with its files complete.
-    for (const std::string& base : basePaths)
-        if (::rename(UnpublishedTaskPath(base).c_str(), (base + ".task").c_str()) != 0 && ok) {
-            details = base + ".task: " + std::strerror(errno);
+    // A task delivered meanwhile never gets its name (the cleaner removes its
+    // files once it is published).
+    for (const std::string& base : basePaths) {
+        std::lock_guard<std::mutex> lock(Lock);
+        const auto own = Own.find(base);
+        if (own != Own.end() && (own->second.Taken || own->second.Delivered))
+            continue;
+        if (::rename(UnpublishedTaskPath(base).c_str(), (base + ".task").c_str()) != 0) {
+            if (ok)
+                details = base + ".task: " + std::strerror(errno);
             ok = false;
+        } else if (own != Own.end()) {
+            own->second.Named = true;
         }
+    }
     const std::string folder = basePaths.empty() ? std::string() : fs::path(basePaths.front()).parent_path().string();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || ::fsync(dir) != 0) {
@@ -690,12 +724,7 @@ void TDcmtkStorageControl::SendSeries(std::vector<TTask>& tasks)
         if (!isDelivered(statuses[i]))
             return;
         anyDelivered = true;
-        {
-            std::lock_guard<std::mutex> lock(Lock);
-            Removing.insert(sent[i]->BasePath);
-            Removals.push_back({sent[i]->BasePath, statuses[i]});
-        }
-        CleanWake.notify_one();
+        RetireDelivered(sent[i]->BasePath, statuses[i]);
     };
     std::vector<std::string> refusals;
     const TDcmNetStatus status =
@@ -884,11 +913,9 @@ void TDcmtkStorageControl::SendLive()
             anyDelivered = true;
             {
                 std::lock_guard<std::mutex> lock(Lock);
-                Removing.insert(base);
-                Removals.push_back({base, status});
                 LiveOwned.erase(base);
             }
-            CleanWake.notify_one();
+            RetireDelivered(base, status);
             return;
         }
         MarkFailed(base, node, false);

@@ -120,6 +120,8 @@ private:
         enum { Unpublished, Publishing, Published } State = Published;
         bool Delivered = false;  // while unpublished or being published
         int DeliveredStatus = 0;
+        bool Named = false;  // its ".task" has its name (published or being published)
+        bool Taken = false;  // the destination took it (its removal may be on its way)
     };
     struct TRetry {
         int Failures = 0;
@@ -137,6 +139,9 @@ private:
     void SendLive();
     void ForgetContent(const std::string& basePath, bool forgetTask);
     void Run();
+    // A task the destination has just taken: its ".task" file goes at once
+    // (when it has its name), the rest is left to the cleaner.
+    void RetireDelivered(const std::string& basePath, int status);
     // Removes the files of delivered tasks while the worker sends on.
     void Clean();
     std::vector<TTask> PendingTasks();

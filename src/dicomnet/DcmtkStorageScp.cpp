@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <condition_variable>
@@ -45,6 +46,7 @@
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmScpReceivedFile.h"
 #include "dicomnet/DcmtkNet.h"
+#include "coretal/TextConversions.h"
 #include "image/dicom/DcmLengthCheck.h"
 #include "image/dicom/DicomProbe.h"
 #include "image/dicom/DicomLibraryCall.h"
@@ -61,14 +63,17 @@ class TScpDeadlineConnection;
 // A connection over its address's share has this long to send its request,
 // which is then refused as a temporary limit.
 constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
-// While every worker is taken and a connection waits to be accepted, the
-// longest idle of these gives its worker up: a connection still without its
-// whole request this long after its acceptance (a peer sends its request at
-// once), an association that has sent nothing for this long while it could
-// send its next command. An association in the middle of a message is never
-// taken; its time-out is the peer's.
+// While every worker is taken and a connection waits to be accepted, one of
+// these gives its worker up (in the order of TScpYieldRank): a connection
+// still without its whole request this long after its acceptance (a peer
+// sends its request at once), an association that has sent nothing for this
+// long while it could send its next command. An association in the middle
+// of a message is never taken; its time-out is the peer's.
 constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
 constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
+// How long a waiting peer waits for a connection of an earlier rank to be
+// idle that long before one of a later rank that is gives its worker up.
+constexpr std::chrono::milliseconds kScpYieldPatience{2000};
 
 // The open connections of one SCP, so that Stop can end them and a waiting
 // peer can be given the worker of an idle one, and how many each peer
@@ -116,6 +121,79 @@ std::string ScpPeerAddress(DcmNativeSocketType socket)
             ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
     }
     return text;
+}
+
+// The largest association request whose items are checked as it arrives
+// (a request proposes a few hundred contexts at most: some tens of KB).
+constexpr std::uint64_t kScpCheckedRequestBytes = 1 << 20;
+
+// What makes an A-ASSOCIATE-RQ PDU ill-formed ("" when nothing does): an
+// item or sub-item whose length runs past what holds it, a name longer than
+// a UID may be (application context, abstract and transfer syntaxes,
+// implementation class: 64 bytes), a maximum length sub-item of another
+// length than four bytes.
+std::string ScpAssociateRequestFault(const std::string& pdu)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(pdu[at])); };
+    struct TItem {
+        unsigned Type;
+        std::size_t Value;  // where its value begins
+        std::size_t Length;
+    };
+    // The items in [begin, end); false when one runs past end.
+    const auto items = [&](std::size_t begin, std::size_t end, std::vector<TItem>& out) {
+        for (std::size_t at = begin; at < end;) {
+            if (end - at < 4)
+                return false;
+            const std::size_t length = byte(at + 2) << 8 | byte(at + 3);
+            if (length > end - at - 4)
+                return false;
+            out.push_back({byte(at), at + 4, length});
+            at += 4 + length;
+        }
+        return true;
+    };
+    const auto sized = [](const char* what, std::size_t length, std::size_t most) {
+        return length >= 1 && length <= most
+                   ? std::string()
+                   : std::string(what) + " is " + std::to_string(length) + " bytes long (1 to " +
+                         std::to_string(most) + ")";
+    };
+    // Type, length, protocol version, reserved, two titles, 32 reserved bytes.
+    constexpr std::size_t kFixed = 6 + 68;
+    if (pdu.size() < kFixed)
+        return "the request is shorter than its fixed fields";
+    std::vector<TItem> top;
+    if (!items(kFixed, pdu.size(), top))
+        return "an item's length runs past the end of the request";
+    for (const TItem& item : top) {
+        std::string fault;
+        std::vector<TItem> subs;
+        if (item.Type == 0x10) {
+            fault = sized("the application context name", item.Length, 64);
+        } else if (item.Type == 0x20) {
+            if (item.Length < 4 || !items(item.Value + 4, item.Value + item.Length, subs))
+                return "a presentation context item's sub-item runs past the item";
+            for (const TItem& sub : subs)
+                if (fault.empty() && (sub.Type == 0x30 || sub.Type == 0x40))
+                    fault = sized(sub.Type == 0x30 ? "an abstract syntax name" : "a transfer syntax name", sub.Length,
+                                  64);
+        } else if (item.Type == 0x50) {
+            if (!items(item.Value, item.Value + item.Length, subs))
+                return "a user information sub-item runs past the item";
+            for (const TItem& sub : subs) {
+                if (!fault.empty())
+                    break;
+                if (sub.Type == 0x51 && sub.Length != 4)
+                    fault = "the maximum length sub-item is " + std::to_string(sub.Length) + " bytes long (4)";
+                else if (sub.Type == 0x52)
+                    fault = sized("the implementation class UID", sub.Length, 64);
+            }
+        }
+        if (!fault.empty())
+            return fault;
+    }
+    return {};
 }
 
 // A TCP connection whose reads end at a deadline the association's worker
@@ -171,14 +249,42 @@ public:
     ssize_t read(void* buf, size_t nbyte) override
     {
         if (!WaitReadable(-1)) {
+            if (!Yielded.load())
+                TimedOut = true;
             errno = ETIMEDOUT;
             return -1;
         }
         const ssize_t got = DcmTCPConnection::read(buf, nbyte);
-        if (got > 0)
+        if (got > 0) {
             LastRead = ScpClock::now().time_since_epoch().count();
+            NoteRequestBytes(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            PeerEnded = true;
+        }
         return got;
     }
+
+    // Whether the first PDU (the association request) arrived in full.
+    bool RequestReceived() const { return RequestLength > 0 && BytesRead >= RequestLength; }
+    // What made the association request ill-formed ("" when nothing did);
+    // such a request is aborted as soon as it is whole.
+    const std::string& RequestFault() const { return Fault; }
+    // Sends an A-ABORT of the service provider with the reason (PS3.8
+    // 9.3.8) and ends the connection: the toolkit's reads and waits on it
+    // end at once.
+    void AbortAsProvider(unsigned char reason)
+    {
+        const unsigned char abort[] = {0x07, 0, 0, 0, 0, 4, 0, 0, 2, reason};
+        (void)::send(Socket, abort, sizeof abort, MSG_NOSIGNAL);
+        ShutDown();
+    }
+    // Why the connection's reads ended before that.
+    bool ReadsTimedOut() const { return TimedOut.load(); }
+    bool EndedByPeer() const { return PeerEnded.load(); }
+
+    // Objects stored over the connection's association.
+    void CountStored() { ++StoredCount; }
+    bool HasStored() const { return StoredCount.load() > 0; }
 
     OFBool networkDataAvailable(int timeout) override
     {
@@ -189,6 +295,35 @@ public:
     }
 
 private:
+    // Counts the bytes read, and keeps the first PDU until it is whole: an
+    // ill-formed association request is aborted then, before the toolkit
+    // reads its items (it takes some as they come and waits on others).
+    void NoteRequestBytes(const unsigned char* bytes, std::size_t count)
+    {
+        BytesRead += count;
+        for (std::size_t used = 0; !RequestChecked && used < count;) {
+            const std::size_t wanted = RequestLength > 0 ? RequestLength : 6;
+            const std::size_t take = std::min<std::size_t>(count - used, wanted - RequestPdu.size());
+            RequestPdu.append(reinterpret_cast<const char*>(bytes + used), take);
+            used += take;
+            if (RequestLength == 0 && RequestPdu.size() == 6) {
+                const auto at = [&](int i) { return std::uint64_t(static_cast<unsigned char>(RequestPdu[i])); };
+                RequestLength = 6 + (at(2) << 24 | at(3) << 16 | at(4) << 8 | at(5));
+                if (RequestLength > kScpCheckedRequestBytes)
+                    RequestChecked = true;
+            }
+            if (RequestLength > 0 && RequestPdu.size() >= RequestLength) {
+                RequestChecked = true;
+                if (RequestPdu[0] == 0x01)
+                    Fault = ScpAssociateRequestFault(RequestPdu);
+                if (!Fault.empty())
+                    AbortAsProvider(6);  // invalid-PDU-parameter value
+            }
+        }
+        if (RequestChecked)
+            std::string().swap(RequestPdu);
+    }
+
     ScpClock::time_point DeadlinePoint() const { return ScpClock::time_point{ScpClock::duration(Deadline.load())}; }
     std::chrono::milliseconds Remaining() const
     {
@@ -229,6 +364,15 @@ private:
     std::atomic<ScpClock::rep> LastRead{Accepted};
     std::atomic<bool> Yielded{false};
     std::shared_ptr<std::atomic<bool>> YieldedNote = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> TimedOut{false};
+    std::atomic<bool> PeerEnded{false};
+    std::atomic<int> StoredCount{0};
+    // Read on the worker's thread alone.
+    std::string RequestPdu;
+    std::uint64_t BytesRead = 0;
+    std::uint64_t RequestLength = 0;
+    bool RequestChecked = false;
+    std::string Fault;
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -291,6 +435,139 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
         Registry.ByPeer.erase(held);
 }
 
+// The order in which connections give their workers up while every worker
+// is taken and another peer waits, lowest first: a connection over its
+// address's share that has not sent its request; one that has not completed
+// its association; an association of an address holding more than its fair
+// share of the workers (the workers over the addresses that hold them);
+// then the other associations, those that have stored nothing before those
+// that have. Within a rank the longest idle goes first. A connection in the
+// middle of a message is never taken, nor one idle less than its phase's
+// time (above); while one of an earlier rank is not idle that long yet, the
+// waiting peer waits for it (patient), up to kScpYieldPatience.
+struct TScpYieldRank {
+    int Rank = 0;
+    ScpClock::duration Idle{};
+    bool operator<(const TScpYieldRank& other) const
+    {
+        return Rank != other.Rank ? Rank < other.Rank : Idle > other.Idle;
+    }
+};
+
+TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& open, int workers,
+                                      ScpClock::time_point now, bool patient)
+{
+    using TPhase = TScpDeadlineConnection::TPhase;
+    std::map<std::string, int> held;
+    for (const TScpDeadlineConnection* connection : open)
+        if (!connection->HasYielded())
+            ++held[connection->Peer()];
+    const int fairShare = std::max<int>(1, workers / std::max<int>(1, static_cast<int>(held.size())));
+    TScpDeadlineConnection* chosen = nullptr;
+    TScpYieldRank chosenRank;
+    int soonest = 5;  // the earliest rank of a connection not idle long enough yet
+    for (TScpDeadlineConnection* connection : open) {
+        if (connection->HasYielded())
+            continue;
+        const TPhase phase = connection->CurrentPhase();
+        TScpYieldRank rank{0, connection->Idle(now)};
+        bool idleEnough = false;
+        if (phase == TPhase::Request) {
+            rank.Rank = connection->OverShare() ? 0 : 1;
+            idleEnough = connection->OverShare() || rank.Idle >= kScpRequestIdleToYield;
+        } else if (phase == TPhase::AwaitingCommand) {
+            rank.Rank = held[connection->Peer()] > fairShare ? 2 : connection->HasStored() ? 4 : 3;
+            idleEnough = rank.Idle >= kScpCommandIdleToYield;
+        } else {
+            continue;
+        }
+        if (!idleEnough) {
+            soonest = std::min(soonest, rank.Rank);
+            continue;
+        }
+        if (!chosen || rank < chosenRank) {
+            chosen = connection;
+            chosenRank = rank;
+        }
+    }
+    if (chosen && patient && soonest < chosenRank.Rank)
+        return nullptr;
+    return chosen;
+}
+
+// Connections that ended before their association request had arrived in
+// full (a port check, a monitor, a crowd of silent peers), reported summed:
+// the first after a quiet spell at once, what came since at most once each
+// kScpNoRequestReportInterval.
+constexpr std::chrono::seconds kScpNoRequestReportInterval{10};
+
+enum class TScpNoRequestCause { GivenUp, RequestTime, ClosedByPeer };
+
+class TScpNoRequestTally {
+public:
+    void Add(const std::string& peer, TScpNoRequestCause cause)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0)
+            First = ScpClock::now();
+        ++Total;
+        ++Counts[static_cast<int>(cause)];
+        if (Peers.insert(peer).second && Listed.size() < kListed)
+            Listed.push_back(peer);
+    }
+
+    // The details of the report due at `now` (all: whatever is counted);
+    // false when none is.
+    bool TakeDue(ScpClock::time_point now, bool all, int requestSeconds, std::string& details)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0 || (!all && now - LastReport < kScpNoRequestReportInterval))
+            return false;
+        const std::string causes[] = {
+            "given up for another peer while every worker was taken",
+            "the request time of " + std::to_string(requestSeconds) + " s passed",
+            "closed by the peer",
+        };
+        if (Total == 1) {
+            details = "from " + Listed.front() + ": no request received; ";
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    details += causes[i];
+        } else {
+            std::string addresses;
+            for (const std::string& peer : Listed)
+                addresses += (addresses.empty() ? "" : ", ") + peer;
+            if (Peers.size() > Listed.size())
+                addresses += " and " + std::to_string(Peers.size() - Listed.size()) + " more";
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - First).count();
+            details = "from " + std::to_string(Total) + " connections of " + std::to_string(Peers.size()) +
+                      (Peers.size() == 1 ? " address (" : " addresses (") + addresses + ") within " +
+                      std::to_string(std::max<long long>(1, seconds)) + " s: no request received; ";
+            std::string counts;
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    counts += (counts.empty() ? "" : ", ") + std::to_string(Counts[i]) + " " + causes[i];
+            details += counts;
+        }
+        Total = 0;
+        std::fill(std::begin(Counts), std::end(Counts), 0);
+        Peers.clear();
+        Listed.clear();
+        LastReport = now;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kListed = 3;
+    std::mutex Lock;
+    int Total = 0;
+    int Counts[3] = {};
+    std::set<std::string> Peers;
+    std::vector<std::string> Listed;
+    ScpClock::time_point First{};
+    ScpClock::time_point LastReport{};
+};
+
 }  // namespace
 
 struct TDcmtkStorageScp::TImpl {
@@ -331,6 +608,15 @@ struct TDcmtkStorageScp::TImpl {
     int WorkerCount = 1;
     int ListenSocket = -1;
     std::thread Supervisor;
+    TScpNoRequestTally NoRequests;
+
+    // Reports the connections without a request counted so far, when due.
+    void ReportNoRequests(bool all)
+    {
+        std::string details;
+        if (NoRequests.TakeDue(ScpClock::now(), all, RequestSeconds(), details))
+            ReportError("An association request was not received.", details);
+    }
 
     void Serve();
     // While every worker is taken and a connection waits in the listen
@@ -780,6 +1066,10 @@ OFCondition WriteScpMetaHeader(DcmOutputStream& stream, const T_DIMSE_C_StoreRQ&
     return cond;
 }
 
+// The code of the condition for a data set that came on another
+// presentation context than its command (beyond the toolkit's own codes).
+constexpr unsigned short kScpDataSetContextCode = 0xF01;
+
 std::string ScpContextResult(T_ASC_P_ResultReason reason)
 {
     switch (reason) {
@@ -975,6 +1265,13 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
                 return DIMSE_receiveDataSetInFile(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &dataId, &stream, nullptr,
                                                   nullptr);
             });
+            // A message's data set travels on its command's presentation
+            // context (PS3.8 9.3.5): one on another is not this object's.
+            if (cond.good() && dataId != presId)
+                cond = makeOFCondition(OFM_dcmnet, kScpDataSetContextCode, OF_error,
+                                       ("the data set of " + uid + " came on presentation context " +
+                                        std::to_string(dataId) + ", its command on " + std::to_string(presId))
+                                           .c_str());
         } else {
             // The data set must still be read off the association.
             DIC_UL bytes = 0, pdvs = 0;
@@ -992,11 +1289,17 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
     errno = 0;
     const bool closed = std::fclose(file) == 0;
     const std::string closeError = closed ? std::string() : std::strerror(errno != 0 ? errno : EIO);
+    if (cond.bad() && cond.module() == OFM_dcmnet && cond.code() == kScpDataSetContextCode) {
+        // Ends the association (reported there); nothing is answered.
+        partial.Discard();
+        return cond;
+    }
     if (cond.bad() && (cond.module() == OFM_dcmnet || IsDicomLibraryFailure(cond))) {
         // The association itself failed mid-object (or the library threw
         // while it took the object off it): nothing to answer.
         partial.Discard();
-        ReportError("A received object was lost.", uid + ": " + cond.text());
+        ReportError("A received object was lost.",
+                    uid + ": " + (Stop.load() ? std::string("the storage SCP was stopping") : std::string(cond.text())));
         return cond;
     }
     if (sink.TooLarge()) {
@@ -1043,7 +1346,9 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         }
     }
     partial.Close();
-    ReportReceived({target.string(), uid, calling});
+    if (auto* connection = dynamic_cast<TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation)))
+        connection->CountStored();
+    ReportReceived({target.string(), uid, calling, context.acceptedTransferSyntax});
     return respond(STATUS_Success, "");
 }
 
@@ -1063,8 +1368,9 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     while (cond.good() && !Stop.load()) {
         // The next command must arrive in full within the idle time, and the
         // association may give its worker up while it waits for it.
+        const auto idleUntil = ScpClock::now() + std::chrono::seconds(IdleSeconds());
         if (connection) {
-            connection->SetDeadline(std::min(overall, ScpClock::now() + std::chrono::seconds(IdleSeconds())));
+            connection->SetDeadline(std::min(overall, idleUntil));
             connection->SetPhase(TScpDeadlineConnection::TPhase::AwaitingCommand);
         }
         T_ASC_PresentationContextID presId = 0;
@@ -1080,6 +1386,18 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
                 ReportError("An association was aborted.",
                             "with " + calling + " at " + peer +
                                 ": it sent no command while every worker was taken and another peer waited");
+                ASC_abortAssociation(assoc);
+                return;
+            }
+            // The toolkit's words for a wait that ran out name no cause.
+            const auto now = ScpClock::now();
+            if (!Stop.load() && cond != DUL_PEERREQUESTEDRELEASE && cond != DUL_PEERABORTEDASSOCIATION &&
+                (now >= overall || now >= idleUntil)) {
+                const std::string why =
+                    now >= overall
+                        ? "its time of " + std::to_string(std::max(1, Config.StorageScpAssociationSeconds)) + " s passed"
+                        : "it sent no command within the idle time of " + std::to_string(IdleSeconds()) + " s";
+                ReportError("An association was aborted.", "with " + calling + " at " + peer + ": " + why);
                 ASC_abortAssociation(assoc);
                 return;
             }
@@ -1138,7 +1456,12 @@ void TDcmtkStorageScp::TImpl::Serve()
         auto* connection = dynamic_cast<TScpDeadlineConnection*>(transport);
         if (connection && cond.good() && assoc)
             connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
-        if (connection && connection->OverShare()) {
+        if (connection && !connection->RequestFault().empty()) {
+            // Aborted as soon as it was whole (see the connection).
+            if (!Stop.load())
+                ReportError("An association was aborted.",
+                            "from " + connection->Peer() + ": its request is ill-formed: " + connection->RequestFault());
+        } else if (connection && connection->OverShare()) {
             // A request that came is refused as the standard has it for a
             // local limit, which the peer may try again; a connection that
             // sent none is closed. Told once until the address holds fewer
@@ -1153,17 +1476,24 @@ void TDcmtkStorageScp::TImpl::Serve()
                 ReportError(cond.good() && assoc ? "An association was refused." : "A connection was closed.",
                             "peer " + connection->Peer() + " has " + std::to_string(Registry.PerPeer) +
                                 " associations, as many as one address may have at once");
+        } else if (connection && !connection->RequestReceived() &&
+                   (cond.good() || connection->HasYielded() || connection->ReadsTimedOut() ||
+                    connection->EndedByPeer())) {
+            // The connection ended before its whole request came (the
+            // toolkit reads a peer's close there as a request of nothing).
+            if (!Stop.load())
+                NoRequests.Add(connection->Peer(), connection->HasYielded()    ? TScpNoRequestCause::GivenUp
+                                                   : connection->ReadsTimedOut() ? TScpNoRequestCause::RequestTime
+                                                                                 : TScpNoRequestCause::ClosedByPeer);
         } else if (cond.good() && assoc) {
             HandleAssociation(assoc);
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
-            // A connection that did not bring a valid request in time.
+            // A request the toolkit could not read: the peer is told at
+            // once, not left to wait for its request time.
+            if (connection && connection->RequestReceived())
+                connection->AbortAsProvider(0);  // reason not specified
             ReportError("An association request was not received.",
-                        std::string(cond.text()) +
-                            (connection ? " (peer " + connection->Peer() +
-                                              (connection->HasYielded()
-                                                   ? ", its worker given to another peer while every worker was taken)"
-                                                   : ")")
-                                        : std::string()));
+                        std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {
             // Accept itself failed (out of descriptors): a short pause keeps
             // a lasting failure from spinning every worker.
@@ -1178,47 +1508,39 @@ void TDcmtkStorageScp::TImpl::Serve()
 
 void TDcmtkStorageScp::TImpl::Supervise()
 {
-    using TPhase = TScpDeadlineConnection::TPhase;
+    // Since when a peer waits with every worker taken and none given up.
+    ScpClock::time_point waitingSince{};
     while (!Stop.load()) {
         pollfd entry{ListenSocket, POLLIN, 0};
         const int ready = ::poll(&entry, 1, 100);
         if (Stop.load())
             break;
-        if (ready <= 0 || !(entry.revents & POLLIN))
+        ReportNoRequests(false);
+        if (ready <= 0 || !(entry.revents & POLLIN)) {
+            waitingSince = ScpClock::time_point{};
             continue;
+        }
         std::unique_lock<std::mutex> lock(Registry.Lock);
         if (static_cast<int>(Registry.Open.size()) < WorkerCount) {
             // A worker is free and takes the connection.
+            waitingSince = ScpClock::time_point{};
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
-        // Every worker is taken: over its share first, then the longest idle.
+        // Every worker is taken: the one to give its worker up is chosen by
+        // what each connection has done (see TScpYieldRank).
         const auto now = ScpClock::now();
-        TScpDeadlineConnection* chosen = nullptr;
-        bool chosenOverShare = false;
-        ScpClock::duration chosenIdle{};
-        for (TScpDeadlineConnection* connection : Registry.Open) {
-            if (connection->HasYielded())
-                continue;
-            const TPhase phase = connection->CurrentPhase();
-            const auto idle = connection->Idle(now);
-            const bool overShare = connection->OverShare() && phase == TPhase::Request;
-            const bool idleEnough = (phase == TPhase::Request && idle >= kScpRequestIdleToYield) ||
-                                    (phase == TPhase::AwaitingCommand && idle >= kScpCommandIdleToYield);
-            if (!overShare && !idleEnough)
-                continue;
-            if (!chosen || (overShare && !chosenOverShare) || (overShare == chosenOverShare && idle > chosenIdle)) {
-                chosen = connection;
-                chosenOverShare = overShare;
-                chosenIdle = idle;
-            }
-        }
+        if (waitingSince == ScpClock::time_point{})
+            waitingSince = now;
+        TScpDeadlineConnection* chosen =
+            ChooseToYield(Registry.Open, WorkerCount, now, now - waitingSince < kScpYieldPatience);
         if (chosen) {
+            waitingSince = ScpClock::time_point{};
             chosen->Yield();
             // Its worker ends the connection and takes the waiting one.
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(200));
         } else {
-            // Every worker busy with a message: the peer waits in the queue.
+            // None may give its worker up yet: the peer waits in the queue.
             Registry.Changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
@@ -1241,6 +1563,8 @@ bool TDcmtkStorageScp::Start(std::string& details)
         details = "storage SCP folder missing: " + Config.StorageScpFolder;
         return false;
     }
+    // Blanks around the address are not part of it.
+    Config.StorageScpAddress = TrimWhiteSpace(Config.StorageScpAddress);
     DcmtkQuiet();
     // Peers are known by their numeric addresses: a reverse lookup of each
     // accepted connection would hold the worker that took it for as long as
@@ -1327,6 +1651,7 @@ void TDcmtkStorageScp::Stop()
     Workers.clear();
     if (Impl->Supervisor.joinable())
         Impl->Supervisor.join();
+    Impl->ReportNoRequests(true);
     if (Impl->Network)
         ASC_dropNetwork(&Impl->Network);
     Impl->Network = nullptr;

@@ -6,9 +6,16 @@
 // bounded set of worker threads shares it, so that several peers are served
 // at once and a peer that is slow or silent holds only the worker that took
 // its connection; while every worker is taken and another peer waits to be
-// accepted, the connection idle the longest (still without its request, or
-// between commands) gives its worker up. One peer address holds at most its
-// share of the workers: a further association request from it is refused as
+// accepted, one connection gives its worker up, chosen by what it has done:
+// a connection that has not completed its association first, then an
+// association of an address holding more than its fair share of the
+// workers, then one that has stored nothing, an association that has
+// stored objects last; the longest idle of a kind goes first, and the
+// waiting peer waits up to two seconds for one of an earlier kind to be idle
+// long enough before one of a later kind goes. Connections that end before
+// their request arrives (a port check, a monitor, a crowd) are reported
+// summed, with the cause. One peer address holds at most its share of the
+// workers: a further association request from it is refused as
 // a temporary local limit (a connection that sends none within a second is
 // closed), said once until the address holds fewer again. Every
 // connection has its own deadlines: the association request must arrive in
@@ -46,6 +53,8 @@ public:
         std::string FileName;
         std::string SopInstanceUid;
         std::string CallingTitle;
+        // The UID of the transfer syntax the object came in (and is kept in).
+        std::string TransferSyntax;
     };
 
     explicit TDcmtkStorageScp(const TDcmNetSettings& config);
@@ -60,7 +69,7 @@ public:
     void Stop();
     bool IsRunning() const { return Running.load(); }
 
-    // The callbacks run on the worker threads, one call at a time.
+    // The callbacks run on the SCP's threads, one call at a time.
     // Each stored object.
     std::function<void(const TReceived&)> OnReceived;
     // Each error (an object refused or not saved, an association refused or aborted).

@@ -404,19 +404,42 @@ TEST_F(CCbctFixture, UnitDroppingTheLineMidImageAbortsTheCapture)
     EXPECT_FALSE(source->IsDeviceKindAvailable(22));
 }
 
+// A unit that never answers the exam start, and one that answers it with
+// one status and then tells nothing more (the connection left open), are
+// dropped as disconnected: the watch lasts the whole exam.
 TEST_F(CCbctFixture, ASilentUnitTimesOut)
 {
-    CUnit unit("silent", Folder);
-    Make(UnitSettings(unit, 400));
-    // The greeting read first, so that the request below is all it waits on.
-    ASSERT_TRUE(Serve([&] { return source->GetDeviceInformation().find("SN-0042") != std::string::npos; }, 120000))
-        << "waited for the unit's device information; connected: " << source->IsConnected();
-    ASSERT_TRUE(source->StartCapture(22));
-    ASSERT_TRUE(Serve([&] { return !messages.empty(); }, 120000))
-        << "waited for the capture to be aborted; state: " << source->GetCurrentState();
-    EXPECT_EQ(messages[0], "Capturing was aborted, because connection to Cone Beam 3D unit was disconnected. Check "
-                           "the connection to the unit.");
-    EXPECT_TRUE(images.empty());
+    struct Case {
+        const char* script;
+        const char* answer;  // the log of the one answer the unit gives, if any
+    };
+    const Case cases[] = {
+        {"silent", nullptr},
+        {"once", "CommMessageHandler: Status:2 (imageactionrequest:0, imagestate:1, imagetype:2, "
+                 "imageprocessingtime:15, examstate:5, errorcode:0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        source.reset();
+        messages.clear();
+        logs.clear();
+        fs::remove(Folder / "port");
+        CUnit unit(c.script, Folder);
+        Make(UnitSettings(unit, 400));
+        // The greeting read first, so that the request below is all it waits on.
+        ASSERT_TRUE(Serve([&] { return source->GetDeviceInformation().find("SN-0042") != std::string::npos; }, 120000))
+            << "waited for the unit's device information; connected: " << source->IsConnected();
+        ASSERT_TRUE(source->StartCapture(22));
+        ASSERT_TRUE(Serve([&] { return !messages.empty(); }, 120000))
+            << "waited for the capture to be aborted; state: " << source->GetCurrentState();
+        EXPECT_EQ(messages[0], "Capturing was aborted, because connection to Cone Beam 3D unit was disconnected. "
+                               "Check the connection to the unit.");
+        if (c.answer) {
+            EXPECT_TRUE(HasLog(c.answer)) << "the unit's one answer was to be read before it fell silent";
+        }
+        EXPECT_EQ(source->GetCurrentState(), 0);
+        EXPECT_TRUE(images.empty());
+    }
 }
 
 TEST_F(CCbctFixture, AUnitWhoseGreetingComesAfterTheExamStartAndThenFallsSilentTimesOut)

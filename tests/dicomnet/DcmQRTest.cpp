@@ -185,11 +185,16 @@ TEST(DcmQR, UnsubscribingWaitsForTheNotificationInFlightAndWorksWhileTheScpIsOff
     EXPECT_EQ(our.service->GetSubscriberCount(), 0u);
     // A listener that unsubscribes itself does not wait for its own call.
     int selfRemoving = 0;
-    ASSERT_TRUE(our.service->Subscribe(&selfRemoving, [&](const std::string&, bool) {
+    std::string told;
+    ASSERT_TRUE(our.service->Subscribe(&selfRemoving, [&](const std::string& message, bool) {
+        told = message;
         our.service->Unsubscribe(&selfRemoving);
     }));
     store("1.2.826.0.1.3680043.2.1125.14.1.2");
     EXPECT_EQ(our.service->GetSubscriberCount(), 0u);
+    // The receipt names the object, its sender and the transfer syntax it came in.
+    EXPECT_EQ(told.rfind("Image received: 1.2.826.0.1.3680043.2.1125.14.1.2 from QLTEST in ", 0), 0u) << told;
+    EXPECT_NE(told.find(" (1.2.840.10008.1.2"), std::string::npos) << told;
     // With the SCP stopped the listener still goes: its owner may be gone
     // before the SCP is started again.
     ASSERT_TRUE(our.service->Subscribe(&receiver, [](const std::string&, bool) {}));

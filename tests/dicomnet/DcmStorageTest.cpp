@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -1220,6 +1221,55 @@ TEST_F(StorageQueue, AQueueKilledWhileItQueuesLeavesOnlyWholeTasksAndTheyAllArri
     EXPECT_EQ(statuses, std::vector<int>(static_cast<std::size_t>(left), 0));
     EXPECT_EQ(FolderNames(queue), std::vector<std::string>{}) << "nothing but whole tasks was left";
     EXPECT_EQ(static_cast<long>(FolderNames(inbox).size()), left);
+}
+
+// A task the destination has taken loses its ".task" file before the next
+// object goes out, whatever the thread that removes the rest of its files is
+// doing (here held inside the report of the first task): a crash after the
+// answer sends it again only within that one step.
+TEST_F(StorageQueue, ATaskTheDestinationTookLosesItsTaskFileBeforeTheNextGoesOut)
+{
+    if (storescp.empty())
+        GTEST_SKIP() << "storescp is not installed (Debian package dcmtk)";
+    const int port = peertest::FreePort();
+    peertest::PeerProcess peer;
+    ASSERT_TRUE(peer.Start({storescp, "-aet", "PEER", "-od", inbox, std::to_string(port)}, folder.Path));
+    ASSERT_TRUE(peer.WaitForPort(port));
+    TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    auto* control = new TDcmtkStorageControl([config] { return config; }, queue,
+                                             {.OnTaskDone = [&, released](const std::string&, int, bool) {
+                                                 if (!held.exchange(true))
+                                                     released.wait_for(std::chrono::minutes(3));
+                                             }});
+    TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+    storage.QueueFolder = queue;
+    int n = 0;
+    storage.GetImageDataSet = [&n](const CSafePtr<CImage>&, std::string& out) {
+        out = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.95." + std::to_string(++n));
+        return true;
+    };
+    control->SetCurrentDestIndex(1);
+    auto grey = GreyImage(16, 16);
+    constexpr int kImages = 4;
+    for (int i = 0; i < kImages; ++i)
+        ASSERT_TRUE(storage.StoreImage(grey));
+    const auto taskFiles = [&] {
+        const auto names = FolderNames(queue);
+        return std::count_if(names.begin(), names.end(),
+                             [](const std::string& name) { return fs::path(name).extension() == ".task"; });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((FolderNames(inbox).size() < kImages || taskFiles() > 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(FolderNames(inbox).size(), static_cast<std::size_t>(kImages));
+    EXPECT_EQ(taskFiles(), 0) << ::testing::PrintToString(FolderNames(queue));
+    EXPECT_TRUE(held.load()) << "the report of the first task was to be held meanwhile";
+    release.set_value();
+    EXPECT_TRUE(control->WaitIdle(120000));
+    EXPECT_EQ(FolderNames(queue), std::vector<std::string>{});
 }
 
 // ---- A SOP class the node refuses ----

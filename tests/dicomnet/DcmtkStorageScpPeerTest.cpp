@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -61,6 +63,12 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 60)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+}
+
+bool AnyErrorHas(const std::vector<std::string>& errors, const std::string& part)
+{
+    return std::any_of(errors.begin(), errors.end(),
+                       [&](const std::string& error) { return error.find(part) != std::string::npos; });
 }
 
 // One object of the class with a few pixels (or, when pixelBytes is 0, none).
@@ -136,12 +144,24 @@ protected:
     // The SCP's workers write the members below it: it goes before them.
     void TearDown() override { scp.reset(); }
 
+    // An SCP of a few workers, which one address may hold all of, whose own
+    // request and command times (a minute) outlast the test's waits.
+    void StartScpWithWorkers(int workers)
+    {
+        config.StorageScpMaxAssociations = workers;
+        config.StorageScpMaxAssociationsPerPeer = workers;
+        config.TimeoutSeconds = 120;
+        config.StorageScpRequestSeconds = 60;
+        StartScp();
+    }
+
     void StartScp()
     {
         scp = std::make_unique<TDcmtkStorageScp>(config);
         scp->OnReceived = [this](const TDcmtkStorageScp::TReceived& received) {
             std::lock_guard<std::mutex> lock(lock_);
             received_.insert(received.SopInstanceUid);
+            syntaxes_[received.SopInstanceUid] = received.TransferSyntax;
         };
         scp->OnError = [this](const std::string& message, const std::string& details) {
             std::lock_guard<std::mutex> lock(lock_);
@@ -169,6 +189,13 @@ protected:
     {
         std::lock_guard<std::mutex> lock(lock_);
         return errors_;
+    }
+    // The transfer syntax the SCP told for the object it stored.
+    std::string ReceivedSyntax(const std::string& uid)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto found = syntaxes_.find(uid);
+        return found == syntaxes_.end() ? std::string() : found->second;
     }
 
     int StoreScu(const std::vector<std::string>& files, std::string& out, const std::vector<std::string>& extra = {})
@@ -232,6 +259,7 @@ protected:
     std::unique_ptr<TDcmtkStorageScp> scp;
     std::mutex lock_;
     std::set<std::string> received_;
+    std::map<std::string, std::string> syntaxes_;
     std::vector<std::string> errors_;
     std::vector<std::string> log_;
 };
@@ -317,6 +345,7 @@ TEST_F(OurStorageScp, CompressedDeflatedAndBigEndianObjectsArriveAsTheyWereEncod
         const std::string stored = Stored(uid);
         ASSERT_TRUE(fs::exists(stored)) << c.transferSyntax;
         EXPECT_EQ(TransferSyntaxOf(stored), c.transferSyntax);
+        EXPECT_EQ(ReceivedSyntax(uid), c.transferSyntax);
         EXPECT_EQ(DataSetBytes(stored), DataSetBytes(encoded)) << c.transferSyntax;
     }
     // dcmdump reads every stored file whole.
@@ -429,7 +458,7 @@ struct TOwnAssociation {
     T_ASC_PresentationContextID id = 0;
 
     bool Request(int port, const std::string& calling, const std::string& called, const char* sopClass,
-                 DcmTransportLayer* layer = nullptr)
+                 DcmTransportLayer* layer = nullptr, const char* secondClass = nullptr)
     {
         if (ASC_initializeNetwork(NET_REQUESTOR, 0, 30, &network).bad())
             return false;
@@ -442,6 +471,8 @@ struct TOwnAssociation {
         ASC_setPresentationAddresses(params, "localhost", ("127.0.0.1:" + std::to_string(port)).c_str());
         const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax};
         ASC_addPresentationContext(params, 1, sopClass, syntaxes, 1);
+        if (secondClass)
+            ASC_addPresentationContext(params, 3, secondClass, syntaxes, 1);
         if (ASC_requestAssociation(network, params, &assoc).bad()) {
             if (!assoc)
                 ASC_destroyAssociationParameters(&params);
@@ -488,31 +519,73 @@ struct TOwnAssociation {
     }
 };
 
-// A well-formed association request for verification, called to the title.
-std::string AssociationRequest(const std::string& called)
+// Stores `count` small images of the class over the association, pausing
+// between two as a modality does while it acquires them: the status of each
+// (-1: no answer). The images are written to the folder first.
+std::vector<int> StoreAsAcquired(TOwnAssociation& modality, const char* sopClass, const std::string& folder,
+                                 const std::string& uidPrefix, int count, std::chrono::seconds pause)
+{
+    std::vector<int> statuses;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0)
+            std::this_thread::sleep_for(pause);
+        const std::string uid = uidPrefix + std::to_string(k + 1);
+        DcmFileFormat image;
+        if (image.loadFile(WriteObject(folder, sopClass, uid, 4096).c_str()).bad()) {
+            statuses.push_back(-1);
+            continue;
+        }
+        statuses.push_back(modality.Store(sopClass, uid, image.getDataset()));
+    }
+    return statuses;
+}
+
+// An item of an association request: type, reserved byte, length, value;
+// the length as given, else the value's.
+std::string PduItem(unsigned char type, const std::string& body, std::size_t length = std::string::npos)
+{
+    if (length == std::string::npos)
+        length = body.size();
+    std::string out(1, static_cast<char>(type));
+    out += '\0';
+    out += static_cast<char>((length >> 8) & 0xFF);
+    out += static_cast<char>(length & 0xFF);
+    return out + body;
+}
+
+// The three items of a well-formed request for verification.
+std::string ApplicationContextItem() { return PduItem(0x10, UID_StandardApplicationContext); }
+std::string VerificationContextBody()
+{
+    return std::string("\x01\0\0\0", 4) + PduItem(0x30, UID_VerificationSOPClass) +
+           PduItem(0x40, UID_LittleEndianImplicitTransferSyntax);
+}
+std::string UserInformationBody()
+{
+    return PduItem(0x51, std::string("\0\0\x40\0", 4)) + PduItem(0x52, "1.2.826.0.1.3680043.2.1125.41.7");
+}
+
+// An A-ASSOCIATE-RQ PDU called to the title with the items given.
+std::string AssociationRequestOf(const std::string& called, const std::string& items)
 {
     auto title = [](std::string t) {
         t.resize(16, ' ');
         return t;
     };
-    auto item = [](unsigned char type, const std::string& body) {
-        std::string out(1, static_cast<char>(type));
-        out += '\0';
-        out += static_cast<char>(body.size() >> 8);
-        out += static_cast<char>(body.size() & 0xFF);
-        return out + body;
-    };
-    std::string context = std::string("\x01\0\0\0", 4) + item(0x30, UID_VerificationSOPClass) +
-                          item(0x40, UID_LittleEndianImplicitTransferSyntax);
-    std::string user = item(0x51, std::string("\0\0\x40\0", 4)) + item(0x52, "1.2.826.0.1.3680043.2.1125.41.7");
-    std::string body = std::string("\0\x01\0\0", 4) + title(called) + title("TRICKLE") + std::string(32, '\0') +
-                       item(0x10, UID_StandardApplicationContext) + item(0x20, context) + item(0x50, user);
+    std::string body = std::string("\0\x01\0\0", 4) + title(called) + title("TRICKLE") + std::string(32, '\0') + items;
     std::string pdu = std::string("\x01\0", 2);
     pdu += static_cast<char>(body.size() >> 24);
     pdu += static_cast<char>((body.size() >> 16) & 0xFF);
     pdu += static_cast<char>((body.size() >> 8) & 0xFF);
     pdu += static_cast<char>(body.size() & 0xFF);
     return pdu + body;
+}
+
+// A well-formed association request for verification, called to the title.
+std::string AssociationRequest(const std::string& called)
+{
+    return AssociationRequestOf(called, ApplicationContextItem() + PduItem(0x20, VerificationContextBody()) +
+                                            PduItem(0x50, UserInformationBody()));
 }
 
 TEST_F(OurStorageScp, APeerTricklingItsRequestDelaysOnlyItselfAndIsCutOff)
@@ -632,6 +705,9 @@ TEST_F(OurStorageScp, AnAssociationEndsAtItsOverallBoundThoughThePeerKeepsTalkin
     EXPECT_GT(answered, 0);
     if (scu.isConnected())
         scu.abortAssociation();
+    // Ended for its time, and said so.
+    EXPECT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), "with CHATTY at 127.0.0.1: its time of 2 s passed"); }))
+        << ::testing::PrintToString(Errors());
     // The SCP serves the next association as before.
     std::string out;
     const std::string echoscu = peertest::FindTool("echoscu");
@@ -803,12 +879,6 @@ OFCondition SendFragment(T_ASC_Association* assoc, T_ASC_PresentationContextID i
     list.count = 1;
     list.pdv = &pdv;
     return DUL_WritePDVs(&assoc->DULassociation, &list);
-}
-
-bool AnyErrorHas(const std::vector<std::string>& errors, const std::string& part)
-{
-    return std::any_of(errors.begin(), errors.end(),
-                       [&](const std::string& error) { return error.find(part) != std::string::npos; });
 }
 
 // A peer sends what the DICOM library throws on while it reads it (a
@@ -1223,6 +1293,231 @@ TEST_F(OurStorageScp, AConnectionWithoutItsRequestIsClosedAfterTheRequestTime)
     ::close(fd);
 }
 
+// The connections that the SCP reported as without a request, by its
+// notifications: how many notifications, how many connections they sum.
+struct TNoRequestReports {
+    int Notifications = 0;
+    int Connections = 0;
+    std::vector<std::string> Texts;
+};
+
+TNoRequestReports NoRequestReports(const std::vector<std::string>& errors)
+{
+    TNoRequestReports reports;
+    for (const auto& error : errors) {
+        if (error.rfind("An association request was not received.", 0) != 0)
+            continue;
+        ++reports.Notifications;
+        reports.Texts.push_back(error);
+        const std::size_t many = error.find(" from ");
+        const std::string rest = many == std::string::npos ? std::string() : error.substr(many + 6);
+        reports.Connections += !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) &&
+                                       rest.find(" connections of ") != std::string::npos
+                                   ? std::stoi(rest)
+                                   : 1;
+    }
+    return reports;
+}
+
+// A connection that brings no whole association request (a port check that
+// connects and closes, two bytes, half a request left hanging) is reported
+// with the cause, never as a request of nothing refused for its title.
+TEST_F(OurStorageScp, AConnectionWithoutARequestIsReportedWithItsCause)
+{
+    const std::string request = AssociationRequest(config.AETitle);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool close;  // closed by the test after its bytes; else left to the SCP
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a connect and close", "", true, "from 127.0.0.1: no request received; closed by the peer"},
+        {"two bytes and close", request.substr(0, 2), true, "from 127.0.0.1: no request received; closed by the peer"},
+        {"half a request", request.substr(0, request.size() / 2), false,
+         "from 127.0.0.1: no request received; the request time of 2 s passed"},
+    };
+    config.TimeoutSeconds = 60;
+    config.StorageScpRequestSeconds = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.StorageScpPort = peertest::FreePort();
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            errors_.clear();
+        }
+        StartScp();
+        const int fd = ConnectTo(config.StorageScpPort);
+        ASSERT_GE(fd, 0);
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+        }
+        if (c.close)
+            ::close(fd);
+        EXPECT_TRUE(WaitUntil([&] { return NoRequestReports(Errors()).Notifications >= 1; }, 120));
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0], std::string("An association request was not received. ") + c.cause);
+        if (!c.close) {
+            EXPECT_TRUE(ClosedByPeer(fd));
+            ::close(fd);
+        }
+        scp.reset();
+    }
+}
+
+// A burst of connections without a request (a monitor, a scan) is reported
+// summed: one notification at once and the rest together, not one each.
+TEST_F(OurStorageScp, ConnectionsWithoutARequestAreReportedSummed)
+{
+    config.TimeoutSeconds = 60;
+    StartScp();
+    constexpr int kConnections = 50;
+    for (int i = 0; i < kConnections; ++i) {
+        const int fd = ConnectTo(config.StorageScpPort, i % 2 ? "127.0.0.2" : "127.0.0.3");
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return NoRequestReports(Errors()).Connections >= kConnections; }, 120))
+        << ::testing::PrintToString(NoRequestReports(Errors()).Texts);
+    const TNoRequestReports reports = NoRequestReports(Errors());
+    EXPECT_EQ(reports.Connections, kConnections);
+    EXPECT_LE(reports.Notifications, 3) << ::testing::PrintToString(reports.Texts);
+    const std::string& summed = reports.Texts.back();
+    EXPECT_NE(summed.find("connections of 2 addresses (127.0.0."), std::string::npos) << summed;
+    EXPECT_NE(summed.find("closed by the peer"), std::string::npos) << summed;
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("is not ours"), std::string::npos) << error;
+}
+
+// ---- Requests and messages out of order ----
+
+// The first bytes the SCP sends on the connection until it closes it, or
+// until the wait ends.
+std::string AnswerUntilClosed(int fd, int seconds)
+{
+    timeval wait{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[256];
+    while (true) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return got == 0 ? answer : answer + "<no end>";
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// An ill-formed association request is answered at once with an A-ABORT of
+// the service provider for an invalid PDU parameter value, and the SCP
+// closes the connection, long before its request time; the SCP serves on.
+TEST_F(OurStorageScp, AnIllFormedAssociationRequestIsAbortedAtOnce)
+{
+    const std::string context = PduItem(0x20, VerificationContextBody());
+    const std::string user = PduItem(0x50, UserInformationBody());
+    const std::string longName = std::string(UID_StandardApplicationContext) + std::string(60, '1');
+    struct Case {
+        const char* what;
+        std::string items;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a presentation context item whose length runs past the request",
+         ApplicationContextItem() + user + PduItem(0x20, VerificationContextBody(), VerificationContextBody().size() + 40),
+         "an item's length runs past the end of the request"},
+        {"a presentation context whose sub-item runs past the item",
+         ApplicationContextItem() +
+             PduItem(0x20, std::string("\x01\0\0\0", 4) + PduItem(0x30, UID_VerificationSOPClass, 200)) + user,
+         "a presentation context item's sub-item runs past the item"},
+        {"an over-long application context name", PduItem(0x10, longName) + context + user,
+         "the application context name is 81 bytes long (1 to 64)"},
+        {"a user information item whose length runs past the request",
+         ApplicationContextItem() + context + PduItem(0x50, UserInformationBody(), UserInformationBody().size() + 40),
+         "an item's length runs past the end of the request"},
+        {"an over-long maximum length sub-item",
+         ApplicationContextItem() + context + PduItem(0x50, PduItem(0x51, std::string("\0\0\x40\0\0\0\0\0", 8))),
+         "the maximum length sub-item is 8 bytes long (4)"},
+    };
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 120;
+    StartScp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = ConnectTo(config.StorageScpPort);
+        ASSERT_GE(fd, 0);
+        const std::string request = AssociationRequestOf(config.AETitle, c.items);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        // Well within the request time of two minutes.
+        const std::string answer = AnswerUntilClosed(fd, 60);
+        ::close(fd);
+        EXPECT_EQ(answer, std::string("\x07\0\0\0\0\x04\0\0\x02\x06", 10))
+            << "A-ABORT, source service provider, reason invalid PDU parameter value";
+        EXPECT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), c.fault); })) << ::testing::PrintToString(Errors());
+    }
+    for (const auto& error : Errors())
+        EXPECT_NE(error.find("its request is ill-formed"), std::string::npos) << error;
+    // The well-formed request is accepted as before.
+    const int fd = ConnectTo(config.StorageScpPort);
+    ASSERT_GE(fd, 0);
+    const std::string request = AssociationRequest(config.AETitle);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval wait{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    unsigned char type = 0;
+    EXPECT_EQ(::recv(fd, &type, 1, 0), 1);
+    EXPECT_EQ(type, 0x02) << "A-ASSOCIATE-AC";
+    ::close(fd);
+}
+
+// A data set sent on another presentation context than its command is not
+// stored: the association is aborted at once, the object reported.
+TEST_F(OurStorageScp, ADataSetOnAnotherContextThanItsCommandEndsTheAssociation)
+{
+    config.TimeoutSeconds = 60;
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.35.1";
+    DcmFileFormat image;
+    ASSERT_TRUE(LoadObject(image, kVlPhotographic, uid, 256));
+    const std::string stored = source.Path + "/dataset.dcm";
+    ASSERT_TRUE(image.getDataset()->saveFile(stored.c_str(), EXS_LittleEndianExplicit).good());
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic, nullptr,
+                            kXRay3DCraniofacial));
+    const T_ASC_PresentationContextID other = ASC_findAcceptedPresentationContextID(own.assoc, kXRay3DCraniofacial);
+    ASSERT_NE(other, 0);
+    ASSERT_NE(other, own.id);
+    const std::string command = StoreCommandBytes(source.Path, kVlPhotographic, uid, own.assoc->nextMsgID++);
+    ASSERT_FALSE(command.empty());
+    ASSERT_TRUE(SendFragment(own.assoc, own.id, true, command).good());
+    ASSERT_TRUE(SendFragment(own.assoc, other, false, ReadBytes(stored)).good());
+    T_DIMSE_Message response{};
+    T_ASC_PresentationContextID responseId = 0;
+    const OFCondition answered = DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 60, &responseId, &response, nullptr);
+    EXPECT_EQ(answered, DUL_PEERABORTEDASSOCIATION) << answered.text();
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    EXPECT_TRUE(WaitUntil([&] {
+        return AnyErrorHas(Errors(), "the data set of " + uid + " came on presentation context " +
+                                         std::to_string(other) + ", its command on " + std::to_string(own.id));
+    })) << ::testing::PrintToString(Errors());
+}
+
+// The end of an association that waits too long, and of objects in flight
+// when the SCP stops, name their cause.
+TEST_F(OurStorageScp, AnAssociationIdleBetweenCommandsIsEndedWithItsCause)
+{
+    config.TimeoutSeconds = 4;
+    config.StorageScpRequestSeconds = 2;  // the idle time: the larger of half the time-out and this
+    StartScp();
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "IDLER", config.AETitle, kVlPhotographic));
+    EXPECT_TRUE(WaitUntil([&] { return !Errors().empty(); }, 120));
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "An association was aborted. with IDLER at 127.0.0.1: it sent no command within the idle "
+                         "time of 2 s");
+}
+
 // ---- What a killed receiver leaves ----
 
 // A receiver in a process of its own is killed while a 32 MB object arrives:
@@ -1345,6 +1640,7 @@ TEST_F(OurStorageScp, TheListenersTakeConnectionsOnTheConfiguredAddressAlone)
         {"127.0.0.1", true, false, "127.0.0.1:"},
         {"127.0.0.2", false, true, "127.0.0.2:"},
         {"0.0.0.0", true, true, "0.0.0.0:"},
+        {" 127.0.0.2 ", false, true, "127.0.0.2:"},  // blanks typed around the address
     };
     const std::string ss = peertest::FindTool("ss");
     for (const Case& c : cases) {
@@ -1589,6 +1885,188 @@ TEST_F(OurStorageScp, ACrowdOfAddressesHoldingTheWorkersLeavesAnotherPeersStoreS
     }
 }
 
+// A modality keeps one association open and stores an image as it acquires
+// one, pausing between them, while 256 silent connections from 64 other
+// addresses hold every worker and open again as they are closed: the SCP
+// takes workers back from connections that never completed an association
+// (and from addresses over their share) before an association that has
+// stored images, so every image of the modality is stored on its one
+// association.
+TEST_F(OurStorageScp, ASenderPausingBetweenImagesKeepsItsAssociationUnderACrowd)
+{
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 60;
+    StartScp();
+    PeerCrowd crowd(PeerCrowd::TKind::Silent, config.StorageScpPort, 64, 4, config.AETitle);
+    ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
+    TOwnAssociation modality;
+    ASSERT_TRUE(modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic));
+    const std::string prefix = "1.2.826.0.1.3680043.2.1125.41.34.";
+    EXPECT_EQ(StoreAsAcquired(modality, kVlPhotographic, source.Path, prefix, 4, std::chrono::seconds(2)),
+              std::vector<int>(4, 0));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(fs::exists(Stored(prefix + std::to_string(k))));
+    EXPECT_TRUE(crowd.Holding());
+    EXPECT_GT(crowd.Closed(), 256) << "the crowd was to go on being cut while the modality paused";
+    modality.Release();
+    crowd.End();
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
+}
+
+// Reads one whole PDU off the socket: its type, 0 when the read failed.
+unsigned char ReadPdu(int fd)
+{
+    unsigned char head[6] = {};
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::recv(fd, head + got, sizeof head - got, 0);
+        if (n <= 0)
+            return 0;
+        got += static_cast<std::size_t>(n);
+    }
+    std::size_t left = std::size_t(head[2]) << 24 | std::size_t(head[3]) << 16 | std::size_t(head[4]) << 8 | head[5];
+    char buffer[4096];
+    while (left > 0) {
+        const ssize_t n = ::recv(fd, buffer, std::min(left, sizeof buffer), 0);
+        if (n <= 0)
+            return 0;
+        left -= static_cast<std::size_t>(n);
+    }
+    return head[0];
+}
+
+// A C-ECHO-RQ on the verification context (1) of AssociationRequest, as one
+// P-DATA-TF PDU.
+std::string EchoRequestPdu(Uint16 messageId)
+{
+    const auto element = [](Uint16 group, Uint16 tag, const std::string& value) {
+        std::string out;
+        for (const Uint16 v : {group, tag}) {
+            out += static_cast<char>(v & 0xFF);
+            out += static_cast<char>(v >> 8);
+        }
+        const auto length = static_cast<Uint32>(value.size());
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((length >> (8 * i)) & 0xFF);
+        return out + value;
+    };
+    const auto us = [](Uint16 v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    std::string uid = UID_VerificationSOPClass;
+    if (uid.size() % 2)
+        uid += '\0';
+    const std::string body = element(0x0000, 0x0002, uid) + element(0x0000, 0x0100, us(0x0030)) +
+                             element(0x0000, 0x0110, us(messageId)) + element(0x0000, 0x0800, us(0x0101));
+    const auto groupLength = static_cast<Uint32>(body.size());
+    std::string lengthValue;
+    for (int i = 0; i < 4; ++i)
+        lengthValue += static_cast<char>((groupLength >> (8 * i)) & 0xFF);
+    const std::string command = element(0x0000, 0x0000, lengthValue) + body;
+    const auto big = [](Uint32 v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF),
+                           static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    };
+    const std::string pdv = big(static_cast<Uint32>(command.size() + 2)) + std::string("\x01\x03", 2) + command;
+    return std::string("\x04\0", 2) + big(static_cast<Uint32>(pdv.size())) + pdv;
+}
+
+// Associations from one address that echo every period and store nothing,
+// each opened again when the SCP ends it, until the test ends them.
+class ChattyPeers {
+public:
+    ChattyPeers(int port, const std::string& called, const char* from, int count, std::chrono::milliseconds period)
+    {
+        for (int i = 0; i < count; ++i)
+            Threads.emplace_back([=, this] { Run(port, AssociationRequest(called), from, period); });
+    }
+    ~ChattyPeers()
+    {
+        Quit = true;
+        for (auto& thread : Threads)
+            thread.join();
+    }
+    // Echoes answered so far, and associations the SCP ended.
+    int Answered() const { return AnsweredCount.load(); }
+    int Ended() const { return EndedCount.load(); }
+
+private:
+    void Run(int port, const std::string& request, const char* from, std::chrono::milliseconds period)
+    {
+        Uint16 id = 1;
+        while (!Quit.load()) {
+            const int fd = ConnectTo(port, from);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            timeval wait{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            bool up = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
+                      ReadPdu(fd) == 0x02;
+            while (up && !Quit.load()) {
+                for (auto slept = std::chrono::milliseconds(0); slept < period && !Quit.load();
+                     slept += std::chrono::milliseconds(10))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const std::string echo = EchoRequestPdu(id++);
+                up = !Quit.load() &&
+                     ::send(fd, echo.data(), echo.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(echo.size()) &&
+                     ReadPdu(fd) == 0x04;
+                if (up)
+                    ++AnsweredCount;
+            }
+            if (!Quit.load())
+                ++EndedCount;
+            ::close(fd);
+        }
+    }
+
+    std::atomic<bool> Quit{false};
+    std::atomic<int> AnsweredCount{0};
+    std::atomic<int> EndedCount{0};
+    std::vector<std::thread> Threads;
+};
+
+// With every worker held by associations (one address echoing more often
+// than the modality stores, over its share of the workers) and other peers
+// waiting, the ones given up are the echoing associations: the modality's,
+// which has stored images, is the last to go, although it is idle longer.
+TEST_F(OurStorageScp, AnAssociationThatStoresOutlastsBusierOnesThatStoreNothing)
+{
+    if (storescu.empty())
+        GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    StartScpWithWorkers(4);
+    TOwnAssociation modality;
+    ASSERT_TRUE(modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic));
+    ChattyPeers chatty(config.StorageScpPort, config.AETitle, "127.0.0.2", 3, std::chrono::milliseconds(1300));
+    ASSERT_TRUE(WaitUntil([&] { return chatty.Answered() >= 3; }, 120)) << chatty.Answered() << " echoes answered";
+    std::atomic<bool> storing{true};
+    std::atomic<int> others{0};
+    std::atomic<int> othersStored{0};
+    std::thread visitors([&] {
+        while (storing.load()) {
+            const int k = ++others;
+            const std::string uid = "1.2.826.0.1.3680043.2.1125.41.37.2." + std::to_string(k);
+            std::string out;
+            if (StoreScu({WriteObject(source.Path, kVlPhotographic, uid)}, out, {"-to", "120", "-ta", "120"}) == 0 &&
+                fs::exists(Stored(uid)))
+                ++othersStored;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const std::string prefix = "1.2.826.0.1.3680043.2.1125.41.37.1.";
+    EXPECT_EQ(StoreAsAcquired(modality, kVlPhotographic, source.Path, prefix, 4, std::chrono::seconds(2)),
+              std::vector<int>(4, 0));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(fs::exists(Stored(prefix + std::to_string(k))));
+    storing = false;
+    visitors.join();
+    modality.Release();
+    EXPECT_EQ(othersStored.load(), others.load()) << "every other peer's store was to be served";
+    EXPECT_GE(chatty.Ended(), 1) << "the echoing associations were to give their workers up";
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
+}
+
 // A sender that pauses for 1.5 s after every quarter megabyte it sends.
 HeldLayer PacedLayer()
 {
@@ -1607,11 +2085,7 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
 {
     if (storescu.empty())
         GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
-    config.StorageScpMaxAssociations = 4;
-    config.StorageScpMaxAssociationsPerPeer = 4;
-    config.TimeoutSeconds = 120;
-    config.StorageScpRequestSeconds = 60;
-    StartScp();
+    StartScpWithWorkers(4);
     const std::string uid = "1.2.826.0.1.3680043.2.1125.41.32.1";
     DcmFileFormat big;
     ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 2u << 20));
@@ -1642,6 +2116,30 @@ TEST_F(OurStorageScp, AnObjectSentSlowlyButSteadilyIsNeverCut)
     EXPECT_TRUE(fs::exists(Stored(uid)));
     for (const auto& error : Errors())
         EXPECT_EQ(error.find("STEADY"), std::string::npos) << error;
+}
+
+// An object in flight when the SCP stops is reported as lost for the stop.
+TEST_F(OurStorageScp, AnObjectInFlightWhenTheScpStopsIsReportedAsStopped)
+{
+    config.TimeoutSeconds = 120;
+    StartScp();
+    const std::string uid = "1.2.826.0.1.3680043.2.1125.41.36.1";
+    DcmFileFormat big;
+    ASSERT_TRUE(LoadObject(big, kXRay3DCraniofacial, uid, 2u << 20));
+    HeldLayer layer = PacedLayer();
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SLOW", config.AETitle, kXRay3DCraniofacial, &layer));
+    std::atomic<int> status{0};
+    std::thread sender([&] { status = own.Store(kXRay3DCraniofacial, uid, big.getDataset()); });
+    // Stopped while the object is on its way (its partial file is there).
+    EXPECT_TRUE(WaitUntil([&] { return !NoPartFilesLeft(); }, 120));
+    scp->Stop();
+    sender.join();
+    EXPECT_EQ(status.load(), -1);
+    EXPECT_FALSE(fs::exists(Stored(uid)));
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "A received object was lost. " + uid + ": the storage SCP was stopping");
 }
 
 // A request over the address's share is refused as a temporary local limit

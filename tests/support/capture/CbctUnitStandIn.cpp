@@ -7,6 +7,8 @@
 //   cut         as exam, but the volume frame stops halfway and the
 //               connection closes
 //   silent      send the active device, then nothing at all
+//   once        send the active device; on message 7 send one status, then
+//               nothing more (the connection stays open)
 //   late        greet (the active device, its information) only once
 //               message 7 came, as a slow line may deliver it, then nothing
 //   malformed   send the active device, then, on message 7, a frame of an
@@ -178,6 +180,10 @@ int main(int argc, char** argv)
             continue;
         }
         if (number != 7 || script == "silent" || script == "late") {
+            continue;
+        }
+        if (script == "once") {
+            SendAll(link, EncodeFrame(kStatus, StatusPayload(2, 1, 5)));
             continue;
         }
         if (script == "malformed") {
