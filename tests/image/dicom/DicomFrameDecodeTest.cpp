@@ -3,7 +3,10 @@
 // library's, each against the same frames decoded whole by the toolkit's own
 // programs and against the uncompressed file.
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,165 @@ TEST(DicomFrameDecoding, RunLengthAndJpegLsFramesGiveTheSamplesOfTheWholeDecode)
             EXPECT_EQ(image->type, reference->type);
             for (unsigned f = 0; f < c.Frames; ++f)
                 EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f)) << "frame " << f;
+        }
+    }
+}
+
+// Samples that compress poorly (a frame of them takes several kilobytes
+// compressed), each frame its own.
+ImageSpec NoisySpec(const char* photometric, unsigned samples, unsigned allocated, unsigned stored, unsigned frames)
+{
+    ImageSpec spec;
+    spec.photometric = photometric;
+    spec.samplesPerPixel = samples;
+    spec.bitsAllocated = allocated;
+    spec.bitsStored = stored;
+    spec.width = 48;
+    spec.height = 40;
+    spec.frames = frames;
+    std::uint32_t state = 12345;
+    for (std::size_t k = 0; k < std::size_t{spec.width} * spec.height * samples * frames; ++k) {
+        state = state * 1103515245u + 12345u;
+        spec.samples.push_back(static_cast<std::int32_t>((state >> 8) & ((1u << stored) - 1)));
+    }
+    return spec;
+}
+
+// Compresses PLAIN with the toolkit's encoder, its fragments at most a
+// kilobyte each and the basic offset table left empty.
+void CompressInSmallFragments(const std::string& encoder, const std::string& plain, const std::string& out)
+{
+    RunToolkitProgram(encoder + " +fs 1 -ot", plain, out);
+}
+
+// The fragments of a compressed file's pixel data (the offset table first).
+DcmPixelSequence* PixelFragments(DcmFileFormat& file)
+{
+    DcmElement* element = nullptr;
+    DcmPixelSequence* sequence = nullptr;
+    DcmDataset* data = file.getDataset();
+    if (data->findAndGetElement(DCM_PixelData, element).bad() ||
+        static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(data->getOriginalXfer(), nullptr, sequence)
+            .bad())
+        return nullptr;
+    return sequence;
+}
+
+const struct TFragmentedCase {
+    const char* Name;
+    const char* Encoder;
+    const char* Renderer;
+    const char* Photometric;
+    unsigned Samples;
+    unsigned Allocated;
+    unsigned Stored;
+} kFragmentedCases[] = {
+    {"jpeg grey8", "dcmcjpeg", "dcmj2pnm", "MONOCHROME2", 1, 8, 8},
+    {"jpeg grey12", "dcmcjpeg", "dcmj2pnm", "MONOCHROME2", 1, 16, 12},
+    {"jpeg rgb8", "dcmcjpeg", "dcmj2pnm", "RGB", 3, 8, 8},
+    {"jpeg-ls grey8", "dcmcjpls", "dcml2pnm", "MONOCHROME2", 1, 8, 8},
+    {"jpeg-ls inverted16", "dcmcjpls", "dcml2pnm", "MONOCHROME1", 1, 16, 16},
+    {"jpeg-ls rgb8", "dcmcjpls", "dcml2pnm", "RGB", 3, 8, 8},
+};
+
+// Frames that span several fragments, with an empty basic offset table, as
+// the standard allows: every frame is the toolkit's own rendering of all
+// frames and the frame of the uncompressed file.
+TEST(DicomFrameDecoding, FramesSpanningFragmentsWithAnEmptyOffsetTableGiveTheToolkitsFrames)
+{
+    for (const TFragmentedCase& c : kFragmentedCases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        const ImageSpec spec = NoisySpec(c.Photometric, c.Samples, c.Allocated, c.Stored, 3);
+        const std::string plain = folder.File("plain.dcm"), fragmented = folder.File("fragmented.dcm");
+        SaveFile(*MakeImage(spec), plain);
+        CompressInSmallFragments(c.Encoder, plain, fragmented);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(fragmented.c_str()).good());
+        DcmPixelSequence* sequence = PixelFragments(file);
+        ASSERT_TRUE(sequence);
+        ASSERT_GT(sequence->card(), 2u * spec.frames) << "each frame spans fragments";
+        DcmPixelItem* table = nullptr;
+        ASSERT_TRUE(sequence->getItem(table, 0).good());
+        ASSERT_EQ(table->getLength(), 0u);
+
+        CSafePtr<CImage> reference = LoadDicomImage(plain.c_str());
+        CSafePtr<CImage> image = LoadDicomImage(fragmented.c_str());
+        ASSERT_EQ(image->frameCount, spec.frames);
+        const bool colour = image->type == CImage::TypeColour;
+        const bool inverse = std::string(c.Photometric) == "MONOCHROME1";
+        const std::vector<RenderedPicture> rendered =
+            RenderFramesWithToolkit(c.Renderer, fragmented, folder.File("frame"),
+                                    "+opn " + std::to_string(image->bits) + (inverse ? " +P" : ""), spec.frames);
+        ASSERT_EQ(rendered.size(), spec.frames);
+        for (unsigned f = 0; f < spec.frames; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f + 1));
+            std::vector<long> expected = rendered[f].samples;
+            ASSERT_EQ(rendered[f].channels, colour ? 3u : 1u);
+            if (inverse)
+                for (long& v : expected)
+                    v = (1L << image->bits) - 1 - v;
+            std::vector<long> samples = FrameSamples(*image, f);
+            if (colour)  // the image holds blue, green, red
+                for (std::size_t k = 0; k + 2 < samples.size(); k += 3)
+                    std::swap(samples[k], samples[k + 2]);
+            EXPECT_EQ(samples, expected);
+            EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f));
+        }
+    }
+}
+
+// The reason the toolkit's decompressor gives for pixel data it cannot
+// decompress ("F: REASON: decompressing file: ..." on its error output);
+// empty when it names none.
+std::string ToolkitDecompressReason(const std::string& tool, const std::string& path, const std::string& out)
+{
+    const std::string errors = out + ".errors";
+    const std::string command = tool + " '" + path + "' '" + out + "' >/dev/null 2>'" + errors + "'";
+    if (std::system(command.c_str()) == 0)
+        return std::string();
+    std::ifstream in(errors);
+    const std::string marker = ": decompressing file: ";
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t at = line.find(marker); at != std::string::npos && line.rfind("F: ", 0) == 0)
+            return line.substr(3, at - 3);
+    return std::string();
+}
+
+// A JPEG-LS file whose first or later frame lost its coded bytes is refused
+// with the decoder's own reason, the one the toolkit's decompressor names,
+// not the status word alone.
+TEST(DicomFrameDecoding, FrameTheDecoderRefusesIsRefusedWithItsReason)
+{
+    for (const unsigned damagedFrame : {1u, 3u}) {
+        SCOPED_TRACE("damaged frame " + std::to_string(damagedFrame));
+        TempFolder folder;
+        const ImageSpec spec = NoisySpec("MONOCHROME2", 1, 8, 8, 3);
+        const std::string plain = folder.File("plain.dcm"), compressed = folder.File("compressed.dcm");
+        SaveFile(*MakeImage(spec), plain);
+        RunToolkitProgram("dcmcjpls", plain, compressed);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(compressed.c_str()).good());
+        DcmPixelSequence* sequence = PixelFragments(file);
+        ASSERT_TRUE(sequence);
+        DcmPixelItem* item = nullptr;
+        ASSERT_TRUE(sequence->getItem(item, damagedFrame).good());
+        Uint8* bytes = nullptr;
+        ASSERT_TRUE(item->getUint8Array(bytes).good());
+        std::vector<Uint8> cut(bytes, bytes + 66);
+        cut.push_back(0xFF);
+        cut.push_back(0xD9);
+        ASSERT_TRUE(item->putUint8Array(cut.data(), static_cast<unsigned long>(cut.size())).good());
+        const std::string damaged = folder.File("damaged.dcm");
+        ASSERT_TRUE(file.saveFile(damaged.c_str(), EXS_JPEGLSLossless).good());
+        const std::string reason = ToolkitDecompressReason("dcmdjpls", damaged, folder.File("whole.dcm"));
+        ASSERT_FALSE(reason.empty()) << "the toolkit's decompressor names no reason";
+        try {
+            LoadDicomImage(damaged.c_str());
+            ADD_FAILURE() << "the damaged file loads";
+        } catch (const eDcmFileExcpt& e) {
+            EXPECT_NE(e.GetMessage().find("(the decoder reports: " + reason + ")"), std::string::npos)
+                << e.GetMessage();
         }
     }
 }
