@@ -846,12 +846,15 @@ private:
     bool ExtendedOffsets(unsigned long frames, std::vector<std::uint64_t>& starts)
     {
         DcmElement* element = nullptr;
-        Uint8* bytes = nullptr;
+        std::vector<Uint8> bytes(8 * frames);
+        // The words in little-endian order, whatever the machine's.
         if (Data.findAndGetElement(DCM_ExtendedOffsetTable, element).bad() || !element ||
-            element->getLength() != 8 * frames || element->getUint8Array(bytes).bad() || !bytes)
+            element->getLength() != 8 * frames ||
+            element->getPartialValue(bytes.data(), 0, static_cast<Uint32>(bytes.size()), nullptr, EBO_LittleEndian)
+                .bad())
             return false;
         for (unsigned long f = 0; f < frames; ++f) {
-            starts.push_back(LittleEndian(bytes + 8 * f, 8));
+            starts.push_back(LittleEndian(bytes.data() + 8 * f, 8));
             if (f > 0 && starts[f] <= starts[f - 1])
                 return false;
         }

@@ -3,11 +3,18 @@
 // library's, each against the same frames decoded whole by the toolkit's own
 // programs and against the uncompressed file.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +23,7 @@
 #include "image/Image.h"
 #include "image/dicom/DicomRle.h"
 #include "image/dicom/ImageDcm.h"
+#include "support/Sanitizers.h"
 #include "support/dicom/DicomFixtures.h"
 #include "support/dicom/FrameSamples.h"
 
@@ -203,6 +211,157 @@ TEST(DicomFrameDecoding, FramesSpanningFragmentsWithAnEmptyOffsetTableGiveTheToo
             EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f));
         }
     }
+}
+
+// Rewrites a file written by CompressInSmallFragments: two bytes follow the
+// end of image of each frame's last fragment (which readers skip, so that
+// the markers no longer tell where a frame ends), and with EXTENDED the
+// Extended Offset Table gives where each frame starts and how long it is.
+void SpoilFrameEnds(const std::string& in, const std::string& out, bool extended)
+{
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(in.c_str()).good());
+    DcmPixelSequence* sequence = PixelFragments(file);
+    ASSERT_TRUE(sequence);
+    std::vector<unsigned long> firsts;
+    for (unsigned long i = 1; i < sequence->card(); ++i) {
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        ASSERT_TRUE(sequence->getItem(item, i).good() && item->getUint8Array(bytes).good());
+        if (bytes[0] == 0xFF && bytes[1] == 0xD8)
+            firsts.push_back(i);
+    }
+    for (std::size_t f = 0; f < firsts.size(); ++f) {
+        const unsigned long last = f + 1 < firsts.size() ? firsts[f + 1] - 1 : sequence->card() - 1;
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        ASSERT_TRUE(sequence->getItem(item, last).good() && item->getUint8Array(bytes).good());
+        std::vector<Uint8> longer(bytes, bytes + item->getLength());
+        longer.push_back(0x55);
+        longer.push_back(0x55);
+        ASSERT_TRUE(item->putUint8Array(longer.data(), static_cast<unsigned long>(longer.size())).good());
+    }
+    if (extended) {
+        std::vector<Uint64> offsets, lengths;
+        Uint64 offset = 0;
+        for (unsigned long i = 1; i < sequence->card(); ++i) {
+            DcmPixelItem* item = nullptr;
+            ASSERT_TRUE(sequence->getItem(item, i).good());
+            if (std::find(firsts.begin(), firsts.end(), i) != firsts.end()) {
+                offsets.push_back(offset);
+                lengths.push_back(0);
+            }
+            lengths.back() += item->getLength();
+            offset += item->getLength() + 8;
+        }
+        auto* table = new DcmOther64bitVeryLong(DcmTag(DCM_ExtendedOffsetTable, EVR_OV));
+        auto* tableLengths = new DcmOther64bitVeryLong(DcmTag(DCM_ExtendedOffsetTableLengths, EVR_OV));
+        ASSERT_TRUE(table->putUint64Array(offsets.data(), static_cast<unsigned long>(offsets.size())).good());
+        ASSERT_TRUE(
+            tableLengths->putUint64Array(lengths.data(), static_cast<unsigned long>(lengths.size())).good());
+        ASSERT_TRUE(file.getDataset()->insert(table).good());
+        ASSERT_TRUE(file.getDataset()->insert(tableLengths).good());
+    }
+    ASSERT_TRUE(file.saveFile(out.c_str(), file.getDataset()->getOriginalXfer()).good());
+}
+
+// Frames whose ends the markers do not show are found through the Extended
+// Offset Table where there is one, else the pixel data are decoded whole:
+// either way every frame is the one of the uncompressed file.
+TEST(DicomFrameDecoding, FramesTheMarkersDoNotEndAreFoundByTheExtendedOffsetTableOrReadWhole)
+{
+    for (const TFragmentedCase& c : {kFragmentedCases[1], kFragmentedCases[3]}) {
+        for (const bool extended : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (extended ? " with" : " without") + " an extended offset table");
+            TempFolder folder;
+            const ImageSpec spec = NoisySpec(c.Photometric, c.Samples, c.Allocated, c.Stored, 3);
+            const std::string plain = folder.File("plain.dcm"), fragmented = folder.File("fragmented.dcm");
+            const std::string spoilt = folder.File("spoilt.dcm");
+            SaveFile(*MakeImage(spec), plain);
+            CompressInSmallFragments(c.Encoder, plain, fragmented);
+            SpoilFrameEnds(fragmented, spoilt, extended);
+            CSafePtr<CImage> reference = LoadDicomImage(plain.c_str());
+            CSafePtr<CImage> image = LoadDicomImage(spoilt.c_str());
+            ASSERT_EQ(image->frameCount, spec.frames);
+            for (unsigned f = 0; f < spec.frames; ++f)
+                EXPECT_EQ(FrameSamples(*image, f), FrameSamples(*reference, f)) << "frame " << f + 1;
+        }
+    }
+}
+
+// The process's address space now.
+std::uint64_t AddressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            std::uint64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        std::getline(status, key);
+    }
+    return 0;
+}
+
+// Loads PATH in a forked child whose address space may grow by HEADROOM
+// bytes; the child's exit code: 0 when it loaded FRAMES frames, 1 when the
+// load failed, 2 when no limit could be set.
+int LoadUnderAddressLimit(const std::string& path, std::uint64_t headroom, unsigned frames)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::uint64_t now = AddressSpaceBytes();
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + headroom);
+        if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        try {
+            CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+            _exit(image.Get() && image->frameCount == frames ? 0 : 1);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Frames spanning fragments are decoded one at a time into the image, found
+// by their markers or by the Extended Offset Table: the load's address space
+// grows by less than twice the image, which the whole pixel data decoded
+// beside the image alone would fill.
+TEST(DicomFrameDecoding, FramesSpanningFragmentsAreDecodedOneAtATime)
+{
+    if (testsupport::kAllocatorReplaced)
+        GTEST_SKIP() << "the sanitizer's allocator reserves address space of its own";
+    TempFolder folder;
+    ImageSpec spec;  // a ramp, which compresses well
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    spec.width = 512;
+    spec.height = 512;
+    spec.frames = 96;
+    const std::uint64_t imageBytes = std::uint64_t{spec.width} * spec.height * 2 * spec.frames;
+    const std::string plain = folder.File("plain.dcm");
+    SaveFile(*MakeImage(spec), plain);
+    const std::string markers = folder.File("markers.dcm"), extended = folder.File("extended.dcm");
+    RunToolkitProgram("dcmcjpeg +fs 64 -ot", plain, markers);
+    SpoilFrameEnds(markers, extended, true);
+    std::filesystem::remove(plain);
+    const std::uint64_t headroom = 2 * imageBytes - imageBytes / 16;
+    for (const std::string& path : {markers, extended}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(LoadUnderAddressLimit(path, headroom, spec.frames), 0);
+    }
+    // The measure tells the roads apart: the whole decode does not fit.
+    const std::string whole = folder.File("whole.dcm");
+    SpoilFrameEnds(markers, whole, false);
+    EXPECT_EQ(LoadUnderAddressLimit(whole, headroom, spec.frames), 1);
 }
 
 // The reason the toolkit's decompressor gives for pixel data it cannot
