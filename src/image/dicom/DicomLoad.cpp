@@ -680,6 +680,30 @@ private:
     std::uint64_t FrameBytes = 0;
 };
 
+// Puts the samples of a frame coded at COLUMNS x ROWS, which the decoder
+// gave one coded row after the other from the start of the frame, each at
+// its place in the image's frame (what the image's frame has no room for
+// is left out), and makes the rest of the frame black.
+void PlaceCodedPicture(CImage& image, unsigned frame, unsigned columns, unsigned rows)
+{
+    unsigned char* buffer = image.GetFrameBuffer(frame);
+    if (!buffer)
+        return;
+    const std::size_t pixelBytes = image.bytesPerPixel;
+    const std::size_t from = std::size_t{columns} * pixelBytes;
+    const std::size_t to = std::size_t{image.width} * pixelBytes;
+    const std::size_t kept = std::min(from, to);
+    const unsigned placed = std::min(rows, image.height);
+    // Rows move up when the coded rows are the wider ones, down otherwise,
+    // so that no row is overwritten before it has moved.
+    for (unsigned k = 0; k < placed; ++k) {
+        const unsigned row = from >= to ? k : placed - 1 - k;
+        std::memmove(buffer + row * to, buffer + row * from, kept);
+        std::memset(buffer + row * to + kept, 0, to - kept);
+    }
+    std::memset(buffer + placed * to, 0, (image.height - placed) * to);
+}
+
 // The library's own reason why frame FRAME (from 0) of compressed pixel
 // data does not decode, as its frame decoder gives it, in the words that
 // follow a refusal's status (" (the decoder reports: ...)"); empty for
@@ -721,10 +745,54 @@ public:
     TCodedFrames(const TCodedFrames&) = delete;
     TCodedFrames& operator=(const TCodedFrames&) = delete;
 
-    // Finds the first fragment of each of FRAMES frames; false when the
-    // fragments do not tell them apart. With an empty basic offset table and
-    // frames that span fragments, the table is filled in.
+    // Finds the first fragment of each of FRAMES frames and the size its
+    // frame header gives; false when the fragments do not tell them apart.
+    // With an empty basic offset table and frames that span fragments, the
+    // table is filled in. The rest is asked before the library renders the
+    // pixel data, which may replace them by their decoded form.
     bool Locate(unsigned long frames)
+    {
+        Sizes.clear();
+        if (!LocateFirst(frames))
+            return false;
+        for (unsigned long f = 0; f < frames; ++f) {
+            std::pair<unsigned, unsigned> size{0, 0};
+            if (!ReadCodedSize(First[f], size.first, size.second))
+                size = {0, 0};
+            Sizes.push_back(size);
+        }
+        return true;
+    }
+
+    // The columns and rows the frame header of frame FRAME (from 0) gives;
+    // false when its first fragment holds none.
+    bool CodedSize(unsigned long frame, unsigned& columns, unsigned& rows) const
+    {
+        if (frame >= Sizes.size() || Sizes[frame].first == 0)
+            return false;
+        columns = Sizes[frame].first;
+        rows = Sizes[frame].second;
+        return true;
+    }
+
+    // The basic offset table as it was read.
+    void Restore()
+    {
+        if (!Filled)
+            return;
+        Filled = false;
+        DcmElement* element = nullptr;
+        auto* pixels = Data.findAndGetElement(DCM_PixelData, element).good() ? dynamic_cast<DcmPixelData*>(element)
+                                                                             : nullptr;
+        DcmPixelSequence* sequence = nullptr;
+        DcmPixelItem* table = nullptr;
+        if (pixels && pixels->getEncapsulatedRepresentation(Data.getOriginalXfer(), nullptr, sequence).good() &&
+            sequence && sequence->getItem(table, 0).good() && table)
+            table->putUint8Array(nullptr, 0);
+    }
+
+private:
+    bool LocateFirst(unsigned long frames)
     {
         First.clear();
         const E_TransferSyntax xfer = Data.getOriginalXfer();
@@ -776,64 +844,67 @@ public:
         return Fill(starts);
     }
 
-    // The first fragment of frame FRAME (from 0) as Locate found it; 0 when
-    // it found none.
-    unsigned long FirstFragment(unsigned long frame) const { return frame < First.size() ? First[frame] : 0; }
-
-    // The columns and rows the frame header of frame FRAME gives, from its
-    // first fragment; false when it holds no frame header.
-    bool CodedSize(unsigned long frame, unsigned& columns, unsigned& rows) const
+    // The columns and rows the frame header in fragment INDEX gives.
+    bool ReadCodedSize(unsigned long index, unsigned& columns, unsigned& rows) const
     {
         DcmPixelItem* item = nullptr;
-        if (!Sequence || frame >= First.size() || Sequence->getItem(item, First[frame]).bad() || !item)
+        if (Sequence->getItem(item, index).bad() || !item)
             return false;
-        const Uint32 length = std::min<Uint32>(item->getLength(), 65536);
-        std::vector<Uint8> bytes(length);
-        if (length < 4 || item->getPartialValue(bytes.data(), 0, length).bad() || bytes[0] != 0xFF ||
-            bytes[1] != 0xD8)
-            return false;
-        std::size_t pos = 2;
-        while (pos + 4 <= length) {
-            if (bytes[pos] != 0xFF)
+        // The frame header follows the first segments: the first 4 KB are
+        // read, and up to 64 KB when its walk runs out of them.
+        for (const Uint32 most : {Uint32{4096}, Uint32{65536}}) {
+            const Uint32 length = std::min<Uint32>(item->getLength(), most);
+            std::vector<Uint8> bytes(length);
+            if (length < 4 || item->getPartialValue(bytes.data(), 0, length).bad())
                 return false;
+            const int found = FrameHeaderSize(bytes.data(), length, columns, rows);
+            if (found >= 0)
+                return found == 1;
+            if (length == item->getLength())
+                return false;
+        }
+        return false;
+    }
+
+    // 1 when the markers from the start of image reach a frame header (of
+    // JPEG or JPEG-LS) of a size, 0 when they reach none, -1 when they run
+    // out of the bytes first.
+    static int FrameHeaderSize(const Uint8* bytes, std::size_t length, unsigned& columns, unsigned& rows)
+    {
+        if (bytes[0] != 0xFF || bytes[1] != 0xD8)
+            return 0;
+        std::size_t pos = 2;
+        while (pos < length) {
+            if (bytes[pos] != 0xFF)
+                return 0;
             while (pos < length && bytes[pos] == 0xFF)
                 ++pos;
             if (pos + 3 > length)
-                return false;
+                return -1;
             const unsigned code = bytes[pos++];
             if (code == 0xD8 || code == 0xD9 || code == 0xDA || code == 0x00)
-                return false;
+                return 0;
             if ((code >= 0xD0 && code <= 0xD7) || code == 0x01)
                 continue;
             const std::size_t segment = std::size_t{bytes[pos]} << 8 | bytes[pos + 1];
             const bool frameHeader =
                 (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) || code == 0xF7;
             if (frameHeader) {
-                if (segment < 8 || pos + 7 > length)
-                    return false;
+                if (segment < 8)
+                    return 0;
+                if (pos + 7 > length)
+                    return -1;
                 rows = static_cast<unsigned>(bytes[pos + 3] << 8 | bytes[pos + 4]);
                 columns = static_cast<unsigned>(bytes[pos + 5] << 8 | bytes[pos + 6]);
-                return rows != 0 && columns != 0;
+                return rows != 0 && columns != 0 ? 1 : 0;
             }
             if (segment < 2)
-                return false;
+                return 0;
             pos += segment;
         }
-        return false;
+        return -1;
     }
 
-    // The basic offset table as it was read.
-    void Restore()
-    {
-        if (!Filled || !Sequence)
-            return;
-        DcmPixelItem* table = nullptr;
-        if (Sequence->getItem(table, 0).good() && table)
-            table->putUint8Array(nullptr, 0);
-        Filled = false;
-    }
-
-private:
     static std::uint64_t LittleEndian(const Uint8* bytes, unsigned count)
     {
         std::uint64_t value = 0;
@@ -935,6 +1006,7 @@ private:
     DcmDataset& Data;
     DcmPixelSequence* Sequence = nullptr;
     std::vector<unsigned long> First;
+    std::vector<std::pair<unsigned, unsigned>> Sizes;
     bool Filled = false;
 };
 
@@ -1116,6 +1188,7 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     const bool ownFrames = fragmentsCounted && originalXfer == EXS_RLELossless &&
                            fragments == static_cast<std::uint64_t>(frames) && rleFrames.Begin(0);
     const bool frameByFrame = libraryFrames || ownFrames;
+    std::string otherSizes;
     const auto render = [&](unsigned long first) {
         if (ownFrames && first > 0 && !rleFrames.Begin(first))
             ThrowDicomFileError(kDcmErrImageStatus,
@@ -1210,6 +1283,18 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
         image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
         if (inverse)
             InvertSamples(*image, static_cast<unsigned>(i));
+        // A frame coded at another size than the file declares (the edge
+        // tiles of some slides) gives its samples one coded row after the
+        // other: they are put in place and the rest is left black.
+        unsigned codedColumns = 0;
+        unsigned codedRows = 0;
+        if (framesLocated && codedFrames.CodedSize(i, codedColumns, codedRows) &&
+            (codedColumns != image->width || codedRows != image->height) &&
+            std::uint64_t{codedColumns} * codedRows <= pixels) {
+            PlaceCodedPicture(*image, static_cast<unsigned>(i), codedColumns, codedRows);
+            otherSizes += std::string(otherSizes.empty() ? "" : ", ") + "frame " + std::to_string(i + 1) +
+                          " holds " + std::to_string(codedColumns) + " x " + std::to_string(codedRows);
+        }
     }
     rleFrames.Restore();
     if (type == CImage::TypeColour)
@@ -1224,10 +1309,16 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     rendered->deleteOutputData();
     // Compressed pixel data may hold fewer frames than the file declares
     // (fewer fragments than frames): the library reads the frames there are.
+    std::string damage;
     if (frameCount < static_cast<unsigned long>(frames))
-        SetImageDamageNote(*image, "The file " + path + " declares " + std::to_string(frames) +
-                                       " frames, its pixel data hold " + std::to_string(frameCount) +
-                                       ": the missing frames are left out.");
+        damage = "The file " + path + " declares " + std::to_string(frames) + " frames, its pixel data hold " +
+                 std::to_string(frameCount) + ": the missing frames are left out.";
+    if (!otherSizes.empty())
+        damage += std::string(damage.empty() ? "" : " ") + "The file " + path + " declares frames of " +
+                  std::to_string(image->width) + " x " + std::to_string(image->height) + " pixels; " + otherSizes +
+                  ": what a frame does not cover is left black, what lies beyond the declared size is left out.";
+    if (!damage.empty())
+        SetImageDamageNote(*image, damage);
     return image;
 }
 

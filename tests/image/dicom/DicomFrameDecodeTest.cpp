@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 
 #include "coretal/Exceptions.h"
 #include "image/Image.h"
+#include "image/ImageDamage.h"
 #include "image/dicom/DicomRle.h"
 #include "image/dicom/ImageDcm.h"
 #include "support/Sanitizers.h"
@@ -362,6 +364,89 @@ TEST(DicomFrameDecoding, FramesSpanningFragmentsAreDecodedOneAtATime)
     const std::string whole = folder.File("whole.dcm");
     SpoilFrameEnds(markers, whole, false);
     EXPECT_EQ(LoadUnderAddressLimit(whole, headroom, spec.frames), 1);
+}
+
+// A multi-frame lossless JPEG file of frames of COLUMNS x ROWS pixels whose
+// frame k is coded at SIZES[k] (as the edge tiles of a slide may be), one
+// fragment a frame; each tile's samples into TILES, its rendering by the
+// toolkit's own decoder into RENDERED.
+void WriteTiledJpeg(const TempFolder& folder, unsigned columns, unsigned rows,
+                    const std::vector<std::pair<unsigned, unsigned>>& sizes, const std::string& path,
+                    std::vector<std::vector<long>>& rendered)
+{
+    ImageSpec whole;
+    whole.width = columns;
+    whole.height = rows;
+    whole.frames = static_cast<unsigned>(sizes.size());
+    std::unique_ptr<DcmFileFormat> file = MakeImage(whole);
+    auto* sequence = new DcmPixelSequence(DcmTag(DCM_PixelData, EVR_OB));
+    sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+        ImageSpec tile;
+        tile.width = sizes[f].first;
+        tile.height = sizes[f].second;
+        // No sample is 0, the black of what a tile does not cover.
+        for (unsigned k = 0; k < tile.width * tile.height; ++k)
+            tile.samples.push_back(static_cast<std::int32_t>(1 + (k * 7 + f * 50) % 255));
+        const std::string plain = folder.File("tile.dcm"), coded = folder.File("tile_jpeg.dcm");
+        SaveFile(*MakeImage(tile), plain);
+        RunToolkitProgram("dcmcjpeg", plain, coded);
+        const RenderedPicture picture = RenderWithToolkit("dcmj2pnm", coded, folder.File("tile.pgm"), "+opn 8");
+        ASSERT_EQ(picture.width, tile.width);
+        rendered.emplace_back(picture.samples.begin(), picture.samples.end());
+        DcmFileFormat tileFile;
+        ASSERT_TRUE(tileFile.loadFile(coded.c_str()).good());
+        DcmPixelSequence* fragments = PixelFragments(tileFile);
+        ASSERT_TRUE(fragments && fragments->card() == 2);
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        ASSERT_TRUE(fragments->getItem(item, 1).good() && item->getUint8Array(bytes).good());
+        auto* copy = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+        ASSERT_TRUE(copy->putUint8Array(bytes, item->getLength()).good());
+        sequence->insert(copy);
+    }
+    auto* pixels = new DcmPixelData(DCM_PixelData);
+    pixels->putOriginalRepresentation(EXS_JPEGProcess14SV1, nullptr, sequence);
+    ASSERT_TRUE(file->getDataset()->insert(pixels, OFTrue).good());
+    ASSERT_TRUE(file->saveFile(path.c_str(), EXS_JPEGProcess14SV1).good());
+}
+
+// Frames coded smaller than the declared frame: each gives its own samples
+// in place, as the toolkit decodes each tile alone, and the rest is black
+// (no sample left from another frame); the damage note names each such
+// frame. A frame of full width is the toolkit's own frame of the file.
+TEST(DicomFrameDecoding, FramesCodedSmallerThanDeclaredAreBlackBeyondTheirPicture)
+{
+    TempFolder folder;
+    const unsigned columns = 48, rows = 40;
+    const std::vector<std::pair<unsigned, unsigned>> sizes = {{48, 40}, {30, 40}, {48, 25}, {30, 25}, {30, 25}};
+    const std::string path = folder.File("tiled.dcm");
+    std::vector<std::vector<long>> tiles;
+    WriteTiledJpeg(folder, columns, rows, sizes, path, tiles);
+    ASSERT_EQ(tiles.size(), sizes.size());
+    CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+    ASSERT_EQ(image->frameCount, sizes.size());
+    ASSERT_EQ(image->width, columns);
+    ASSERT_EQ(image->height, rows);
+    const std::vector<RenderedPicture> whole =
+        RenderFramesWithToolkit("dcmj2pnm", path, folder.File("frame"), "+opn 8", image->frameCount);
+    ASSERT_EQ(whole.size(), sizes.size());
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        std::vector<long> expected(std::size_t{columns} * rows, 0);
+        for (unsigned y = 0; y < sizes[f].second; ++y)
+            for (unsigned x = 0; x < sizes[f].first; ++x)
+                expected[y * columns + x] = tiles[f][y * sizes[f].first + x];
+        EXPECT_EQ(FrameSamples(*image, static_cast<unsigned>(f)), expected);
+        if (sizes[f].first == columns) {
+            EXPECT_EQ(FrameSamples(*image, static_cast<unsigned>(f)), whole[f].samples);
+        }
+    }
+    const std::string note = GetImageDamageNote(*image);
+    EXPECT_NE(note.find("declares frames of 48 x 40 pixels"), std::string::npos) << note;
+    for (const char* frame : {"frame 2 holds 30 x 40", "frame 3 holds 48 x 25", "frame 5 holds 30 x 25"})
+        EXPECT_NE(note.find(frame), std::string::npos) << note;
+    EXPECT_EQ(note.find("frame 1 "), std::string::npos) << note;
 }
 
 // The reason the toolkit's decompressor gives for pixel data it cannot
