@@ -3,13 +3,8 @@
 // library's, each against the same frames decoded whole by the toolkit's own
 // programs and against the uncompressed file.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +21,7 @@
 #include "image/dicom/DicomRle.h"
 #include "image/dicom/ImageDcm.h"
 #include "support/Sanitizers.h"
+#include "support/dicom/CraftedDicom.h"
 #include "support/dicom/DicomFixtures.h"
 #include "support/dicom/FrameSamples.h"
 
@@ -291,52 +287,10 @@ TEST(DicomFrameDecoding, FramesTheMarkersDoNotEndAreFoundByTheExtendedOffsetTabl
     }
 }
 
-// The process's address space now.
-std::uint64_t AddressSpaceBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            std::uint64_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        std::getline(status, key);
-    }
-    return 0;
-}
-
-// Loads PATH in a forked child whose address space may grow by HEADROOM
-// bytes; the child's exit code: 0 when it loaded FRAMES frames, 1 when the
-// load failed, 2 when no limit could be set.
-int LoadUnderAddressLimit(const std::string& path, std::uint64_t headroom, unsigned frames)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::uint64_t now = AddressSpaceBytes();
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + headroom);
-        if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(2);
-        try {
-            CSafePtr<CImage> image = LoadDicomImage(path.c_str());
-            _exit(image.Get() && image->frameCount == frames ? 0 : 1);
-        } catch (...) {
-            _exit(1);
-        }
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // Frames spanning fragments are decoded one at a time into the image, found
-// by their markers or by the Extended Offset Table: the load's address space
-// grows by less than twice the image, which the whole pixel data decoded
-// beside the image alone would fill.
+// by their markers or by the Extended Offset Table: the load's largest
+// address space grows by less than twice the image, which the whole pixel
+// data decoded beside the image alone would fill.
 TEST(DicomFrameDecoding, FramesSpanningFragmentsAreDecodedOneAtATime)
 {
     if (testsupport::kAllocatorReplaced)
@@ -355,15 +309,25 @@ TEST(DicomFrameDecoding, FramesSpanningFragmentsAreDecodedOneAtATime)
     RunToolkitProgram("dcmcjpeg +fs 64 -ot", plain, markers);
     SpoilFrameEnds(markers, extended, true);
     std::filesystem::remove(plain);
-    const std::uint64_t headroom = 2 * imageBytes - imageBytes / 16;
+    const std::uint64_t bound = 2 * imageBytes - imageBytes / 16;
+    const auto load = [&spec](const std::string& path) {
+        return ReadInChild([&] {
+            CSafePtr<CImage> image = LoadDicomImage(path.c_str());
+            return image.Get() && image->frameCount == spec.frames;
+        });
+    };
     for (const std::string& path : {markers, extended}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(LoadUnderAddressLimit(path, headroom, spec.frames), 0);
+        const CraftedReadOutcome outcome = load(path);
+        ASSERT_TRUE(outcome.ran && outcome.answer);
+        EXPECT_LT(outcome.grown, bound);
     }
-    // The measure tells the roads apart: the whole decode does not fit.
+    // The measure tells the roads apart: the whole decode grows past it.
     const std::string whole = folder.File("whole.dcm");
     SpoilFrameEnds(markers, whole, false);
-    EXPECT_EQ(LoadUnderAddressLimit(whole, headroom, spec.frames), 1);
+    const CraftedReadOutcome outcome = load(whole);
+    ASSERT_TRUE(outcome.ran && outcome.answer);
+    EXPECT_GT(outcome.grown, bound);
 }
 
 // A multi-frame lossless JPEG file of frames of COLUMNS x ROWS pixels whose
