@@ -729,6 +729,19 @@ std::string LibraryFrameReasonText(DcmDataset& data, E_TransferSyntax xfer, unsi
     return std::string(" (the decoder reports: ") + status.text() + ")";
 }
 
+// The pixel data's fragments as the file holds them; null for pixel data
+// that are not encapsulated (or no longer are).
+DcmPixelSequence* StoredPixelSequence(DcmDataset& data)
+{
+    DcmElement* element = nullptr;
+    auto* pixels =
+        data.findAndGetElement(DCM_PixelData, element).good() ? dynamic_cast<DcmPixelData*>(element) : nullptr;
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixels || pixels->getEncapsulatedRepresentation(data.getOriginalXfer(), nullptr, sequence).bad())
+        return nullptr;
+    return sequence;
+}
+
 // Where each frame of JPEG or JPEG-LS pixel data starts, and the size of
 // the picture its stream codes. A frame may span several fragments; the
 // library's frame decoder finds a later frame's first fragment through the
@@ -781,13 +794,9 @@ public:
         if (!Filled)
             return;
         Filled = false;
-        DcmElement* element = nullptr;
-        auto* pixels = Data.findAndGetElement(DCM_PixelData, element).good() ? dynamic_cast<DcmPixelData*>(element)
-                                                                             : nullptr;
-        DcmPixelSequence* sequence = nullptr;
+        DcmPixelSequence* sequence = StoredPixelSequence(Data);
         DcmPixelItem* table = nullptr;
-        if (pixels && pixels->getEncapsulatedRepresentation(Data.getOriginalXfer(), nullptr, sequence).good() &&
-            sequence && sequence->getItem(table, 0).good() && table)
+        if (sequence && sequence->getItem(table, 0).good() && table)
             table->putUint8Array(nullptr, 0);
     }
 
@@ -795,12 +804,8 @@ private:
     bool LocateFirst(unsigned long frames)
     {
         First.clear();
-        const E_TransferSyntax xfer = Data.getOriginalXfer();
-        DcmElement* element = nullptr;
-        auto* pixels = Data.findAndGetElement(DCM_PixelData, element).good() ? dynamic_cast<DcmPixelData*>(element)
-                                                                             : nullptr;
-        if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, Sequence).bad() || !Sequence ||
-            frames == 0)
+        Sequence = StoredPixelSequence(Data);
+        if (!Sequence || frames == 0)
             return false;
         const unsigned long items = Sequence->card();
         if (items < 2 || items - 1 < frames)
