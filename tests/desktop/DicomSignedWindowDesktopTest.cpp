@@ -36,16 +36,7 @@ std::uint16_t MrSample(int x, int y)
 std::string MrDump(int instance, const std::string& patient, unsigned representation, const fs::path& pixels)
 {
     std::ostringstream dump;
-    dump << "(0008,0016) UI =MRImageStorage\n"
-         << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.779.1." << instance << "\n"
-         << "(0008,0020) DA [20240506]\n"
-         << "(0008,0060) CS [MR]\n"
-         << "(0010,0010) PN [" << patient << "]\n"
-         << "(0010,0020) LO [P-079" << instance << "]\n"
-         << "(0010,0030) DA [19800101]\n"
-         << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.779." << instance << "\n"
-         << "(0020,000e) UI 1.2.826.0.1.3680043.2.1143.779.2." << instance << "\n"
-         << "(0020,0013) IS [1]\n"
+    dump << dump2dcm::PatientImageLines("MRImageStorage", "MR", "779", instance, patient)
          << "(0028,0002) US 1\n"
          << "(0028,0004) CS [MONOCHROME2]\n"
          << "(0028,0010) US " << kMrSide << "\n"

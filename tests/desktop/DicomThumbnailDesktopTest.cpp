@@ -46,16 +46,7 @@ std::string WriteInvertedTableFile(const fs::path& work, const fs::path& file, c
         }
     }
     std::ostringstream dump;
-    dump << "(0008,0016) UI =DigitalIntraOralXRayImageStorageForPresentation\n"
-         << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143.778.1." << instance << "\n"
-         << "(0008,0020) DA [20240506]\n"
-         << "(0008,0060) CS [IO]\n"
-         << "(0010,0010) PN [" << patient << "]\n"
-         << "(0010,0020) LO [P-078" << instance << "]\n"
-         << "(0010,0030) DA [19800101]\n"
-         << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143.778." << instance << "\n"
-         << "(0020,000e) UI 1.2.826.0.1.3680043.2.1143.778.2." << instance << "\n"
-         << "(0020,0013) IS [1]\n"
+    dump << dump2dcm::PatientImageLines("DigitalIntraOralXRayImageStorageForPresentation", "IO", "778", instance, patient)
          << "(0028,0002) US 1\n"
          << "(0028,0004) CS [MONOCHROME1]\n"
          << "(0028,0010) US " << kTableHeight << "\n"
