@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 #include <future>
@@ -22,14 +21,12 @@
 #include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/ImageResample.h"
-#include "processing/LutGenerator.h"
+#include "processing/DisplayGrey.h"
 #include "image/dicom/ImageDcm.h"
-#include "metadata/ImageEnums.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/ImageOverlays.h"
 #include "metadata/SeriesInfo.h"
 #include "settings/DateTimeConv.h"
-#include "settings/ValueConversions.h"
 #include "settings/Translator.h"
 
 namespace {
@@ -99,36 +96,6 @@ CSafePtr<CImage> LoadThumbFile(const std::string& path)
     }
 }
 
-// The bytes through which the display shows a grey picture of more than 8
-// bits: its grey-level chain (base operation, window, gamma) as the image's
-// settings give it, the display's defaults where it holds none, and its
-// inversion; empty when no table could be made.
-std::vector<unsigned char> DisplayGreyBytes(const CSafePtr<CImage>& image)
-{
-    CLutGenerator generator;
-    generator.SetImage(image, true);
-    tXmlTreeNodePtr element;
-    if (image->info.Get()) {
-        const tXmlTreeNodePtr processing = image->info->GetChild("image_processing");
-        if (processing.Get())
-            element = processing->GetChild(ImageXmlKeys::kImageElement);
-    }
-    if (element.Get())
-        generator.SetXml(element);
-    generator.GenerateLuts();
-    const CSafePtr<CLut> lut = generator.GetLut();
-    if (!lut.Get() || !lut->Table)
-        return {};
-    lut->ScaleToRange(255);
-    const bool inverted = element.Get() && TrimText(element->GetAttributeChildValue(ImageXmlKeys::kInverted)) == "1";
-    std::vector<unsigned char> bytes(65536);
-    for (std::size_t value = 0; value < bytes.size(); ++value) {
-        const auto shown = static_cast<unsigned char>(lut->GetValue(static_cast<std::uint16_t>(value)));
-        bytes[value] = inverted ? static_cast<unsigned char>(255 - shown) : shown;
-    }
-    return bytes;
-}
-
 // A copy of at most 200 pixels on the longer side, turned to display
 // orientation; empty when the source has a side that would come out 0. A
 // grey picture of more than 8 bits is drawn as the display shows it.
@@ -160,9 +127,7 @@ CSafePtr<CImage> ReduceToThumbnail(const CSafePtr<CImage>& source)
                                  0);
         frameSource = single;
     }
-    std::vector<unsigned char> shown;
-    if (source->type == CImage::TypeGrey && source->bytesPerPixel == 2)
-        shown = DisplayGreyBytes(frameSource);
+    const std::vector<unsigned char> shown = DisplayGreyBytes(frameSource);
     ResampleImageToFit(frameSource.Get(), shown.empty() ? nullptr : shown.data(), thumb.Get());
     int orientation = 7;
     if (!GetImageOrientation(source->info, orientation)) {
