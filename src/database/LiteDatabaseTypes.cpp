@@ -21,6 +21,7 @@
 #include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 #include "image/ImageResample.h"
+#include "processing/DisplayGrey.h"
 #include "image/dicom/ImageDcm.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/ImageOverlays.h"
@@ -96,7 +97,8 @@ CSafePtr<CImage> LoadThumbFile(const std::string& path)
 }
 
 // A copy of at most 200 pixels on the longer side, turned to display
-// orientation; empty when the source has a side that would come out 0.
+// orientation; empty when the source has a side that would come out 0. A
+// grey picture of more than 8 bits is drawn as the display shows it.
 CSafePtr<CImage> ReduceToThumbnail(const CSafePtr<CImage>& source)
 {
     if (!source.Get() || source->height == 0) {
@@ -125,7 +127,8 @@ CSafePtr<CImage> ReduceToThumbnail(const CSafePtr<CImage>& source)
                                  0);
         frameSource = single;
     }
-    ResampleImageToFit(frameSource.Get(), nullptr, thumb.Get());
+    const std::vector<unsigned char> shown = DisplayGreyBytes(frameSource);
+    ResampleImageToFit(frameSource.Get(), shown.empty() ? nullptr : shown.data(), thumb.Get());
     int orientation = 7;
     if (!GetImageOrientation(source->info, orientation)) {
         orientation = 7;

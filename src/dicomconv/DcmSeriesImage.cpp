@@ -308,6 +308,14 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
             double depth = 0;
             if (ParseDecimal(sliceThickness, depth))
                 SetAttributeChildText(target, "pixel_depth", PlainNumberText(depth));
+            // The spacing is the device's: the image says where its pixel
+            // size comes from as a captured image does, so that what shows
+            // its calibration status names the size that measures it.
+            const tXmlTreeNodePtr device = GetOrAddElementChild(imageXml, "device_data");
+            if (device->GetAttributeChildValue("pixel_width").empty()) {
+                SetAttributeChildText(device, "pixel_width", PlainNumberText(spacingWidth));
+                SetAttributeChildText(device, "pixel_height", PlainNumberText(spacingHeight));
+            }
         }
     }
 

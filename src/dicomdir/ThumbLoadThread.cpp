@@ -1,9 +1,12 @@
 #include "dicomdir/ThumbLoadThread.h"
 
+#include <vector>
+
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/DcmDataUtils.h"
 #include "image/ImageSeries.h"
+#include "processing/DisplayGrey.h"
 
 namespace {
 
@@ -17,7 +20,9 @@ bool DefaultThumbnail(const CSafePtr<CImageSeries>& series)
     CSafePtr<CImage> image = series->GetImage(count / 2);
     if (!image.Get())
         return false;
-    series->SetPreviewFromImage(image);
+    // A grey picture of more than 8 bits as the display shows it.
+    const std::vector<unsigned char> shown = DisplayGreyBytes(image);
+    series->SetPreviewImage(BuildPreviewImage(image, shown.empty() ? nullptr : shown.data()));
     return true;
 }
 

@@ -220,7 +220,7 @@ void CImageSeries::SetXml(const std::string& xml)
     SetAttributeChildText(info, "guid", guid.GetString());
 }
 
-CSafePtr<CImage> BuildPreviewImage(const CSafePtr<CImage>& source)
+CSafePtr<CImage> BuildPreviewImage(const CSafePtr<CImage>& source, const unsigned char* lut)
 {
     if (!source.Get() || source->height == 0) return CSafePtr<CImage>();
     const double ratio = static_cast<double>(source->width) / source->height;
@@ -237,7 +237,7 @@ CSafePtr<CImage> BuildPreviewImage(const CSafePtr<CImage>& source)
         preview->extraText = source->extraText;
         preview->orientation = source->orientation;
         preview->SetModified(true);
-        ResampleImageToFit(source.Get(), nullptr, preview.Get());
+        ResampleImageToFit(source.Get(), lut, preview.Get());
     } catch (...) {
     }
     return preview;

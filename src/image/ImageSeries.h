@@ -83,8 +83,9 @@ protected:
 
 // A copy of at most 200 pixels on its longer side with 8-bit samples, drawn
 // from the image; empty for an empty image, a height of 0 or a side that
-// would come out 0.
-CSafePtr<CImage> BuildPreviewImage(const CSafePtr<CImage>& image);
+// would come out 0. Samples of more than 8 bits are brought to 8 through
+// LUT, a byte for each sample value, where one is given.
+CSafePtr<CImage> BuildPreviewImage(const CSafePtr<CImage>& image, const unsigned char* lut = nullptr);
 
 // The 100 x 60 grey "No scout" picture shown while a series has no preview.
 CSafePtr<CImage> BuildPlaceholderPreview();

@@ -390,7 +390,14 @@ void CLutGenerator::CalculateAutoWindow(int percent)
             // once: a run of setters asks for it again and again.
             const int width = RoundToInt(CurrencyToDouble(WindowWidth));
             if (width != AutoWindowDensestWidth) {
-                AutoWindowDensestOffset = AutoWindowHistogram->FindDensestWindow(width, true);
+                // The histogram spans every value the base table can give:
+                // among windows that hold as many pixels the earliest is
+                // taken, which may begin in the empty values below the
+                // picture's own (a signed picture's samples stand in the
+                // upper half of their type's range). A window that begins
+                // at the lowest value the picture holds holds all of those
+                // pixels, so the window never begins below it.
+                AutoWindowDensestOffset = std::max(AutoWindowHistogram->FindDensestWindow(width, true), lo);
                 AutoWindowDensestWidth = width;
             }
             WindowOffset = CurrencyFromInt(AutoWindowDensestOffset);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -679,6 +680,83 @@ TEST(FolderScanDicomAtStart, SeriesOfOneDateKeepTheListingsOrderAndTheirImageTyp
         }
         EXPECT_EQ(row, listed);
     }
+}
+
+// A MONOCHROME1 picture through a Modality LUT Sequence, compressed as
+// lossless JPEG, as some sensors write it: its left half shows bright, its
+// right half dark. The thumbnail shows it as the display does, through the
+// image's own window, not as the top bits of its samples.
+TEST_F(FolderScanDicom, ThumbnailOfAnInvertedPictureThroughAModalityTableShowsItAsTheDisplay)
+{
+    TempDir dir;
+    const std::string path = dir.Path() + "/lut.dcm";
+    {
+        dicomtest::ImageSpec image;
+        image.photometric = "MONOCHROME1";
+        image.bitsAllocated = 16;
+        image.bitsStored = 12;
+        image.width = 64;
+        image.height = 32;
+        image.sopClassUid = UID_DigitalIntraOralXRayImageStorageForPresentation;
+        for (unsigned y = 0; y < image.height; ++y)
+            for (unsigned x = 0; x < image.width; ++x)
+                image.samples.push_back(x < image.width / 2 ? 200 + static_cast<int>(y) : 3800 + static_cast<int>(x));
+        std::unique_ptr<DcmFileFormat> file = dicomtest::MakeImage(image);
+        DcmDataset& data = *file->getDataset();
+        data.putAndInsertString(DCM_Modality, "IO");
+        data.putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.8.77");
+        data.putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.7.77");
+        data.putAndInsertString(DCM_PatientName, "Lut^Sensor");
+        data.putAndInsertString(DCM_PatientID, "L-1");
+        dicomtest::AddSequence(data, DCM_ModalityLUTSequence, 1, [](DcmItem& item, int) {
+            const Uint16 descriptor[3] = {4096, 0, 16};
+            auto* element = new DcmUnsignedShort(DcmTag(DCM_LUTDescriptor, EVR_US));
+            element->putUint16Array(descriptor, 3);
+            item.insert(element);
+            std::vector<Uint16> table(4096);
+            for (std::size_t v = 0; v < table.size(); ++v)
+                table[v] = static_cast<Uint16>(1000 + v);
+            item.putAndInsertUint16Array(DCM_LUTData, table.data(), static_cast<unsigned long>(table.size()));
+            item.putAndInsertString(DCM_ModalityLUTType, "US");
+        });
+        dicomtest::SaveJpegLossless(*file, path);
+    }
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetPatientCount(), 1);
+    TRQLiteDBPatient* patient = database->GetRoot()->GetPatients().front().get();
+    ASSERT_EQ(patient->GetStudyNodes().size(), 1u);
+    ASSERT_EQ(patient->GetStudyNodes()[0]->GetSeriesNodes().size(), 1u);
+    const CSafePtr<CImage> thumbnail = patient->GetStudyNodes()[0]->GetSeriesNodes()[0]->GetThumbnail();
+    ASSERT_TRUE(thumbnail.Get());
+    ASSERT_EQ(thumbnail->bytesPerPixel, 1u);
+    // The mean of each half of the rows drawn (the thumbnail is wider than
+    // high: the picture fills its middle rows).
+    const unsigned char* pixels = thumbnail->GetFrameBuffer(0);
+    const unsigned w = thumbnail->width, h = thumbnail->height;
+    long left = 0, right = 0, counted = 0;
+    for (unsigned y = h / 4; y < h * 3 / 4; ++y)
+        for (unsigned x = 2; x + 2 < w / 2; ++x) {
+            left += pixels[y * w + x];
+            right += pixels[y * w + w - 1 - x];
+            ++counted;
+        }
+    ASSERT_GT(counted, 0);
+    EXPECT_GT(left / counted, 200) << "the bright half";
+    EXPECT_LT(right / counted, 55) << "the dark half";
+    // The toolkit's renderer, its window over the picture's values, shows
+    // the two halves alike.
+    const dicomtest::RenderedPicture reference =
+        dicomtest::RenderWithToolkit("dcmj2pnm", path, dir.Path() + "/reference.pgm", "+Wm +opn 8");
+    ASSERT_EQ(reference.width, 64u);
+    long referenceLeft = 0, referenceRight = 0;
+    for (unsigned y = 0; y < reference.height; ++y)
+        for (unsigned x = 0; x < reference.width / 2; ++x) {
+            referenceLeft += reference.samples[y * reference.width + x];
+            referenceRight += reference.samples[y * reference.width + reference.width - 1 - x];
+        }
+    const long half = static_cast<long>(reference.height * reference.width / 2);
+    EXPECT_NEAR(left / counted, referenceLeft / half, 32);
+    EXPECT_NEAR(right / counted, referenceRight / half, 32);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dicom/DcmXmlInfo.h"
 #include "dicomconv/ConversionTestHelpers.h"
@@ -11,7 +12,10 @@
 #include "image/ImageSeries.h"
 #include "image/dicom/DicomConverter.h"
 #include "metadata/ImageInfo.h"
+#include "metadata/ImageStorage.h"
 #include "metadata/SeriesInfo.h"
+#include "printing/ImageInformation.h"
+#include "printing/PreviewElements.h"
 
 namespace {
 
@@ -226,6 +230,50 @@ TEST_F(DcmImageTest, PixelSpacingFirstAndAnExistingCalibrationIsKept)
     EXPECT_EQ(Field(calibrated, "calibration", "pixel_width"), "0.07");
     EXPECT_EQ(Field(calibrated, "calibration", "pixel_height"), "0,07");
     EXPECT_FALSE(HasField(calibrated, "calibration", "pixel_depth"));
+}
+
+// The spacing of a data set is the device's pixel size: the measurement
+// reads it, and the print editor's Scale and Physical Width rows say that
+// the image's size comes from the device, whichever spacing gave it.
+TEST_F(DcmImageTest, SpacingIsThePixelSizeTheMeasurementAndThePrintStatusRead)
+{
+    const struct {
+        const char* Pixel;
+        const char* Imager;
+        double Width;
+        double Height;
+    } cases[] = {{"0.5\\0.5", "", 0.5, 0.5}, {"", "0.25\\0.125", 0.125, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Pixel) + " / " + c.Imager);
+        TDcmXmlInfo dataSet;
+        if (*c.Pixel)
+            dataSet.SetTagValue(c.Pixel, kPixelSpacing);
+        if (*c.Imager)
+            dataSet.SetTagValue(c.Imager, kImagerPixelSpacing);
+        const CSafePtr<CXmlTreeNode> node = Convert(dataSet);
+        double width = 0, height = 0;
+        bool calibrated = true;
+        ASSERT_TRUE(GetPixelSize(node, width, height, calibrated));
+        EXPECT_DOUBLE_EQ(width, c.Width);
+        EXPECT_DOUBLE_EQ(height, c.Height);
+        EXPECT_FALSE(calibrated);
+        TRQBitmap record;
+        record.BitmapType = BT_IMAGE;
+        record.ImageXml = node->GetXml();
+        std::vector<std::string> captions;
+        for (const TImageInfoRow& row : GetImageInfoRows(record, TImageInfoContext()))
+            if (row.Item == II_SCALE || row.Item == II_PHYSICAL_WIDTH)
+                captions.push_back(row.Caption);
+        EXPECT_EQ(captions, (std::vector<std::string>{"Scale (From device)", "Physical Width (From device)"}));
+    }
+    // A pixel size the device data hold already stays.
+    TDcmXmlInfo dataSet;
+    dataSet.SetTagValue("0.5\\0.5", kPixelSpacing);
+    const CSafePtr<CXmlTreeNode> node =
+        Convert(dataSet, "<image><device_data><Attribute name=\"pixel_width\">0.07</Attribute>"
+                         "<Attribute name=\"pixel_height\">0.07</Attribute></device_data></image>");
+    EXPECT_EQ(Field(node, "device_data", "pixel_width"), "0.07");
+    EXPECT_EQ(Field(node, "calibration", "pixel_width"), "0.5");
 }
 
 TEST_F(DcmImageTest, NoSpacingWritesNoCalibration)

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
@@ -124,6 +126,34 @@ TEST_F(TThumbThreadFixture, ReportsEverySeriesInOrderOnCopies)
     reports[0].Image->ReadRowPixels(0, 0, &pixel, 1);
     EXPECT_EQ(pixel, 30);
     EXPECT_TRUE(errors.empty());
+}
+
+// A grey picture of 16 bits whose values lie in a narrow band, dark on its
+// left half and bright on its right, shows in the thumbnail as the display's
+// window over its values shows it, not as the top 8 bits of its samples
+// (which would make all of it black).
+TEST_F(TThumbThreadFixture, DeepGreyPictureShowsAsTheDisplayShowsIt)
+{
+    TImagePtr deep(new CImage(64, 32, 16, 2, CImage::TypeGrey));
+    deep->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    auto* words = reinterpret_cast<std::uint16_t*>(deep->GetFrameBuffer(0));
+    for (unsigned y = 0; y < deep->height; ++y)
+        for (unsigned x = 0; x < deep->width; ++x)
+            words[y * deep->width + x] = static_cast<std::uint16_t>(x < deep->width / 2 ? 1000 : 1100);
+    TSeriesPtr series(new CImageSeries(CGuid(0)));
+    series->AddImage(deep);
+    thread->SetSeriesList({series});
+    ASSERT_TRUE(thread->Start());
+    WaitIdle();
+    ASSERT_EQ(reports.size(), 1u);
+    const TImagePtr preview = reports[0].Image;
+    ASSERT_TRUE(preview.Get());
+    ASSERT_EQ(preview->bytesPerPixel, 1u);
+    // The picture fills the middle rows of the wider than high preview.
+    std::vector<unsigned char> row(preview->width);
+    preview->ReadRowPixels(0, preview->height / 2, row.data(), preview->width);
+    EXPECT_LT(row[preview->width / 8], 20) << "the dark half";
+    EXPECT_GT(row[preview->width - 1 - preview->width / 8], 235) << "the bright half";
 }
 
 TEST_F(TThumbThreadFixture, StopSuppressesTheItemInHandAndRestartBeginsTheNewList)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dccodec.h>
@@ -678,6 +680,341 @@ private:
     std::uint64_t FrameBytes = 0;
 };
 
+// Puts the samples of a frame coded at COLUMNS x ROWS, which the decoder
+// gave one coded row after the other from the start of the frame, each at
+// its place in the image's frame (what the image's frame has no room for
+// is left out), and makes the rest of the frame black.
+void PlaceCodedPicture(CImage& image, unsigned frame, unsigned columns, unsigned rows)
+{
+    unsigned char* buffer = image.GetFrameBuffer(frame);
+    if (!buffer)
+        return;
+    const std::size_t pixelBytes = image.bytesPerPixel;
+    const std::size_t from = std::size_t{columns} * pixelBytes;
+    const std::size_t to = std::size_t{image.width} * pixelBytes;
+    const std::size_t kept = std::min(from, to);
+    const unsigned placed = std::min(rows, image.height);
+    // Rows move up when the coded rows are the wider ones, down otherwise,
+    // so that no row is overwritten before it has moved.
+    for (unsigned k = 0; k < placed; ++k) {
+        const unsigned row = from >= to ? k : placed - 1 - k;
+        std::memmove(buffer + row * to, buffer + row * from, kept);
+        std::memset(buffer + row * to + kept, 0, to - kept);
+    }
+    std::memset(buffer + placed * to, 0, (image.height - placed) * to);
+}
+
+// The library's own reason why frame FRAME (from 0) of compressed pixel
+// data does not decode, as its frame decoder gives it, in the words that
+// follow a refusal's status (" (the decoder reports: ...)"); empty for
+// uncompressed data, for a frame that decodes, or when it gives none.
+std::string LibraryFrameReasonText(DcmDataset& data, E_TransferSyntax xfer, unsigned long frame)
+{
+    if (!DcmXfer(xfer).isEncapsulated())
+        return std::string();
+    DcmElement* element = nullptr;
+    auto* pixels =
+        data.findAndGetElement(DCM_PixelData, element).good() ? dynamic_cast<DcmPixelData*>(element) : nullptr;
+    Uint32 frameBytes = 0;
+    if (!pixels || pixels->getUncompressedFrameSize(&data, frameBytes).bad() || frameBytes == 0)
+        return std::string();
+    std::vector<Uint8> buffer(frameBytes + (frameBytes & 1u));
+    Uint32 startFragment = 0;
+    OFString colourModel;
+    const OFCondition status = pixels->getUncompressedFrame(&data, static_cast<Uint32>(frame), startFragment,
+                                                            buffer.data(), static_cast<Uint32>(buffer.size()),
+                                                            colourModel);
+    if (status.good() || !status.text() || !*status.text())
+        return std::string();
+    return std::string(" (the decoder reports: ") + status.text() + ")";
+}
+
+// The pixel data's fragments as the file holds them; null for pixel data
+// that are not encapsulated (or no longer are).
+DcmPixelSequence* StoredPixelSequence(DcmDataset& data)
+{
+    DcmElement* element = nullptr;
+    auto* pixels =
+        data.findAndGetElement(DCM_PixelData, element).good() ? dynamic_cast<DcmPixelData*>(element) : nullptr;
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixels || pixels->getEncapsulatedRepresentation(data.getOriginalXfer(), nullptr, sequence).bad())
+        return nullptr;
+    return sequence;
+}
+
+// Where each frame of JPEG or JPEG-LS pixel data starts, and the size of
+// the picture its stream codes. A frame may span several fragments; the
+// library's frame decoder finds a later frame's first fragment through the
+// basic offset table only (or one fragment a frame). When that table is
+// empty, the frames are found from the Extended Offset Table where it is
+// present and fits, else from the streams' own markers (a fragment that
+// starts with a start of image after one that ends with an end of image),
+// and the table is filled with them for as long as the load lasts.
+class TCodedFrames
+{
+public:
+    explicit TCodedFrames(DcmDataset& data) : Data(data) {}
+    ~TCodedFrames() { Restore(); }
+    TCodedFrames(const TCodedFrames&) = delete;
+    TCodedFrames& operator=(const TCodedFrames&) = delete;
+
+    // Finds the first fragment of each of FRAMES frames and the size its
+    // frame header gives; false when the fragments do not tell them apart.
+    // With an empty basic offset table and frames that span fragments, the
+    // table is filled in. The rest is asked before the library renders the
+    // pixel data, which may replace them by their decoded form.
+    bool Locate(unsigned long frames)
+    {
+        Sizes.clear();
+        if (!LocateFirst(frames))
+            return false;
+        for (unsigned long f = 0; f < frames; ++f) {
+            std::pair<unsigned, unsigned> size{0, 0};
+            if (!ReadCodedSize(First[f], size.first, size.second))
+                size = {0, 0};
+            Sizes.push_back(size);
+        }
+        return true;
+    }
+
+    // The columns and rows the frame header of frame FRAME (from 0) gives;
+    // false when its first fragment holds none.
+    bool CodedSize(unsigned long frame, unsigned& columns, unsigned& rows) const
+    {
+        if (frame >= Sizes.size() || Sizes[frame].first == 0)
+            return false;
+        columns = Sizes[frame].first;
+        rows = Sizes[frame].second;
+        return true;
+    }
+
+    // The basic offset table as it was read.
+    void Restore()
+    {
+        if (!Filled)
+            return;
+        Filled = false;
+        DcmPixelSequence* sequence = StoredPixelSequence(Data);
+        DcmPixelItem* table = nullptr;
+        if (sequence && sequence->getItem(table, 0).good() && table)
+            table->putUint8Array(nullptr, 0);
+    }
+
+private:
+    bool LocateFirst(unsigned long frames)
+    {
+        First.clear();
+        Sequence = StoredPixelSequence(Data);
+        if (!Sequence || frames == 0)
+            return false;
+        const unsigned long items = Sequence->card();
+        if (items < 2 || items - 1 < frames)
+            return false;
+        // The offset of each fragment's item from the first fragment's.
+        std::vector<std::uint64_t> offsets;
+        std::uint64_t offset = 0;
+        for (unsigned long i = 1; i < items; ++i) {
+            DcmPixelItem* item = nullptr;
+            if (Sequence->getItem(item, i).bad() || !item)
+                return false;
+            offsets.push_back(offset);
+            offset += std::uint64_t{item->getLength()} + 8;
+        }
+        DcmPixelItem* table = nullptr;
+        if (Sequence->getItem(table, 0).bad() || !table)
+            return false;
+        const Uint32 tableLength = table->getLength();
+        if (items - 1 == frames || frames == 1) {
+            for (unsigned long f = 0; f < frames; ++f)
+                First.push_back(f + 1);
+            return true;
+        }
+        std::vector<std::uint64_t> starts;
+        if (tableLength != 0) {
+            // The library finds the frames through the table itself.
+            if (tableLength != 4 * frames)
+                return false;
+            std::vector<Uint8> bytes(tableLength);
+            if (table->getPartialValue(bytes.data(), 0, tableLength).bad())
+                return false;
+            for (unsigned long f = 0; f < frames; ++f)
+                starts.push_back(LittleEndian(bytes.data() + 4 * f, 4));
+            return FragmentsAt(starts, offsets);
+        }
+        if (ExtendedOffsets(frames, starts) && starts.back() <= 0xFFFFFFFFu && FragmentsAt(starts, offsets))
+            return Fill(starts);
+        starts.clear();
+        if (!MarkedStarts(items, frames, offsets, starts) || !FragmentsAt(starts, offsets))
+            return false;
+        return Fill(starts);
+    }
+
+    // The columns and rows the frame header in fragment INDEX gives.
+    bool ReadCodedSize(unsigned long index, unsigned& columns, unsigned& rows) const
+    {
+        DcmPixelItem* item = nullptr;
+        if (Sequence->getItem(item, index).bad() || !item)
+            return false;
+        // The frame header follows the first segments: the first 4 KB are
+        // read, and up to 64 KB when its walk runs out of them.
+        for (const Uint32 most : {Uint32{4096}, Uint32{65536}}) {
+            const Uint32 length = std::min<Uint32>(item->getLength(), most);
+            std::vector<Uint8> bytes(length);
+            if (length < 4 || item->getPartialValue(bytes.data(), 0, length).bad())
+                return false;
+            const int found = FrameHeaderSize(bytes.data(), length, columns, rows);
+            if (found >= 0)
+                return found == 1;
+            if (length == item->getLength())
+                return false;
+        }
+        return false;
+    }
+
+    // 1 when the markers from the start of image reach a frame header (of
+    // JPEG or JPEG-LS) of a size, 0 when they reach none, -1 when they run
+    // out of the bytes first.
+    static int FrameHeaderSize(const Uint8* bytes, std::size_t length, unsigned& columns, unsigned& rows)
+    {
+        if (bytes[0] != 0xFF || bytes[1] != 0xD8)
+            return 0;
+        std::size_t pos = 2;
+        while (pos < length) {
+            if (bytes[pos] != 0xFF)
+                return 0;
+            while (pos < length && bytes[pos] == 0xFF)
+                ++pos;
+            if (pos + 3 > length)
+                return -1;
+            const unsigned code = bytes[pos++];
+            if (code == 0xD8 || code == 0xD9 || code == 0xDA || code == 0x00)
+                return 0;
+            if ((code >= 0xD0 && code <= 0xD7) || code == 0x01)
+                continue;
+            const std::size_t segment = std::size_t{bytes[pos]} << 8 | bytes[pos + 1];
+            const bool frameHeader =
+                (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) || code == 0xF7;
+            if (frameHeader) {
+                if (segment < 8)
+                    return 0;
+                if (pos + 7 > length)
+                    return -1;
+                rows = static_cast<unsigned>(bytes[pos + 3] << 8 | bytes[pos + 4]);
+                columns = static_cast<unsigned>(bytes[pos + 5] << 8 | bytes[pos + 6]);
+                return rows != 0 && columns != 0 ? 1 : 0;
+            }
+            if (segment < 2)
+                return 0;
+            pos += segment;
+        }
+        return -1;
+    }
+
+    static std::uint64_t LittleEndian(const Uint8* bytes, unsigned count)
+    {
+        std::uint64_t value = 0;
+        for (unsigned k = count; k-- > 0;)
+            value = value << 8 | bytes[k];
+        return value;
+    }
+
+    // The offsets of the Extended Offset Table, one for each frame, rising.
+    bool ExtendedOffsets(unsigned long frames, std::vector<std::uint64_t>& starts)
+    {
+        DcmElement* element = nullptr;
+        std::vector<Uint8> bytes(8 * frames);
+        // The words in little-endian order, whatever the machine's.
+        if (Data.findAndGetElement(DCM_ExtendedOffsetTable, element).bad() || !element ||
+            element->getLength() != 8 * frames ||
+            element->getPartialValue(bytes.data(), 0, static_cast<Uint32>(bytes.size()), nullptr, EBO_LittleEndian)
+                .bad())
+            return false;
+        for (unsigned long f = 0; f < frames; ++f) {
+            starts.push_back(LittleEndian(bytes.data() + 8 * f, 8));
+            if (f > 0 && starts[f] <= starts[f - 1])
+                return false;
+        }
+        return starts.front() == 0;
+    }
+
+    // Whether fragment ITEM's first bytes are a start of image (START) or
+    // its last ones, trailing zero bytes left aside, an end of image.
+    bool Marks(unsigned long index, bool start) const
+    {
+        DcmPixelItem* item = nullptr;
+        if (Sequence->getItem(item, index).bad() || !item)
+            return false;
+        const Uint32 length = item->getLength();
+        Uint8 bytes[16];
+        const Uint32 count = std::min<Uint32>(length, sizeof bytes);
+        if (count < 2 || item->getPartialValue(bytes, start ? 0 : length - count, count).bad())
+            return false;
+        if (start)
+            return bytes[0] == 0xFF && bytes[1] == 0xD8;
+        Uint32 end = count;
+        while (end > 2 && bytes[end - 1] == 0x00)
+            --end;
+        return bytes[end - 2] == 0xFF && bytes[end - 1] == 0xD9;
+    }
+
+    // The offsets of the fragments that start a frame by their markers: as
+    // many as there are frames, else false.
+    bool MarkedStarts(unsigned long items, unsigned long frames, const std::vector<std::uint64_t>& offsets,
+                      std::vector<std::uint64_t>& starts) const
+    {
+        bool ended = true;
+        for (unsigned long i = 1; i < items; ++i) {
+            if (ended && Marks(i, true)) {
+                if (starts.size() == frames)
+                    return false;
+                starts.push_back(offsets[i - 1]);
+            } else if (i == 1) {
+                return false;
+            }
+            ended = Marks(i, false);
+        }
+        return starts.size() == frames;
+    }
+
+    // The fragments at the given offsets, each the start of a fragment, into First.
+    bool FragmentsAt(const std::vector<std::uint64_t>& starts, const std::vector<std::uint64_t>& offsets)
+    {
+        First.clear();
+        std::size_t k = 0;
+        for (const std::uint64_t start : starts) {
+            while (k < offsets.size() && offsets[k] < start)
+                ++k;
+            if (k == offsets.size() || offsets[k] != start || (!First.empty() && First.back() == k + 1)) {
+                First.clear();
+                return false;
+            }
+            First.push_back(k + 1);
+        }
+        return true;
+    }
+
+    bool Fill(const std::vector<std::uint64_t>& starts)
+    {
+        DcmPixelItem* table = nullptr;
+        if (Sequence->getItem(table, 0).bad() || !table)
+            return false;
+        std::vector<Uint8> bytes;
+        for (const std::uint64_t start : starts)
+            for (unsigned k = 0; k < 4; ++k)
+                bytes.push_back(static_cast<Uint8>(start >> (8 * k)));
+        if (table->putUint8Array(bytes.data(), static_cast<unsigned long>(bytes.size())).bad())
+            return false;
+        Filled = true;
+        return true;
+    }
+
+    DcmDataset& Data;
+    DcmPixelSequence* Sequence = nullptr;
+    std::vector<unsigned long> First;
+    std::vector<std::pair<unsigned, unsigned>> Sizes;
+    bool Filled = false;
+};
+
 // The image of a file whose header was read into loaded.
 CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
                                 const std::string& swapFolderName)
@@ -851,14 +1188,17 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     std::uint64_t fragments = 0;
     const E_TransferSyntax originalXfer = loaded.file.getDataset()->getOriginalXfer();
     const bool fragmentsCounted = frames > 1 && DicomEncapsulatedFragments(*data, fragmentBytes, fragments);
-    const bool libraryFrames = fragmentsCounted &&
-                               (DcmXfer(originalXfer).getJPEGProcess8Bit() != 0 ||
-                                originalXfer == EXS_JPEGLSLossless || originalXfer == EXS_JPEGLSLossy) &&
-                               fragments >= static_cast<std::uint64_t>(frames);
+    const bool jpegFrames = DcmXfer(originalXfer).getJPEGProcess8Bit() != 0 || originalXfer == EXS_JPEGLSLossless ||
+                            originalXfer == EXS_JPEGLSLossy;
+    TCodedFrames codedFrames(*data);
+    const bool framesLocated = jpegFrames && codedFrames.Locate(static_cast<unsigned long>(frames));
+    const bool libraryFrames =
+        fragmentsCounted && jpegFrames && fragments >= static_cast<std::uint64_t>(frames) && framesLocated;
     TRleFrames rleFrames(*data);
     const bool ownFrames = fragmentsCounted && originalXfer == EXS_RLELossless &&
                            fragments == static_cast<std::uint64_t>(frames) && rleFrames.Begin(0);
     const bool frameByFrame = libraryFrames || ownFrames;
+    std::string otherSizes;
     const auto render = [&](unsigned long first) {
         if (ownFrames && first > 0 && !rleFrames.Begin(first))
             ThrowDicomFileError(kDcmErrImageStatus,
@@ -883,7 +1223,8 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     if (rendered->getStatus() != EIS_Normal) {
         if (IsOtherColourModel(*data))
             ThrowDicomFileError(kDcmErrUnsupportedColour, kUnsupportedColour, path);
-        const std::string status = DicomImage::getString(rendered->getStatus());
+        const std::string status = DicomImage::getString(rendered->getStatus()) +
+                                   LibraryFrameReasonText(*data, originalXfer, 0);
         const std::string held = UnshownPictureKind(*data);
         if (!held.empty())
             ThrowDicomFileError(kDcmErrImageStatus,
@@ -945,11 +1286,25 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
         if (!data)
             ThrowDicomFileError(kDcmErrImageStatus,
                                 "Unknown error on reading file %1%, status: frame " + std::to_string(i + 1) + " of " +
-                                    std::to_string(frameCount) + " cannot be decoded",
+                                    std::to_string(frameCount) + " cannot be decoded" +
+                                    LibraryFrameReasonText(*loaded.file.getDataset(), originalXfer,
+                                                           frameByFrame ? i : 0),
                                 path);
         image->WriteFramePixels(static_cast<unsigned>(i), data, pixels, 0);
         if (inverse)
             InvertSamples(*image, static_cast<unsigned>(i));
+        // A frame coded at another size than the file declares (the edge
+        // tiles of some slides) gives its samples one coded row after the
+        // other: they are put in place and the rest is left black.
+        unsigned codedColumns = 0;
+        unsigned codedRows = 0;
+        if (framesLocated && codedFrames.CodedSize(i, codedColumns, codedRows) &&
+            (codedColumns != image->width || codedRows != image->height) &&
+            std::uint64_t{codedColumns} * codedRows <= pixels) {
+            PlaceCodedPicture(*image, static_cast<unsigned>(i), codedColumns, codedRows);
+            otherSizes += std::string(otherSizes.empty() ? "" : ", ") + "frame " + std::to_string(i + 1) +
+                          " holds " + std::to_string(codedColumns) + " x " + std::to_string(codedRows);
+        }
     }
     rleFrames.Restore();
     if (type == CImage::TypeColour)
@@ -964,12 +1319,18 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     rendered->deleteOutputData();
     // Compressed pixel data may hold fewer frames than the file declares
     // (fewer fragments than frames): the library reads the frames there are.
+    std::string damage;
     if (frameCount < static_cast<unsigned long>(frames))
-        SetImageDamageNote(*image, "The file " + path + " declares " + std::to_string(frames) +
-                                       " frames, its pixel data hold " + std::to_string(frameCount) +
-                                       ": the missing frames are left out.");
+        damage = "The file " + path + " declares " + std::to_string(frames) + " frames, its pixel data hold " +
+                 std::to_string(frameCount) + ": the missing frames are left out.";
+    if (!otherSizes.empty())
+        damage += std::string(damage.empty() ? "" : " ") + "The file " + path + " declares frames of " +
+                  std::to_string(image->width) + " x " + std::to_string(image->height) + " pixels; " + otherSizes +
+                  ": what a frame does not cover is left black, what lies beyond the declared size is left out.";
     if (!shortPixelsNote.empty())
-        SetImageDamageNote(*image, shortPixelsNote);
+        damage += std::string(damage.empty() ? "" : " ") + shortPixelsNote;
+    if (!damage.empty())
+        SetImageDamageNote(*image, damage);
     return image;
 }
 

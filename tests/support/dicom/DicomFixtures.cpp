@@ -122,15 +122,13 @@ DcmSequenceOfItems* AddSequence(DcmItem& item, const DcmTagKey& tag, int items,
     return sequence;
 }
 
-RenderedPicture RenderWithToolkit(const std::string& tool, const std::string& path, const std::string& out,
-                                  const std::string& format)
+namespace {
+
+// The picture of an ASCII PGM or PPM file; empty when it is none.
+RenderedPicture ReadRenderedPicture(const std::string& file)
 {
-    std::remove(out.c_str());
-    const std::string command = tool + " --quiet " + format + " '" + path + "' '" + out + "' 2>/dev/null";
     RenderedPicture picture;
-    if (std::system(command.c_str()) != 0)
-        return picture;
-    std::ifstream in(out);
+    std::ifstream in(file);
     std::string magic;
     in >> magic;
     if (magic != "P2" && magic != "P3")
@@ -158,6 +156,36 @@ RenderedPicture RenderWithToolkit(const std::string& tool, const std::string& pa
     picture.channels = channels;
     picture.samples = std::move(samples);
     return picture;
+}
+
+}  // namespace
+
+RenderedPicture RenderWithToolkit(const std::string& tool, const std::string& path, const std::string& out,
+                                  const std::string& format)
+{
+    std::remove(out.c_str());
+    const std::string command = tool + " --quiet " + format + " '" + path + "' '" + out + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return RenderedPicture();
+    return ReadRenderedPicture(out);
+}
+
+std::vector<RenderedPicture> RenderFramesWithToolkit(const std::string& tool, const std::string& path,
+                                                     const std::string& out, const std::string& format,
+                                                     unsigned frames)
+{
+    const std::string command = tool + " --quiet +Fa " + format + " '" + path + "' '" + out + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::vector<RenderedPicture> pictures;
+    for (unsigned f = 0; f < frames; ++f) {
+        RenderedPicture picture;
+        for (const char* extension : {".pgm", ".ppm"})
+            if (picture.channels == 0)
+                picture = ReadRenderedPicture(out + "." + std::to_string(f) + extension);
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
 }
 
 TempFolder::TempFolder()

@@ -77,6 +77,14 @@ struct RenderedPicture
 RenderedPicture RenderWithToolkit(const std::string& tool, const std::string& path, const std::string& out,
                                   const std::string& format);
 
+// Every frame as the renderer gives it with all frames asked for (+Fa): the
+// renderer writes frame k to out.k.pgm (or .ppm); one picture for each of
+// FRAMES frames, empty where it wrote none, and none at all when it refuses
+// the file.
+std::vector<RenderedPicture> RenderFramesWithToolkit(const std::string& tool, const std::string& path,
+                                                     const std::string& out, const std::string& format,
+                                                     unsigned frames);
+
 // A folder under the system's temporary folder, removed on destruction.
 class TempFolder
 {

@@ -44,6 +44,26 @@ inline std::string Grey12Picture(int width, int height, const std::filesystem::p
     return dump.str();
 }
 
+// The dump lines that name one picture of one patient, its study and its
+// series, dated 6 May 2024: the SOP class by its dictionary name, the
+// modality, and UIDs and a Patient ID made from ROOT and the instance.
+inline std::string PatientImageLines(const std::string& sopClass, const std::string& modality,
+                                     const std::string& root, int instance, const std::string& patient)
+{
+    std::ostringstream dump;
+    dump << "(0008,0016) UI =" << sopClass << "\n"
+         << "(0008,0018) UI 1.2.826.0.1.3680043.2.1143." << root << ".1." << instance << "\n"
+         << "(0008,0020) DA [20240506]\n"
+         << "(0008,0060) CS [" << modality << "]\n"
+         << "(0010,0010) PN [" << patient << "]\n"
+         << "(0010,0020) LO [P-" << root << "-" << instance << "]\n"
+         << "(0010,0030) DA [19800101]\n"
+         << "(0020,000d) UI 1.2.826.0.1.3680043.2.1143." << root << "." << instance << "\n"
+         << "(0020,000e) UI 1.2.826.0.1.3680043.2.1143." << root << ".2." << instance << "\n"
+         << "(0020,0013) IS [1]\n";
+    return dump.str();
+}
+
 // Writes the dump to dumpFile and turns it into file in the given transfer
 // syntax ("--write-xfer-little", "--write-xfer-implicit",
 // "--write-xfer-big"); the command that failed, or empty.
