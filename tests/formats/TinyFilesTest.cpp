@@ -387,6 +387,17 @@ std::string JpegOfUnwalkableHeaderAndHugeFrame()
         "1251153342d1e1f1ffda000c0301000211fe3f0311003f00d5254a7db945a64ffa182b64f51f4ab75fffd9ebfe3f5fffd9");
 }
 
+// A small JPEG followed by `count` more scan headers, each of one byte of
+// coded data: the decoder would make one more pass over the picture for
+// each.
+std::string JpegOfScans(const std::string& jpeg, std::size_t count)
+{
+    if (jpeg.size() < 2) return std::string();
+    std::string bytes = jpeg.substr(0, jpeg.size() - 2);
+    for (std::size_t i = 0; i < count; ++i) bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00", 11);
+    return bytes + "\xFF\xD9";
+}
+
 struct TinyFile {
     const char* name;
     std::string extension;
@@ -440,6 +451,9 @@ std::vector<TinyFile> TinyFiles()
         // The library's decoder would look for the frame header without end.
         {"DicomJpegWithoutFrameHeader", ".dcm", [](const ScratchDir& d) { return DicomJpegImage(JpegWithTem(d, true)); },
          LoadDicomImage, "a JPEG frame of its pixel data has no readable frame header before its scan"},
+        {"DicomJpegOfMoreScansThanAFrameMayHave", ".dcm",
+         [](const ScratchDir& d) { return DicomJpegImage(JpegOfScans(SmallJpeg(d), 500)); }, LoadDicomImage,
+         "a JPEG frame of its pixel data has 501 scans; a frame may have at most 500"},
         {"DicomJpegWithTemBeforeFrameHeader", ".dcm",
          [](const ScratchDir& d) { return DicomJpegImage(JpegWithTem(d, false)); }, LoadDicomImage,
          "a JPEG frame of its pixel data has no readable frame header before its scan"},

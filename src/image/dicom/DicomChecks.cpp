@@ -380,6 +380,36 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data)
     return true;
 }
 
+std::uint64_t DicomJpegMostScans(DcmDataset& data)
+{
+    const E_TransferSyntax xfer = data.getOriginalXfer();
+    const DcmXfer described(xfer);
+    if (!described.isEncapsulated() || described.getJPEGProcess8Bit() == 0) return 0;
+    DcmElement* element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element) return 0;
+    auto* pixels = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return 0;
+    std::uint64_t most = 0;
+    std::uint64_t scans = 0;
+    bool afterMarkerByte = false;  // the fragment before ended with FF
+    for (DcmPixelItem* item = FirstFragment(*sequence); item; item = NextFragment(*sequence, item)) {
+        Uint8* bytes = nullptr;
+        if (item->getUint8Array(bytes).bad() || !bytes) continue;
+        const Uint32 size = item->getLength();
+        if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+            scans = 0;  // a frame starts
+            afterMarkerByte = false;
+        }
+        if (size > 0 && afterMarkerByte && bytes[0] == 0xDA) ++scans;
+        for (Uint32 i = 0; i + 1 < size; ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) ++scans;
+        afterMarkerByte = size > 0 && bytes[size - 1] == 0xFF;
+        most = std::max(most, scans);
+    }
+    return most;
+}
+
 bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uint64_t& fragments)
 {
     bytes = fragments = 0;

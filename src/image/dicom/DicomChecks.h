@@ -51,6 +51,18 @@ TDicomStructure DicomDataSetBytesStructure(const std::uint8_t* data, std::size_t
 // not end on a TEM marker before it. True for other data sets.
 bool DicomJpegFramesHaveHeaders(DcmDataset& data);
 
+// A JPEG frame of DICOM pixel data may have at most this many scans, as a
+// JPEG file may: a progressive encoder writes about a dozen, and the
+// decoder makes one more pass over the picture for each.
+constexpr std::uint64_t kDicomMaxJpegScans = 500;
+
+// For pixel data compressed as JPEG (the processes of the library's JPEG
+// decoder): the most scans one frame has, counted as the start of scan
+// markers from its start of image on, across its fragments (coded data
+// never hold the bytes of a marker; a marker segment's data that happen to
+// hold them only count more). 0 for other data sets.
+std::uint64_t DicomJpegMostScans(DcmDataset& data);
+
 // The bytes of the fragments of encapsulated pixel data (after the offset
 // table item), as their items declare them, and how many fragments there
 // are: the compressed data that hold the picture, without whatever else the

@@ -1172,6 +1172,13 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                             "Unknown error on reading file %1%, status: damaged: a JPEG frame of its pixel data has "
                             "no readable frame header before its scan",
                             path);
+    // Each scan is one more pass of the decoder over the whole picture.
+    if (const std::uint64_t scans = DicomJpegMostScans(*data); scans > kDicomMaxJpegScans)
+        ThrowDicomFileError(kDcmErrImageStatus,
+                            "Unknown error on reading file %1%, status: refused: a JPEG frame of its pixel data has " +
+                                std::to_string(scans) + " scans; a frame may have at most " +
+                                std::to_string(kDicomMaxJpegScans),
+                            path);
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
     // Compressed frames are decoded one at a time into the image: the
