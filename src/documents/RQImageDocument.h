@@ -454,6 +454,9 @@ public:
     bool GenerateSliceScoutImages(const CSafePtr<CImageSeries>& series, TZQMSliceScoutInfo& scout);
     // The slice-scout record of the shown slices; these windows answer an empty one.
     virtual TZQMSliceScoutInfo GetSliceScoutInfo() { return {}; }
+    // The 3D target marker on the shown slices; these windows have none (all
+    // nine values -1).
+    virtual TRangePoint3D GetTargetMarkerPosition() { return TRangePoint3D::Unset(); }
     // The imaging area of the document's study; 0 here.
     virtual int GetImagingArea() { return 0; }
     int GetDefaultSliceSumThicknessMode();
