@@ -28,8 +28,9 @@ struct TDcmDirIdCounters {
 TDcmDirIdCounters& DefaultDcmDirIdCounters();
 
 // Called for each listed file before it is filed (index from 0 of count).
-// Answer false to stop filing further files (the DICOMDIR is still written
-// with what was filed).
+// Answer false to cancel: no DICOMDIR is written, a DICOMDIR that was there
+// is kept as it was, and CreateDicomDirFile answers false with the reason in
+// errorText.
 using TDcmDirWriteProgress = std::function<bool(const std::string& fileName, std::size_t index, std::size_t count)>;
 
 // The file-set ID of every DICOMDIR written.

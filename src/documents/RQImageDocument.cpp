@@ -901,8 +901,24 @@ void TRQImageDocument::ReportDamagedImage(const CSafePtr<CImage>& image, const s
     const std::string damage = image.Get() ? GetImageDamageNote(*image) : std::string();
     if (damage.empty())
         return;
-    DoError(TRQDocumentError(Translate("The image file is damaged: only part of the picture could be read."), 1,
-                             component, function, damage, false));
+    TRQDocumentError report(Translate("The image file is damaged: only part of the picture could be read."), 1,
+                            component, function, damage, false);
+    if (DamageReportsHeld) {
+        HeldDamageReports.push_back(report);
+        return;
+    }
+    DoError(report);
+}
+
+void TRQImageDocument::HoldDamageReports(bool hold)
+{
+    DamageReportsHeld = hold;
+    if (hold)
+        return;
+    std::vector<TRQDocumentError> held;
+    held.swap(HeldDamageReports);
+    for (const TRQDocumentError& report : held)
+        DoError(report);
 }
 
 // ---- filter names ----

@@ -454,6 +454,12 @@ public:
     bool GenerateSliceScoutImages(const CSafePtr<CImageSeries>& series, TZQMSliceScoutInfo& scout);
     // The slice-scout record of the shown slices; these windows answer an empty one.
     virtual TZQMSliceScoutInfo GetSliceScoutInfo() { return {}; }
+    // The 3D target marker on the shown slices; these windows have none (all
+    // nine values -1).
+    virtual TRangePoint3D GetTargetMarkerPosition() { return TRangePoint3D::Unset(); }
+    // While held (the window is being made: placed and sized after its
+    // load), the damage reports wait; releasing gives those that waited.
+    void HoldDamageReports(bool hold);
     // The imaging area of the document's study; 0 here.
     virtual int GetImagingArea() { return 0; }
     int GetDefaultSliceSumThicknessMode();
@@ -785,6 +791,10 @@ protected:
     bool AmericanTeethNumbers = false;
     bool CalcBrightnessFromContrast = false;
     std::string SensorImageSetName = "Zenta";
+
+    // The damage reports held while the window is being made.
+    bool DamageReportsHeld = false;
+    std::vector<TRQDocumentError> HeldDamageReports;
 
 private:
     struct DatabaseIdInfo {

@@ -108,6 +108,22 @@ std::string ModalityScaleKey(const std::string& modality)
     return "Scale\\" + KeyModality(kept);
 }
 
+std::string CheckListKey(const std::string& modality, const std::string& itemName)
+{
+    const auto kept = [](const std::string& text) {
+        std::string result;
+        for (char c : text)
+            if (c != ' ' && c != '(' && c != ')') result += c;
+        return result;
+    };
+    return "CheckList\\" + KeyModality(kept(modality)) + "\\" + KeyModality(kept(itemName));
+}
+
+std::string EarlierCheckListKey(const std::string& modality, const std::string& itemName)
+{
+    return "CheckList\\" + SanitizeKeyPart(modality) + "\\" + SanitizeKeyPart(itemName);
+}
+
 std::string EarlierAddedScaleKey(const std::string& modality, int n)
 {
     return "AddScale\\" + SanitizeKeyPart(modality) + "\\scale" + std::to_string(n);

@@ -46,3 +46,10 @@ std::string ModalityScaleKey(const std::string& modality);
 // digits and '_' in both), read where the keys above hold nothing.
 std::string EarlierAddedScaleKey(const std::string& modality, int n);
 std::string EarlierModalityScaleKey(const std::string& modality);
+// The check mark of an information item for a modality:
+// "CheckList\<modality>\<item name>" with blanks and parentheses removed
+// (a part that then cannot stand as a name of the settings document is
+// reduced to letters, digits and '_'); and the key earlier versions wrote
+// (both parts reduced so), read where the first holds nothing.
+std::string CheckListKey(const std::string& modality, const std::string& itemName);
+std::string EarlierCheckListKey(const std::string& modality, const std::string& itemName);

@@ -719,6 +719,9 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         if (kind == rqfkImageStack) {
             form->Perform("SetViewMode", viewMode);
         }
+        // A warning about the file (a damaged one) comes once the window has
+        // its place and size.
+        form->Perform("HoldDamageReports", 1);
         if (!form->LoadSeries(series, readOnly)) {
             throw std::runtime_error("The series could not be loaded.");
         }
@@ -727,6 +730,7 @@ IRQDocumentForm* TRQFormManager::CreateOpenedSeriesForm(TRQFormKind kind, const 
         if (kind != rqfkFMS && OnGetActiveTool) {
             form->Perform("SetActiveTool", OnGetActiveTool());
         }
+        form->Perform("HoldDamageReports", 0);
         if (fromServer) {
             form->Perform("ApplyAutoOperations", 0);
         }

@@ -185,11 +185,15 @@ IRQDocumentForm* TRQFormManager::CreateImageForm(bool applyAutoOperations, const
         OnFormCreated(form);
     }
     InitializeFormOptions(form);
+    // A warning about the file (a damaged one) comes once the window has its
+    // place and size.
+    form->Perform("HoldDamageReports", 1);
     if (!form->InitializeNewSeries(0, series, study, patient)) {
         DropForm(form, false, series);
         return nullptr;
     }
     FinishForm(form, false);
+    form->Perform("HoldDamageReports", 0);
     ShowReadOnlyNotice(series, false);
     if (applyAutoOperations) {
         form->Perform("ApplyAutoOperations", 0);
@@ -215,12 +219,14 @@ IRQDocumentForm* TRQFormManager::CreateImageStackForm(bool applyAutoOperations, 
         OnFormCreated(form);
     }
     // A stack takes the options after it was started on its series.
+    form->Perform("HoldDamageReports", 1);
     if (!form->InitializeNewSeries(viewMode, series, study, patient)) {
         DropForm(form, false, series);
         return nullptr;
     }
     InitializeFormOptions(form);
     FinishForm(form, false);
+    form->Perform("HoldDamageReports", 0);
     ShowReadOnlyNotice(series, false);
     if (applyAutoOperations) {
         form->Perform("ApplyAutoOperations", 0);

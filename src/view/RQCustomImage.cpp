@@ -11,6 +11,7 @@
 
 #include "coretal/WorkerPool.h"
 #include "filtrix/Filtrix.h"
+#include "filtrix/ZoomOverWorkers.h"
 #include "image/Image.h"
 #include "settings/RQRegistry.h"
 #include "settings/ValueConversions.h"

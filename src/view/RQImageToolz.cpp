@@ -193,7 +193,18 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
     const int oh = t.GetOriginalHeight();
     if (ow <= 0 || oh <= 0) return; // nothing to zoom: no step can be found
     const TPoint area = Form->GetImageClientArea();
-    const bool fitted = t.GetFitToView();
+    bool fitted = t.GetFitToView();
+    if (fitted && Form->IsMaximized()) {
+        // A maximised window stays as it is: the image is zoomed inside it,
+        // about the clicked point, with fit to view off, from the zoom it
+        // is shown at.
+        const Currency shown = t.GetZoomPercentage();
+        Form->LeaveFitToView();
+        if (t.GetFitToView())
+            t.SetFitToView(false);
+        t.SetZoomPercentage(shown);
+        fitted = false;
+    }
     const Currency zoom = t.GetZoomPercentage();
     int b = 0;
     if (fitted) {

@@ -30,6 +30,11 @@ public:
     // The frame thickness per side (left, top, right, bottom).
     virtual TRect GetFormFrameRect() = 0;
     virtual void Repaint() = 0;
+    // Whether the window is maximised: it keeps its size, so a zoom of an
+    // image fitted to it cannot grow or shrink it.
+    virtual bool IsMaximized() { return false; }
+    // Turns the window's fit to view off (its document's own switch).
+    virtual void LeaveFitToView() {}
 };
 
 enum TActiveTool : unsigned char

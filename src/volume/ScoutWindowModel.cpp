@@ -192,13 +192,25 @@ bool TRQScoutPlacementModel::CurrentPlaced() const
            NavigatorKind < static_cast<int>(PlacedKinds.size()) && PlacedKinds[static_cast<std::size_t>(NavigatorKind)];
 }
 
+bool TRQScoutPlacementModel::HasOwnPlace(int kind) const
+{
+    return kind >= 0 && kind < static_cast<int>(OwnPlaces.size()) &&
+           (OwnPlaces[static_cast<std::size_t>(kind)] || PlacedKinds[static_cast<std::size_t>(kind)]);
+}
+
+void TRQScoutPlacementModel::MarkShown()
+{
+    if ((Mode == smNavigator || Mode == smStackNavigator) && NavigatorKind >= 0 &&
+        NavigatorKind < static_cast<int>(OwnPlaces.size()))
+        OwnPlaces[static_cast<std::size_t>(NavigatorKind)] = true;
+}
+
 void TRQScoutPlacementModel::ChangeNavigatorKind(int kind, bool shown, const TRQSizeInfo& present)
 {
     if (kind == NavigatorKind)
         return;
     NavigatorKind = kind;
-    if (!shown || kind < 0 || kind >= static_cast<int>(PlacedKinds.size()) ||
-        PlacedKinds[static_cast<std::size_t>(kind)])
+    if (!shown || kind < 0 || kind >= static_cast<int>(PlacedKinds.size()) || HasOwnPlace(kind))
         return;
     TRQSizeInfo& slot = Placements.Navigator[static_cast<std::size_t>(kind)];
     slot.Left = present.Left;

@@ -129,10 +129,18 @@ public:
     void MarkPlaced();
     // Whether the slot of the present mode is a navigator slot so placed.
     bool CurrentPlaced() const;
-    // The image type changes. With the window shown, a navigator slot the
-    // user has not placed the window in takes the present place (the slot's
-    // own size kept), so that the window stays where the user put it.
+    // The image type changes. With the window shown, the slot of a type that
+    // has no place of its own yet (not shown in this run, not placed by the
+    // user, not stored) takes the present place (the slot's own size kept),
+    // so that the window stays where the user put it; a type with a place
+    // of its own keeps it.
     void ChangeNavigatorKind(int kind, bool shown, const TRQSizeInfo& present);
+    // The navigator shows a picture of the present type: its slot is the
+    // type's own place from now on.
+    void MarkShown();
+    // Whether the type has a place of its own (see ChangeNavigatorKind).
+    bool HasOwnPlace(int kind) const;
 
     std::array<bool, 5> PlacedKinds{};
+    std::array<bool, 5> OwnPlaces{};
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,6 +123,25 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
     const Shot shot = viewer.session.WaitStable(box->geometry);
     EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
     viewer.Save("cut-photo-message");
+    // While the word is up, the photograph's window already has its size
+    // (not a tiny window in the area's corner).
+    {
+        // The box and the Images dialog, which stays until the open ends,
+        // left out.
+        std::vector<Rect> masks = viewer.ToolWindowFrames();
+        masks.push_back(box->geometry.Inset(-30));
+        if (const std::optional<Window> images = viewer.ToolWindow("Images"))
+            masks.push_back(viewer.session.FrameGeometry(images->id).value_or(images->geometry).Inset(-4));
+        double share = 0;
+        viewer.session.WaitUntil(
+            [&] {
+                share = ForeignShare(viewer.session.WaitStable(viewer.documentArea, 300), masks);
+                return share > 0.1;
+            },
+            Session::kPatienceMs, 250);
+        std::printf("[ note     ] the windows behind the word cover %.3f of the area\n", share);
+        EXPECT_GT(share, 0.1) << "behind the word the photograph's window is not sized yet";
+    }
     ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.PressMessageBoxOk(*box);
     // Then the photograph shows, what could be read of it and all.

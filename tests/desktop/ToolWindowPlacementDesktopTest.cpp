@@ -45,7 +45,7 @@ std::optional<Rect> MoveToolWindow(Viewer& viewer, const std::string& title, Poi
     return now;
 }
 
-}  // namespace
+class NavigatorPlacePerType : public testing::TestWithParam<int> {};
 
 TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
 {
@@ -99,7 +99,8 @@ TEST(ToolWindowPlacementDesktop, ToolWindowsStayWhereTheUserPutThem)
 
 // The Navigator keeps the last place the user gave it: moved twice, it stays
 // at the second place when another image of the same patient opens, and it
-// comes back there each time View > Navigator hides and shows it.
+// comes back there each time View > Navigator hides and shows it. Moved once
+// more for the panorama, the intraoral keeps the place it had.
 TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReopening)
 {
     Viewer viewer;
@@ -155,7 +156,9 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReo
     }
     viewer.Save("tool-navigator-reopened");
 
-    // Moved once more after reopening: the next image keeps that place too.
+    // Moved once more after reopening, for the panorama: the intraoral that
+    // opens next comes at its own place (it took the second place when it
+    // first showed), not at the panorama's new one.
     const std::optional<Rect> third = MoveToolWindow(viewer, "Navigator", {area.x + area.w / 2, area.y + 120});
     ASSERT_TRUE(third) << "the reopened Navigator window did not move";
     auto open = viewer.ToolbarButton("Open image", {"Pan"});
@@ -166,8 +169,9 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorKeepsTheLastPlaceAcrossImagesAndReo
     const std::optional<Rect> last = FrameOf(viewer, "Navigator");
     viewer.Save("tool-navigator-moved-after-reopening");
     ASSERT_TRUE(last) << "the Navigator window is gone";
-    EXPECT_TRUE(Near(*last, *third)) << "the Navigator went to " << last->x << "," << last->y << ", not to "
-                                     << third->x << "," << third->y;
+    EXPECT_TRUE(Near(*last, *second)) << "the intraoral's Navigator went to " << last->x << "," << last->y
+                                      << ", not to its place " << second->x << "," << second->y
+                                      << " (the panorama's is now " << third->x << "," << third->y << ")";
 }
 
 // A Navigator the user put close beside the Image control grows for a wider
@@ -313,3 +317,94 @@ TEST(ToolWindowPlacementDesktop, TheNavigatorHoldsItsPlaceAcrossSwitchesToAPanor
     }
     viewer.Save("tool-navigator-after-switches");
 }
+
+// Each type of picture keeps its own Navigator place: with a picture of one
+// type open and one of the other type in front, the Navigator moved for the
+// second goes back to the first type's own place (where it stood for it, the
+// Image control left clear) each time that picture is in front again, and
+// to the place it was given each time the second is: three rounds of
+// Ctrl+Tab, starting with a panorama and starting with an intraoral.
+TEST_P(NavigatorPlacePerType, EachTypeKeepsItsOwnPlaceAcrossSwitches)
+{
+    const int first = GetParam();
+    const int second = 1 - first;  // thumbnail 0 the panorama, 1 an intraoral
+    Viewer viewer;
+    ASSERT_TRUE(viewer.OpenPatientImage(SampleFolder(), SamplePatient(), first));
+    const Rect area = viewer.documentArea;
+
+    // The Navigator's frame once it has the shape of the first picture (or
+    // the other shape, when `same` is false) and holds still over two looks.
+    std::optional<Rect> firstShape;
+    const auto settled = [&](bool same) {
+        std::optional<Rect> now, before;
+        viewer.session.WaitUntil(
+            [&] {
+                before = now;
+                now = FrameOf(viewer, "Navigator");
+                const bool shaped =
+                    now && (!firstShape || (now->w == firstShape->w && now->h == firstShape->h) == same);
+                return shaped && before && before->x == now->x && before->y == now->y && before->w == now->w &&
+                       before->h == now->h;
+            },
+            Session::kPatienceMs, 250);
+        return now;
+    };
+    viewer.ParkPointer();
+    const std::optional<Rect> own = settled(true);
+    ASSERT_TRUE(own) << "the Navigator does not show" << viewer.Output();
+    firstShape = own;
+
+    auto open = viewer.ToolbarButton("Open image", {"Pan"});
+    ASSERT_TRUE(open) << "the toolbar's buttons are not as expected";
+    viewer.session.Click(open->Center());
+    ASSERT_TRUE(viewer.OpenThumbnail(second));
+    const std::optional<Rect> shown = settled(false);
+    ASSERT_TRUE(shown) << "the Navigator is gone";
+    ASSERT_FALSE(shown->w == own->w && shown->h == own->h)
+        << "both pictures give the Navigator one shape: the switches could not be told apart";
+    // Moved while the second picture is in front, clear of where it stood.
+    const Point target = own->x > area.x + area.w / 2 ? Point{area.x + 60, area.y + 80}
+                                                      : Point{area.x + area.w - shown->w - 60, area.y + 80};
+    const std::optional<Rect> moved = MoveToolWindow(viewer, "Navigator", target);
+    ASSERT_TRUE(moved) << "the Navigator window did not move";
+    viewer.session.WaitStable(area, 300);
+    const std::optional<Rect> placed = settled(false);
+    ASSERT_TRUE(placed);
+    // The keyboard back to the document window in front (its title bar).
+    viewer.session.Click({viewer.documentWindow.x + viewer.documentWindow.w / 2, viewer.documentWindow.y + 10});
+    viewer.ParkPointer();
+    std::printf("[ note     ] own place %d,%d %dx%d; moved for the other picture to %d,%d %dx%d\n", own->x, own->y,
+                own->w, own->h, placed->x, placed->y, placed->w, placed->h);
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        viewer.session.Key("Tab", {"ctrl"});
+        const std::optional<Rect> back = settled(true);
+        ASSERT_TRUE(back) << "the Navigator is gone";
+        const std::optional<Rect> control = FrameOf(viewer, "Image control");
+        ASSERT_TRUE(back->w == own->w && back->h == own->h)
+            << "the first picture's Navigator did not come back: " << back->w << "x" << back->h;
+        EXPECT_TRUE(Near(*back, *own)) << "the first picture's Navigator is at " << back->x << "," << back->y
+                                       << ", not at its own place " << own->x << "," << own->y
+                                       << " (the other picture's is " << placed->x << "," << placed->y << ")";
+        if (control) {
+            EXPECT_TRUE(back->Intersect(*control).Empty()) << "the Navigator covers the Image control";
+        }
+        viewer.session.Key("Tab", {"ctrl"});
+        const std::optional<Rect> again = settled(false);
+        ASSERT_TRUE(again) << "the Navigator is gone";
+        EXPECT_TRUE(Near(*again, *placed)) << "the second picture's Navigator is at " << again->x << "," << again->y
+                                           << ", not at the place it was given " << placed->x << "," << placed->y;
+        if (!Near(*back, *own) || !Near(*again, *placed)) {
+            viewer.Save("tool-navigator-type-places-" + std::to_string(first) + "-" + std::to_string(round));
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolWindowPlacementDesktop, NavigatorPlacePerType, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("PanoramaFirst") : std::string("IntraoralFirst");
+                         });
+
+}  // namespace

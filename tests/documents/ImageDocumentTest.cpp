@@ -407,6 +407,9 @@ TEST(ImageDocument, SliceScoutImagesAndRecord)
         void FreeItemView(IRQDocumentView*) override {}
     } stack;
     EXPECT_TRUE(stack.GetSliceScoutInfo().IsEmpty());
+    // Nor a target marker: nine times -1.
+    EXPECT_EQ(single.GetTargetMarkerPosition(), TRangePoint3D::Unset());
+    EXPECT_EQ(stack.GetTargetMarkerPosition(), TRangePoint3D::Unset());
 }
 
 TEST(ImageDocument, TomographyViewStateIsNeutralInImageWindows)

@@ -15,6 +15,7 @@
 
 #include "FiltrixTestSupport.h"
 #include "filtrix/Filtrix.h"
+#include "filtrix/ZoomOverWorkers.h"
 
 namespace {
 

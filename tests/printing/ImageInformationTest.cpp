@@ -287,3 +287,26 @@ TEST(ScaleBox, SettingsKeysOfTheModality)
     EXPECT_EQ(EarlierAddedScaleKey("VT-slice.2", 0), "AddScale\\VTslice2\\scale0");
     EXPECT_EQ(EarlierModalityScaleKey("A (B-1)"), "Scale\\AB1");
 }
+
+TEST(ScaleBox, CheckMarkKeysKeepTheModalityLessBlanksAndParentheses)
+{
+    struct Case {
+        const char* modality;
+        const char* item;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"PX", "Patient Name", "CheckList\\PX\\PatientName"},
+        {"A (B)", "Patient Name", "CheckList\\AB\\PatientName"},
+        {"VT-slice.2", "Image Date and Time", "CheckList\\VT-slice.2\\ImageDateandTime"},
+        {"panorama", "Tooth No. (FDI)", "CheckList\\panorama\\ToothNo.FDI"},
+        // What cannot stand as a name of the settings document is reduced to
+        // letters, digits and '_'.
+        {"A (B)\\..\\x", "Patient Name", "CheckList\\ABx\\PatientName"},
+        {"a<b>", "1st", "CheckList\\ab\\1st"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckListKey(c.modality, c.item), c.key) << c.modality << " / " << c.item;
+    // The key earlier versions wrote.
+    EXPECT_EQ(EarlierCheckListKey("VT-slice.2", "Tooth No. (FDI)"), "CheckList\\VTslice2\\ToothNoFDI");
+}

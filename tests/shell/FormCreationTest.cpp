@@ -196,6 +196,24 @@ TEST(FormCreation, AStoredSeriesOfAGroupShownAsAStackOpensNoSecondForm)
     EXPECT_TRUE(Contains(f.factory.Last()->Log, "SetViewMode(0)"));
 }
 
+// A stored image opened: a warning its load gives about the file waits
+// until the window is placed, shown and given the active tool.
+TEST(FormCreation, AnOpenedImageHoldsItsFileWarningsUntilItsWindowIsMade)
+{
+    FormCreationFixture f;
+    bool readOnly = false;
+    IRQDocumentForm* form = f.manager.CreateOpenedSeriesForm(rqfkImage, MakeSeries("{G2}"), readOnly);
+    ASSERT_NE(form, nullptr);
+    const std::vector<std::string>& log = f.factory.Last()->Log;
+    const auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+    const long end = static_cast<long>(log.size());
+    EXPECT_LT(at("HoldDamageReports(1)"), at("load"));
+    EXPECT_LT(at("load"), end);
+    EXPECT_LT(at("SetActiveTool(6)"), at("HoldDamageReports(0)"));
+    EXPECT_LT(at("HoldDamageReports(0)"), end);
+    EXPECT_EQ(f.factory.Shown, std::vector<IRQDocumentForm*>{form});
+}
+
 TEST(FormCreation, AStoredSeriesWhoseStudyIsNotFoundOpensNoForm)
 {
     struct Row {
@@ -261,6 +279,10 @@ TEST(FormCreation, NewSingleImageFormRunsItsStepsInOrder)
     EXPECT_LT(at("unit"), at("init-new:0"));  // options before the start of a single image
     EXPECT_LT(at("init-new:0"), at("SetActiveTool(6)"));
     EXPECT_LT(at("SetActiveTool(6)"), at("ApplyAutoOperations(0)"));
+    // A warning about the file waits until the window is placed and shown.
+    EXPECT_LT(at("HoldDamageReports(1)"), at("init-new:0"));
+    EXPECT_LT(at("SetActiveTool(6)"), at("HoldDamageReports(0)"));
+    EXPECT_LT(at("HoldDamageReports(0)"), static_cast<long>(made->Log.size()));
     EXPECT_EQ(f.factory.Shown, std::vector<IRQDocumentForm*>{form});
     EXPECT_EQ(made->Zoom, 25);  // placed as a panorama
 

@@ -173,6 +173,7 @@ public:
     bool LoadSeries(const CSafePtr<CImageSeries>&, bool readOnly) override
     {
         LoadedReadOnly = readOnly;
+        Log.push_back("load");
         return LoadResult;
     }
     TRQFormSize GetSizeForZoom(double zoom, int, int, int) const override

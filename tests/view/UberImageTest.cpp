@@ -595,6 +595,16 @@ TEST_F(TUberFixture, OriginalThumbnailsFitAndKeepEverySideAtLeastOnePixel)
     EXPECT_FALSE(View.GetOriginalThumbnail().Get());
 }
 
+// A cleared view shows nothing: the former image's thumbnail goes with it.
+TEST_F(TUberFixture, ClearImageLeavesNoThumbnail)
+{
+    View.SetCreateOriginalThumbnails(true);
+    ASSERT_TRUE(View.GetOriginalThumbnail().Get());
+    EXPECT_TRUE(View.ClearImage());
+    EXPECT_FALSE(View.GetOriginalThumbnail().Get());
+    EXPECT_FALSE(View.GetWorkingImage().Get());
+}
+
 // A 16-bit image's thumbnail takes the inner region's largest value from its
 // histogram and the frame's from a scan of the border alone: it is the
 // thumbnail the full scans of the inner region and of the frame give, also
@@ -1109,8 +1119,10 @@ TEST_F(TUberFixture, LateThumbnailOfAKeptOriginalHasTheBytesOfOneMadeAtOnce)
             EXPECT_EQ(copy.GetOriginalThumbnail().Get(), view.GetOriginalThumbnail().Get());
             break;
         case Cleared:
+            // Nothing of the image stays: no thumbnail is made late either.
             view.ClearImage();
-            break;
+            EXPECT_FALSE(view.GetOriginalThumbnail().Get());
+            continue;
         case WholeSeries:
             // The grey display is then given the series' image, which it turns.
             view.SetUseWholeSeriesForLutCreation(true);

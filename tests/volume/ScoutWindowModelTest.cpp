@@ -203,3 +203,38 @@ TEST(ScoutPlacements, TheNavigatorStaysWhereTheUserPutItForANewImageType)
     model.ChangeNavigatorKind(4, false, userPlace);
     EXPECT_EQ(model.Current(), photoBefore);
 }
+
+namespace {
+
+// A type shown once has its place, whether or not the user moved the window
+// for it: an unplaced panorama shown first keeps its own place when the user
+// moved the window for an intraoral, however often the two alternate.
+TEST(ScoutPlacements, ATypeShownOnceKeepsItsOwnPlace)
+{
+    TRQScoutPlacementModel model;
+    model.Placements = TRQScoutPlacements::Centred(800, 600);
+    model.ChangeMode(smNavigator, TRQSizeInfo());
+    model.ChangeNavigatorKind(1, true, model.Current());
+    const TRQSizeInfo panorama(560, 420, 238, 174, false);
+    model.Current() = panorama;
+    model.MarkShown();
+    EXPECT_TRUE(model.HasOwnPlace(1));
+    EXPECT_FALSE(model.HasOwnPlace(3));
+    // The intraoral, first shown: it takes the present place.
+    model.ChangeNavigatorKind(3, true, panorama);
+    EXPECT_EQ(model.Current().Left, panorama.Left);
+    EXPECT_EQ(model.Current().Top, panorama.Top);
+    model.MarkShown();
+    const TRQSizeInfo intraoral(40, 60, 180, 180, false);
+    model.Current() = intraoral;
+    model.MarkPlaced();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        model.ChangeNavigatorKind(1, true, intraoral);
+        EXPECT_EQ(model.Current(), panorama);
+        model.ChangeNavigatorKind(3, true, panorama);
+        EXPECT_EQ(model.Current(), intraoral);
+    }
+}
+
+}  // namespace

@@ -42,16 +42,6 @@ FILTRIX_API void Zoom16BitTo16Bit(const uint16_t* source, int32_t sourceWidth, i
 FILTRIX_API void Zoom24BitTo16Bit(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint16_t* destination,
                                   int32_t destinationWidth, int32_t destinationHeight, const double* kernel,
                                   int32_t kernelWidth, int32_t kernelHeight);
-/* One of the three above by the source's bytes per pixel (1, 2 or 3; any
-   other leaves the destination untouched), its rows spread over the
-   library's workers however small the zoom: for a zoom that is waited for
-   while those workers have nothing else to do. The same result (each row is
-   computed by exactly one thread). */
-FILTRIX_API void ZoomTo16BitOverWorkers(const uint8_t* source, int32_t bytesPerPixel, int32_t sourceWidth,
-                                        int32_t sourceHeight, uint16_t* destination, int32_t destinationWidth,
-                                        int32_t destinationHeight, const double* kernel, int32_t kernelWidth,
-                                        int32_t kernelHeight);
-
 /* Mode 0 copy, 1 a quarter turn to the left, 2 a half turn, 3 a quarter turn
    to the right; any other mode leaves the destination untouched. */
 FILTRIX_API void Rotate8BitImage(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t mode);

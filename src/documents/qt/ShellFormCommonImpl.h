@@ -480,7 +480,9 @@ template <class F, class D>
 bool TRQShellFormCommon<F, D>::PerformCommon(const std::string& operation, int argument)
 {
     D& doc = Doc();
-    if (operation == "FlipHorizontal")
+    if (operation == "HoldDamageReports")
+        doc.HoldDamageReports(argument != 0);
+    else if (operation == "FlipHorizontal")
         doc.FlipHorizontal();
     else if (operation == "FlipVertical")
         doc.FlipVertical();

@@ -95,6 +95,16 @@ public:
         if (view)
             view->update();
     }
+    bool IsMaximized() override
+    {
+        QWidget* outer = Outer();
+        return outer && outer != view.data() && outer->isMaximized();
+    }
+    void LeaveFitToView() override
+    {
+        if (TRQCustomImageForm* form = view ? FormOf(view) : nullptr)
+            form->SetFitToView(false);
+    }
 
 private:
     QWidget* Outer() const

@@ -1,5 +1,7 @@
 #include "patients/qt/FormPatientEditor.h"
 
+#include "controls/qt/ComboBox.h"
+
 #include "controls/qt/QtText.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,8 +85,10 @@ TFormPatientEditor::TFormPatientEditor(TRQPatientEditor& owner, QWidget* parent)
     row(2, 0, labels_[pefDateOfBirth], date_);
     row(2, 2, AddLabel(panelPatient, "Suffix"), AddEdit(panelPatient, pefSuffix));
     labels_[pefSuffix] = static_cast<QLabel*>(grid->itemAtPosition(2, 2)->widget());
-    gender_ = new QComboBox(panelPatient);
+    gender_ = new TRQComboBox(panelPatient);
     gender_->setObjectName("ComboBoxGender");
+    gender_->SetSelectOnly(true);
+    gender_->setFocusProxy(gender_->Combo());
     labels_[pefGender] = AddLabel(panelPatient, "Gender");
     row(3, 0, labels_[pefGender], gender_);
     labelLastImage_ = AddLabel(panelPatient, "Last image");
@@ -265,12 +269,13 @@ void TFormPatientEditor::Retranslate()
             b->setText(Tr(text));
         }
     }
-    const int gender = gender_->currentIndex();
-    gender_->clear();
+    const int gender = gender_->GetItemIndex();
+    std::vector<std::string> genders;
     for (const char* item : {"", "male", "female", "other"}) {
-        gender_->addItem(Tr(item));
+        genders.push_back(ToStdString(Tr(item)));
     }
-    gender_->setCurrentIndex(gender < 0 ? 0 : gender);
+    gender_->SetItems(genders);
+    gender_->SetItemIndex(gender < 0 ? 0 : gender);
     if (buttonClose_) {
         buttonClose_->setText(ToQString(::Translate(model_.GetButtons().CloseCaption)));
     }
@@ -299,7 +304,7 @@ void TFormPatientEditor::WriteControls()
     } else {
         date_->SetDateString(model_.DateOfBirthText);
     }
-    gender_->setCurrentIndex(model_.Gender);
+    gender_->SetItemIndex(model_.Gender);
     (model_.Deciduous ? deciduous_ : permanent_)->setChecked(true);
     notes_->setPlainText(ToQString(model_.Texts[pefNotes]).replace("\r\n", "\n"));
 }
@@ -317,7 +322,7 @@ void TFormPatientEditor::ReadControls()
     model_.DateOfBirthIso =
         !date_->IsEmpty() && date_->IsValid() && date_->GetDate().isValid() ? ToStdString(date_->GetDate().toString(Qt::ISODate))
                                                                             : std::string();
-    model_.Gender = gender_->currentIndex();
+    model_.Gender = gender_->GetItemIndex();
     model_.Deciduous = deciduous_->isChecked();
     // The notes keep the window's line breaks as CR LF.
     model_.Texts[pefNotes] = ToStdString(notes_->toPlainText().replace("\n", "\r\n"));
@@ -335,11 +340,10 @@ void TFormPatientEditor::ApplyState()
     date_->Edit()->setReadOnly(!editing);
     date_->Button()->setEnabled(editing);
     SetBase(date_->Edit(), model_.FieldColor(pefDateOfBirth));
-    gender_->setEnabled(editing);
-    QPalette genderPalette = gender_->palette();
-    genderPalette.setColor(QPalette::Base, TColorToQColor(static_cast<TColor>(owner_.EditingColor)));
-    genderPalette.setColor(QPalette::Button, TColorToQColor(static_cast<TColor>(owner_.ReadOnlyColor)));
-    gender_->setPalette(genderPalette);
+    // Grey read-only text while viewing, the combo box while editing.
+    gender_->SetEditingColor(static_cast<TColor>(owner_.EditingColor));
+    gender_->SetReadOnlyColor(static_cast<TColor>(owner_.ReadOnlyColor));
+    gender_->SetReadOnly(!editing);
     notes_->setReadOnly(!editing);
     SetBase(notes_, model_.FieldColor(pefNotes));
     permanent_->setEnabled(editing);

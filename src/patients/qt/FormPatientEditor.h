@@ -12,6 +12,8 @@
 
 #include "patients/PatientEditorModel.h"
 
+class TRQComboBox;
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -40,7 +42,7 @@ public:
     QLineEdit* EditLastImage() const { return editLastImage_; }
     QLabel* LabelLastImage() const { return labelLastImage_; }
     TDateEditPicker* DateEditPickerDoB() const { return date_; }
-    QComboBox* ComboBoxGender() const { return gender_; }
+    TRQComboBox* ComboBoxGender() const { return gender_; }
     QRadioButton* RadioButtonTMPermanent() const { return permanent_; }
     QRadioButton* RadioButtonTMDeciduous() const { return deciduous_; }
     QPlainTextEdit* MemoNotes() const { return notes_; }
@@ -78,7 +80,7 @@ private:
     QLineEdit* editLastImage_ = nullptr;
     QLabel* labelLastImage_ = nullptr;
     TDateEditPicker* date_ = nullptr;
-    QComboBox* gender_ = nullptr;
+    TRQComboBox* gender_ = nullptr;
     QRadioButton* permanent_ = nullptr;
     QRadioButton* deciduous_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;

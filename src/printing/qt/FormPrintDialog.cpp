@@ -833,10 +833,10 @@ void TFormPrintDialog::OnInfoItemChanged(QTreeWidgetItem* item)
     TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
     const int id = item->data(0, Qt::UserRole).toInt();
     const bool on = item->checkState(0) == Qt::Checked;
-    const std::string modality = SanitizeKeyPart(ImageModalityText(record));
-    if (!Component.SettingsPath.empty() && !modality.empty()) {
+    const std::string modality = ImageModalityText(record);
+    if (!Component.SettingsPath.empty() && !SanitizeKeyPart(modality).empty()) {
         if (TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml); ini.Get())
-            ini->WriteBool(Component.SettingsPath, "CheckList\\" + modality + "\\" + SanitizeKeyPart(ImageInfoCaption(id)), on);
+            ini->WriteBool(Component.SettingsPath, CheckListKey(modality, ImageInfoCaption(id)), on);
     }
     SetImageInfoSelection(record, id, on);
     PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, id, InfoContext()), on, id);
@@ -847,11 +847,13 @@ double TFormPrintDialog::LoadInformationSettings(int index, double scale)
     if (Component.SettingsPath.empty() || index < 0 || index >= static_cast<int>(ImageList.size())) return scale;
     TRQIniWrapperPtr ini = GetIniWrapper(rqiwXml);
     TRQBitmap& record = *ImageList[static_cast<std::size_t>(index)];
-    const std::string modality = SanitizeKeyPart(ImageModalityText(record));
-    if (!ini.Get() || modality.empty()) return scale;
+    const std::string modality = ImageModalityText(record);
+    if (!ini.Get() || SanitizeKeyPart(modality).empty()) return scale;
     for (const TImageInfoRow& row : GetImageInfoRows(record, InfoContext())) {
         bool on = false;
-        ini->ReadBool(Component.SettingsPath, "CheckList\\" + modality + "\\" + SanitizeKeyPart(ImageInfoCaption(row.Item)), on, false);
+        const std::string name = ImageInfoCaption(row.Item);
+        if (!ini->ReadBool(Component.SettingsPath, CheckListKey(modality, name), on, false))
+            ini->ReadBool(Component.SettingsPath, EarlierCheckListKey(modality, name), on, false);
         SetImageInfoSelection(record, row.Item, on);
         PreviewDocument->SetPropertiesVisible(index, GetImageProperties(record, row.Item, InfoContext()), on, row.Item);
     }

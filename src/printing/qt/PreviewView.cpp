@@ -149,6 +149,13 @@ void TPreviewView::PaintText(QPainter& painter, const TComponent& component) con
     painter.restore();
 }
 
+QColor TPreviewView::GraphicColor() const
+{
+    // The page colour's complement in its 24 RGB bits: handles and frames
+    // show on any page.
+    return TQtPrintCanvas::ToQColor(~PageColor & 0xFFFFFFu);
+}
+
 void TPreviewView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -172,13 +179,13 @@ void TPreviewView::paintEvent(QPaintEvent*)
                       ch = std::min(b.height(), component.CacheOffset.y() + component.Cache.height());
             painter.fillRect(QRect(b.left() + cw, b.top(), b.width() - cw, b.height()), TQtPrintCanvas::ToQColor(PageColor));
             painter.fillRect(QRect(b.left(), b.top() + ch, b.width(), b.height() - ch), TQtPrintCanvas::ToQColor(PageColor));
-            painter.setPen(Qt::black);
+            painter.setPen(GraphicColor());
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(b.adjusted(0, 0, -1, -1));
         }
         if (component.Selected) {
             const QRect b = component.Bounds;
-            painter.setPen(QPen(Qt::black, 1));
+            painter.setPen(QPen(GraphicColor(), 1));
             painter.setBrush(TQtPrintCanvas::ToQColor(PageColor));
             if (b.width() > 10 && b.height() > 10) {
                 for (const QPoint& corner : {b.topLeft(), QPoint(b.right() - 3, b.top()), QPoint(b.left(), b.bottom() - 3),

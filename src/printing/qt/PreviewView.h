@@ -68,6 +68,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The colour of the selection handles and frames.
+    QColor GraphicColor() const;
     struct TComponent {
         TElement* Element = nullptr;
         bool Selected = false;

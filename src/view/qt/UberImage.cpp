@@ -2014,6 +2014,9 @@ bool TRQUberImage::ClearImage()
     ImageIndex = 0;
     WorkingImage.Reset();
     OriginalImage.Reset();
+    // Nothing of the former image stays, its thumbnail included.
+    OriginalThumbnail.Reset();
+    LateThumbnailSource.Reset();
     ImageInitialized = false;
     UpdateFromImageXml();
     ClearUndoBuffers();

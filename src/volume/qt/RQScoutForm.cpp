@@ -226,14 +226,69 @@ void TRQScoutForm::ShowPanels()
 
 void TRQScoutForm::StoreModePlacement()
 {
-    if (updateCount_ > 0 || applying_) {
+    if (updateCount_ > 0 || applying_ || NavigatorWithoutPicture()) {
         return;
     }
-    layout_.Current() = GetSizeInfo();
+    layout_.Current() = PresentInfo();
+}
+
+bool TRQScoutForm::NavigatorWithoutPicture() const
+{
+    return (layout_.Mode == smNavigator || layout_.Mode == smStackNavigator) && !navigatorImage_.Get();
+}
+
+TRQSizeInfo TRQScoutForm::PresentInfo() const
+{
+    // The window system moves a shown window some time after it is asked
+    // to; until then the window is where it was asked to be.
+    if (asked_) {
+        return TRQSizeInfo(asked_->x(), asked_->y(), asked_->width(), asked_->height(), false);
+    }
+    return GetSizeInfo();
+}
+
+void TRQScoutForm::NoteAsked(const QRect& rect, const QPoint& actual)
+{
+    if (!shown_ || !isVisible()) {
+        asked_.reset();
+        inFlight_.clear();
+        return;
+    }
+    if (asked_) {
+        if (asked_->topLeft() == rect.topLeft()) {
+            asked_ = rect;
+            return;
+        }
+        inFlight_.push_back(asked_->topLeft());
+    } else if (rect.topLeft() == actual) {
+        return;
+    } else {
+        inFlight_.assign(1, actual);
+    }
+    asked_ = rect;
+}
+
+void TRQScoutForm::PlaceAt(const QRect& rect)
+{
+    const QPoint actual = WindowRect().topLeft();
+    PlaceWindow(rect);
+    NoteAsked(rect, actual);
+}
+
+void TRQScoutForm::ApplySizeInfo(const TRQSizeInfo& info)
+{
+    const QPoint actual = WindowRect().topLeft();
+    SetSizeInfo(info);
+    NoteAsked(QRect(info.Left, info.Top, info.Width, info.Height), actual);
 }
 
 void TRQScoutForm::ApplyModePlacement()
 {
+    // The navigator between two pictures (the one shown so far gone, the
+    // next not yet given) stays where it is: its slot is the next picture's.
+    if (NavigatorWithoutPicture()) {
+        return;
+    }
     applying_ = true;
     // A slot still at its built-in place is placed beside the Image control
     // window in the document area (clear of it and of the status bar).
@@ -268,7 +323,7 @@ void TRQScoutForm::ApplyModePlacement()
     // Until the new picture's size comes, the window's present shape is a
     // passing one (the previous picture's or none).
     const QRect before = imageSizePending_ && settled_.isValid() ? settled_ : WindowRect();
-    SetSizeInfo(info);
+    ApplySizeInfo(info);
     firstPlaced_ = firstPlace;
     KeepFirstPlace();
     // A slot that took the window's present place with a size of its own
@@ -301,17 +356,30 @@ void TRQScoutForm::KeepFirstPlace()
     if (std::find(firstCorners_.begin(), firstCorners_.end(), firstPlace_.topLeft()) == firstCorners_.end()) {
         firstCorners_.push_back(firstPlace_.topLeft());
     }
-    PlaceWindow(firstPlace_);
+    PlaceAt(firstPlace_);
     layout_.Current() = TRQSizeInfo(place.Left, place.Top, sized.width(), sized.height(), false);
     applying_ = wasApplying;
 }
 
-void TRQScoutForm::SetPlacements(const TRQScoutPlacements& placements) { layout_.Placements = placements; }
+void TRQScoutForm::SetPlacements(const TRQScoutPlacements& placements)
+{
+    layout_.Placements = placements;
+    // A type whose stored place is not the built-in one (nor the window's
+    // centred first one) has that place of its own.
+    const QRect screen = AvailableScreen();
+    const TRQSizeInfo centred = CentredScoutPlacement(screen.width(), screen.height());
+    for (std::size_t kind = 0; kind < placements.Navigator.size(); ++kind) {
+        const TRQSizeInfo& stored = placements.Navigator[kind];
+        if (!IsBuiltInPlace(stored, BuiltInNavigatorPlace(1 + static_cast<int>(kind))) && !(stored == centred)) {
+            layout_.OwnPlaces[kind] = true;
+        }
+    }
+}
 
 void TRQScoutForm::SetNavigatorKind(int kind)
 {
     const bool visible = shown_ && isVisible();
-    layout_.ChangeNavigatorKind(kind, visible, visible ? GetSizeInfo() : layout_.Current());
+    layout_.ChangeNavigatorKind(kind, visible, visible ? PresentInfo() : layout_.Current());
 }
 
 void TRQScoutForm::BeginContentUpdate()
@@ -397,7 +465,7 @@ void TRQScoutForm::KeepClearAfterResize(const QRect& before)
         TRQSizedRect{before.x(), before.y(), before.width(), before.height()}, now.width(), now.height(),
         TRQSizedRect{screenArea.x(), screenArea.y(), screenArea.width(), screenArea.height()}, others, frame);
     if (QPoint(place.Left, place.Top) != now.topLeft()) {
-        PlaceWindow(QRect(place.Left, place.Top, place.Width, place.Height));
+        PlaceAt(QRect(place.Left, place.Top, place.Width, place.Height));
     }
 }
 
@@ -409,7 +477,13 @@ void TRQScoutForm::SetMode(TRQScoutMode mode)
     BeginContentUpdate();
     // The old mode's slot takes the present placement (once shown); the empty
     // window keeps the place of the mode before it.
-    layout_.ChangeMode(mode, shown_ ? GetSizeInfo() : layout_.Current());
+    // The navigator between two pictures has no slot of its own to store.
+    const bool between = NavigatorWithoutPicture();
+    const TRQSizeInfo kept = layout_.Current();
+    layout_.ChangeMode(mode, shown_ ? PresentInfo() : layout_.Current());
+    if (between) {
+        layout_.Placements.ForMode(smNavigator, layout_.NavigatorKind) = kept;
+    }
     if (shown_) {
         ApplyModePlacement();
     }
@@ -424,11 +498,11 @@ void TRQScoutForm::SetShowAngleViewer(bool show)
         return;
     }
     TRQSizeInfo apply;
-    if (layout_.ToggleAngleViewer(GetSizeInfo(), apply) && shown_) {
+    if (layout_.ToggleAngleViewer(PresentInfo(), apply) && shown_) {
         setUpdatesEnabled(false);
         UpdateConstraints();
         applying_ = true;
-        SetSizeInfo(apply);
+        ApplySizeInfo(apply);
         applying_ = false;
         setUpdatesEnabled(true);
     }
@@ -446,12 +520,17 @@ void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image, int kind)
         // shown so far, before the new picture's type picks its slot.
         BeginContentUpdate();
     }
-    if (kind >= 0) {
-        SetNavigatorKind(kind);
-    }
     if (image.Get() != navigatorImage_.Get()) {
         navigatorImage_ = image;
         imageSizePending_ = true;
+    }
+    if (kind >= 0) {
+        if (image.Get()) {
+            SetNavigatorKind(kind);
+        } else {
+            // No picture: no type whose place the window would take.
+            layout_.NavigatorKind = kind;
+        }
     }
     navigatorHolder_->Panel->SetImage(image);
     if (image.Get() && navigatorHolder_->Panel->Model().GetImageWidth() <= 1) {
@@ -460,6 +539,9 @@ void TRQScoutForm::SetNavigatorImage(const CSafePtr<CImage>& image, int kind)
     if (navigatorMode) {
         if (shown_) {
             ApplyModePlacement();
+            if (image.Get()) {
+                layout_.MarkShown();
+            }
         }
         EndContentUpdate();
     }
@@ -540,6 +622,22 @@ void TRQScoutForm::PlacementReport()
     if (applying_ || !shown_) {
         return;
     }
+    // The window was asked to move: a report of a place it had before (or
+    // was asked to take before) is one the window system sent before it
+    // moved the window there; the report of the place asked for last is the
+    // program's own placing, not the user's.
+    bool ownPlacing = false;
+    if (asked_) {
+        const QPoint now = WindowRect().topLeft();
+        const auto near = [now](const QPoint& p) { return std::abs(now.x() - p.x()) <= 2 && std::abs(now.y() - p.y()) <= 2; };
+        if (near(asked_->topLeft())) {
+            ownPlacing = true;
+        } else if (std::any_of(inFlight_.begin(), inFlight_.end(), near)) {
+            return;
+        }
+        asked_.reset();
+        inFlight_.clear();
+    }
     if (firstPlaced_ && updateCount_ == 0 && !constraining_ && !PlaceIsNear(WindowRect(), firstPlace_)) {
         // Moved or sized from outside: the user's place from now on.
         firstPlaced_ = false;
@@ -548,7 +646,8 @@ void TRQScoutForm::PlacementReport()
     if (updateCount_ == 0 && !imageSizePending_)
         settled_ = WindowRect();
     if (updateCount_ == 0) {
-        layout_.MarkPlaced();
+        if (!ownPlacing && !NavigatorWithoutPicture())
+            layout_.MarkPlaced();
         if (OnPlacementChanged)
             OnPlacementChanged();
     }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,15 @@ private:
     void ShowPanels();
     void UpdateCaption();
     void StoreModePlacement();
+    // In a navigator mode without a picture (between two pictures).
+    bool NavigatorWithoutPicture() const;
+    // The window's placement: where it was last asked to be while the window
+    // system has not moved it there yet.
+    TRQSizeInfo PresentInfo() const;
+    // PlaceWindow and SetSizeInfo, noting the place asked for.
+    void PlaceAt(const QRect& rect);
+    void ApplySizeInfo(const TRQSizeInfo& info);
+    void NoteAsked(const QRect& rect, const QPoint& actual);
     void PlacementReport();
     // While the window stands at the first place the program chose (the user
     // has not moved or sized it), a size its content makes keeps it in its
@@ -130,6 +140,11 @@ private:
     // new picture's slot grows from there, not from a passing shape.
     QRect settled_;
     QRect firstPlace_;
+    // The client rectangle the window was last asked to move to, until the
+    // window system reports it there, and the corners it had or was asked to
+    // take before (reports of them are stale).
+    std::optional<QRect> asked_;
+    std::vector<QPoint> inFlight_;
     // Every first place the window was given (each size its content made):
     // a slot that took one of them over is still at a first place.
     std::vector<QPoint> firstCorners_;

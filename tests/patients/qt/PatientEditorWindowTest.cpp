@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/qt/ComboBox.h"
 #include "controls/qt/DateEdits.h"
 #include "patients/PatientEditorMessageRecorder.h"
 #include "patients/PatientTestSupport.h"
@@ -48,7 +49,10 @@ TEST(PatientEditorWindow, ReadOnlyInfoShowsThePatientAndClosesWithEscape)
         EXPECT_EQ(form->FieldEdit(pefFirstName)->text(), "Ann");
         EXPECT_EQ(form->FieldEdit(pefPatientID)->text(), "P-100");
         EXPECT_EQ(form->FieldEdit(pefCity)->text(), "Oulu");
-        EXPECT_EQ(form->ComboBoxGender()->currentIndex(), 2);
+        EXPECT_EQ(form->ComboBoxGender()->GetItemIndex(), 2);
+        // The gender is the grey read-only text of the patient's entry.
+        EXPECT_TRUE(form->ComboBoxGender()->GetReadOnly());
+        EXPECT_EQ(form->ComboBoxGender()->ReadOnlyText(), "female");
         EXPECT_EQ(form->DateEditPickerDoB()->GetDate(), QDate(1980, 5, 17));
         EXPECT_EQ(form->MemoNotes()->toPlainText(), "first\nsecond");
         EXPECT_TRUE(form->RadioButtonTMDeciduous()->isChecked());
@@ -111,6 +115,10 @@ TEST(PatientEditorWindow, EditTypedValuesAreSavedThroughTheOwner)
         EXPECT_EQ(messages.Shown[0].Text, "All fields marked with bold labels must be given.");
         QTest::keyClicks(form->FieldEdit(pefLastName), "Baker");
         form->RadioButtonTMPermanent()->setChecked(true);
+        // Editing, the gender is the combo box; the entry chosen is saved.
+        EXPECT_FALSE(form->ComboBoxGender()->GetReadOnly());
+        EXPECT_TRUE(form->ComboBoxGender()->Combo()->isVisible());
+        form->ComboBoxGender()->Combo()->setCurrentIndex(3);
         QTest::mouseClick(form->ButtonSave(), Qt::LeftButton);
     });
     EXPECT_TRUE(editor->Execute());
@@ -118,6 +126,7 @@ TEST(PatientEditorWindow, EditTypedValuesAreSavedThroughTheOwner)
     EXPECT_EQ(savedName, "Baker");
     EXPECT_EQ(patient->GetValue("last_name"), "Baker");
     EXPECT_EQ(patient->GetValue("toothmap_type"), "permanent");
+    EXPECT_EQ(patient->GetValue("sex"), "other");
     EXPECT_EQ(patient->GetValue("date_of_birth"), "1980-05-17");
     EXPECT_EQ(patient->GetValue("comment"), "first\r\nsecond");
     EXPECT_TRUE(editor->GetSaved());

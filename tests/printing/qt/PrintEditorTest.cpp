@@ -313,6 +313,36 @@ QRect ColourBox(const QImage& image, QColor colour)
 }
 
 
+// The selected image's handles are drawn in the complement of the page
+// colour (filled with the page colour), so that they show on any page.
+TEST_F(PrintEditor, SelectionHandlesTakeTheComplementOfThePageColour)
+{
+    for (const unsigned page : {0xFFFFFFu, 0x103050u, 0x000000u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "page colour 0x" << page);
+        TRQPrintDialog component;
+        component.BackGroundColor = page;
+        TFormPrintDialog form(component);
+        ASSERT_TRUE(form.AddImage(UniformRecord(600, 400, 120, 120, 120)));
+        form.show();
+        QApplication::processEvents();
+        TPreviewView* view = form.View();
+        view->SetSelection(0);
+        const QRect b = view->ElementRect(form.Document()->FindImage(0));
+        ASSERT_GT(b.width(), 10);
+        ASSERT_GT(b.height(), 10);
+        const QImage shown = qttest::GrabImage(view);
+        const QColor pageColour = TQtPrintCanvas::ToQColor(page);
+        const QColor graphic = TQtPrintCanvas::ToQColor(~page & 0xFFFFFFu);
+        for (const QPoint& corner : {b.topLeft(), QPoint(b.right() - 3, b.top()), QPoint(b.left(), b.bottom() - 3),
+                                     QPoint(b.right() - 3, b.bottom() - 3)}) {
+            SCOPED_TRACE(testing::Message() << "handle at " << corner.x() << "," << corner.y());
+            EXPECT_EQ(qttest::ColorAt(shown, corner), graphic);
+            EXPECT_EQ(qttest::ColorAt(shown, corner + QPoint(3, 3)), graphic);
+            EXPECT_EQ(qttest::ColorAt(shown, corner + QPoint(1, 1)), pageColour);
+        }
+    }
+}
+
 TEST_F(PrintEditor, PrintedPdfPlacesTheImagesOnTheColouredPageWithItsHeader)
 {
     if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
