@@ -66,6 +66,17 @@ TParsed Parse(const TRQBitmap& record)
     return p;
 }
 
+// The element with a full-mouth series' date and time: a child of that name
+// under the image element, or the image element itself where the printed
+// XML is the series record.
+tXmlTreeNodePtr FullMouthSeriesOf(const TParsed& p)
+{
+    const tXmlTreeNodePtr child = Path(p.Image, {"full_mouth_series"});
+    if (child.Get() || !p.Image.Get() || p.Image->GetName() != "full_mouth_series") return child;
+    return p.Image;
+}
+
+
 // A date and time in the locale's forms; empty when the date is no date.
 std::string WhenText(const std::string& date, const std::string& time)
 {
@@ -201,7 +212,7 @@ std::vector<TImageInfoRow> GetImageInfoRows(const TRQBitmap& record, const TImag
         GetIndexInSeries(p.Image, index))
         add(II_IMAGE_NUMBER, name(II_IMAGE_NUMBER));
     if (kind == BT_FULL_MOUTH_SERIES) {
-        if (!ImageInfoAttr(Path(p.Image, {"full_mouth_series"}), "date").empty()) add(II_DATE_TIME, name(II_DATE_TIME));
+        if (!ImageInfoAttr(FullMouthSeriesOf(p), "date").empty()) add(II_DATE_TIME, name(II_DATE_TIME));
     } else if (p.Modality == 6 && kind != BT_SLICE_SCOUT && kind != BT_MEASUREMENT_SCOUT) {
         if (!ImageInfoAttr(Path(p.Image, {"general"}), "date_of_image").empty()) add(II_RECO_DATE_TIME, name(II_RECO_DATE_TIME));
         std::string captured;
@@ -271,7 +282,11 @@ std::string GetImageProperties(const TRQBitmap& record, int item, const TImageIn
     }
     case II_DATE_TIME:
     case II_RECO_DATE_TIME: {
-        const std::string when = WhenText(ImageInfoAttr(general, "date_of_image"), ImageInfoAttr(general, "time_of_image"));
+        // A full-mouth series shows the date it offers the row for: its own.
+        const tXmlTreeNodePtr series = record.BitmapType == BT_FULL_MOUTH_SERIES ? FullMouthSeriesOf(p) : tXmlTreeNodePtr();
+        const std::string when =
+            series.Get() ? WhenText(ImageInfoAttr(series, "date"), ImageInfoAttr(series, "time"))
+                         : WhenText(ImageInfoAttr(general, "date_of_image"), ImageInfoAttr(general, "time_of_image"));
         if (when.empty()) return when;
         return Translate(item == II_DATE_TIME ? "Created:" : "Reconstructed:") + " " + when;
     }

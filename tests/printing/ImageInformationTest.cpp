@@ -310,3 +310,33 @@ TEST(ScaleBox, CheckMarkKeysKeepTheModalityLessBlanksAndParentheses)
     // The key earlier versions wrote.
     EXPECT_EQ(EarlierCheckListKey("VT-slice.2", "Tooth No. (FDI)"), "CheckList\\VTslice2\\ToothNoFDI");
 }
+
+namespace {
+
+// A full-mouth series is printed as its own record: the row of its date is
+// offered and shows that date, whether the series element is the printed
+// XML's root or a child of the image element.
+TEST(ImageInformationRows, AFullMouthSeriesOffersAndShowsItsOwnDate)
+{
+    const std::string when = "Created: " + IsoDateTextToDisplayText("2024-06-10") + " " + IsoTimeTextToDisplayText("09:45:00");
+    const std::string series = Attr("date", "2024-06-10") + Attr("time", "09:45:00");
+    TRQBitmap root;
+    root.BitmapType = BT_FULL_MOUTH_SERIES;
+    root.ImageXml = "<full_mouth_series>" + Attr("guid", "{0F0E0D0C-0000-4000-8000-000000000001}") + series +
+                    "<referencies><patient_data><patient>" + Attr("last_name", "Doe") +
+                    "</patient></patient_data></referencies></full_mouth_series>";
+    const TRQBitmap child = Record("<full_mouth_series>" + series + "</full_mouth_series>", BT_FULL_MOUTH_SERIES);
+    for (const TRQBitmap* record : std::vector<const TRQBitmap*>{&root, &child}) {
+        const std::vector<int> items = Items(*record);
+        EXPECT_NE(std::find(items.begin(), items.end(), II_DATE_TIME), items.end()) << record->ImageXml;
+        EXPECT_EQ(GetImageProperties(*record, II_DATE_TIME, {}), when) << record->ImageXml;
+    }
+    // Without the series' date there is no such row.
+    const TRQBitmap undated = Record("<full_mouth_series>" + Attr("time", "09:45:00") + "</full_mouth_series>" +
+                                         "<general>" + Attr("date_of_image", "2012-05-04") + "</general>",
+                                     BT_FULL_MOUTH_SERIES);
+    const std::vector<int> items = Items(undated);
+    EXPECT_EQ(std::find(items.begin(), items.end(), II_DATE_TIME), items.end());
+}
+
+}  // namespace
