@@ -1,0 +1,244 @@
+// The folder scan of 2,000 MR-like DICOM files of another maker (64 x 64
+// 16-bit pictures under about 150 KB of private header each, written by
+// WriteMrLikeFiles), from the start to the finished tree, beside a baseline
+// that lists the folder and reads the header of every file with the DICOM
+// library's own load (DcmFileFormat::loadFile, values longer than 4 KB left
+// in the file), on the same threads: the scan's readers (the processor
+// count, at most four), the files handed out one by one, the calling thread
+// among them; and both on one thread. Target: the scan within 2x of the
+// header reads on both rows.
+//
+// And the memory a file costs the scan: a fresh process (this program run
+// again with --dicom-memory) resets its peak resident set, takes its
+// resident set, scans the folder and takes the peak again once the tree is
+// there; the growth over the files is the row (target: at most 16 KB a
+// file), what the finished tree keeps resident beside it for information.
+//
+// The folder is a private temporary one, removed at the end.
+
+#include "coretal/ProcessorCount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/BenchReport.h"
+#include "MrLikeFiles.h"
+
+#include "coretal/FolderListing.h"
+#include "database/LiteDBInitThread.h"
+#include "database/RQLiteDatabase.h"
+#include "settings/MainThreadInvoker.h"
+
+namespace {
+
+constexpr int kFiles = 2000;
+constexpr double kTargetKilobytesPerFile = 16;
+
+std::string g_folder;
+
+// The scan's reader count for a large folder.
+unsigned ScanReaders() { return std::clamp(UsableProcessorCount(), 1u, 4u); }
+
+// The folder scan as the program starts it, on the program's own reader
+// count; the database once its tree is there.
+std::unique_ptr<TRQLiteDatabase> Scan()
+{
+    auto database = std::make_unique<TRQLiteDatabase>();
+    database->SetDatabaseFolder(g_folder);
+    database->StartInit();
+    // Serve the scan's hand-offs as the GUI's event loop does: sleep until a
+    // call is queued.
+    GetMainThreadInvoker().WaitServing([&] { return database->IsInitialized(); });
+    return database;
+}
+
+// The baseline on state.range(0) threads taking the files one by one.
+void BM_DcmtkHeaderRead(benchmark::State& state)
+{
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        // Listed as the scan lists it, its entries looked at on as many
+        // threads.
+        std::vector<TFolderListingFailure> failures;
+        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false, failures, threads);
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> read{0};
+        qlbench::RunOnThreads(threads, [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+                DcmFileFormat file;
+                read += file.loadFile(paths[i].c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).good() ? 1 : 0;
+            }
+        });
+        if (read.load() != kFiles)
+            state.SkipWithError("not every header was read");
+        state.counters["files"] = read.load();
+    }
+}
+
+// The scan on the program's reader count; the tree is freed outside the
+// timing: the program keeps it until the folder is closed.
+void BM_DicomFolderScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<TRQLiteDatabase> database = Scan();
+        state.PauseTiming();
+        const int patients = database->GetPatientCount();
+        if (patients <= 0)
+            state.SkipWithError("the scan placed no patient");
+        state.counters["patients"] = patients;
+        database.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The scan's worker thread with one reader, from the start to the tree.
+void BM_DicomFolderScanOneReader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto thread = std::make_unique<TRQLiteDBInitThread>();
+        thread->Folder = g_folder;
+        thread->ReadThreads = 1;
+        bool finished = false;
+        thread->OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
+        thread->Resume();
+        GetMainThreadInvoker().WaitServing([&] { return finished; });
+        thread->WaitFor();
+        state.PauseTiming();
+        thread.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A kilobyte figure of /proc/self/status.
+std::size_t StatusKilobytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            std::size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
+        std::getline(status, word);
+    }
+    return 0;
+}
+
+// The memory run (a fresh process): prints the resident set before the
+// scan, the peak during it and the resident set with the tree kept, in KB,
+// and the patients placed.
+int MeasureMemory()
+{
+    GetMainThreadInvoker();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::size_t before = StatusKilobytes("VmRSS:");
+    std::unique_ptr<TRQLiteDatabase> database = Scan();
+    const std::size_t peak = StatusKilobytes("VmHWM:");
+    const std::size_t kept = StatusKilobytes("VmRSS:");
+    std::printf("%zu %zu %zu %d\n", before, peak, kept, database->GetPatientCount());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct TMemory {
+    double PeakPerFile = -1;  // KB
+    double KeptPerFile = -1;  // KB
+};
+
+TMemory MemoryPerFile(const std::string& program)
+{
+    TMemory memory;
+    const std::string command = "'" + program + "' --dicom-memory='" + g_folder + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return memory;
+    std::size_t before = 0, peak = 0, kept = 0;
+    int patients = 0;
+    const int fields = std::fscanf(pipe, "%zu %zu %zu %d", &before, &peak, &kept, &patients);
+    ::pclose(pipe);
+    if (fields != 4 || patients <= 0 || peak < before)
+        return memory;
+    memory.PeakPerFile = static_cast<double>(peak - before) / kFiles;
+    memory.KeptPerFile = kept >= before ? static_cast<double>(kept - before) / kFiles : 0;
+    return memory;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--dicom-memory=", 15) == 0) {
+            g_folder = argv[i] + 15;
+            return MeasureMemory();
+        }
+    const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    qlbench::TempFolder temp;
+    if (!temp.Valid()) {
+        std::fprintf(stderr, "dicom_scan_bench: no temporary folder\n");
+        return 1;
+    }
+    g_folder = temp.Path();
+    qlbench::WriteMrLikeFiles(g_folder, kFiles);
+    GetMainThreadInvoker();
+    qlbench::Initialize(&argc, argv);
+    const unsigned readers = ScanReaders();
+    for (const unsigned threads : {readers, 1u}) {
+        benchmark::RegisterBenchmark("DcmtkHeaderRead", BM_DcmtkHeaderRead)
+            ->Arg(threads)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        if (readers == 1)
+            break;
+    }
+    benchmark::RegisterBenchmark("DicomFolderScan", BM_DicomFolderScan)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    if (readers > 1)
+        benchmark::RegisterBenchmark("DicomFolderScanOneReader", BM_DicomFolderScanOneReader)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
+    std::vector<qlbench::Row> rows{{"folder scan of 2,000 MR-like DICOM files vs DICOM library header read of each, " +
+                                        many + " each",
+                                    reporter.Median("DicomFolderScan"),
+                                    reporter.Median("DcmtkHeaderRead/" + std::to_string(readers)), 2.0}};
+    if (readers > 1)
+        rows.push_back({"folder scan of 2,000 MR-like DICOM files vs DICOM library header read of each, one thread each",
+                        reporter.Median("DicomFolderScanOneReader"), reporter.Median("DcmtkHeaderRead/1"), 2.0});
+    qlbench::Summarize(rows);
+    // The memory row: KB a file against 16 KB.
+    const TMemory memory = MemoryPerFile(program);
+    const bool met = memory.PeakPerFile >= 0 && memory.PeakPerFile <= kTargetKilobytesPerFile;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "| peak resident growth per file of the folder scan of 2,000 MR-like DICOM files (KB; %.1f KB a "
+                  "file kept with the tree) | %.2f | - | - | %.2f | %s |",
+                  memory.KeptPerFile, memory.PeakPerFile, kTargetKilobytesPerFile, met ? "yes" : "NO");
+    std::printf("\n| memory | KB a file | | | target | met |\n|---|---|---|---|---|---|\n%s\n", line);
+    if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
+        if (std::FILE* file = std::fopen(path, "a")) {
+            std::fprintf(file, "%s\n", line);
+            std::fclose(file);
+        }
+    benchmark::Shutdown();
+    return 0;
+}
