@@ -39,6 +39,7 @@
 #include "coretal/FolderListing.h"
 #include "database/LiteDBInitThread.h"
 #include "database/RQLiteDatabase.h"
+#include "image/dicom/ImageDcm.h"
 #include "settings/MainThreadInvoker.h"
 
 namespace {
@@ -192,7 +193,12 @@ int main(int argc, char** argv)
         return 1;
     }
     g_folder = temp.Path();
-    qlbench::WriteMrLikeFiles(g_folder, kFiles);
+    const std::vector<std::string> written = qlbench::WriteMrLikeFiles(g_folder, kFiles);
+    // What one such file is: its size and that of the description the scan
+    // reads of it.
+    std::printf("MR-like DICOM file: %.1f KB, its description as the scan reads it %.1f KB\n",
+                static_cast<double>(std::filesystem::file_size(written.front())) / 1024,
+                static_cast<double>(LoadDicomInfo(written.front().c_str()).size()) / 1024);
     GetMainThreadInvoker();
     qlbench::Initialize(&argc, argv);
     const unsigned readers = ScanReaders();
