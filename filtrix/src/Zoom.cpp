@@ -614,6 +614,19 @@ inline bool EverySecondColumn(const std::vector<int32_t>& columns, const std::ve
     return true;
 }
 
+// Each of the row's pixels written twice, in one 32-bit store (an exact
+// doubling). The pointers and the count are parameters, not a closure's
+// members: a store may alias any memory, so members would be read again
+// after every store.
+inline void WriteEachTwice(const uint16_t* row, uint16_t* out, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x)
+    {
+        const uint32_t pair = row[x] * 0x10001u;
+        std::memcpy(out + 2 * static_cast<size_t>(x), &pair, sizeof pair);
+    }
+}
+
 template <class K>
 void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHeight, uint16_t* destination,
           int32_t destinationWidth, int32_t destinationHeight, const double* kernel, int32_t kernelWidth,
@@ -892,15 +905,13 @@ void Zoom(const typename K::Pixel* source, int32_t sourceWidth, int32_t sourceHe
                 }
                 previous = sy;
                 const size_t r = static_cast<size_t>(sy) * sw;
-                if (twice)
+                if constexpr (std::is_same_v<K, Kind16>)
                 {
-                    const typename K::Pixel* row = source + r * K::Elements;
-                    for (int32_t x = 0; x < sw; ++x)
+                    if (twice)
                     {
-                        const uint32_t pair = static_cast<uint32_t>(K::MeanTrunc(row, static_cast<size_t>(x))) * 0x10001u;
-                        std::memcpy(out + 2 * static_cast<size_t>(x), &pair, sizeof pair);
+                        WriteEachTwice(source + r, out, sw);
+                        continue;
                     }
-                    continue;
                 }
                 CopyColumns<K>(source + r * K::Elements, sx.data(), everySecond, out, dw);
             }
