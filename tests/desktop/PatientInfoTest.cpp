@@ -21,45 +21,6 @@ bool Silver(const std::uint8_t* p)
     return std::abs(p[0] - 192) <= 6 && std::abs(p[1] - 192) <= 6 && std::abs(p[2] - 192) <= 6;
 }
 
-// The first read-only field from the top: the first row holding a long run of
-// silver, and the run's extent, grown down while the rows stay silver at its
-// left end.
-Rect FirstSilverField(const Shot& shot)
-{
-    for (int y = 0; y < shot.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < shot.width; ++x) {
-            run = Silver(shot.Pixel(x, y)) ? run + 1 : 0;
-            if (run >= 60) {
-                int start = x - run + 1;
-                int end = x;
-                while (end + 1 < shot.width && Silver(shot.Pixel(end + 1, y))) {
-                    ++end;
-                }
-                int bottom = y;
-                while (bottom + 1 < shot.height && Silver(shot.Pixel(start + 2, bottom + 1))) {
-                    ++bottom;
-                }
-                return {shot.area.x + start, shot.area.y + y, end - start + 1, bottom - y + 1};
-            }
-        }
-    }
-    return {};
-}
-
-// Dark (text) pixels inside a region of the shot.
-long DarkPixels(const Shot& shot, const Rect& r)
-{
-    long count = 0;
-    for (int y = r.y - shot.area.y; y < r.y - shot.area.y + r.h; ++y) {
-        for (int x = r.x - shot.area.x; x < r.x - shot.area.x + r.w; ++x) {
-            const std::uint8_t* p = shot.Pixel(x, y);
-            count += (p[0] + p[1] + p[2]) / 3 < 100;
-        }
-    }
-    return count;
-}
-
 }  // namespace
 
 TEST(PatientInfo, MenuShowsTheReadOnlyEditorWithThePatientsName)
@@ -80,7 +41,7 @@ TEST(PatientInfo, MenuShowsTheReadOnlyEditorWithThePatientsName)
     viewer.Save("patient-info");
 
     // The first field is the last name: read-only (silver) and holding text.
-    const Rect lastName = FirstSilverField(shot);
+    const Rect lastName = FirstField(shot, Silver);
     ASSERT_FALSE(lastName.Empty()) << "no read-only field in the editor";
     EXPECT_GT(DarkPixels(shot, lastName.Inset(2)), 20) << "the last-name field is empty";
     // The read-only editor has no Edit or Save; Escape closes it.

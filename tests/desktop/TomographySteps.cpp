@@ -29,7 +29,9 @@ testing::AssertionResult OpenVTStudy(Viewer& viewer, bool reconstruction)
     if (auto r = viewer.Start(SampleFolder()); !r) {
         return r;
     }
-    if (auto r = viewer.OpenPatient("Unknown"); !r) {
+    // The study's files name no patient: they belong to the patient the
+    // program makes for such images, "Patient, Unknown".
+    if (auto r = viewer.OpenPatient("Patient"); !r) {
         return r;
     }
     if (viewer.ThumbnailCount() < 2) {

@@ -140,6 +140,41 @@ Rect ChangedBox(const Shot& before, const Shot& after, int tolerance)
     return {after.area.x + x0, after.area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+Rect FirstField(const Shot& shot, const std::function<bool(const std::uint8_t*)>& inside)
+{
+    for (int y = 0; y < shot.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            run = inside(shot.Pixel(x, y)) ? run + 1 : 0;
+            if (run >= 60) {
+                const int start = x - run + 1;
+                int end = x;
+                while (end + 1 < shot.width && inside(shot.Pixel(end + 1, y))) {
+                    ++end;
+                }
+                int bottom = y;
+                while (bottom + 1 < shot.height && inside(shot.Pixel(start + 2, bottom + 1))) {
+                    ++bottom;
+                }
+                return {shot.area.x + start, shot.area.y + y, end - start + 1, bottom - y + 1};
+            }
+        }
+    }
+    return {};
+}
+
+long DarkPixels(const Shot& shot, const Rect& r)
+{
+    const Rect in = r.Intersect(shot.area);
+    long count = 0;
+    for (int y = in.y - shot.area.y; y < in.y - shot.area.y + in.h; ++y) {
+        for (int x = in.x - shot.area.x; x < in.x - shot.area.x + in.w; ++x) {
+            count += Gray(shot.Pixel(x, y)) < 100;
+        }
+    }
+    return count;
+}
+
 // ---- message boxes ----
 
 std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
@@ -369,10 +404,31 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
     if (!search) {
         return testing::AssertionFailure() << "the patient search is not there";
     }
-    // The last-name field has the focus: the name, then Return searches; a
-    // single hit opens at once, otherwise the focus is on the hit list with
-    // the first hit selected, where Return opens it.
+    // The search searches as it opens and then puts the focus on its hit
+    // list, where typed letters pick a hit by its first letters (a new pick
+    // when the next letter comes late). Once the program has settled, the
+    // name goes where a user types it: a click into the last-name field (the
+    // first white field from the top), then the name, which the field shows
+    // once the program has taken the keys. Then Return searches; a single
+    // hit opens at once, otherwise the focus is on the hit list with the
+    // first hit selected, where Return opens it.
+    session.WaitDesktopIdle(500);
+    const Rect field = FirstField(session.Grab(search->geometry), [](const std::uint8_t* p) {
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    });
+    if (field.Empty()) {
+        Save("search-no-last-name-field");
+        return testing::AssertionFailure() << "the patient search shows no last-name field" << Output();
+    }
+    session.Click(field.Center());
     session.Type(lastName);
+    // More dark pixels than the text cursor's: letters of the name.
+    if (!session.WaitUntil([&] { return DarkPixels(session.Grab(field), field.Inset(2)) > 40; },
+                           Session::kPatienceMs)) {
+        Save("search-name-not-in-field-" + lastName);
+        return testing::AssertionFailure() << "the name typed into the last-name field does not show there"
+                                           << Output();
+    }
     Save("search-" + lastName);
     session.Key(XK_Return);
     // Several hits keep the search open: known once the program has taken

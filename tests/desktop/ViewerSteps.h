@@ -168,6 +168,13 @@ bool IsSeriesTemplateGrey(const std::uint8_t* p);
 // vary like a picture (not a plain slot fill); none when no row has one.
 std::optional<Point> FirstSlotPicture(const Shot& shot, const std::vector<Rect>& masks = {}, int fromRow = 0);
 
+// The first field from the top whose inside passes the colour test: the
+// first row holding a run of 60 or more such pixels, and the run's extent,
+// grown down while the rows pass at its left end (empty: none).
+Rect FirstField(const Shot& shot, const std::function<bool(const std::uint8_t*)>& inside);
+// Dark (text) pixels of the shot inside r.
+long DarkPixels(const Shot& shot, const Rect& r);
+
 // Bounding box of the pixels that differ between two shots of one region
 // (empty when none does).
 Rect ChangedBox(const Shot& before, const Shot& after, int tolerance = 8);
