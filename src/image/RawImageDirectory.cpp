@@ -13,6 +13,7 @@
 #include "coretal/Exceptions.h"
 #include "coretal/TextConversions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -167,11 +168,29 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
         count = present;
     }
     const bool willPage = !swapRoot.empty();
+    if (willPage && bytes != 0) {
+        // Paged, the image holds one frame's buffer and reads each frame when
+        // shown; the frames never filled have no file. A frame file that is
+        // there must be whole, and the buffer is made only for frames some
+        // file holds: never larger than what the directory's bytes fill.
+        bool anyFrame = false;
+        for (unsigned n = 0; n < std::max(count, 1u); ++n) {
+            const std::string name = FrameFileName(dir, n);
+            const std::int64_t size = GetFileSizeByName(name);
+            if (size < 0) continue;
+            anyFrame = true;
+            if (size < static_cast<std::int64_t>(bytes))
+                throw eFileAccessExcpt(kFileAccessShortRead, kFileAccessModuleDesc.Id, kFileAccessModuleDesc,
+                                       "File %1% could not be read completely.", name);
+        }
+        if (!anyFrame)
+            CheckFileAccess(FrameFileName(dir, 0).c_str(), kFileAccessRead);
+    }
     if (!willPage && bytes != 0) {
         // Without paging the frames are read into memory: every frame file
-        // must be there and whole before the buffers are allocated. (Paged,
-        // the image holds one frame's buffer and reads each frame when shown.)
-        for (unsigned n = 0; n < count; ++n) {
+        // must be there and whole before the buffers are allocated (the image
+        // has one frame at least).
+        for (unsigned n = 0; n < std::max(count, 1u); ++n) {
             const std::string name = FrameFileName(dir, n);
             const std::int64_t size = GetFileSizeByName(name);
             if (size < 0) CheckFileAccess(name.c_str(), kFileAccessRead);

@@ -6,8 +6,13 @@
 #include "support/image/ImageFixtures.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "support/Sanitizers.h"
 
@@ -197,3 +202,58 @@ TEST(RawDirectory, AFailedPagedReadGivesBackItsFrameBuffer)
     for (int i = 0; i < 8; ++i) EXPECT_ANY_THROW(load());
     EXPECT_LT(HeapInUse(), before + (std::size_t{8} << 20));
 }
+
+namespace {
+
+// A directory whose parameters declare a frame of gigabytes that no frame
+// file holds is refused before its frame buffer is made, paged or not (a
+// paged image holds one frame's buffer): in a process whose address space
+// leaves no room for such a buffer, the refusal names the missing frame file
+// rather than running out of memory.
+[[noreturn]] void LoadFrameNoFileHolds(const std::string& folder)
+{
+    rlimit limit{};
+    std::uint64_t mapped = 0;
+    if (std::FILE* status = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(status, "%llu", &pages) == 1) mapped = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+        std::fclose(status);
+    }
+    limit.rlim_cur = limit.rlim_max = mapped + (std::uint64_t{1} << 30);
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        CImage image(folder, false);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "out of memory\n");
+        std::exit(1);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "refused: %s\n", e.what());
+        std::exit(0);
+    } catch (...) {
+        std::fprintf(stderr, "refused\n");
+        std::exit(0);
+    }
+    std::exit(2);
+}
+
+TEST(RawDirectory, AFrameNoFileHoldsIsRefusedBeforeItsBufferIsMade)
+{
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool paged : {false, true}) {
+        SCOPED_TRACE(paged ? "paged" : "in memory");
+        TempFolder root;
+        TempFolder raw;
+        std::optional<SwapRootScope> scope;
+        if (paged) scope.emplace(root.Path());
+        RawDirFixture f;
+        f.x = 4;
+        f.y = 400000000;
+        f.frameCount = 0;  // no count: the image still holds one frame
+        f.resolution = 16;
+        f.Write(raw.Path());
+        EXPECT_EXIT(LoadFrameNoFileHolds(raw.Path()), testing::ExitedWithCode(0), "refused");
+    }
+}
+
+}  // namespace
