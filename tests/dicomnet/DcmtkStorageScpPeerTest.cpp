@@ -962,6 +962,11 @@ TEST_F(OurStorageScp, AnObjectNestedTooDeepIsRefusedWithItsCauseAndTheScpServesO
 {
     if (storescu.empty())
         GTEST_SKIP() << "storescu is not installed (Debian package dcmtk)";
+    // storescu reads each file again once the association stands, and the
+    // deep one takes it seconds on a busy machine: the SCP's network time
+    // (three seconds in this fixture) would end the association first.
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 60;
     StartScp();
     const std::string secondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
     const std::string deepUid = "1.2.826.0.1.3680043.2.1125.41.31.1";
