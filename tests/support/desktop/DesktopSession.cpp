@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,8 +323,16 @@ pid_t Session::Spawn(const std::vector<std::string>& argv, const std::vector<std
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
+    // The server, the window manager and the program end with the test
+    // process however it ends (a time-out's kill included), so that none is
+    // left running beside the next tests.
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(125);
+        }
         setpgid(0, 0);
         if (devnull >= 0) {
             dup2(devnull, 0);
