@@ -63,10 +63,7 @@ TEST(DicomFilesDesktop, LittleAndBigEndianFilesOfOnePictureShowTheSame)
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const fs::path work = fs::path(viewer.session.TempFolder()) / "dicom-source";
-    const fs::path folder = fs::path(viewer.session.TempFolder()) / "dicom-folder";
-    fs::create_directories(work);
-    fs::create_directories(folder);
+    const auto [work, folder] = MakeDicomFolders(viewer.session);
     WritePixels(work / "pixels.raw");
     // Another patient, so that the program starts on its patient search.
     for (const auto& [instance, patient, file, order] :
@@ -134,10 +131,7 @@ testing::AssertionResult PatientInfoShot(const std::string& name, const std::str
     Viewer viewer;
     if (!viewer.session.Ready())
         return testing::AssertionFailure() << viewer.session.Error();
-    const fs::path work = fs::path(viewer.session.TempFolder()) / "dicom-source";
-    const fs::path folder = fs::path(viewer.session.TempFolder()) / "dicom-folder";
-    fs::create_directories(work);
-    fs::create_directories(folder);
+    const auto [work, folder] = MakeDicomFolders(viewer.session);
     WritePixels(work / "pixels.raw");
     for (const auto& [instance, patient, id, ids, file] :
          {std::tuple{21, name, "X1EXAMPLE", otherIds, "IMG1.dcm"},

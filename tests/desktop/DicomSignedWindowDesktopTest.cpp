@@ -57,10 +57,7 @@ testing::AssertionResult OpenedBackground(unsigned representation, const std::st
     Viewer viewer;
     if (!viewer.session.Ready())
         return testing::AssertionFailure() << viewer.session.Error();
-    const fs::path work = fs::path(viewer.session.TempFolder()) / "dicom-source";
-    const fs::path folder = fs::path(viewer.session.TempFolder()) / "dicom-folder";
-    fs::create_directories(work);
-    fs::create_directories(folder);
+    const auto [work, folder] = MakeDicomFolders(viewer.session);
     dump2dcm::WritePixels(work / "pixels.raw", kMrSide, kMrSide, MrSample);
     // Another patient, so that the program starts on its patient search.
     for (const auto& [instance, patient, file] :

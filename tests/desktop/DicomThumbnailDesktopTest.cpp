@@ -87,10 +87,7 @@ TEST(DicomThumbnailDesktop, InvertedPictureThroughAModalityTableShowsInItsThumbn
 {
     Viewer viewer;
     ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
-    const fs::path work = fs::path(viewer.session.TempFolder()) / "dicom-source";
-    const fs::path folder = fs::path(viewer.session.TempFolder()) / "dicom-folder";
-    fs::create_directories(work);
-    fs::create_directories(folder);
+    const auto [work, folder] = MakeDicomFolders(viewer.session);
     // Another patient, so that the program starts on its patient search.
     for (const auto& [patient, file, instance] :
          {std::tuple{"Berg^Anna", "IMG1.dcm", 1}, std::tuple{"Cole^Ben", "IMG2.dcm", 2}}) {

@@ -45,6 +45,15 @@ std::string SampleFolder()
     return env && *env ? env : QL_SAMPLE_FOLDER;
 }
 
+DicomFolders MakeDicomFolders(const Session& session)
+{
+    DicomFolders folders{std::filesystem::path(session.TempFolder()) / "dicom-source",
+                         std::filesystem::path(session.TempFolder()) / "dicom-folder"};
+    std::filesystem::create_directories(folders.work);
+    std::filesystem::create_directories(folders.folder);
+    return folders;
+}
+
 std::string CopySampleFolder(const std::string& temp)
 {
     const std::filesystem::path target = std::filesystem::path(temp) / "images";

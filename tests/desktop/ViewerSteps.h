@@ -35,6 +35,15 @@ std::string CopySampleFolder(const std::string& temp);
 std::vector<std::filesystem::path> FilesStartingWith(const std::string& folder, const std::string& prefix,
                                                      bool withThumbnails = true);
 
+// The folders a scenario writes DICOM files in, in the session's temp
+// folder: "dicom-source" for the dumps and pixels they are made from,
+// "dicom-folder" for the files the program starts on; both made.
+struct DicomFolders {
+    std::filesystem::path work;
+    std::filesystem::path folder;
+};
+DicomFolders MakeDicomFolders(const Session& session);
+
 class Viewer {
 public:
     Viewer() = default;
