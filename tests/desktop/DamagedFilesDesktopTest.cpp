@@ -63,7 +63,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
     viewer.Save("damaged-start-message");
     ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save("damaged-start-details");
-    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
     EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
         << "the start did not go on after the message" << viewer.Output();
     viewer.Save("damaged-start-search");
@@ -87,7 +87,7 @@ TEST(DamagedFilesDesktop, AnImageWhoseFileWentMissingIsRefusedWithItsNameAndReas
     viewer.Save("missing-file-message");
     ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save("missing-file-details");
-    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
     EXPECT_TRUE(viewer.session.WaitUntil([&] { return viewer.session.ViewerRunning(); }, Session::kPatienceMs));
 }
 
@@ -143,7 +143,7 @@ TEST(DamagedFilesDesktop, APhotographCutInHalfOpensWithAWordThatItIsIncomplete)
         EXPECT_GT(share, 0.1) << "behind the word the photograph's window is not sized yet";
     }
     ASSERT_TRUE(viewer.OpenMessageDetails(*box));
-    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
     // Then the photograph shows, what could be read of it and all.
     ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, Session::kPatienceMs));
     viewer.ParkPointer();

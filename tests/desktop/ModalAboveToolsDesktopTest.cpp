@@ -322,7 +322,7 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
     const std::optional<Window> scanned = viewer.WaitForMessageBox(Session::kPatienceMs);
     ASSERT_TRUE(scanned) << "waited for the scan's message about the photograph; " << viewer.session.ScreenReport()
                          << viewer.Output();
-    viewer.PressMessageBoxOk(*scanned);
+    ASSERT_TRUE(viewer.PressMessageBoxOk(*scanned));
     ASSERT_TRUE(viewer.AwaitSearchAfterStart());
     ASSERT_TRUE(viewer.OpenPatient("Marchetti"));
 
@@ -358,7 +358,7 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
             viewer.Save("damage-warning-under-" + std::to_string(round));
             break;
         }
-        viewer.PressMessageBoxOk(*box);
+        ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
         ASSERT_TRUE(viewer.session.WaitWindowGone(images->title, Session::kPatienceMs))
             << "waited for the Images dialog to close after the warning; " << viewer.session.ScreenReport()
             << viewer.Output();

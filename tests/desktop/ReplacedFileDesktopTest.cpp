@@ -35,7 +35,7 @@ TEST(ReplacedFileDesktop, AnotherPatientsFileOfTheSameNameIsRefusedAndNotShown)
     viewer.Save("replaced-file-message");
     ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save("replaced-file-details");
-    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
     ASSERT_TRUE(viewer.session.WaitUntil([&] { return !viewer.session.Geometry(box->id); }, Session::kPatienceMs))
         << "waited for OK to close the message; " << viewer.session.ScreenReport() << viewer.Output();
 

@@ -65,12 +65,11 @@ TEST(StartFailures, NoImagesBoxThenTheProgramEnds)
         Shot shot = viewer.session.WaitStable(box->geometry);
         SavePng(viewer.session.GrabScreen(), std::string("start-") + c.name);
         EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
-        // Its details (the folder and the reason), where the box offers them:
-        // Tab moves to "Show Details...", Space opens them.
-        viewer.ShowMessageDetails(*box);
+        // Its details: the folder and the reason.
+        ASSERT_TRUE(viewer.OpenMessageDetails(*box));
         SavePng(viewer.session.GrabScreen(), std::string("start-") + c.name + "-details");
         // OK ends the program.
-        viewer.PressMessageBoxOk(*box);
+        ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
         const std::optional<int> code = viewer.session.WaitViewerExit(Session::kPatienceMs);
         ASSERT_TRUE(code) << "the program still runs after OK; output:\n" << viewer.session.ViewerLog();
         std::printf("[ note     ] %s: exit code %d\n", c.name, *code);

@@ -52,7 +52,7 @@ void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::st
     viewer.Save(shots + "-message");
     ASSERT_TRUE(viewer.OpenMessageDetails(*box));
     viewer.Save(shots + "-details");
-    viewer.PressMessageBoxOk(*box);
+    ASSERT_TRUE(viewer.PressMessageBoxOk(*box));
     EXPECT_TRUE(viewer.session.WaitForWindow("Search", Session::kPatienceMs, Match::Contains))
         << "waited for the patient search after the message; " << viewer.session.ScreenReport() << viewer.Output();
 }

@@ -236,14 +236,11 @@ void Viewer::ActivateBox(const Window& box)
         Session::kPatienceMs);
 }
 
-void Viewer::ShowMessageDetails(const Window& box)
+testing::AssertionResult Viewer::OpenMessageDetails(const Window& box)
 {
-    // In a box with details, Tab moves from OK to "Show Details..."; Space
-    // presses it and the box grows by the details' text.
-    // With OK alone Tab leaves the focus where it is, and the box does not
-    // change: then there are no details (and Space would press OK).
-    // The box may still be placed by the window manager after it maps: its
-    // place once it stays.
+    // Tab moves the focus from OK to "Show Details..."; Space presses it and
+    // the box grows by the details' text. The box may still be placed by the
+    // window manager after it maps: its place once it stays.
     Rect at = box.geometry;
     session.WaitUntil(
         [&] {
@@ -257,46 +254,31 @@ void Viewer::ShowMessageDetails(const Window& box)
     session.WaitDesktopIdle();
     const Shot before = session.WaitStable(at);
     session.Key(XK_Tab);
-    // The focus frame moves to the button. A box that still looks the same
-    // once the program has taken the key and has nothing left to do has no
-    // details.
-    if (!session.WaitChangeOrIdle(before)) {
-        return;
+    // The focus frame moves to the button: the sign that the key is taken.
+    if (!session.WaitChange(before, Session::kPatienceMs)) {
+        return testing::AssertionFailure() << "the box did not change after Tab (the focus frame stayed on OK)";
     }
     session.WaitStable(at, 150);
     session.Key(XK_space);
     session.WaitUntil(
         [&] {
-            auto g = session.Geometry(box.id);
-            return g && g->h > box.geometry.h + 20;
-        },
-        Session::kPatienceMs);
-    if (auto g = session.Geometry(box.id)) {
-        session.WaitStable(*g);
-    }
-}
-
-testing::AssertionResult Viewer::OpenMessageDetails(const Window& box)
-{
-    ShowMessageDetails(box);
-    session.WaitUntil(
-        [&] {
             auto now = session.Geometry(box.id);
-            return now && now->h > box.geometry.h;
+            return !now || now->h > box.geometry.h + 20;
         },
         Session::kPatienceMs);
     const std::optional<Rect> opened = session.Geometry(box.id);
     if (!opened) {
         return testing::AssertionFailure() << "the message box went away while its details were awaited";
     }
-    if (opened->h <= box.geometry.h) {
+    if (opened->h <= box.geometry.h + 20) {
         return testing::AssertionFailure() << "waited for the box to grow by its details; it stayed " << opened->h
                                            << " px high";
     }
+    session.WaitStable(*opened);
     return testing::AssertionSuccess();
 }
 
-void Viewer::PressMessageBoxOk(const Window& box)
+testing::AssertionResult Viewer::PressMessageBoxOk(const Window& box)
 {
     // Back to OK whatever has the focus (Shift+Tab from "Show Details..."),
     // then Return; a box that stays gets Escape, its only answer being OK.
@@ -316,16 +298,19 @@ void Viewer::PressMessageBoxOk(const Window& box)
         }
         return true;
     };
-    session.WaitUntil(
-        [&] {
-            if (session.WaitUntil(gone, 5000)) {
-                return true;
-            }
-            ActivateBox(box);
-            session.Key(XK_Escape);
-            return false;
-        },
-        Session::kPatienceMs, 0);
+    if (!session.WaitUntil(
+            [&] {
+                if (session.WaitUntil(gone, 5000)) {
+                    return true;
+                }
+                ActivateBox(box);
+                session.Key(XK_Escape);
+                return false;
+            },
+            Session::kPatienceMs, 0)) {
+        return testing::AssertionFailure() << "the message box stayed after OK and Escape";
+    }
+    return testing::AssertionSuccess();
 }
 
 // ---- the main road ----

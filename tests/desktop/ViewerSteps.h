@@ -57,14 +57,12 @@ public:
     std::optional<Window> WaitForMessageBox(int timeoutMs);
     // Gives the box the keyboard (a click on its title bar) unless it has it.
     void ActivateBox(const Window& box);
-    // Opens the box's details by keyboard where it has them (Tab, Space).
-    void ShowMessageDetails(const Window& box);
-    // Opens the box's details (ShowMessageDetails) and waits until they make
-    // it taller: fails, saying what it saw, when the box goes away or stays
-    // as high as it was.
+    // Opens the details of a box that has them by keyboard (Tab, Space) and
+    // waits until they make it taller: fails, saying what it saw, when Tab
+    // changes nothing or the box goes away or stays as high as it was.
     testing::AssertionResult OpenMessageDetails(const Window& box);
-    // Presses the box's OK by keyboard.
-    void PressMessageBoxOk(const Window& box);
+    // Presses the box's OK by keyboard: fails when the box stays.
+    testing::AssertionResult PressMessageBoxOk(const Window& box);
 
     // ---- the main road ----
     // Starts on the folder and waits for the main window and the patient search.
