@@ -53,15 +53,41 @@ void SumsPlain(const T* const* in, const double* weights, int taps, int width, d
 typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
+// A vector of narrow values widened to doubles. Words go by way of 32-bit
+// integers, one instruction a step (exact either way): the compiler makes a
+// direct conversion of unsigned words one value at a time. The AVX2 form
+// serves the wider vectors as well (their instruction sets include it).
+template <class V, class T>
+__attribute__((target("avx2"))) [[gnu::always_inline]] inline void Widen(const T* p, V& v)
+{
+    constexpr int L = sizeof(V) / sizeof(double);
+    if constexpr (std::is_same_v<T, uint16_t> && (L == 4 || L == 8))
+    {
+        for (int half = 0; half < L; half += 4)
+        {
+            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + half));
+            const __m256d d = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(words));
+            std::memcpy(reinterpret_cast<char*>(&v) + half * sizeof(double), &d, sizeof d);
+        }
+    }
+    else
+    {
+        typedef T Narrow __attribute__((vector_size(sizeof(T) * L)));
+        Narrow n;
+        std::memcpy(&n, p, sizeof n);
+        v = __builtin_convertvector(n, V);
+    }
+}
+
 // Blocks of four vectors of pixels, all taps added into registers before the
 // block is stored: the row of sums is written once instead of once per tap.
 // Inlined into the functions below, which set the instruction set.
 template <class V, class T>
-[[gnu::always_inline]] inline void SumsBlocked(const T* const* in, const double* weights, int taps, int width,
-                                               double* sums)
+__attribute__((target("avx2"))) [[gnu::always_inline]] inline void SumsBlocked(const T* const* in,
+                                                                               const double* weights, int taps,
+                                                                               int width, double* sums)
 {
     constexpr int L = sizeof(V) / sizeof(double);
-    typedef T Narrow __attribute__((vector_size(sizeof(T) * L)));
     int x = 0;
     for (; x + 4 * L <= width; x += 4 * L)
     {
@@ -82,15 +108,10 @@ template <class V, class T>
             }
             else
             {
-                Narrow n0, n1, n2, n3;
-                std::memcpy(&n0, p, sizeof n0);
-                std::memcpy(&n1, p + L, sizeof n1);
-                std::memcpy(&n2, p + 2 * L, sizeof n2);
-                std::memcpy(&n3, p + 3 * L, sizeof n3);
-                v0 = __builtin_convertvector(n0, V);
-                v1 = __builtin_convertvector(n1, V);
-                v2 = __builtin_convertvector(n2, V);
-                v3 = __builtin_convertvector(n3, V);
+                Widen(p, v0);
+                Widen(p + L, v1);
+                Widen(p + 2 * L, v2);
+                Widen(p + 3 * L, v3);
             }
             a0 = a0 + v0 * w;
             a1 = a1 + v1 * w;
