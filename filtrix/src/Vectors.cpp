@@ -245,6 +245,27 @@ __attribute__((target("avx2"))) int WordDifferencesAvx2(const double* sums, cons
     return x;
 }
 
+__attribute__((target("avx2"))) size_t RangeAvx2(const int32_t* values, size_t count, int32_t& lo, int32_t& hi)
+{
+    __m256i low = _mm256_set1_epi32(lo), high = _mm256_set1_epi32(hi);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        low = _mm256_min_epi32(low, v);
+        high = _mm256_max_epi32(high, v);
+    }
+    alignas(32) int32_t lanes[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), low);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), high);
+    for (int k = 0; k < 8; ++k)
+    {
+        lo = lanes[0][k] < lo ? lanes[0][k] : lo;
+        hi = lanes[1][k] > hi ? lanes[1][k] : hi;
+    }
+    return i;
+}
+
 __attribute__((target("avx2"))) size_t SpreadDifferencesAvx2(const int32_t* d, size_t count, int32_t lo, double scale,
                                                              int32_t base, uint16_t* out, __m128i& largest)
 {
@@ -390,6 +411,26 @@ bool WordDifferences(const double* sums, const uint16_t* source, int width, doub
         out[x] = static_cast<int32_t>(d);
     }
     return true;
+}
+
+void WidenRange(const int32_t* values, size_t count, int64_t& lo, int64_t& hi)
+{
+    if (count == 0)
+        return;
+    // Started from a value of the run, so that the 32-bit lanes hold lo and hi.
+    int32_t low = values[0], high = values[0];
+    size_t i = 0;
+#if defined(__x86_64__)
+    if (Vectors() != VectorLevel::Plain)
+        i = RangeAvx2(values, count, low, high);
+#endif
+    for (; i < count; ++i)
+    {
+        low = values[i] < low ? values[i] : low;
+        high = values[i] > high ? values[i] : high;
+    }
+    lo = low < lo ? low : lo;
+    hi = high > hi ? high : hi;
 }
 
 uint16_t SpreadDifferences(const int32_t* d, size_t count, int32_t lo, double scale, int32_t base, uint16_t* out)

@@ -188,13 +188,14 @@ TEST(UnsharpMasking, TinyImagesDoNotDivideByZero)
     EXPECT_EQ(out, (std::vector<uint8_t>{5, 250}));
 }
 
-// The first variant on 16-bit pixels, step by step and one pixel at a time,
-// for differences that fit 32 bits: the source's 90 % window, the blur along
+// The first variant on 16-bit pixels, step by step and one pixel at a time:
+// the source's 90 % window, the blur along
 // the rows and then down the columns (the left and top edges mirrored
 // without repeat, the right and bottom ones with it; each pass truncated to
 // the low 16 bits), the differences source - amount x mask spread over
-// minimum .. maximum, and the result's 90 % window matched onto the
-// source's. Refused calls leave the output as it was.
+// minimum .. maximum (differences beyond 32 bits taken as their low 32
+// bits), and the result's 90 % window
+// matched onto the source's. Refused calls leave the output as it was.
 struct ReferenceWindow
 {
     int64_t width = 0;
@@ -265,20 +266,20 @@ void ReferenceUnsharp16(const std::vector<uint16_t>& source, std::vector<uint16_
                 sum = sum + static_cast<double>(across[at(x, Mirrored(y + k - half, height))]) * kernel[k];
             mask[at(x, y)] = LowWord(sum);
         }
-    std::vector<int64_t> differences(source.size());
+    std::vector<int32_t> differences(source.size());
     int64_t lo = INT64_MAX, hi = INT64_MIN;
     for (size_t i = 0; i < source.size(); ++i)
     {
-        differences[i] = static_cast<int64_t>(static_cast<double>(source[i]) - amount * mask[i]);
-        lo = std::min(lo, differences[i]);
-        hi = std::max(hi, differences[i]);
+        differences[i] = static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(source[i]) - amount * mask[i]));
+        lo = std::min<int64_t>(lo, differences[i]);
+        hi = std::max<int64_t>(hi, differences[i]);
     }
     const double scale = lo < hi ? (static_cast<double>(maximum) - minimum) / static_cast<double>(hi - lo) : 0.0;
     std::vector<uint16_t> spread(source.size());
     uint32_t largest = 0;
     for (size_t i = 0; i < source.size(); ++i)
     {
-        spread[i] = static_cast<uint16_t>(static_cast<int64_t>(static_cast<double>(differences[i] - lo) * scale) +
+        spread[i] = static_cast<uint16_t>(static_cast<int64_t>(static_cast<double>(int64_t{differences[i]} - lo) * scale) +
                                           minimum);
         largest = std::max<uint32_t>(largest, spread[i]);
     }
@@ -335,6 +336,7 @@ std::vector<UnsharpCase> UnsharpCases()
         {"sharpening weights beyond the word range", 40, 33, 65535, false, {-0.5, 2.5, -0.5}, 3, 1, 0.9, 0, 16384},
         {"even kernel", 35, 29, 4095, true, {0.3, 0.3, 0.2, 0.2}, 4, 1, 0.5, 0, 4095},
         {"large amount", 31, 31, 1023, false, binomial, 5, 1, 250.0, 0, 4095},
+        {"differences beyond 32 bits", 45, 38, 65535, false, binomial, 5, 1, 1e7, 0, 65535},
         {"amount zero", 30, 20, 4095, true, binomial, 1, 5, 0.0, 0, 4095},
         {"kernel as wide as the image", 5, 9, 4095, false, binomial, 5, 1, 0.6, 0, 4095},
         {"flat window minimum = maximum", 20, 20, 4095, false, binomial, 5, 1, 0.6, 300, 300},
