@@ -58,7 +58,7 @@ typedef double Double8 __attribute__((vector_size(64)));
 // direct conversion of unsigned words one value at a time. The AVX2 form
 // serves the wider vectors as well (their instruction sets include it).
 template <class V, class T>
-__attribute__((target("avx2"))) [[gnu::always_inline]] inline void Widen(const T* p, V& v)
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void Widen(const T* p, V& v)
 {
     constexpr int L = sizeof(V) / sizeof(double);
     if constexpr (std::is_same_v<T, uint16_t> && (L == 4 || L == 8))
@@ -83,7 +83,7 @@ __attribute__((target("avx2"))) [[gnu::always_inline]] inline void Widen(const T
 // block is stored: the row of sums is written once instead of once per tap.
 // Inlined into the functions below, which set the instruction set.
 template <class V, class T>
-__attribute__((target("avx2"))) [[gnu::always_inline]] inline void SumsBlocked(const T* const* in,
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SumsBlocked(const T* const* in,
                                                                                const double* weights, int taps,
                                                                                int width, double* sums)
 {
