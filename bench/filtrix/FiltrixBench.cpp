@@ -185,7 +185,10 @@ CvWindow NinetyPercent(const cv::Mat& image, int bins)
 
 // The same steps as the library's unsharp masking, composed of OpenCV calls:
 // the source's window, the blur, the differences spread over the output
-// range, and the result's window matched back onto the source's.
+// range, and the result's window matched back onto the source's. Its picture
+// is not the library's (OpenCV rounds where the library truncates, mirrors
+// both edges alike and finds another window): UnsharpPlain below gives the
+// library's picture.
 void UnsharpCv(benchmark::State& state)
 {
     const cv::Mat kernel(5, 1, CV_64F, const_cast<double*>(kUnsharpKernel));
@@ -213,6 +216,209 @@ void UnsharpCv(benchmark::State& state)
             out = cv::min(out, kUnsharpTop);
         }
         benchmark::DoNotOptimize(out.data);
+    }
+}
+
+// The library's unsharp masking the plainest exact way, the floor of its
+// row: the composite's steps as plain loops with the library's rules (each
+// blur pass truncated to a word, the left and top edges mirrored without
+// repeat and the right and bottom ones with it, the differences truncated),
+// so that the output is the library's picture (checked before timing; the
+// OpenCV composite rounds and mirrors both edges alike). The histograms are
+// plain two-table counts, their 90 % windows the library's own search over
+// those counts. The loops are compiled for AVX2 with a plain fallback, as
+// the library's and OpenCV's kernels are chosen for the processor; on more
+// threads the rows go in stripes. The values of this picture (at most 3254,
+// a kernel of sum 1, amount 0.6) keep every sum, difference and spread value
+// within 32 bits, which the check confirms.
+CvWindow WindowOfCounts(const uint32_t* even, const uint32_t* odd, int size)
+{
+    int lo = 0, hi = size - 1;
+    while (lo < hi && even[lo] + odd[lo] == 0)
+        ++lo;
+    while (hi > lo && even[hi] + odd[hi] == 0)
+        --hi;
+    CLut histogram;
+    histogram.IsHistogram = true;
+    histogram.First = lo;
+    histogram.Last = hi;
+    histogram.EnsureCapacity();
+    for (int v = lo; v <= hi; ++v)
+    {
+        histogram.Table[v - lo] = even[v] + odd[v];
+        histogram.MaxValue = std::max(histogram.MaxValue, histogram.Table[v - lo]);
+    }
+    CvWindow window;
+    window.width = histogram.GetWidthForPercent(90);
+    window.start = histogram.FindDensestWindow(window.width);
+    return window;
+}
+
+// Counts n words into the two tables, neighbours alternating.
+void CountWords(const uint16_t* values, size_t n, uint32_t* __restrict even, uint32_t* __restrict odd)
+{
+    size_t i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        ++even[values[i]];
+        ++odd[values[i + 1]];
+    }
+    if (i < n)
+        ++even[values[i]];
+}
+
+int MirroredNoRepeat(int i, int n)
+{
+    return i < 0 ? -i : i >= n ? 2 * n - 1 - i : i;
+}
+
+// One row blurred along: five taps added in order into +0, truncated.
+__attribute__((target("avx2"))) void BlurAlong(const uint16_t* row, int w, uint16_t* out)
+{
+    const double* k = kUnsharpKernel;
+    auto at = [&](int x) {
+        double sum = 0.0;
+        for (int t = 0; t < 5; ++t)
+            sum += static_cast<double>(row[MirroredNoRepeat(x + t - 2, w)]) * k[t];
+        return static_cast<uint16_t>(static_cast<int32_t>(sum));
+    };
+    out[0] = at(0);
+    out[1] = at(1);
+    for (int x = 2; x < w - 2; ++x)
+    {
+        double sum = 0.0;
+        sum += static_cast<double>(row[x - 2]) * k[0];
+        sum += static_cast<double>(row[x - 1]) * k[1];
+        sum += static_cast<double>(row[x]) * k[2];
+        sum += static_cast<double>(row[x + 1]) * k[3];
+        sum += static_cast<double>(row[x + 2]) * k[4];
+        out[x] = static_cast<uint16_t>(static_cast<int32_t>(sum));
+    }
+    out[w - 2] = at(w - 2);
+    out[w - 1] = at(w - 1);
+}
+
+// One row blurred down the five rows along and turned into differences; their
+// range gathered.
+__attribute__((target("avx2"))) void DifferencesDown(const uint16_t* const* rows, const uint16_t* source, int w,
+                                                     int32_t* out, int32_t& lo, int32_t& hi)
+{
+    const double* k = kUnsharpKernel;
+    const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
+    int32_t low = lo, high = hi;
+    for (int x = 0; x < w; ++x)
+    {
+        double sum = 0.0;
+        sum += static_cast<double>(r0[x]) * k[0];
+        sum += static_cast<double>(r1[x]) * k[1];
+        sum += static_cast<double>(r2[x]) * k[2];
+        sum += static_cast<double>(r3[x]) * k[3];
+        sum += static_cast<double>(r4[x]) * k[4];
+        const auto mask = static_cast<uint16_t>(static_cast<int32_t>(sum));
+        const auto d = static_cast<int32_t>(static_cast<double>(source[x]) - kUnsharpAmount * mask);
+        out[x] = d;
+        low = std::min(low, d);
+        high = std::max(high, d);
+    }
+    lo = low;
+    hi = high;
+}
+
+__attribute__((target("avx2"))) void Spread(const int32_t* d, size_t n, int32_t lo, double scale, uint16_t* out)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint16_t>(static_cast<int32_t>(static_cast<double>(d[i] - lo) * scale));
+}
+
+__attribute__((target("avx2"))) void Match(uint16_t* data, size_t n, double from, double ratio, double to)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double r = (static_cast<double>(data[i]) - from) * ratio + to;
+        const double top = kUnsharpTop;
+        data[i] = static_cast<uint16_t>(static_cast<int32_t>(r < 0.0 ? 0.0 : r > top ? top : r));
+    }
+}
+
+void UnsharpPlainOnce(std::vector<uint16_t>& out)
+{
+    const uint16_t* source = Source().data();
+    const size_t n = Source().size();
+    const int stripes = std::max(1, cv::getNumThreads());
+    // The stripe InRowStripes starts at row y0.
+    auto stripeOf = [&](int y0) {
+        int s = 0;
+        while (s + 1 < stripes && kHeight * (s + 1) / stripes <= y0)
+            ++s;
+        return s;
+    };
+    // The source's histogram and window.
+    std::vector<uint32_t> even(65536), odd(65536);
+    CountWords(source, n, even.data(), odd.data());
+    const CvWindow sourceWindow = WindowOfCounts(even.data(), odd.data(), 65536);
+    // The blur and the differences, row by row, the rows along in a ring.
+    const std::unique_ptr<int32_t[]> differences(new int32_t[n]);
+    std::vector<int32_t> los(static_cast<size_t>(stripes), INT32_MAX), his(static_cast<size_t>(stripes), INT32_MIN);
+    InRowStripes(kHeight, [&](int y0, int y1) {
+        const int s = stripeOf(y0);
+        std::vector<uint16_t> ring(static_cast<size_t>(8) * kWidth);
+        int next = std::max(0, y0 - 2);
+        for (int y = y0; y < y1; ++y)
+        {
+            for (; next <= std::min(y + 2, kHeight - 1); ++next)
+                BlurAlong(source + static_cast<size_t>(next) * kWidth, kWidth, ring.data() + (next % 8) * kWidth);
+            const uint16_t* rows[5];
+            for (int t = 0; t < 5; ++t)
+                rows[t] = ring.data() + (MirroredNoRepeat(y + t - 2, kHeight) % 8) * kWidth;
+            DifferencesDown(rows, source + static_cast<size_t>(y) * kWidth, kWidth,
+                            differences.get() + static_cast<size_t>(y) * kWidth, los[s], his[s]);
+        }
+    });
+    const int32_t lo = *std::min_element(los.begin(), los.end()), hi = *std::max_element(his.begin(), his.end());
+    const double scale = lo < hi ? kUnsharpTop / static_cast<double>(hi - lo) : 0.0;
+    // Spread, counted on the way, stripe by stripe.
+    std::vector<std::vector<uint32_t>> tables(static_cast<size_t>(stripes) * 2,
+                                              std::vector<uint32_t>(kUnsharpTop + 1u));
+    InRowStripes(kHeight, [&](int y0, int y1) {
+        const int s = stripeOf(y0);
+        const size_t first = static_cast<size_t>(y0) * kWidth, count = static_cast<size_t>(y1 - y0) * kWidth;
+        Spread(differences.get() + first, count, lo, scale, out.data() + first);
+        CountWords(out.data() + first, count, tables[2 * s].data(), tables[2 * s + 1].data());
+    });
+    for (size_t t = 2; t < tables.size(); ++t)
+        for (size_t v = 0; v <= kUnsharpTop; ++v)
+            tables[t % 2][v] += tables[t][v];
+    const CvWindow resultWindow = WindowOfCounts(tables[0].data(), tables[1].data(), kUnsharpTop + 1);
+    if (resultWindow.width <= 0)
+        return;
+    const double ratio = static_cast<double>(sourceWindow.width) / resultWindow.width;
+    InRowStripes(kHeight, [&](int y0, int y1) {
+        const size_t first = static_cast<size_t>(y0) * kWidth;
+        Match(out.data() + first, static_cast<size_t>(y1 - y0) * kWidth, resultWindow.start, ratio,
+              sourceWindow.start);
+    });
+}
+
+void UnsharpPlain(benchmark::State& state)
+{
+    std::vector<uint16_t> out(Source().size()), library(Source().size());
+    UnsharpPlainOnce(out);
+    ApplyUnsharpMasking16Bit(Source().data(), library.data(), kWidth, kHeight, kUnsharpKernel, 5, 1, kUnsharpAmount, 0,
+                             kUnsharpTop, nullptr);
+    if (out != library)
+    {
+        size_t differing = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            differing += out[i] != library[i];
+        state.SkipWithError(("the plain unsharp masking differs from the library's at " + std::to_string(differing) +
+                             " pixels")
+                                .c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        UnsharpPlainOnce(out);
+        benchmark::DoNotOptimize(out.data());
     }
 }
 
@@ -626,6 +832,7 @@ BENCHMARK_CAPTURE(Median, 5x5, 5) QL_MS;
 BENCHMARK_CAPTURE(MedianCv, 5x5, 5) QL_MS;
 BENCHMARK(Unsharp) QL_MS;
 BENCHMARK(UnsharpCv) QL_MS;
+BENCHMARK(UnsharpPlain) QL_MS;
 BENCHMARK_CAPTURE(Zoom, half_bilinear, 0.5, -1) QL_MS;
 BENCHMARK_CAPTURE(ZoomCv, half_bilinear, 0.5, cv::INTER_LINEAR) QL_MS;
 BENCHMARK_CAPTURE(Zoom, double_bilinear, 2.0, -1) QL_MS;
@@ -696,6 +903,7 @@ int main(int argc, char** argv)
         {"median 3x3", "Median/3x3", "MedianCv/3x3", 1.5},
         {"median 5x5", "Median/5x5", "MedianCv/5x5", 1.5},
         {"unsharp masking (like-for-like steps)", "Unsharp", "UnsharpCv", 1.5},
+        {"unsharp masking vs the plain loops giving its picture", "Unsharp", "UnsharpPlain", 1.5},
         // The zooms against their plain loops on the library's grid (checked
         // to give its picture); OpenCV's resize samples another grid
         // (bilinear) or is slower than the plain loop (nearest): information.

@@ -1,8 +1,8 @@
 // Unsharp masking: the source minus a blurred copy, spread over the pixel
 // range and matched back to the grey-level window of the source.
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 
 #include "PixelKinds.h"
 #include "Vectors.h"
@@ -90,16 +90,28 @@ void SpreadAndMatch(DifferenceRows differenceRows, size_t workPerRow, const Wind
     std::unique_ptr<Difference<K>[]> kept(new (std::nothrow) Difference<K>[pixels]);
     Difference<K>* store = kept.get();
     Extremes extremes;
+    // Keeps differences and their range: one at a time, or a run written
+    // straight into the store (at Row(first pixel)) and then taken in.
+    struct Keep
+    {
+        Difference<K>* store;
+        int64_t& lo;
+        int64_t& hi;
+        void operator()(size_t i, int64_t d) const
+        {
+            store[i] = static_cast<Difference<K>>(d);
+            lo = d < lo ? d : lo;
+            hi = d > hi ? d : hi;
+        }
+        Difference<K>* Row(size_t i) const { return store + i; }
+        void Kept(const int32_t* d, int32_t count) const { WidenRange(d, static_cast<size_t>(count), lo, hi); }
+    };
     ForRows(
         height, workPerRow,
         [&](int y0, int y1) {
             int64_t lo = INT64_MAX, hi = INT64_MIN;
             if (store)
-                differenceRows(y0, y1, [&](size_t i, int64_t d) {
-                    store[i] = static_cast<Difference<K>>(d);
-                    lo = d < lo ? d : lo;
-                    hi = d > hi ? d : hi;
-                });
+                differenceRows(y0, y1, Keep{store, lo, hi});
             else
                 differenceRows(y0, y1, [&](size_t, int64_t d) {
                     lo = d < lo ? d : lo;
@@ -261,10 +273,19 @@ void UnsharpSeparable(const typename K::Pixel* source, typename K::Pixel* destin
             const size_t base = static_cast<size_t>(y) * width;
             if constexpr (std::is_same_v<K, Kind16>)
             {
-                if (WordDifferences(sums.data(), source + base, width, amount, differences.data()))
+                // Into the store itself where the differences are kept (a
+                // row that does not fit 32 bits is written again below).
+                constexpr bool direct = requires { emit.Row(base); };
+                int32_t* to = differences.data();
+                if constexpr (direct)
+                    to = emit.Row(base);
+                if (WordDifferences(sums.data(), source + base, width, amount, to))
                 {
-                    for (int32_t x = 0; x < width; ++x)
-                        emit(base + x, differences[x]);
+                    if constexpr (direct)
+                        emit.Kept(to, width);
+                    else
+                        for (int32_t x = 0; x < width; ++x)
+                            emit(base + x, to[x]);
                     continue;
                 }
             }

@@ -53,15 +53,41 @@ void SumsPlain(const T* const* in, const double* weights, int taps, int width, d
 typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
+// A vector of narrow values widened to doubles. Words go by way of 32-bit
+// integers, one instruction a step (exact either way): the compiler makes a
+// direct conversion of unsigned words one value at a time. The AVX2 form
+// serves the wider vectors as well (their instruction sets include it).
+template <class V, class T>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void Widen(const T* p, V& v)
+{
+    constexpr int L = sizeof(V) / sizeof(double);
+    if constexpr (std::is_same_v<T, uint16_t> && (L == 4 || L == 8))
+    {
+        for (int half = 0; half < L; half += 4)
+        {
+            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + half));
+            const __m256d d = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(words));
+            std::memcpy(reinterpret_cast<char*>(&v) + half * sizeof(double), &d, sizeof d);
+        }
+    }
+    else
+    {
+        typedef T Narrow __attribute__((vector_size(sizeof(T) * L)));
+        Narrow n;
+        std::memcpy(&n, p, sizeof n);
+        v = __builtin_convertvector(n, V);
+    }
+}
+
 // Blocks of four vectors of pixels, all taps added into registers before the
 // block is stored: the row of sums is written once instead of once per tap.
 // Inlined into the functions below, which set the instruction set.
 template <class V, class T>
-[[gnu::always_inline]] inline void SumsBlocked(const T* const* in, const double* weights, int taps, int width,
-                                               double* sums)
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void SumsBlocked(const T* const* in,
+                                                                               const double* weights, int taps,
+                                                                               int width, double* sums)
 {
     constexpr int L = sizeof(V) / sizeof(double);
-    typedef T Narrow __attribute__((vector_size(sizeof(T) * L)));
     int x = 0;
     for (; x + 4 * L <= width; x += 4 * L)
     {
@@ -82,15 +108,10 @@ template <class V, class T>
             }
             else
             {
-                Narrow n0, n1, n2, n3;
-                std::memcpy(&n0, p, sizeof n0);
-                std::memcpy(&n1, p + L, sizeof n1);
-                std::memcpy(&n2, p + 2 * L, sizeof n2);
-                std::memcpy(&n3, p + 3 * L, sizeof n3);
-                v0 = __builtin_convertvector(n0, V);
-                v1 = __builtin_convertvector(n1, V);
-                v2 = __builtin_convertvector(n2, V);
-                v3 = __builtin_convertvector(n3, V);
+                Widen(p, v0);
+                Widen(p + L, v1);
+                Widen(p + 2 * L, v2);
+                Widen(p + 3 * L, v3);
             }
             a0 = a0 + v0 * w;
             a1 = a1 + v1 * w;
@@ -222,6 +243,27 @@ __attribute__((target("avx2"))) int WordDifferencesAvx2(const double* sums, cons
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_cvttpd_epi32(v));
     }
     return x;
+}
+
+__attribute__((target("avx2"))) size_t RangeAvx2(const int32_t* values, size_t count, int32_t& lo, int32_t& hi)
+{
+    __m256i low = _mm256_set1_epi32(lo), high = _mm256_set1_epi32(hi);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        low = _mm256_min_epi32(low, v);
+        high = _mm256_max_epi32(high, v);
+    }
+    alignas(32) int32_t lanes[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), low);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), high);
+    for (int k = 0; k < 8; ++k)
+    {
+        lo = lanes[0][k] < lo ? lanes[0][k] : lo;
+        hi = lanes[1][k] > hi ? lanes[1][k] : hi;
+    }
+    return i;
 }
 
 __attribute__((target("avx2"))) size_t SpreadDifferencesAvx2(const int32_t* d, size_t count, int32_t lo, double scale,
@@ -369,6 +411,26 @@ bool WordDifferences(const double* sums, const uint16_t* source, int width, doub
         out[x] = static_cast<int32_t>(d);
     }
     return true;
+}
+
+void WidenRange(const int32_t* values, size_t count, int64_t& lo, int64_t& hi)
+{
+    if (count == 0)
+        return;
+    // Started from a value of the run, so that the 32-bit lanes hold lo and hi.
+    int32_t low = values[0], high = values[0];
+    size_t i = 0;
+#if defined(__x86_64__)
+    if (Vectors() != VectorLevel::Plain)
+        i = RangeAvx2(values, count, low, high);
+#endif
+    for (; i < count; ++i)
+    {
+        low = values[i] < low ? values[i] : low;
+        high = values[i] > high ? values[i] : high;
+    }
+    lo = low < lo ? low : lo;
+    hi = high > hi ? high : hi;
 }
 
 uint16_t SpreadDifferences(const int32_t* d, size_t count, int32_t lo, double scale, int32_t base, uint16_t* out)

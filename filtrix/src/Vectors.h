@@ -59,6 +59,9 @@ void TruncateToWords(const double* sums, int width, uint16_t* out);
 // False (out unspecified) when a difference does not fit 32 bits.
 bool WordDifferences(const double* sums, const uint16_t* source, int width, double amount, int32_t* out);
 
+// lo = min(lo, values[i]) and hi = max(hi, values[i]) over i = 0 .. count - 1.
+void WidenRange(const int32_t* values, size_t count, int64_t& lo, int64_t& hi);
+
 // out[i] = low 16 bits of trunc((d[i] - lo) x scale) + base for d[i] >= lo;
 // returns the largest value written.
 uint16_t SpreadDifferences(const int32_t* d, size_t count, int32_t lo, double scale, int32_t base, uint16_t* out);
