@@ -902,7 +902,9 @@ int main(int argc, char** argv)
         {"convolution 7x7", "Convolution/7x7", "ConvolutionCv/7x7", 1.5},
         {"median 3x3", "Median/3x3", "MedianCv/3x3", 1.5},
         {"median 5x5", "Median/5x5", "MedianCv/5x5", 1.5},
-        {"unsharp masking (like-for-like steps)", "Unsharp", "UnsharpCv", 1.5},
+        {"unsharp masking vs the OpenCV composite of its steps (information: another picture, which rounds, mirrors "
+         "both edges and finds other windows)",
+         "Unsharp", "UnsharpCv", 0},
         {"unsharp masking vs the plain loops giving its picture", "Unsharp", "UnsharpPlain", 1.5},
         // The zooms against their plain loops on the library's grid (checked
         // to give its picture); OpenCV's resize samples another grid
