@@ -470,7 +470,11 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 if (!view)
                     view = CreateSlotImage(slot, entry.Series);
                 if (entry.Prepared.valid()) {
+                    // Zoomed on the workers below, the view's grey tables
+                    // are built there too.
+                    view->LeavePreparedTablesToZoom = sized && !prepareHere;
                     view->SetImageSeries(entry.Series, 0, entry.Prepared.get());
+                    view->LeavePreparedTablesToZoom = false;
                 } else {
                     view->SetImageSeries(entry.Series, 0);
                 }

@@ -1957,8 +1957,11 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
     }
     // The grey tables of the settings the image is shown with: built once
     // here, not for each setting on the way (a picture of the view may be
-    // made before the view is first painted).
-    ImageControl.MakePendingTables();
+    // made before the view is first painted). A prepared image whose zoom
+    // its owner hands to a batch leaves them to the batch's job, which
+    // builds them on a worker beside the other views'.
+    if (!prepared || !LeavePreparedTablesToZoom)
+        ImageControl.MakePendingTables();
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();

@@ -138,6 +138,13 @@ public:
     // SetImageSeries with that work taken from prepared where it was done
     // for the image shown and the view's settings; the rest as usual.
     void SetImageSeries(TSeriesPtr series, int index, const TPrepared& prepared);
+    // Set by an owner that hands the display's zoom to a copy batch right
+    // after giving the view a prepared image (a series window loading its
+    // slots beside workers): the grey display's tables are then left to the
+    // batch's job, which builds them beside the zoom, instead of being built
+    // by SetImageSeries; until the batch is finished the owner keeps the
+    // view to itself.
+    bool LeavePreparedTablesToZoom = false;
     bool ClearImage();
     TSeriesPtr GetImageSeries() const { return ImageSeries; }
     int GetImageIndex() const { return ImageIndex; }
