@@ -84,6 +84,9 @@ public:
         bool WorkingTurned = false;       // Working lies as the grey display shows it
         TImagePtr Thumbnail;              // set when made with createThumbnail
         CSafePtr<CLut> Histogram;         // of frame 0, every pixel counted
+        // The auto window found from that histogram for the image the view
+        // shows (Working, or the image itself), under the default settings.
+        std::shared_ptr<const CLutGenerator::TAutoWindowAhead> AutoWindow;
     };
     // What PrepareImage counts and draws into the thumbnail's means while it
     // flips the rows of an image for the grey display, gathered instead by
