@@ -381,8 +381,10 @@ void CLutGenerator::CalculateAutoWindow(int percent)
         LogarithmOffset != AutoWindowLogarithmOffset || Squeeze != AutoWindowSqueeze) {
         if (AutoWindowAheadFits(current)) {
             AutoWindowHistogram = AutoWindowAhead->Histogram;
-            AutoWindowDensestWidth = AutoWindowAhead->Width;
-            AutoWindowDensestOffset = std::max(AutoWindowAhead->Offset, lo);
+            // Its densest window stands where it was found from the same
+            // lowest value.
+            AutoWindowDensestWidth = AutoWindowAhead->Low == lo ? AutoWindowAhead->Width : -1;
+            AutoWindowDensestOffset = AutoWindowAhead->Offset;
         } else {
             AutoWindowHistogram = GetHistogramAfterBaseOp();
             AutoWindowDensestWidth = -1;
@@ -767,7 +769,8 @@ std::shared_ptr<const CLutGenerator::TAutoWindowAhead> CLutGenerator::FindAutoWi
     ahead->BaseLut = CopyOf(generator.BaseLut);
     ahead->Histogram = generator.AutoWindowHistogram;
     ahead->Width = generator.AutoWindowDensestWidth;
-    ahead->Offset = generator.AutoWindowHistogram->FindDensestWindow(ahead->Width, true);
+    ahead->Offset = generator.AutoWindowDensestOffset;
+    ahead->Low = generator.GetMinPixValAfterBaseOperation();
     return ahead;
 }
 

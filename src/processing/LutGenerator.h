@@ -136,7 +136,10 @@ public:
         TLutPtr BaseLut;
         TLutPtr Histogram;
         int Width = -1;
-        int Offset = 0;  // FindDensestWindow(Width, true) in Histogram
+        // The densest window of that width in Histogram, not below Low, the
+        // lowest value after the base table.
+        int Offset = 0;
+        int Low = 0;
     };
     // Found for the image from its histogram (every pixel of frame 0
     // counted, borders included); none where finding it would read the
