@@ -341,8 +341,8 @@ protected:
     // through one drawn from the grey table; the table then counts as
     // current. Called on the thread that owns the display.
     virtual void TakePaintTableJob(TCopyJob&) {}
-    // Takes the pending copy: sized and cleared, no longer pending; false
-    // without one.
+    // Takes the pending copy, no longer pending (whoever runs the job sizes
+    // and clears it); false without one.
     bool TakePendingCopy(TCopyJob& job);
     // Sizes the job's copy and zooms its image into it (and builds the grey
     // tables left to it and fills its paint table); touches nothing else.
