@@ -80,6 +80,23 @@ std::size_t TWorkerPool::Started() const
     return Workers;
 }
 
+std::uint64_t TWorkerPool::JobsEnded() const
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    return Ended;
+}
+
+bool TWorkerPool::WaitForJobEnd(std::uint64_t seen, std::chrono::microseconds limit)
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    if (Ended == seen && (Busy > 0 || !Jobs.empty())) {
+        ++EndWaiters;
+        JobEnded.wait_for(lock, limit, [&] { return Ended != seen; });
+        --EndWaiters;
+    }
+    return Ended != seen;
+}
+
 void TWorkerPool::Serve()
 {
     std::unique_lock<std::mutex> lock(Lock);
@@ -102,5 +119,8 @@ void TWorkerPool::Serve()
         job = nullptr;  // what it holds goes here, not under the lock
         lock.lock();
         --Busy;
+        ++Ended;
+        if (EndWaiters > 0)
+            JobEnded.notify_all();
     }
 }

@@ -5,7 +5,9 @@
 // and kept for the program's life (waiting, they cost nothing), so that no
 // window starts threads of its own whenever it opens.
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -43,6 +45,14 @@ public:
     unsigned Size() const { return Limit; }
     // Workers started so far.
     std::size_t Started() const;
+    // The jobs ended so far. WaitForJobEnd waits until more than `seen`
+    // have ended, for at most `limit`, and answers whether they have; it
+    // answers at once when no job is queued or running, so that nothing
+    // could end. A thread that waits for work of its own given to the
+    // workers (a read, a preparation) takes the count before it looks at
+    // that work, and waits when it finds none done.
+    std::uint64_t JobsEnded() const;
+    bool WaitForJobEnd(std::uint64_t seen, std::chrono::microseconds limit);
 
 private:
     void Serve();
@@ -55,5 +65,8 @@ private:
     std::size_t Busy = 0;
     std::size_t Workers = 0;
     std::size_t Running = 0;  // workers not yet ended
+    std::uint64_t Ended = 0;  // jobs ended
+    std::size_t EndWaiters = 0;
+    std::condition_variable JobEnded;
     bool Ending = false;
 };

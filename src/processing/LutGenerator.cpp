@@ -379,8 +379,16 @@ void CLutGenerator::CalculateAutoWindow(int percent)
     const CImage* current = GetCurrentImage().Get();
     if (BaseOperation != AutoWindowBaseOperation || current != AutoWindowImage ||
         LogarithmOffset != AutoWindowLogarithmOffset || Squeeze != AutoWindowSqueeze) {
-        AutoWindowHistogram = GetHistogramAfterBaseOp();
-        AutoWindowDensestWidth = -1;
+        if (AutoWindowAheadFits(current)) {
+            AutoWindowHistogram = AutoWindowAhead->Histogram;
+            // Its densest window stands where it was found from the same
+            // lowest value.
+            AutoWindowDensestWidth = AutoWindowAhead->Low == lo ? AutoWindowAhead->Width : -1;
+            AutoWindowDensestOffset = AutoWindowAhead->Offset;
+        } else {
+            AutoWindowHistogram = GetHistogramAfterBaseOp();
+            AutoWindowDensestWidth = -1;
+        }
     }
 
     switch (WindowingPriority) {
@@ -716,6 +724,70 @@ bool CLutGenerator::OfferedHistogramFits() const
     // The border width counts only where borders are left out.
     return OfferedHistogram.IsValid() && Images.size() == 1 && Images.front().Get() == OfferedHistogramImage &&
            OfferedIgnoreBorders == IgnoreBorders && (!IgnoreBorders || OfferedBorderWidth == IgnoreBorderWidth);
+}
+
+namespace {
+
+// Whether two tables give the same entries and clamp alike.
+bool SameTable(const CLut* a, const CLut* b)
+{
+    if (!a || !b)
+        return false;
+    if (a->First != b->First || a->Last != b->Last || a->MaxValue != b->MaxValue || a->ClampValue != b->ClampValue ||
+        a->IsHistogram != b->IsHistogram || (a->Table == nullptr) != (b->Table == nullptr))
+        return false;
+    return !a->Table || a->Last < a->First ||
+           std::equal(a->Table, a->Table + (static_cast<std::ptrdiff_t>(a->Last) - a->First + 1), b->Table);
+}
+
+}  // namespace
+
+std::shared_ptr<const CLutGenerator::TAutoWindowAhead> CLutGenerator::FindAutoWindowAhead(const CSafePtr<CImage>& image,
+                                                                                          TLutPtr histogram)
+{
+    const CImage* shown = image.Get();
+    if (!shown || !histogram.IsValid() || !histogram->Table || shown->frameCount != 1 || shown->bytesPerPixel > 2 ||
+        shown->width == 0 || shown->height == 0)
+        return nullptr;
+    // A generator of its own, which reads nothing but the image and the
+    // histogram: its pixel range is the histogram's (borders counted), its
+    // original histogram a copy of it.
+    CLutGenerator generator;
+    generator.OfferOriginalHistogram(shown, false, 0, histogram);
+    generator.SetImage(image, false);
+    TImageViewSettings settings = DefaultViewSettings();
+    settings.IgnoreBorders = false;
+    settings.WindowingPriority = wpKeepAutoWindowing;
+    generator.UpdatePixelRange();
+    generator.SetSettings(settings);
+    if (!generator.AutoWindowHistogram.IsValid() || generator.AutoWindowImage != shown ||
+        !generator.BaseLut.IsValid() || generator.AutoWindowDensestWidth < 0)
+        return nullptr;
+    auto ahead = std::make_shared<TAutoWindowAhead>();
+    ahead->Image = shown;
+    ahead->Original = histogram;
+    ahead->BaseLut = CopyOf(generator.BaseLut);
+    ahead->Histogram = generator.AutoWindowHistogram;
+    ahead->Width = generator.AutoWindowDensestWidth;
+    ahead->Offset = generator.AutoWindowDensestOffset;
+    ahead->Low = generator.GetMinPixValAfterBaseOperation();
+    return ahead;
+}
+
+void CLutGenerator::OfferAutoWindow(std::shared_ptr<const TAutoWindowAhead> ahead) { AutoWindowAhead = std::move(ahead); }
+
+bool CLutGenerator::AutoWindowAheadFits(const CImage* current)
+{
+    if (!AutoWindowAhead || !current || AutoWindowAhead->Image != current || !OfferedHistogramFits() ||
+        OfferedHistogram.Get() != AutoWindowAhead->Original.Get())
+        return false;
+    // What GetHistogramAfterBaseOp would count from: the offered histogram
+    // (none taken for the image yet), through the base table as it stands.
+    if (ImageListHistogram.IsValid() && ImageListHistogramImage == current)
+        return false;
+    if (!BaseLut.IsValid() || BaseLut->Table == nullptr)
+        UpdateBaseOpLut();
+    return SameTable(BaseLut.Get(), AutoWindowAhead->BaseLut.Get());
 }
 
 CLutGenerator::TLutPtr CLutGenerator::GetOriginalHistogram()

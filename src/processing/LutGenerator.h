@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "coretal/SafePtr.h"
@@ -124,6 +125,35 @@ public:
     // it; whoever offers it withdraws it before the image's pixel values
     // change.
     void OfferOriginalHistogram(const CImage* image, bool ignoreBorders, int borderWidth, TLutPtr histogram);
+    // The auto window's histogram (the original one through the base table)
+    // and the densest window of one width in it, found ahead (on another
+    // thread, say, as a view's image is prepared) by a generator of its own
+    // given the image and its histogram counted ahead, under the default
+    // view settings with the auto window kept.
+    struct TAutoWindowAhead {
+        const CImage* Image = nullptr;
+        TLutPtr Original;  // the histogram offered for the image
+        TLutPtr BaseLut;
+        TLutPtr Histogram;
+        int Width = -1;
+        // The densest window of that width in Histogram, not below Low, the
+        // lowest value after the base table.
+        int Offset = 0;
+        int Low = 0;
+    };
+    // Found for the image from its histogram (every pixel of frame 0
+    // counted, borders included); none where finding it would read the
+    // process-wide caches (a frame of more than two bytes a pixel, several
+    // frames): it may run on any thread.
+    static std::shared_ptr<const TAutoWindowAhead> FindAutoWindowAhead(const CSafePtr<CImage>& image,
+                                                                       TLutPtr histogram);
+    // The auto window then takes what was found ahead instead of finding it
+    // again, where it stands for what it would find: for the image the
+    // histogram was offered for while that offer holds (and no other
+    // histogram was taken for the image), with a base table equal to the
+    // one found with, and the densest window where the width is the same.
+    // Empty withdraws it; whoever offers it withdraws it with the histogram.
+    void OfferAutoWindow(std::shared_ptr<const TAutoWindowAhead> ahead);
 
     static bool BuildImageListHistogram(const TImageList& images, TLutPtr histogram, bool ignoreBorders,
                                         int borderWidth, bool allFrames);
@@ -184,6 +214,9 @@ private:
     void ContrastToWindow(int contrast);
     void BrightnessToWindowOffset(int brightness);
     void CalculateAutoWindow(int percent);
+    // Whether the auto window found ahead stands for what CalculateAutoWindow
+    // would find for the current image now.
+    bool AutoWindowAheadFits(const CImage* current);
     bool KneeActive() const;
     void FillSqueeze(CLut& lut, int bits) const;
 
@@ -213,6 +246,7 @@ private:
     int AutoWindowLogarithmOffset = -1;
     Currency AutoWindowSqueeze = 0;
     TLutPtr AutoWindowHistogram;
+    std::shared_ptr<const TAutoWindowAhead> AutoWindowAhead;
     // The last densest window found in AutoWindowHistogram: its width (-1
     // for none) and offset.
     int AutoWindowDensestWidth = -1;

@@ -625,16 +625,27 @@ bool TRQCustomImage::TakePendingCopy(TCopyJob& job)
     job.Width = CopyWidth;
     job.Height = CopyHeight;
     job.Method = CopyMethod;
-    ZoomedCopy.assign(static_cast<std::size_t>(job.Width) * static_cast<std::size_t>(job.Height), 0);
+    // Sized and cleared where the job is run (on a worker in a batch).
+    ZoomedCopy.clear();
     DropPaintedCopy();
-    job.Out = ZoomedCopy.data();
+    job.Copy = &ZoomedCopy;
     CopyValues = TValueRange{};
     job.Values = &CopyValues;
     return true;
 }
 
-void TRQCustomImage::RunCopyJob(const TCopyJob& job, bool overWorkers)
+void TRQCustomImage::RunCopyJob(TCopyJob& job, bool overWorkers)
 {
+    if (job.Copy) {
+        job.Copy->assign(static_cast<std::size_t>(std::max(0, job.Width)) * std::max(0, job.Height), 0);
+        job.Out = job.Copy->data();
+    }
+    // The grey tables left to this job, built before the zoom: the paint
+    // table is filled from them after it.
+    if (job.Tables && job.PaintTable) {
+        job.Tables->MakePendingTables();
+        job.GreyTable = job.Tables->ReadGreyTable();
+    }
     // The paint table filled after the zoom, over the values the copy holds.
     struct TAfterZoom {
         const TCopyJob& Job;

@@ -307,7 +307,15 @@ protected:
         int Width = 0;
         int Height = 0;
         int Method = 1;
+        // The copy's values (Width x Height): the display's ZoomedCopy,
+        // sized by whoever runs the job, which then points Out into it.
+        std::vector<std::uint16_t>* Copy = nullptr;
         std::uint16_t* Out = nullptr;
+        // The display whose grey tables are still to be built (see
+        // TablesPending), where the paint table is to be filled from them:
+        // whoever runs the job builds them first, from the settings they
+        // stand for, and takes GreyTable from them.
+        TRQCustomImage* Tables = nullptr;
         // Where the range of the copy's values goes once it is made (the
         // display's CopyValues).
         TValueRange* Values = nullptr;
@@ -333,14 +341,14 @@ protected:
     // through one drawn from the grey table; the table then counts as
     // current. Called on the thread that owns the display.
     virtual void TakePaintTableJob(TCopyJob&) {}
-    // Takes the pending copy: sized and cleared, no longer pending; false
-    // without one.
+    // Takes the pending copy, no longer pending (whoever runs the job sizes
+    // and clears it); false without one.
     bool TakePendingCopy(TCopyJob& job);
-    // Zooms the job's image into its copy (and fills its paint table);
-    // touches nothing else.
+    // Sizes the job's copy and zooms its image into it (and builds the grey
+    // tables left to it and fills its paint table); touches nothing else.
     // overWorkers: the zoom's rows spread over the pixel library's workers
     // however small it is (a zoom waited for while they are idle).
-    static void RunCopyJob(const TCopyJob& job, bool overWorkers = false);
+    static void RunCopyJob(TCopyJob& job, bool overWorkers = false);
     int CopyMethod = 1;
     int MinimizedWidth = 0;
     int MinimizedHeight = 0;

@@ -456,17 +456,29 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
 {
     // As ApplyLut would fill it when the display paints next, over the
     // values of the copy the job makes.
-    if (!HasCopy() || UsesColorLut()) return;
-    MakePendingTables();
+    // The job was just taken: the copy it makes is this display's.
+    if (job.Width <= 0 || job.Height <= 0 || UsesColorLut()) return;
+    // Grey tables not built yet are built by whoever runs the job, before
+    // it fills the paint table from them (on a worker in a batch, which
+    // keeps the display to itself meanwhile); their build counts one
+    // version on. Not where the pixel range comes from a provider of the
+    // owner's, which the build may ask.
+    const bool leftToJob = TablesPending && !Generator.OnGetPixelRange;
+    if (!leftToJob)
+        MakePendingTables();
+    const std::uint64_t greyVersion = leftToJob ? GrayLutVersion + 1 : GrayLutVersion;
     EnsurePaintTable();
-    if (PaintTableGreyVersion == GrayLutVersion && PaintFilled.Known && PaintFilled.Low == 0 &&
+    if (!leftToJob && PaintTableGreyVersion == GrayLutVersion && PaintFilled.Known && PaintFilled.Low == 0 &&
         PaintFilled.High == 65535)
         return;
-    job.GreyTable = ReadGreyTable();
+    if (leftToJob)
+        job.Tables = this;
+    else
+        job.GreyTable = ReadGreyTable();
     job.PaintTable = PaintTable.get();
     job.PaintFilled = &PaintFilled;
     PaintFilled = TValueRange{};
-    PaintTableGreyVersion = GrayLutVersion;
+    PaintTableGreyVersion = greyVersion;
     // The whole copy is painted beside it, unless the image's own colours
     // are painted over the grey.
     PaintedCopySurface.reset();
@@ -484,7 +496,7 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
             job.Height == MinimizedHeight && job.Width <= GetWidth() && job.Height <= GetHeight() && left >= 0 &&
             top >= 0 && left + job.Width <= buffer->Width() && top + job.Height <= buffer->Height()) {
             PaintedCopyMade = false;
-            PaintedCopyGreyVersion = GrayLutVersion;
+            PaintedCopyGreyVersion = greyVersion;
             PaintedCopySurface = surface->OutsideWrites();
             PaintedCopySurfaceVersion = PaintedCopySurface->Version();
             PaintedCopyStride = buffer->Width();
@@ -503,7 +515,7 @@ void TRQImage::TakePaintTableJob(TCopyJob& job)
             PaintedCopySize = pixels;
         }
         PaintedCopyMade = false;
-        PaintedCopyGreyVersion = GrayLutVersion;
+        PaintedCopyGreyVersion = greyVersion;
         job.Painted = PaintedCopy.get();
         job.PaintedMade = &PaintedCopyMade;
     }

@@ -154,3 +154,43 @@ TEST(WorkerPoolTest, BlocksCoverEveryItemOnceAndAThrownBlockEndsTheTaking)
     EXPECT_GE(blocks.load(), 50);
     EXPECT_LE(blocks.load(), 50 + 4);
 }
+
+// A thread waiting for a job of its own given to the workers sleeps until a
+// job ends (one that throws counts too), whatever the job's length; with no
+// job queued or running it is answered at once, as nothing could end. Each
+// wait's limit is minutes: a wait that missed its job's end would show as
+// an answer of false.
+TEST(WorkerPoolTest, AWaitForAJobEndEndsWithTheJobOrAtOnceWhenNoneRuns)
+{
+    constexpr std::chrono::minutes kLimit(3);
+    TWorkerPool pool(2);
+    const std::uint64_t none = pool.JobsEnded();
+    EXPECT_FALSE(pool.WaitForJobEnd(none, kLimit));
+    for (bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "a job that throws" : "a job that returns");
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<bool> done{false};
+        const std::uint64_t seen = pool.JobsEnded();
+        pool.Submit([opened, &done, throws] {
+            opened.wait();
+            done = true;
+            if (throws)
+                throw std::runtime_error("failed");
+        });
+        std::thread opener([&gate] { gate.set_value(); });
+        EXPECT_TRUE(pool.WaitForJobEnd(seen, kLimit));
+        EXPECT_TRUE(done.load());
+        EXPECT_EQ(pool.JobsEnded(), seen + 1);
+        opener.join();
+    }
+    // Every job counts once.
+    const std::uint64_t before = pool.JobsEnded();
+    for (int i = 0; i < 5; ++i)
+        pool.Submit([] {});
+    std::uint64_t now = before;
+    while (now < before + 5 && pool.WaitForJobEnd(now, kLimit))
+        now = pool.JobsEnded();
+    EXPECT_EQ(pool.JobsEnded(), before + 5);
+    EXPECT_FALSE(pool.WaitForJobEnd(pool.JobsEnded(), kLimit));
+}

@@ -944,4 +944,93 @@ TEST_F(LutGeneratorTest, AutomaticWindowFollowsTheHistogramThroughEverySetter)
     EXPECT_GE(previous + Width(g), 2040);
 }
 
+// The auto window found ahead on another thread, from an image's histogram
+// counted ahead, gives a generator that takes it the window and tables it
+// finds by itself, under settings whose base table is the one found with or
+// not. It is taken only where it stands for what the generator would find:
+// a densest stretch moved on purpose shows where it is taken, and is not
+// taken for another base table, once the histogram's offer is withdrawn, or
+// for another image.
+TEST_F(LutGeneratorTest, AutoWindowFoundAheadIsTakenOnlyWhereItStandsForTheGeneratorsOwn)
+{
+    // 12 significant bits, most pixels in a stretch of the range.
+    const CSafePtr<CImage> image = MakeImage(160, 120, 2, 12, [](unsigned x, unsigned y) {
+        if (x == 0 && y == 0)
+            return 40u;
+        if (x == 1 && y == 0)
+            return 4000u;
+        return (x * 7 + y * 3) % 11 == 0 ? 400u + (x * y) % 3000 : 1800u + (x + 2 * y) % 300;
+    });
+    CSafePtr<CLut> histogram(new CLut());
+    ASSERT_TRUE(CLutGenerator::BuildImageListHistogram({image}, histogram, false, 0, false));
+    std::shared_ptr<const CLutGenerator::TAutoWindowAhead> ahead;
+    std::thread worker([&] { ahead = CLutGenerator::FindAutoWindowAhead(image, histogram); });
+    worker.join();
+    ASSERT_TRUE(ahead);
+    EXPECT_GT(ahead->Width, 0);
+
+    struct TSet {
+        const char* Name;
+        std::function<void(TImageViewSettings&)> Change;
+        bool ShowsDensestFoundAhead;  // the auto window of the width found ahead
+    };
+    const TSet sets[] = {
+        {"auto window", [](TImageViewSettings&) {}, true},
+        {"auto window, a third wide", [](TImageViewSettings& s) { s.AutoWindowWidthPercent = 33; }, false},
+        {"logarithmic", [](TImageViewSettings& s) { s.BaseOperation = boLogarithmic; }, false},
+        {"squeezed", [](TImageViewSettings& s) { s.Squeeze = CurrencyFromDouble(0.25); }, false},
+        {"contrast and brightness kept", [](TImageViewSettings& s) {
+             s.WindowingPriority = wpKeepContrastBrightness;
+             s.Contrast = 30;
+         }, false},
+    };
+    const auto show = [&](CLutGenerator& g, const TSet& set, std::shared_ptr<const CLutGenerator::TAutoWindowAhead> offered,
+                          bool histogramOffered = true) {
+        if (histogramOffered)
+            g.OfferOriginalHistogram(image.Get(), false, 0, histogram);
+        g.OfferAutoWindow(std::move(offered));
+        g.SetImage(image, true);
+        TImageViewSettings settings = DefaultViewSettings();
+        settings.WindowingPriority = wpKeepAutoWindowing;
+        set.Change(settings);
+        g.SetSettings(settings);
+        g.GenerateLuts();
+    };
+    for (const TSet& set : sets) {
+        SCOPED_TRACE(set.Name);
+        CLutGenerator own;
+        show(own, set, nullptr);
+        CLutGenerator taking;
+        show(taking, set, ahead);
+        EXPECT_EQ(Offset(taking), Offset(own));
+        EXPECT_EQ(Width(taking), Width(own));
+        EXPECT_EQ(Values(*taking.GetLut(), 0, 4095), Values(*own.GetLut(), 0, 4095));
+
+        auto moved = std::make_shared<CLutGenerator::TAutoWindowAhead>(*ahead);
+        moved->Offset += 321;
+        CLutGenerator shifted;
+        show(shifted, set, moved);
+        if (set.ShowsDensestFoundAhead) {
+            EXPECT_EQ(Offset(shifted), ahead->Offset + 321);
+        } else {
+            EXPECT_EQ(Offset(shifted), Offset(own));
+        }
+        CLutGenerator withdrawn;
+        show(withdrawn, set, moved, false);
+        EXPECT_EQ(Offset(withdrawn), Offset(own));
+    }
+    // Found for another image.
+    const CSafePtr<CImage> other = MakeImage(160, 120, 2, 12, [&](unsigned x, unsigned y) {
+        return static_cast<unsigned>(reinterpret_cast<const std::uint16_t*>(image->GetFrameBuffer(0))[y * 160 + x]);
+    });
+    auto moved = std::make_shared<CLutGenerator::TAutoWindowAhead>(*ahead);
+    moved->Offset += 321;
+    moved->Image = other.Get();
+    CLutGenerator own;
+    show(own, sets[0], nullptr);
+    CLutGenerator elsewhere;
+    show(elsewhere, sets[0], moved);
+    EXPECT_EQ(Offset(elsewhere), Offset(own));
+}
+
 }  // namespace

@@ -1202,11 +1202,12 @@ public:
 
 // A grey display fitted to its 64 x 48 place at (8, 6) of an 80 x 60
 // surface, a marker over it, painted once before the display has an image.
-struct TDisplayOnSurface {
+template <class TDisplay = TRQImage>
+struct TDisplayOnSurfaceOf {
     TRQControlSurface Surface;
-    TRQImage Display;
+    TDisplay Display;
     TMarkerControl Marker;
-    TDisplayOnSurface()
+    TDisplayOnSurfaceOf()
     {
         Surface.Resize(80, 60);
         Surface.AddControl(&Display);
@@ -1216,7 +1217,7 @@ struct TDisplayOnSurface {
         Marker.SetBounds(20, 20, 12, 10);
         Surface.PaintDirty();
     }
-    ~TDisplayOnSurface()
+    ~TDisplayOnSurfaceOf()
     {
         Surface.RemoveControl(&Marker);
         Surface.RemoveControl(&Display);
@@ -1227,6 +1228,7 @@ struct TDisplayOnSurface {
         return std::vector<std::uint32_t>(b.Bits(), b.Bits() + static_cast<std::size_t>(b.Width()) * b.Height());
     }
 };
+using TDisplayOnSurface = TDisplayOnSurfaceOf<>;
 
 CSafePtr<CImage> SurfaceTestImage()
 {
@@ -1337,6 +1339,65 @@ TEST(ImageDisplay, CopyNotBegunBeforeItsSurfacePaintsIsNotWrittenIntoIt)
     batched.Display.SetVisible(true);
     batched.Surface.PaintDirty();
     EXPECT_EQ(batched.Pixels(), alone.Pixels());
+}
+
+
+// A display whose grey tables are left for their first reading, as a view
+// given its image is, says whether they still are.
+struct TTablesWatched : TRQImage {
+    bool TablesLeft() const { return TablesPending; }
+};
+
+// A display whose grey tables are still to be built hands their build to
+// the job that zooms its copy: the batch's thread builds them beside the
+// zoom and paints the copy through them, and the display then paints what
+// one that builds its tables and copy as it paints shows, fitted into a
+// surface or at 100 % (also with a window and inversion set before).
+TEST(ImageDisplay, GreyTablesLeftForLaterAreBuiltByTheJobThatZoomsTheCopy)
+{
+    const struct {
+        const char* Name;
+        bool Fitted;
+        std::function<void(TRQImage&)> Set;
+    } cases[] = {
+        {"fitted", true, [](TRQImage&) {}},
+        {"at 100 %", false, [](TRQImage&) {}},
+        {"window and inversion", true, [](TRQImage& d) {
+             d.SetWindowingPriority(wpKeepWidthOffset);
+             d.SetWindowOffset(700);
+             d.SetWindowWidth(2100);
+             d.SetInverted(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            TDisplayOnSurface alone;
+            alone.Display.SetFitToView(c.Fitted);
+            alone.Display.SetImage(SurfaceTestImage());
+            c.Set(alone.Display);
+            alone.Surface.PaintDirty();
+
+            TDisplayOnSurfaceOf<TTablesWatched> batched;
+            batched.Display.SetFitToView(c.Fitted);
+            batched.Display.SetImage(SurfaceTestImage());
+            c.Set(batched.Display);
+            ASSERT_TRUE(batched.Display.TablesLeft());
+            {
+                TRQCustomImage::TCopyBatch batch(threads);
+                batch.Add(&batched.Display);
+                // Handed over with the copy, not built on the way.
+                if (threads == 1) {
+                    EXPECT_TRUE(batched.Display.TablesLeft());
+                }
+                batch.Finish();
+            }
+            EXPECT_FALSE(batched.Display.TablesLeft());
+            batched.Surface.PaintDirty();
+            EXPECT_EQ(batched.Pixels(), alone.Pixels());
+        }
+    }
 }
 
 } // namespace

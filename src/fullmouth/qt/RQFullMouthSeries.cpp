@@ -470,7 +470,11 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
                 if (!view)
                     view = CreateSlotImage(slot, entry.Series);
                 if (entry.Prepared.valid()) {
+                    // Zoomed on the workers below, the view's grey tables
+                    // are built there too.
+                    view->LeavePreparedTablesToZoom = sized && !prepareHere;
                     view->SetImageSeries(entry.Series, 0, entry.Prepared.get());
+                    view->LeavePreparedTablesToZoom = false;
                 } else {
                     view->SetImageSeries(entry.Series, 0);
                 }
@@ -580,9 +584,17 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             // Shown without preparation.
         }
     };
+    // The reads and preparations run on the program's workers: with nothing
+    // to do, this thread sleeps until one of the workers' jobs ends (each of
+    // them a read or a preparation, or a zoom) rather than looking again
+    // every moment, which took processor time from the workers on a busy
+    // machine. `ended` is the workers' count of ended jobs taken before the
+    // work was last looked at.
+    TWorkerPool& workers = TWorkerPool::Shared();
+    constexpr std::chrono::milliseconds kJobEndWait(1);
     // While nothing is ready: a preparation no worker has begun is run here,
-    // else one still running is waited for a moment. False when none runs.
-    const auto helpPreparations = [&] {
+    // else one still running is waited for. False when none runs.
+    const auto helpPreparations = [&](std::uint64_t ended) {
         for (std::size_t k = reported; k < loaded.size(); ++k) {
             if (!loaded[k].Finished && loaded[k].Job && loaded[k].Job->TryRun())
                 return true;
@@ -591,7 +603,8 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
             TLoadedSlot& entry = loaded[k];
             if (!entry.Finished && entry.Prepared.valid() &&
                 entry.Prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                entry.Prepared.wait_for(std::chrono::microseconds(50));
+                if (!workers.WaitForJobEnd(ended, kJobEndWait))
+                    entry.Prepared.wait_for(std::chrono::microseconds(50));
                 return true;
             }
         }
@@ -633,6 +646,7 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // waited for (the first image still to take is read here when it has no
     // read ahead).
     for (;;) {
+        const std::uint64_t ended = workers.JobsEnded();
         std::size_t first = loaded.size();
         std::size_t atHand = loaded.size();
         for (std::size_t k = 0; k < loaded.size() && atHand == loaded.size(); ++k) {
@@ -645,18 +659,21 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
         }
         if (first == loaded.size())
             break;
-        if (atHand == loaded.size() && (showReady() || helpPreparations()))
+        if (atHand == loaded.size() && (showReady() || helpPreparations(ended)))
             continue;
-        // The first image's read is waited for a moment at a time: a later
-        // slot's read that ends meanwhile is taken before it.
-        if (atHand == loaded.size() && !loaded[first].Series->WaitImageAtHand(0, std::chrono::microseconds(50)))
+        // Until a read ends: a later slot's read that ends first is taken
+        // before the first one's. A read not given to the workers is waited
+        // for a moment at a time.
+        if (atHand == loaded.size() && (workers.WaitForJobEnd(ended, kJobEndWait) ||
+                                        !loaded[first].Series->WaitImageAtHand(0, std::chrono::microseconds(50))))
             continue;
         take(atHand != loaded.size() ? atHand : first);
         showReady();
     }
     // Every image taken: the rest shown as their preparations end.
     while (reported < loaded.size()) {
-        if (showReady() || helpPreparations())
+        const std::uint64_t ended = workers.JobsEnded();
+        if (showReady() || helpPreparations(ended))
             continue;
         // Only a preparation that failed to start could be left: shown
         // without waiting further.

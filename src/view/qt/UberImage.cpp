@@ -1847,6 +1847,16 @@ TRQUberImage::TPrepared TRQUberImage::PrepareImage(const TImagePtr& image, bool 
     } catch (...) {
         // Turned by the display as before.
     }
+    // The view's set-up from the histogram (its auto window) found here too,
+    // for the image its grey display is given; the view takes it where its
+    // settings give the same.
+    try {
+        const TImagePtr& displayed = keepOriginal && prepared.Working.Get() ? prepared.Working : image;
+        if (prepared.Histogram.Get())
+            prepared.AutoWindow = CLutGenerator::FindAutoWindowAhead(displayed, prepared.Histogram);
+    } catch (...) {
+        prepared.AutoWindow.reset();  // found by the view
+    }
     return prepared;
 }
 
@@ -1928,6 +1938,7 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
         {
             Slot = nullptr;
             Generator.OfferOriginalHistogram(nullptr, false, 0, CSafePtr<CLut>());
+            Generator.OfferAutoWindow(nullptr);
         }
     } preparedEnd{Prepared, ImageControl.GetGenerator()};
     Prepared = prepared;
@@ -1951,14 +1962,19 @@ void TRQUberImage::SetImageSeriesFrom(TSeriesPtr series, int index, const TPrepa
         // copy) until filters run: the histogram counted ahead stands for its
         // own until then (withdrawn before filters and when this ends).
         if (prepared && prepared->Histogram.Get() && OriginalImage.Get() &&
-            OriginalImage.Get() == prepared->Source && WorkingImage.Get())
+            OriginalImage.Get() == prepared->Source && WorkingImage.Get()) {
             ImageControl.GetGenerator().OfferOriginalHistogram(WorkingImage.Get(), false, 0, prepared->Histogram);
+            ImageControl.GetGenerator().OfferAutoWindow(prepared->AutoWindow);
+        }
         UpdateFromImageXml();
     }
     // The grey tables of the settings the image is shown with: built once
     // here, not for each setting on the way (a picture of the view may be
-    // made before the view is first painted).
-    ImageControl.MakePendingTables();
+    // made before the view is first painted). A prepared image whose zoom
+    // its owner hands to a batch leaves them to the batch's job, which
+    // builds them on a worker beside the other views'.
+    if (!prepared || !LeavePreparedTablesToZoom)
+        ImageControl.MakePendingTables();
     ClearUndoBuffers();
     if (hadImage)
         SyncGraphicsToView();

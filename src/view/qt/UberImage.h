@@ -84,6 +84,9 @@ public:
         bool WorkingTurned = false;       // Working lies as the grey display shows it
         TImagePtr Thumbnail;              // set when made with createThumbnail
         CSafePtr<CLut> Histogram;         // of frame 0, every pixel counted
+        // The auto window found from that histogram for the image the view
+        // shows (Working, or the image itself), under the default settings.
+        std::shared_ptr<const CLutGenerator::TAutoWindowAhead> AutoWindow;
     };
     // What PrepareImage counts and draws into the thumbnail's means while it
     // flips the rows of an image for the grey display, gathered instead by
@@ -138,6 +141,13 @@ public:
     // SetImageSeries with that work taken from prepared where it was done
     // for the image shown and the view's settings; the rest as usual.
     void SetImageSeries(TSeriesPtr series, int index, const TPrepared& prepared);
+    // Set by an owner that hands the display's zoom to a copy batch right
+    // after giving the view a prepared image (a series window loading its
+    // slots beside workers): the grey display's tables are then left to the
+    // batch's job, which builds them beside the zoom, instead of being built
+    // by SetImageSeries; until the batch is finished the owner keeps the
+    // view to itself.
+    bool LeavePreparedTablesToZoom = false;
     bool ClearImage();
     TSeriesPtr GetImageSeries() const { return ImageSeries; }
     int GetImageIndex() const { return ImageIndex; }
