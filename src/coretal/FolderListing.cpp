@@ -16,9 +16,8 @@
 namespace {
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string FoldCase(const std::string& s)
+std::string FoldCase(std::string out)
 {
-    std::string out = s;
     for (char& c : out)
         c = Fold(c);
     return out;
@@ -212,13 +211,22 @@ std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const s
 {
     std::vector<TListedFile> out;
     ListInto(folder, masks, bRecursive, out, &failures, std::max(threads, 1u), stampRegular);
+    // Every path begins with the folder's own path and a separator: the
+    // order is that of the rest of the paths (a short text for a file of the
+    // folder itself, which needs no room of its own).
+    std::size_t shared = folder.size();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        ++shared;
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
-        keyed.emplace_back(FoldCase(out[i].Path), i);
+        keyed.emplace_back(FoldCase(out[i].Path.substr(std::min(shared, out[i].Path.size()))), i);
     // Paths alike without letter case keep the order of their own texts.
-    std::sort(keyed.begin(), keyed.end(), [&out](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : out[a.second].Path < out[b.second].Path;
+    std::sort(keyed.begin(), keyed.end(), [&out, shared](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return out[a.second].Path.compare(shared, std::string::npos, out[b.second].Path, shared, std::string::npos) <
+               0;
     });
     std::vector<TListedFile> sorted;
     sorted.reserve(out.size());
