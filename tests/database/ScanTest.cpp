@@ -404,7 +404,7 @@ TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
 // The size and time checked before a picture is shown are those of the file
 // whose description was read: one written anew between the listing and its
 // read has the new file's, a link the stamp of the file it points to, and
-// the files of a sub-folder theirs (read by name in their own folder).
+// the files of a sub-folder theirs.
 TEST(FolderScan, StampsAreThoseOfTheFileAsRead)
 {
     TempDir dir;
@@ -429,10 +429,9 @@ TEST(FolderScan, StampsAreThoseOfTheFileAsRead)
     ASSERT_EQ(files.size(), 4u);
     // Written anew, larger, after the listing.
     writer.WritePlain("a.d32", MakeIntraoralImage(64, 48, 4), rqitIntra, "2024-01-01");
-    CLiteFolderHandle folder;
     for (TRQLiteDBFile& file : files) {
         SCOPED_TRACE(file.GetFileName());
-        thread.ReadFileInfo(file, true, false, nullptr, &folder);
+        thread.ReadFileInfo(file);
         struct stat st {};
         ASSERT_EQ(stat(file.GetFileName().c_str(), &st), 0);
         EXPECT_EQ(file.ListedSize, static_cast<std::int64_t>(st.st_size));
