@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "../support/BenchReport.h"
+#include "PracticeFolders.h"
 
 #include "coretal/FolderListing.h"
 #include "coretal/PictureMemory.h"
@@ -67,7 +68,7 @@
 
 namespace {
 
-constexpr int kSeriesPerPatient = 5;
+using qlpractice::kSeriesPerPatient;
 
 std::string g_programPath;
 
@@ -82,13 +83,6 @@ std::vector<int> Sizes()
     return sizes;
 }
 
-std::string FoldersRoot()
-{
-    if (const char* root = std::getenv("QL_PRACTICE_FOLDERS"); root && *root)
-        return root;
-    return (std::filesystem::path(g_programPath).parent_path() / "practice-folders").string();
-}
-
 // The processor time of the whole process so far (every thread), in
 // microseconds: on a shared machine the steadier measure of the work a row
 // does per file.
@@ -99,40 +93,9 @@ double ProcessCpuMicroseconds()
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-std::string FolderOf(int images) { return FoldersRoot() + "/images-" + std::to_string(images); }
+std::string FolderOf(int images) { return qlpractice::FolderOf(g_programPath, images); }
 
-// Writes the folder of `images` exported images (unless it is complete
-// already) on a few threads, each with a writer of its own.
-bool MakeFolder(int images)
-{
-    const std::string folder = FolderOf(images);
-    const std::string mark = FoldersRoot() + "/images-" + std::to_string(images) + ".complete";
-    if (std::filesystem::exists(mark))
-        return true;
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return false;
-    const int patients = images / kSeriesPerPatient;
-    std::atomic<int> next{0};
-    auto work = [&] {
-        dbsample::CExportFolderWriter writer(folder);
-        for (int p; (p = next.fetch_add(1)) < patients;) {
-            CSafePtr<CPatient> patient = dbsample::MakePatient(
-                "First" + std::to_string(p), "Last" + std::to_string(p), "ID" + std::to_string(p), "1980-01-01", "other");
-            CSafePtr<CStudy> study = dbsample::MakeStudy(patient, "2024-01-01", "Checkup");
-            std::vector<dbsample::ExportSeries> series;
-            for (int s = 0; s < kSeriesPerPatient; ++s)
-                series.push_back(dbsample::MakeExportSeries(
-                    rqitIntra, {dbsample::MakeIntraoralImage(16, 12, static_cast<unsigned>(p * 7 + s))}, "2024-01-01"));
-            writer.WritePatientExport(std::string("p").append(std::to_string(p)), series, {}, patient, study);
-        }
-    };
-    qlbench::RunOnThreads(6, work);
-    std::ofstream(mark) << images << "\n";
-    return true;
-}
+bool MakeFolder(int images) { return qlpractice::MakeFolder(g_programPath, images); }
 
 unsigned ScanReaders() { return std::clamp(UsableProcessorCount(), 1u, 4u); }
 

@@ -16,9 +16,8 @@
 namespace {
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string FoldCase(const std::string& s)
+std::string FoldCase(std::string out)
 {
-    std::string out = s;
     for (char& c : out)
         c = Fold(c);
     return out;
@@ -62,14 +61,31 @@ struct TEntryLook {
 // folder's path is not walked again for every entry) on up to `threads`
 // threads, the calling thread among them, in blocks taken one after another;
 // a thread that cannot be started leaves its share to the others.
-void LookAtEntries(int folder, const std::vector<std::string>& names, std::vector<TEntryLook>& looks, unsigned threads)
+// With `types` (the entries' types as readdir gave them; DT_UNKNOWN where it
+// could not), a regular file or folder is not looked at: its look is left
+// with St.st_mode telling its type alone (size -1).
+void LookAtEntries(int folder, const std::vector<std::string>& names, std::vector<TEntryLook>& looks, unsigned threads,
+                   const std::vector<unsigned char>* types = nullptr)
 {
     looks.resize(names.size());
     auto lookAt = [&](std::size_t i) {
         TEntryLook& look = looks[i];
+        if (types && ((*types)[i] == DT_REG || (*types)[i] == DT_DIR)) {
+            look.St = {};
+            look.St.st_mode = (*types)[i] == DT_REG ? S_IFREG : S_IFDIR;
+            look.St.st_size = -1;
+            look.Error = 0;
+            return;
+        }
         look.Error =
             ::fstatat(folder, names[i].c_str(), &look.St, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : (errno != 0 ? errno : EIO);
     };
+    if (types) {
+        // Only the few entries of another type are looked at.
+        for (std::size_t i = 0; i < names.size(); ++i)
+            lookAt(i);
+        return;
+    }
     // A thread pays for itself past a few hundred entries.
     constexpr std::size_t kBlock = 256;
     const std::size_t useful = names.size() / (2 * kBlock);
@@ -81,7 +97,7 @@ void LookAtEntries(int folder, const std::vector<std::string>& names, std::vecto
 }
 
 void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<TListedFile>& out,
-              std::vector<TFolderListingFailure>* failures, unsigned threads)
+              std::vector<TFolderListingFailure>* failures, unsigned threads, bool stampRegular)
 {
     std::string native = platform::ToNativePath(folder);
     DIR* pDir = ::opendir(native.empty() ? "." : native.c_str());
@@ -96,14 +112,22 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
     // The names first, then every entry looked at (on several threads for a
     // large folder), then the entries taken in the order read.
     std::vector<std::string> names;
+    std::vector<unsigned char> types;
     while (dirent* pEntry = ::readdir(pDir)) {
         const char* name = pEntry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         names.emplace_back(name);
+        types.push_back(pEntry->d_type);
     }
+    // Without stamps, the types readdir gives are taken as they are, in a
+    // folder that may be searched (looking at "." asks what looking at every
+    // entry would): in one that may not, every entry is looked at, so that
+    // what cannot be is reported as ever.
+    struct stat self;
+    const bool typed = !stampRegular && ::fstatat(::dirfd(pDir), ".", &self, 0) == 0;
     std::vector<TEntryLook> looks;
-    LookAtEntries(::dirfd(pDir), names, looks, threads);
+    LookAtEntries(::dirfd(pDir), names, looks, threads, typed ? &types : nullptr);
     std::vector<std::string> subFolders;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
@@ -138,7 +162,7 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
     }
     ::closedir(pDir);
     for (const auto& sub : subFolders)
-        ListInto(sub, masks, true, out, failures, threads);
+        ListInto(sub, masks, true, out, failures, threads, stampRegular);
 }
 }  // namespace
 
@@ -182,17 +206,27 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::s
 }
 
 std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
-                                              std::vector<TFolderListingFailure>& failures, unsigned threads)
+                                              std::vector<TFolderListingFailure>& failures, unsigned threads,
+                                              bool stampRegular)
 {
     std::vector<TListedFile> out;
-    ListInto(folder, masks, bRecursive, out, &failures, std::max(threads, 1u));
+    ListInto(folder, masks, bRecursive, out, &failures, std::max(threads, 1u), stampRegular);
+    // Every path begins with the folder's own path and a separator: the
+    // order is that of the rest of the paths (a short text for a file of the
+    // folder itself, which needs no room of its own).
+    std::size_t shared = folder.size();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        ++shared;
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
-        keyed.emplace_back(FoldCase(out[i].Path), i);
+        keyed.emplace_back(FoldCase(out[i].Path.substr(std::min(shared, out[i].Path.size()))), i);
     // Paths alike without letter case keep the order of their own texts.
-    std::sort(keyed.begin(), keyed.end(), [&out](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : out[a.second].Path < out[b.second].Path;
+    std::sort(keyed.begin(), keyed.end(), [&out, shared](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return out[a.second].Path.compare(shared, std::string::npos, out[b.second].Path, shared, std::string::npos) <
+               0;
     });
     std::vector<TListedFile> sorted;
     sorted.reserve(out.size());

@@ -38,9 +38,13 @@ struct TListedFile {
 };
 
 // The same listing with each file's size and modification time, which the
-// listing reads anyway.
+// listing reads anyway. Without `stampRegular`, an entry that the folder's
+// reading tells to be a regular file is not looked at: its size is -1 and
+// its time 0, for a caller that takes them from the open file (a link, and
+// every entry of a file system that does not tell, still has its stamp).
 std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
-                                              std::vector<TFolderListingFailure>& failures, unsigned threads = 1);
+                                              std::vector<TFolderListingFailure>& failures, unsigned threads = 1,
+                                              bool stampRegular = true);
 
 // What the file is now: its size and modification time as the listing gives
 // them; false (and the size -1) when it cannot be looked at.

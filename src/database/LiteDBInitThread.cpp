@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "coretal/CheckFileAccess.h"
 #include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
 #include "coretal/PictureMemory.h"
@@ -31,6 +32,10 @@
 #include "image/ImageFormatContainer.h"
 #include "image/dicom/ImageDcm.h"
 #include "settings/MainThreadInvoker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string TRQLiteDBFile::GetFileName() const
 {
@@ -450,8 +455,11 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     std::vector<TFolderListingFailure> failures;
     // The entries of a large folder are looked at on as many threads as read
     // a large folder's files (the listing takes fewer for a small one).
+    // A regular file's size and time come with the read of the file (the
+    // fstat of the open file), not from the listing.
     std::vector<TListedFile> paths = ListFolderFileStamps(Folder, masks, Recursive, failures,
-                                                          GetReadThreadCount(std::numeric_limits<std::size_t>::max()));
+                                                          GetReadThreadCount(std::numeric_limits<std::size_t>::max()),
+                                                          false);
     Problems.clear();
     MissingExportFiles.clear();
     auto withoutSlash = [](std::string path) {
@@ -562,7 +570,54 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file)
     ReadFileInfo(file, true);
 }
 
-void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport, CXmlFlatBlock* imagePart)
+namespace {
+
+std::int64_t StampTime(const struct stat& st)
+{
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
+// The file opened for its description's read, by name in its open folder
+// where there is one, and its stamp from the open file; closed at the end.
+struct TLiteOpenFile {
+    int Fd = -1;
+    ~TLiteOpenFile()
+    {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+};
+
+}  // namespace
+
+CLiteFolderHandle::~CLiteFolderHandle()
+{
+    Close();
+}
+
+int CLiteFolderHandle::Open(const std::string& path)
+{
+    if (Fd >= 0 && path == Path) {
+        return Fd;
+    }
+    Close();
+    Path = path;
+    const std::string native = platform::ToNativePath(path);
+    Fd = ::open(native.empty() ? "." : native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return Fd;
+}
+
+void CLiteFolderHandle::Close()
+{
+    if (Fd >= 0) {
+        ::close(Fd);
+    }
+    Fd = -1;
+}
+
+void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport, CXmlFlatBlock* imagePart,
+                                       CLiteFolderHandle* folder)
 {
     if (imagePart) {
         imagePart->Reset();
@@ -590,12 +645,50 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             fileName += '/';
         }
         fileName += file.Name;
-        if (file.Format != 0 && file.Format != kLiteFormatDicom) {
+        // The file by its name in its folder, open for the whole run of a
+        // reader (the folder's path is not walked again for each file).
+        const int folderFd = folder ? folder->Open(file.Path) : -1;
+        // What the file is as it is read: its size and time, against which
+        // the picture is checked before it is shown.
+        auto stampFrom = [&file](const struct stat& st) {
+            file.ListedSize = static_cast<std::int64_t>(st.st_size);
+            file.ListedModifiedNs = StampTime(st);
+        };
+        CImageFormatContainer container;
+        const CImageFormatContainer::tFmtEntry* entry =
+            file.Format != 0 && file.Format != kLiteFormatDicom ? container.FindLoadFormatByExt(file.Name.c_str())
+                                                                 : nullptr;
+        TLiteOpenFile opened;
+        bool readOpen = false;
+        if (entry && entry->loadInfoOpen && !entry->loadInfoRefusal) {
             // The file comes from the folder's listing, which lists regular
-            // files only. The reader tells from the header it reads whether
-            // it decodes the picture's form: one it refuses is listed with
-            // its data, and the scan says why no one can open it.
-            CImageFormatContainer container;
+            // files (and links to them) only; it is opened once, and its
+            // description read from the open file. One that does not open
+            // is read by name below, which says why.
+            opened.Fd = folderFd >= 0 ? ::openat(folderFd, file.Name.c_str(), O_RDONLY | O_CLOEXEC)
+                                      : ::open(platform::ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st;
+            if (opened.Fd >= 0 && ::fstat(opened.Fd, &st) == 0) {
+                stampFrom(st);
+                entry->loadInfoOpen(opened.Fd, S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1,
+                                    fileName.c_str(), text);
+                readOpen = true;
+            }
+        } else {
+            // Formats read by name: the stamp from a look at the file
+            // (following a link, as the read does).
+            struct stat st;
+            if (folderFd >= 0 ? ::fstatat(folderFd, file.Name.c_str(), &st, 0) == 0
+                              : ::stat(platform::ToNativePath(fileName).c_str(), &st) == 0) {
+                stampFrom(st);
+            }
+        }
+        if (readOpen) {
+            // Read from the open file.
+        } else if (file.Format != 0 && file.Format != kLiteFormatDicom) {
+            // The reader tells from the header it reads whether it decodes
+            // the picture's form: one it refuses is listed with its data,
+            // and the scan says why no one can open it.
             std::string refusal;
             container.LoadInfo(fileName.c_str(), false, text, true, &refusal);
             if (!refusal.empty())
@@ -732,7 +825,8 @@ public:
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
-    CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads, std::function<void(TRQLiteDBFile&)> read,
+    CLiteScanRunReader(TRQLiteDBFileVector& files, unsigned threads,
+                       std::function<void(TRQLiteDBFile&, CLiteFolderHandle&)> read,
                        bool shareBlocks, const std::atomic<bool>& terminated)
         : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
           Window(WindowFor(files.size())), RunCount((files.size() + kRun - 1) / kRun),
@@ -925,13 +1019,15 @@ private:
         // sees it.
         RunReader[run] = reader;
         TRQLiteBlockSharer sharer;
+        // The run's files mostly lie in one folder, open while it is read.
+        CLiteFolderHandle folder;
         const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
         for (std::size_t i = run * kRun; i < end; ++i) {
             if (Terminated) {
                 return;  // the run is never handed over; the scan stops
             }
             TRQLiteDBFile& file = Files[i];
-            Read(file);
+            Read(file, folder);
             if (ShareBlocks && file.Valid && file.Xml.Get()) {
                 sharer.ShareBlocks(*file.Xml);
             }
@@ -1041,7 +1137,7 @@ private:
     }
 
     TRQLiteDBFileVector& Files;
-    std::function<void(TRQLiteDBFile&)> Read;
+    std::function<void(TRQLiteDBFile&, CLiteFolderHandle&)> Read;
     const bool ShareBlocks;
     const std::atomic<bool>& Terminated;
     const std::size_t Window;
@@ -1153,7 +1249,9 @@ bool TRQLiteDBInitThread::ReadFileInfos(TRQLiteDBFileVector& files)
         // instead of once per file.
         const unsigned threads = GetReadThreadCount(count);
         CLiteScanRunReader reader(
-            files, threads, [this](TRQLiteDBFile& file) { ReadFileInfo(file); }, true, Terminated);
+            files, threads,
+            [this](TRQLiteDBFile& file, CLiteFolderHandle& folder) { ReadFileInfo(file, true, false, nullptr, &folder); },
+            true, Terminated);
         for (std::size_t i = 0; i < count && reader.Await(i); ++i) {
             result = result || files[i].Valid;
             ReportProgress(i + 1, count);
@@ -1186,12 +1284,12 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
         const unsigned threads = GetReadThreadCount(count);
         CLiteScanRunReader reader(
             files, threads,
-            [this](TRQLiteDBFile& file) {
+            [this](TRQLiteDBFile& file, CLiteFolderHandle& folder) {
                 // The lists are compacted once, after the preparation has
                 // written to them (PrepareFile compacts what it prepared): the
                 // reader's lists still have room for its writes.
                 thread_local CXmlFlatBlock imagePart;
-                ReadFileInfo(file, false, true, &imagePart);
+                ReadFileInfo(file, false, true, &imagePart, &folder);
                 PrepareFile(file, &imagePart);
                 if (!file.Prepared && file.Valid && file.Xml.Get()) {
                     CompactChildLists(*file.Xml);

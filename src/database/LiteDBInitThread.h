@@ -42,9 +42,9 @@ struct TRQLiteDBFile {
     // Why the file could not be read, or could be read only in part (its
     // image description); empty when it was read whole.
     std::string Problem;
-    // What the listing saw of the file: its size (-1: unknown) and the time
-    // of its last modification, against which a picture is checked before
-    // it is shown.
+    // What the file was when its description was read: its size (-1:
+    // unknown) and the time of its last modification, against which a
+    // picture is checked before it is shown.
     std::int64_t ListedSize = -1;
     std::int64_t ListedModifiedNs = 0;
     // Set by PrepareFile on the read thread: the image XML already carries
@@ -140,6 +140,25 @@ signed char LiteFormatOfExtension(const std::string& extension);
 // Registers the formats of the image container that the scan reads (once).
 void EnsureLiteScanFormats();
 
+// A folder of the scanned files, open (for looking up names in it, not for
+// reading) while a reader reads files that lie in it: they are opened by
+// name in it instead of by their whole paths. Closed when another folder is
+// asked for and at its end.
+class CLiteFolderHandle {
+public:
+    CLiteFolderHandle() = default;
+    CLiteFolderHandle(const CLiteFolderHandle&) = delete;
+    CLiteFolderHandle& operator=(const CLiteFolderHandle&) = delete;
+    ~CLiteFolderHandle();
+    // The descriptor of the folder (-1 when it cannot be opened).
+    int Open(const std::string& path);
+
+private:
+    void Close();
+    std::string Path;
+    int Fd = -1;
+};
+
 class TRQLiteDBInitThread {
 public:
     TRQLiteDBInitThread();
@@ -201,8 +220,11 @@ public:
     // read flat whole: its image part into `imagePart`, no nodes made, and
     // the file's XML an empty image node until PrepareFile packs the part
     // or makes its nodes.
+    // The file's size and time (ListedSize, ListedModifiedNs) are those of
+    // the file as it is read. `folder` (where given) opens the file's folder,
+    // in which the file is then opened by name.
     void ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport = false,
-                      CXmlFlatBlock* imagePart = nullptr);
+                      CXmlFlatBlock* imagePart = nullptr, CLiteFolderHandle* folder = nullptr);
     void ClassifyFile(TRQLiteDBFile& file);
     // The part of placing a read file that needs nothing from the tree, done
     // ahead on the read thread (files that are no DICOM files only); touches

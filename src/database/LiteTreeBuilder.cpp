@@ -396,7 +396,13 @@ private:
     // `date` is the new series' date when it is valid, else empty.
     void NoteSeriesDate(const TRQLiteDBStudy* study, const std::string& date)
     {
-        TStudyDates& noted = NewestOfStudy[study];
+        // The series of a study mostly come one after another: its entry
+        // is looked up once for them (the map's entries stay in place).
+        if (study != LastNotedStudy || !LastNoted) {
+            LastNoted = &NewestOfStudy[study];
+            LastNotedStudy = study;
+        }
+        TStudyDates& noted = *LastNoted;
         ++noted.Count;
         if (!date.empty() && date > noted.Date) {
             noted.Date = date;
@@ -821,6 +827,9 @@ private:
         std::string Date;
     };
     std::unordered_map<const TRQLiteDBStudy*, TStudyDates> NewestOfStudy;
+    // The study NoteSeriesDate noted last, and its entry.
+    const TRQLiteDBStudy* LastNotedStudy = nullptr;
+    TStudyDates* LastNoted = nullptr;
     // The folder of the last image placed, shared by the nodes of its files.
     std::shared_ptr<const std::string> LastFolder;
     // The study GuidOf was last asked about, and its identity's text.

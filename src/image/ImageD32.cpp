@@ -946,6 +946,37 @@ private:
 
 } // namespace
 
+namespace {
+
+// The info text read from the open file: the header and then the text behind
+// the pixels from the file's first bytes, taken with one read on its
+// descriptor (a stream would add its opening, a call for its buffer and one
+// for every seek on every file of a folder scan); a larger file is read
+// further at the places asked for. `size`: the file's size when the caller
+// knows it to be a regular file of that size, else -1 (a file listed as
+// regular that ends within the first read then has the size read).
+void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::string& name, std::string& text)
+{
+    const D32PrefixReader reader(fd, listedRegular || size >= 0);
+    D32Layout layout;
+    const bool headerRead = reader.ReadAt(&layout.header, sizeof layout.header, 0) == sizeof layout.header;
+    if (!headerRead)
+        size = -1;
+    else if (size < 0)
+        size = listedRegular && reader.AtEnd() ? static_cast<long long>(reader.Size()) : D32FileSize(fd);
+    layout = CheckLayout(layout, headerRead, size, reader, name);
+    if (layout.header.magic != kD32MagicNative) return;
+    // The checked layout ends the frames within the file.
+    std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
+    ReadD32Text(text, [&](void* to, std::size_t n) {
+        const std::size_t got = reader.ReadAt(to, n, next);
+        next += got;
+        return got;
+    });
+}
+
+} // namespace
+
 void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular)
 {
     text.clear();
@@ -954,35 +985,22 @@ void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular
     thread_local std::string name;
     name.assign(fileName ? fileName : "");
     Guard(name, false, [&] {
-        // Reads the header and then the text behind the pixels from the
-        // file's first bytes, taken with one read on its descriptor (a stream
-        // would add its opening, a call for its buffer and one for every seek
-        // on every file of a folder scan); a larger file is read further at
-        // the places asked for.
         D32Descriptor file;
         // A name without a backslash is its own native form: no copy is made.
         file.fd = name.find('\\') == std::string::npos
                       ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
                       : ::open(platform::ToNativePath(name).c_str(), O_RDONLY | O_CLOEXEC);
         if (file.fd < 0) ThrowAccessError(name, false);
-        const D32PrefixReader reader(file.fd, listedRegular);
-        D32Layout layout;
-        const bool headerRead = reader.ReadAt(&layout.header, sizeof layout.header, 0) == sizeof layout.header;
-        // A file listed as regular that ended within the first read has the
-        // size read: its status is not asked for.
-        const long long size = !headerRead                          ? -1
-                               : listedRegular && reader.AtEnd() ? static_cast<long long>(reader.Size())
-                                                                 : D32FileSize(file.fd);
-        layout = CheckLayout(layout, headerRead, size, reader, name);
-        if (layout.header.magic != kD32MagicNative) return;
-        // The checked layout ends the frames within the file.
-        std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
-        ReadD32Text(text, [&](void* to, std::size_t n) {
-            const std::size_t got = reader.ReadAt(to, n, next);
-            next += got;
-            return got;
-        });
+        ReadD32InfoFrom(file.fd, -1, listedRegular, name, text);
     });
+}
+
+void LoadD32InfoOpen(int fd, long long size, const char* fileName, std::string& text)
+{
+    text.clear();
+    thread_local std::string name;
+    name.assign(fileName ? fileName : "");
+    Guard(name, false, [&] { ReadD32InfoFrom(fd, size, false, name, text); });
 }
 
 std::string LoadD32Info(const char* fileName)
@@ -1073,5 +1091,6 @@ int RegisterD32Format(bool canSave, bool canLoad)
                                     canLoad ? LoadD32Image : nullptr, CanSaveD32Image, ProbeD32File, LoadD32Info,
                                     nullptr);
     if (index >= 0) SetImageFormatInfoReader(index, LoadD32InfoInto);
+    if (index >= 0) SetImageFormatOpenInfoReader(index, LoadD32InfoOpen);
     return index;
 }

@@ -77,6 +77,10 @@ std::string LoadD32Info(const char* fileName);
 // listing), so that the size of a small file is known once it has been read
 // to its end and its status is not asked for.
 void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular = false);
+// The same from a file the caller has opened (the descriptor stays open;
+// fileName only names it in messages): `size` is its size when the caller
+// found it a regular file (fstat), else -1.
+void LoadD32InfoOpen(int fd, long long size, const char* fileName, std::string& text);
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);
 bool CanSaveD32Image(CImage* image);

@@ -106,6 +106,7 @@ int RegisterImageFormat(const char* extensions, const char* name, tImageSaveFunc
     entry.loadInfo = loadInfo;
     entry.loadInfoInto = nullptr;
     entry.loadInfoRefusal = nullptr;
+    entry.loadInfoOpen = nullptr;
     entry.params = params;
     if (std::strcmp(entry.extensions, "d32;d12") == 0) entry.name = NativeFormatName();
     return index;
@@ -121,6 +122,11 @@ bool HasTiffMark(const unsigned char* head, std::size_t size)
     if (!head || size < 4) return false;
     return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
            (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+}
+
+void SetImageFormatOpenInfoReader(int index, tImageLoadInfoOpenFunc loadInfoOpen)
+{
+    if (index >= 0 && index < g_formatCount) g_formats[index].loadInfoOpen = loadInfoOpen;
 }
 
 void SetImageFormatRefusalReader(int index, tImageLoadInfoRefusalFunc loadInfoRefusal)

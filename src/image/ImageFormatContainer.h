@@ -27,6 +27,10 @@ using tImageLoadInfoIntoFunc = void (*)(const char* fileName, std::string& text,
 // with when its form (read from the same header) is one the format does not
 // decode; "" when it decodes it.
 using tImageLoadInfoRefusalFunc = std::string (*)(const char* fileName, std::string& refusal);
+// The info text of a file the caller has opened (the descriptor stays open;
+// fileName names it in messages); size: its size when the caller knows it to
+// be a regular file, else -1.
+using tImageLoadInfoOpenFunc = void (*)(int fd, long long size, const char* fileName, std::string& text);
 
 class CImageFormatContainer {
 public:
@@ -42,6 +46,8 @@ public:
         tImageLoadInfoIntoFunc loadInfoInto = nullptr;
         // Optional: loadInfo's text with the refusal of the picture's form.
         tImageLoadInfoRefusalFunc loadInfoRefusal = nullptr;
+        // Optional: loadInfo's text read from a file opened already.
+        tImageLoadInfoOpenFunc loadInfoOpen = nullptr;
         const char* params = nullptr; // image_format_params XML, or null
     };
 
@@ -106,6 +112,9 @@ int RegisterImageFormat(const char* extensions, const char* name, tImageSaveFunc
 // Gives the format at index a reader of its info text into a given text
 // (the same text its loadInfo gives); ignored for an index outside the table.
 void SetImageFormatInfoReader(int index, tImageLoadInfoIntoFunc loadInfoInto);
+// Gives the format at index a reader of its info text from an open file;
+// ignored for an index outside the table.
+void SetImageFormatOpenInfoReader(int index, tImageLoadInfoOpenFunc loadInfoOpen);
 // Gives the format at index a reader of its info text that also tells the
 // refusal of a form it does not decode; ignored for an index outside the
 // table.

@@ -413,6 +413,24 @@ TEST(FolderListingTest, LargeFolderListsTheSameOnSeveralThreads)
             ASSERT_EQ(one.size(), names.size());
             EXPECT_EQ(one.back().Path, names.back());
         }
+        // Without the stamps of regular files: the same files, a regular
+        // file's size and time left to its reader, a link's stamp its
+        // file's.
+        std::vector<TFolderListingFailure> typedFailures;
+        const std::vector<TListedFile> typed =
+            ListFolderFileStamps(dir.Path(), "*.jpg", recursive, typedFailures, 4, false);
+        ASSERT_EQ(one.size(), typed.size());
+        EXPECT_TRUE(typedFailures.empty());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(one[i].Path, typed[i].Path) << i;
+            if (typed[i].Path == dir / "link.jpg") {
+                EXPECT_EQ(1, typed[i].Size);
+                EXPECT_EQ(one[i].ModifiedNs, typed[i].ModifiedNs);
+            } else {
+                EXPECT_EQ(-1, typed[i].Size) << typed[i].Path;
+                EXPECT_EQ(0, typed[i].ModifiedNs) << typed[i].Path;
+            }
+        }
         // A stamp is the file's own: "img1.jpg" and the link to it hold one
         // character.
         for (const TListedFile& file : one) {

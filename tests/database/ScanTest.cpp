@@ -343,7 +343,8 @@ TEST(FolderScan, ParallelReadGivesTheSameFilesAsOneReader)
 
 // A large folder's listed files become the scan's files on several threads:
 // the same files in the same order as on one, each with the format of its
-// extension and the size listed, files of other extensions left out.
+// extension, files of other extensions left out; read, each has its own
+// size and time.
 TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
 {
     TempDir dir;
@@ -367,7 +368,14 @@ TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
             made[name] = {folder, kind.Format, i % 37};
         }
     }
-    auto list = [&](unsigned threads) { return ScannedFiles(dir.Path(), threads, false); };
+    auto list = [&](unsigned threads) {
+        TRQLiteDBFileVector files = ScannedFiles(dir.Path(), threads, false);
+        TRQLiteDBInitThread reader;
+        CLiteFolderHandle folder;
+        for (TRQLiteDBFile& file : files)
+            reader.ReadFileInfo(file, true, false, nullptr, &folder);
+        return files;
+    };
     const TRQLiteDBFileVector one = list(1);
     ASSERT_EQ(one.size(), made.size());
     for (const TRQLiteDBFile& file : one) {
@@ -390,6 +398,46 @@ TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
             EXPECT_EQ(many[i].ListedSize, one[i].ListedSize);
             EXPECT_EQ(many[i].ListedModifiedNs, one[i].ListedModifiedNs);
         }
+    }
+}
+
+// The size and time checked before a picture is shown are those of the file
+// whose description was read: one written anew between the listing and its
+// read has the new file's, a link the stamp of the file it points to, and
+// the files of a sub-folder theirs.
+TEST(FolderScan, StampsAreThoseOfTheFileAsRead)
+{
+    TempDir dir;
+    const std::string elsewhere = dir.Path() + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir.Path() + "/scan").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir.Path() + "/scan/sub").c_str(), 0700), 0);
+    CExportFolderWriter writer(dir.Path() + "/scan");
+    writer.WritePlain("a.d32", MakeIntraoralImage(24, 16, 1), rqitIntra, "2024-01-01");
+    CExportFolderWriter subWriter(dir.Path() + "/scan/sub");
+    subWriter.WritePlain("b.d32", MakeIntraoralImage(20, 10, 2), rqitIntra, "2024-01-01");
+    CExportFolderWriter otherWriter(elsewhere);
+    otherWriter.WritePlain("c.d32", MakeIntraoralImage(30, 12, 3), rqitIntra, "2024-01-01");
+    ASSERT_EQ(symlink((elsewhere + "/c.d32").c_str(), (dir.Path() + "/scan/link.d32").c_str()), 0);
+    std::ofstream(dir.Path() + "/scan/plain.bmp") << "BM not a bitmap";
+
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path() + "/scan";
+    thread.Recursive = true;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), 4u);
+    // Written anew, larger, after the listing.
+    writer.WritePlain("a.d32", MakeIntraoralImage(64, 48, 4), rqitIntra, "2024-01-01");
+    for (TRQLiteDBFile& file : files) {
+        SCOPED_TRACE(file.GetFileName());
+        thread.ReadFileInfo(file);
+        struct stat st {};
+        ASSERT_EQ(stat(file.GetFileName().c_str(), &st), 0);
+        EXPECT_EQ(file.ListedSize, static_cast<std::int64_t>(st.st_size));
+        EXPECT_EQ(file.ListedModifiedNs,
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+        EXPECT_EQ(file.Valid, file.Name != "plain.bmp");
     }
 }
 
