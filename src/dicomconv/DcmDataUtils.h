@@ -181,6 +181,8 @@ public:
     // ---- Single values of a data set ----
     // The patient GUID: the second of the Other Patient IDs when it is a GUID text.
     bool GetPatientGuidFromDicomData(const std::string& xml, std::string& guid) const;
+    // The same of a data set already read.
+    bool GetPatientGuidFromDicomData(TDcmXmlInfo& info, std::string& guid) const;
     bool GetPatientGuid(const std::string& xml, std::string& guid) const
     {
         return GetPatientGuidFromDicomData(xml, guid);
