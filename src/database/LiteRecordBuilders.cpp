@@ -40,15 +40,15 @@ bool IsDicomFile(const TRQLiteDBFile& file) { return file.Format == kLiteFormatD
 // written out of the XML and read once for all the records made of it.
 struct TDicomDataSet {
     std::string Text;
-    std::unique_ptr<TDcmXmlInfo> Info;  // null without a data set
+    CSafePtr<TDcmXmlInfo> Info;  // null without a data set
 
     explicit TDicomDataSet(const TRQLiteDBFile& file)
     {
         if (GetDefaultDcmDataUtils()->GetImageDicomData(Text, file.Xml)) {
-            Info = std::make_unique<TDcmXmlInfo>(Text);
+            Info = CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(Text));
         }
     }
-    bool IsPresent() const { return Info != nullptr; }
+    bool IsPresent() const { return Info.Get() != nullptr; }
     // The part of the data set that the named modules hold.
     std::string Modules(const char* modules) const { return Info->GetModulesXml(modules, false); }
 };
@@ -587,9 +587,12 @@ void WriteScanSeriesStudy(CImageSeries& series, const std::string* studyGuid)
 // larger list while the record is made).
 constexpr std::size_t kSeriesValuesAdded = 8;
 
-// `dicomData` is the DICOM file's data set, read already (null: read here).
+// `dicomData` is the DICOM file's data set, read already (null: read here);
+// `imageFields` an image XML with the fields DicomDataToImageXml fills from
+// it, made already (null: made here).
 bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageType imageModality,
-                    CSafePtr<CImageSeries>& series, const TDicomDataSet* dicomData = nullptr)
+                    CSafePtr<CImageSeries>& series, const TDicomDataSet* dicomData = nullptr,
+                    const tXmlTreeNodePtr* imageFields = nullptr)
 {
     TRQImageType modality = imageModality;
     if (modality == rqitUnknown) {
@@ -616,9 +619,14 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
             series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         }
         // The modality the whole data set gives the image, when it names one.
-        const tXmlTreeNodePtr scratch(new CXmlTreeNode("image"));
-        utils->SetImageDicomData(dataSet, scratch);
-        utils->DicomDataToImageXml(scratch);
+        tXmlTreeNodePtr scratch;
+        if (imageFields) {
+            scratch = *imageFields;
+        } else {
+            scratch = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+            utils->SetImageDicomData(dataSet, scratch);
+            utils->DicomDataToImageXml(scratch);
+        }
         if (const TRQImageType fromData = GetImageModality(scratch); fromData != rqitUnknown) {
             modality = fromData;
         }
@@ -1147,18 +1155,13 @@ void EnsureLiteScanDicomServices()
     GetDefaultDcmDataUtils();
 }
 
-namespace {
-
-// RebuildDicomParts with the data set written out of the XML already (null:
-// written out here).
-void RebuildDicomParts(const tXmlTreeNodePtr& imageXml, const std::string* known)
+void RebuildDicomParts(const tXmlTreeNodePtr& imageXml)
 {
     TDcmDataUtils* utils = GetDefaultDcmDataUtils();
-    std::string written, overrideData, originalData;
-    if (!known && !utils->GetImageDicomData(written, imageXml)) {
+    std::string dataSet, overrideData, originalData;
+    if (!utils->GetImageDicomData(dataSet, imageXml)) {
         return;
     }
-    const std::string& dataSet = known ? *known : written;
     const bool hasOverride = utils->GetImageDicomOverrideData(overrideData, imageXml);
     const bool hasOriginal = utils->GetImageDicomOriginalData(originalData, imageXml);
     imageXml->ClearContent();
@@ -1169,10 +1172,6 @@ void RebuildDicomParts(const tXmlTreeNodePtr& imageXml, const std::string* known
     utils->SetImageDicomOriginalData(hasOriginal ? originalData : dataSet, imageXml);
     utils->DicomDataToImageXml(imageXml);
 }
-
-}  // namespace
-
-void RebuildDicomParts(const tXmlTreeNodePtr& imageXml) { RebuildDicomParts(imageXml, nullptr); }
 
 void PrepareLiteDicomFile(TRQLiteDBFile& file)
 {
@@ -1190,14 +1189,26 @@ void PrepareLiteDicomFile(TRQLiteDBFile& file)
         prepared->Layers.Identity = LiteDicomIdentityOf(*dataSet.Info);
     }
     CSafePtr<CImageSeries> series;
-    ReadScanSeries(file, nullptr, listedModality, series, &dataSet);
-    if (!series.Get() || !series->GetInfo().Get()) {
-        throw std::runtime_error("no series record");
-    }
     TRQImageType imageModality = rqitUnknown;
     try {
         if (dataSet.IsPresent()) {
-            RebuildDicomParts(file.Xml, &dataSet.Text);
+            // RebuildDicomParts, whose two data set layers are taken out
+            // below: stand-ins keep their places. The image fields are those
+            // of the series' look at the data set as well.
+            TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+            std::string overrideData;
+            const bool hasOverride = utils->GetImageDicomOverrideData(overrideData, file.Xml);
+            file.Xml->ClearContent();
+            utils->SetImageDicomData(kEmptyDicomItemXml, file.Xml);
+            if (hasOverride) {
+                utils->SetImageDicomOverrideData(overrideData, file.Xml);
+            }
+            utils->SetImageDicomOriginalData(kEmptyDicomItemXml, file.Xml);
+            utils->DicomDataToImageXml(file.Xml, dataSet.Text, dataSet.Info);
+        }
+        ReadScanSeries(file, nullptr, listedModality, series, &dataSet, dataSet.IsPresent() ? &file.Xml : nullptr);
+        if (!series.Get() || !series->GetInfo().Get()) {
+            throw std::runtime_error("no series record");
         }
         PrepareLiteImagePart(file.Xml, file.Name);
         imageModality = GetImageModality(file.Xml);

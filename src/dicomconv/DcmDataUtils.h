@@ -219,6 +219,10 @@ public:
     // Fills the image XML's fields from its own data set (restoring the image
     // XML that the program stored in its private element, when present).
     bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) const;
+    // The same from the image's data set given as read already (its text and
+    // the data set read from it), which is left as it is.
+    bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml, const std::string& dataSetXml,
+                             const CSafePtr<TDcmXmlInfo>& info) const;
 
     // ---- DICOM image creation ----
     // One DICOM image per output of the image's export type, each carrying

@@ -244,8 +244,14 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
     std::string dataSetXml;
     if (!GetImageDicomData(dataSetXml, imageXml))
         return true;
-    CSafePtr<TDcmXmlInfo> info(new TDcmXmlInfo(dataSetXml));
+    return DicomDataToImageXml(imageXml, dataSetXml, CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(dataSetXml)));
+}
 
+bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml, const std::string& dataSetXml,
+                                        const CSafePtr<TDcmXmlInfo>& info) const
+{
+    if (!imageXml.IsValid())
+        return false;
     const std::vector<std::string> imageTypeValues = ReadDicomValues(*info, kImageType);
     const std::vector<std::string> imagerSpacing = ReadDicomValues(*info, kImagerPixelSpacing);
     const std::vector<std::string> pixelSpacing = ReadDicomValues(*info, kPixelSpacing);
