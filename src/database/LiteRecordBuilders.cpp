@@ -13,6 +13,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicom/DicomUid.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmLayerXml.h"
 #include "dicomconv/DcmValueAccess.h"
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageGeometry.h"
@@ -37,14 +38,20 @@ const char* const kSeriesModules = "General Series Module";
 bool IsDicomFile(const TRQLiteDBFile& file) { return file.Format == kLiteFormatDicom; }
 
 // A DICOM file's data set (the "dicom_item" under "dicom_data" of its XML),
-// written out of the XML and read once for all the records made of it.
+// written out of the XML and read once for all the records made of it; or,
+// without its text, the element of the XML itself, which the data set keeps
+// (only read through it).
 struct TDicomDataSet {
     std::string Text;
     CSafePtr<TDcmXmlInfo> Info;  // null without a data set
 
-    explicit TDicomDataSet(const TRQLiteDBFile& file)
+    explicit TDicomDataSet(const TRQLiteDBFile& file, bool withText = true)
     {
-        if (GetDefaultDcmDataUtils()->GetImageDicomData(Text, file.Xml)) {
+        if (!withText) {
+            if (const tXmlTreeNodePtr item = FindDicomLayerItem(file.Xml.Get(), "dicom_data"); item.IsValid()) {
+                Info = CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(item));
+            }
+        } else if (GetDefaultDcmDataUtils()->GetImageDicomData(Text, file.Xml)) {
             Info = CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(Text));
         }
     }
@@ -1180,7 +1187,7 @@ void PrepareLiteDicomFile(TRQLiteDBFile& file)
     // the records are made of the XML as read, the image part of the XML
     // rebuilt from its data set.
     const TRQImageType listedModality = GetImageModality(file.Xml);
-    const TDicomDataSet dataSet(file);
+    const TDicomDataSet dataSet(file, false);
     auto prepared = std::make_shared<TRQLiteDicomPrepared>();
     if (dataSet.IsPresent()) {
         MakeDicomPatient(dataSet, prepared->Patient);
@@ -1204,7 +1211,7 @@ void PrepareLiteDicomFile(TRQLiteDBFile& file)
                 utils->SetImageDicomOverrideData(overrideData, file.Xml);
             }
             utils->SetImageDicomOriginalData(kEmptyDicomItemXml, file.Xml);
-            utils->DicomDataToImageXml(file.Xml, dataSet.Text, dataSet.Info);
+            utils->DicomDataToImageXml(file.Xml, nullptr, dataSet.Info);
         }
         ReadScanSeries(file, nullptr, listedModality, series, &dataSet, dataSet.IsPresent() ? &file.Xml : nullptr);
         if (!series.Get() || !series->GetInfo().Get()) {

@@ -219,9 +219,10 @@ public:
     // Fills the image XML's fields from its own data set (restoring the image
     // XML that the program stored in its private element, when present).
     bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) const;
-    // The same from the image's data set given as read already (its text and
-    // the data set read from it), which is left as it is.
-    bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml, const std::string& dataSetXml,
+    // The same from the image's data set given as read already (its text,
+    // when it is at hand: else written out of it where needed), which is left
+    // as it is.
+    bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml, const std::string* dataSetText,
                              const CSafePtr<TDcmXmlInfo>& info) const;
 
     // ---- DICOM image creation ----

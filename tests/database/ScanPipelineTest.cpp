@@ -23,7 +23,12 @@
 #include "database/LiteRecordBuilders.h"
 #include "database/RQLiteDatabase.h"
 #include "database/RecordXml.h"
+#include "database/Patient.h"
+#include "database/Study.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "image/Guid.h"
+#include "image/ImageSeries.h"
+#include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 #include "image/ImageD32.h"
 #include "image/XmlChildren.h"
@@ -1210,6 +1215,25 @@ void WriteDicomPipelineFolder(const std::string& folder)
         });
         dicomtest::SaveFile(*file, fs::path(folder) / ("own" + std::to_string(i) + ".dcm"));
     }
+    // A file this program exported: its image XML travels in its private
+    // block, which the scan lays over the image fields.
+    CPatient patient{CGuid(std::string("3c2b1a09-8f7e-4d6c-9b5a-4a3b2c1d0e9f"))};
+    patient.SetValue("last_name", "Lind");
+    patient.SetValue("patient_id", "D-30");
+    CStudy study(patient.GetGuid());
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    CSafePtr<CImage> image(new CImage(4, 4, 8, 1, 1, CImage::TypeGrey));
+    image->samplesPerPixel = 1;
+    std::vector<unsigned char> pixels(16, 40);
+    image->WriteFramePixels(0, pixels.data(), 16, 0);
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetNewImageGuid(image);
+    SetImageModality(image->info, rqitIntra);
+    SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
+    std::vector<CSafePtr<CImage>> images;
+    TDcmCreateImageFlags flags = 0;
+    ASSERT_TRUE(GetDefaultDcmDataUtils()->CreateDicomImages(images, 0, image, series, &study, &patient, flags));
+    SaveDicomImage((fs::path(folder) / "exported.dcm").c_str(), images.at(0).Get(), "");
 }
 
 // The image types of DICOM data come from the conversion service's export-type
@@ -1226,9 +1250,10 @@ protected:
 TEST_F(FolderScanPipelineDicom, DicomFilesOfEveryMakerGiveTheTreeOfReadingFirst)
 {
     TempDir dir;
-    WriteDicomPipelineFolder(dir.Path());
+    ASSERT_NO_FATAL_FAILURE(WriteDicomPipelineFolder(dir.Path()));
     const std::string expected = ScanThenBuild(dir.Path());
     EXPECT_NE(expected.find("dicom_original_data"), std::string::npos);
+    EXPECT_NE(expected.find("Lind"), std::string::npos);
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
@@ -1295,7 +1320,7 @@ TEST_F(FolderScanPipelineDicom, DicomFileChangedOrGoneAfterTheScanGivesNoDataSet
     for (const TDicomFileChange& c : changes) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteDicomPipelineFolder(dir.Path());
+        ASSERT_NO_FATAL_FAILURE(WriteDicomPipelineFolder(dir.Path()));
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             if (entry.path().filename() != "own0.dcm") {
                 std::filesystem::remove(entry.path());
