@@ -25,9 +25,9 @@
 
 class IRQMainThreadInvoker;
 
-// One listed file of a scan.
 struct TRQLiteDicomPrepared;
 
+// One listed file of a scan.
 struct TRQLiteDBFile {
     std::string Path;  // folder, ending with "/"
     std::string Name;
