@@ -23,12 +23,7 @@
 #include "database/LiteRecordBuilders.h"
 #include "database/RQLiteDatabase.h"
 #include "database/RecordXml.h"
-#include "database/Patient.h"
-#include "database/Study.h"
 #include "dicomconv/DcmDataUtils.h"
-#include "image/Guid.h"
-#include "image/ImageSeries.h"
-#include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 #include "image/ImageD32.h"
 #include "image/XmlChildren.h"
@@ -1220,20 +1215,7 @@ void WriteDicomPipelineFolder(const std::string& folder)
     CPatient patient{CGuid(std::string("3c2b1a09-8f7e-4d6c-9b5a-4a3b2c1d0e9f"))};
     patient.SetValue("last_name", "Lind");
     patient.SetValue("patient_id", "D-30");
-    CStudy study(patient.GetGuid());
-    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
-    CSafePtr<CImage> image(new CImage(4, 4, 8, 1, 1, CImage::TypeGrey));
-    image->samplesPerPixel = 1;
-    std::vector<unsigned char> pixels(16, 40);
-    image->WriteFramePixels(0, pixels.data(), 16, 0);
-    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-    SetNewImageGuid(image);
-    SetImageModality(image->info, rqitIntra);
-    SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
-    std::vector<CSafePtr<CImage>> images;
-    TDcmCreateImageFlags flags = 0;
-    ASSERT_TRUE(GetDefaultDcmDataUtils()->CreateDicomImages(images, 0, image, series, &study, &patient, flags));
-    SaveDicomImage((fs::path(folder) / "exported.dcm").c_str(), images.at(0).Get(), "");
+    ASSERT_TRUE(WriteOwnDicomExport((fs::path(folder) / "exported.dcm").string(), patient));
 }
 
 // The image types of DICOM data come from the conversion service's export-type
