@@ -1184,6 +1184,7 @@ void ReleaseReadParts(TRQLiteDBFile& file)
     file.Xml.Reset();
     file.Export.Clear();
     file.PreparedSeriesInfo.Reset();
+    file.PreparedDicom.reset();
     file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
     std::string().swap(file.PreparedSeriesPacked);
     std::string().swap(file.PreparedStudyGuid);

@@ -25,6 +25,8 @@
 
 class IRQMainThreadInvoker;
 
+struct TRQLiteDicomPrepared;
+
 // One listed file of a scan.
 struct TRQLiteDBFile {
     std::string Path;  // folder, ending with "/"
@@ -82,6 +84,10 @@ struct TRQLiteDBFile {
     // holds no export block).
     bool HasPreparedText = false;
     TRQLiteImageXml PreparedImage;
+    // A DICOM file's patient and study records, made on the read thread
+    // with the rest (PrepareLiteDicomFile), and what its image node keeps of
+    // the data set layers taken out of its XML.
+    std::shared_ptr<TRQLiteDicomPrepared> PreparedDicom;
 
     std::string GetFileName() const;
 };
@@ -227,8 +233,7 @@ public:
                       CXmlFlatBlock* imagePart = nullptr, CLiteFolderHandle* folder = nullptr);
     void ClassifyFile(TRQLiteDBFile& file);
     // The part of placing a read file that needs nothing from the tree, done
-    // ahead on the read thread (files that are no DICOM files only); touches
-    // nothing but the file.
+    // ahead on the read thread; touches nothing but the file.
     // `imagePart`: what ReadFileInfo read flat of the file, if anything; the
     // file's XML gets its nodes unless the part is packed as it is. Left
     // empty.

@@ -13,6 +13,7 @@
 #include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
 #include "database/LiteDatabaseRecords.h"
+#include "database/LiteRecordBuilders.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
 #include "dicom/DcmXmlInfo.h"
@@ -227,6 +228,27 @@ std::mutex& AheadLockOf(const TRQLiteDBImage* node)
 }  // namespace
 
 tXmlTreeNodePtr TRQLiteDBImage::GetXml() const
+{
+    tXmlTreeNodePtr copy = GetKeptXml();
+    if (Lean && HasXml) {
+        // A file that is no longer the one read gives none of its data set.
+        std::string reason;
+        RestoreDicomLayers(*copy, reason);
+    }
+    return copy;
+}
+
+tXmlTreeNodePtr TRQLiteDBImage::GetFullXml() const
+{
+    tXmlTreeNodePtr copy = GetKeptXml();
+    std::string reason;
+    if (Lean && HasXml && !RestoreDicomLayers(*copy, reason)) {
+        throw MakeImageLoadError(GetFileName(), reason);
+    }
+    return copy;
+}
+
+tXmlTreeNodePtr TRQLiteDBImage::GetKeptXml() const
 {
     if (HasXml && XmlPacked) {
         if (tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(XmlData); copy.Get()) {
@@ -621,6 +643,13 @@ bool TRQLiteDBImage::HoldsReadAhead() const
     return Ahead.valid();
 }
 
+std::string LiteDicomIdentityOf(const TDcmXmlInfo& dataSet)
+{
+    return TrimBlanks(dataSet.GetTagValue(TDicomTag{0x0008, 0x0018})) + "\n" +
+           TrimBlanks(dataSet.GetTagValue(TDicomTag{0x0010, 0x0020})) + "\n" +
+           TrimBlanks(dataSet.GetTagValue(TDicomTag{0x0010, 0x0010}));
+}
+
 namespace {
 
 // The SOP Instance UID and the patient (ID and name) of the data set an image
@@ -631,10 +660,7 @@ std::string DicomIdentityOf(const tXmlTreeNodePtr& xml)
     if (!xml.Get() || !GetDefaultDcmDataUtils()->GetImageDicomData(dataSet, xml)) {
         return std::string();
     }
-    const TDcmXmlInfo info(dataSet);
-    return TrimBlanks(info.GetTagValue(TDicomTag{0x0008, 0x0018})) + "\n" +
-           TrimBlanks(info.GetTagValue(TDicomTag{0x0010, 0x0020})) + "\n" +
-           TrimBlanks(info.GetTagValue(TDicomTag{0x0010, 0x0010}));
+    return LiteDicomIdentityOf(TDcmXmlInfo(dataSet));
 }
 
 std::string ReplacedFileReason()
@@ -642,7 +668,118 @@ std::string ReplacedFileReason()
     return Translate("The file was changed after the image folder was read: it is no longer the image listed here.");
 }
 
+const char* const kDicomDataLayer = "dicom_data";
+const char* const kDicomOriginalLayer = "dicom_original_data";
+
+// Takes the first element of that name out of the document element's
+// children: its position (-1 without one) and the element.
+int TakeLayer(CXmlTreeNode& xml, const char* name, tXmlTreeNodePtr& layer)
+{
+    std::size_t pos = 0;
+    tXmlTreeNodeList* children = xml.GetChildren();
+    if (!children || !xml.FindChild(name, false, nullptr, 0, pos)) {
+        return -1;
+    }
+    layer = std::move((*children)[pos]);
+    children->erase(children->begin() + static_cast<std::ptrdiff_t>(pos));
+    return static_cast<int>(pos);
+}
+
+// Takes both layers out; the positions are those in the XML with both.
+void TakeLayers(CXmlTreeNode& xml, int& dataAt, int& originalAt, tXmlTreeNodePtr& data, tXmlTreeNodePtr& original)
+{
+    dataAt = TakeLayer(xml, kDicomDataLayer, data);
+    originalAt = TakeLayer(xml, kDicomOriginalLayer, original);
+    if (dataAt >= 0 && originalAt >= dataAt) {
+        ++originalAt;  // it stood behind the data layer taken out before it
+    }
+}
+
 }  // namespace
+
+void TakeLiteDicomLayers(CXmlTreeNode& xml, TRQLiteDicomLean& lean)
+{
+    tXmlTreeNodePtr data, original;
+    TakeLayers(xml, lean.DataAt, lean.OriginalAt, data, original);
+}
+
+tXmlTreeNodePtr ReadLiteDicomXml(const std::string& fileName, std::string& reason)
+{
+    reason.clear();
+    try {
+        sDicomFileContent content;
+        const std::string text = LoadDicomInfo(fileName.c_str(), content);
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        if (xml->ParseXml(text, false) && xml->GetName() == "image") {
+            EnsureLiteScanDicomServices();
+            RebuildDicomParts(xml);
+            return xml;
+        }
+    } catch (const eExcptAny& e) {
+        reason = e.GetMessage();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason.clear();
+    }
+    // A file that cannot be opened says so in the system's words.
+    errno = 0;
+    if (std::FILE* probe = std::fopen(fileName.c_str(), "rb")) {
+        std::fclose(probe);
+    } else if (errno != 0) {
+        reason = std::strerror(errno);
+    }
+    if (reason.empty()) {
+        reason = "The file holds no DICOM data that can be read.";
+    }
+    return tXmlTreeNodePtr();
+}
+
+bool TRQLiteDBImage::RestoreDicomLayers(CXmlTreeNode& xml, std::string& reason) const
+{
+    if (ListedFileChanged()) {
+        reason = ReplacedFileReason();
+        return false;
+    }
+    const tXmlTreeNodePtr read = ReadLiteDicomXml(GetFileName(), reason);
+    if (!read.Get()) {
+        return false;
+    }
+    int dataAt = -1, originalAt = -1;
+    tXmlTreeNodePtr data, original;
+    if (DicomIdentityOf(read) != Lean->Identity ||
+        (TakeLayers(*read, dataAt, originalAt, data, original), dataAt != Lean->DataAt) ||
+        originalAt != Lean->OriginalAt) {
+        reason = ReplacedFileReason();
+        return false;
+    }
+    // Back in their places, the one in front first.
+    struct TLayer {
+        int At;
+        tXmlTreeNodePtr* Node;
+    } layers[2] = {{dataAt, &data}, {originalAt, &original}};
+    if (layers[1].At >= 0 && (layers[0].At < 0 || layers[1].At < layers[0].At)) {
+        std::swap(layers[0], layers[1]);
+    }
+    const std::size_t count = xml.GetChildCount() + (dataAt >= 0 ? 1 : 0) + (originalAt >= 0 ? 1 : 0);
+    if ((dataAt >= 0 || originalAt >= 0) && !xml.GetChildren()) {
+        xml.ReserveChildren(count);
+    }
+    tXmlTreeNodeList* children = xml.GetChildren();
+    std::size_t size = children ? children->size() : 0;
+    for (const TLayer& layer : layers) {
+        if (layer.At >= 0 && (!children || static_cast<std::size_t>(layer.At) > size++)) {
+            reason = ReplacedFileReason();
+            return false;
+        }
+    }
+    for (const TLayer& layer : layers) {
+        if (layer.At >= 0) {
+            children->insert(children->begin() + layer.At, std::move(*layer.Node));
+        }
+    }
+    return true;
+}
 
 bool TRQLiteDBImage::ListedFileChanged() const
 {
@@ -662,7 +799,7 @@ void TRQLiteDBImage::CheckDicomIdentity(const CSafePtr<CImage>& image) const
     if (Format != kLiteFormatDicom || ListedSize < 0) {
         return;
     }
-    const std::string listed = DicomIdentityOf(GetXml());
+    const std::string listed = Lean ? Lean->Identity : DicomIdentityOf(GetXml());
     if (listed.empty()) {
         return;
     }
@@ -732,7 +869,7 @@ CSafePtr<CImage> TRQLiteDBImage::LoadImage(bool useReadAhead) const
         throw MakeImageLoadError(GetFileName(), ReplacedFileReason());
     }
     CheckDicomIdentity(image);
-    const tXmlTreeNodePtr info = GetXml();
+    const tXmlTreeNodePtr info = GetFullXml();
     // A read ahead that flipped the rows: kept so for a claim that takes
     // them, else flipped back to the plain load's image.
     TTurnedEntry turned;

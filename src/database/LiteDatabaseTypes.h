@@ -47,6 +47,31 @@ struct TRQLiteTempImageInfo {
 // the description below it, which the error box shows as its details.
 eExcptAnyWithDescStack MakeImageLoadError(const std::string& fileName, const std::string& reason);
 
+class TDcmXmlInfo;
+
+// What the image node of a DICOM file keeps in place of the two data set
+// layers of its XML (dicom_data and dicom_original_data, which hold the whole
+// data set twice and are most of the XML): where they stood among the XML's
+// elements, and the identity that tells the file read again from the one
+// the scan read. Copies of the XML get the layers from the file.
+struct TRQLiteDicomLean {
+    // LiteDicomIdentityOf the data set.
+    std::string Identity;
+    // Positions among the document element's children, in the XML with
+    // both layers (-1: the layer was not there).
+    int DataAt = -1;
+    int OriginalAt = -1;
+};
+// The SOP Instance UID and the patient (ID and name) of a DICOM data set.
+std::string LiteDicomIdentityOf(const TDcmXmlInfo& dataSet);
+// Takes the two data set layers out of the image XML (which holds the data
+// set), noting where they stood.
+void TakeLiteDicomLayers(CXmlTreeNode& xml, TRQLiteDicomLean& lean);
+// The image XML of a DICOM file as the folder scan makes it of the file's
+// data set (RebuildDicomParts of what LoadDicomInfo reads): null, with the
+// reason, when the file cannot be read as one.
+tXmlTreeNodePtr ReadLiteDicomXml(const std::string& fileName, std::string& reason);
+
 // An image XML as an image node keeps it: the packed nodes that reading the
 // XML's text gives (every copy of the node's XML is made of them), or the
 // text itself when it does not read back.
@@ -191,6 +216,20 @@ public:
     // The image XML as the node holds it, parsed anew (null for a
     // placeholder).
     tXmlTreeNodePtr GetSharedXml() const;
+    // The node of a DICOM file keeps its XML without the data set layers
+    // (the XML given to the constructor had them taken out): GetXml reads
+    // them from the file again, while it is the file the listing saw
+    // (SetListedStamp) and holds the same data set identity. When it is not
+    // (changed, replaced, gone), GetXml gives the XML without them and
+    // LoadImage refuses the file, saying why.
+    void KeepDicomLean(const TRQLiteDicomLean& lean)
+    {
+        Lean = std::make_unique<const TRQLiteDicomLean>(lean);
+    }
+    bool IsDicomLean() const { return Lean != nullptr; }
+    // GetXml's copy, which throws the load error (MakeImageLoadError) with
+    // the reason where the data set layers cannot be read from the file.
+    tXmlTreeNodePtr GetFullXml() const;
 
 private:
     // The image XML is kept packed (TRQLiteImageXml), one block instead of a
@@ -208,7 +247,14 @@ private:
     bool SingleFrame = true;
     std::int64_t ListedSize = -1;
     std::int64_t ListedModifiedNs = 0;
+    std::unique_ptr<const TRQLiteDicomLean> Lean;
 
+    // The node's XML as it keeps it (without the data set layers of a lean
+    // DICOM node).
+    tXmlTreeNodePtr GetKeptXml() const;
+    // Puts the data set layers read from the file back into a copy of a lean
+    // node's XML; false, with the reason, when they cannot be read.
+    bool RestoreDicomLayers(CXmlTreeNode& xml, std::string& reason) const;
     // Whether the file is there but not as listed (see SetListedStamp); a
     // file that is gone is left to the read, which names the system's reason.
     bool ListedFileChanged() const;

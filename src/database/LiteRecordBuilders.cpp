@@ -1,6 +1,8 @@
 #include "database/LiteRecordBuilders.h"
 
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include "coretal/SafePath.h"
@@ -11,6 +13,7 @@
 #include "dicom/DicomDictionary.h"
 #include "dicom/DicomUid.h"
 #include "dicomconv/DcmDataUtils.h"
+#include "dicomconv/DcmLayerXml.h"
 #include "dicomconv/DcmValueAccess.h"
 #include "metadata/ImageFlags.h"
 #include "metadata/ImageGeometry.h"
@@ -34,15 +37,66 @@ const char* const kSeriesModules = "General Series Module";
 
 bool IsDicomFile(const TRQLiteDBFile& file) { return file.Format == kLiteFormatDicom; }
 
-// The file's DICOM data set (the "dicom_item" under "dicom_data" of its XML)
-// and the part of it that the named modules hold; false without a data set.
-bool ReadDicomModules(const TRQLiteDBFile& file, const char* modules, std::string& dataSet, std::string& moduleXml)
-{
-    if (!GetDefaultDcmDataUtils()->GetImageDicomData(dataSet, file.Xml)) {
-        return false;
+// A DICOM file's data set (the "dicom_item" under "dicom_data" of its XML),
+// written out of the XML and read once for all the records made of it; or,
+// without its text, the element of the XML itself, which the data set keeps
+// (only read through it).
+struct TDicomDataSet {
+    std::string Text;
+    CSafePtr<TDcmXmlInfo> Info;  // null without a data set
+
+    explicit TDicomDataSet(const TRQLiteDBFile& file, bool withText = true)
+    {
+        if (!withText) {
+            if (const tXmlTreeNodePtr item = FindDicomLayerItem(file.Xml.Get(), "dicom_data"); item.IsValid()) {
+                Info = CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(item));
+            }
+        } else if (GetDefaultDcmDataUtils()->GetImageDicomData(Text, file.Xml)) {
+            Info = CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(Text));
+        }
     }
-    moduleXml = TDcmXmlInfo(dataSet).GetModulesXml(modules, false);
-    return true;
+    bool IsPresent() const { return Info.Get() != nullptr; }
+    // The part of the data set that the named modules hold.
+    std::string Modules(const char* modules) const { return Info->GetModulesXml(modules, false); }
+};
+
+void MakeDicomPatient(const TDicomDataSet& dataSet, CSafePtr<CPatient>& patient)
+{
+    const std::string modules = dataSet.Modules(kPatientModules);
+    TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+    // The program keeps the patient's GUID in a private element of the whole
+    // data set (earlier versions: the second Other Patient ID); a data set
+    // that does not read carries none.
+    std::string guid;
+    bool hasGuid = false;
+    try {
+        hasGuid = utils->GetPatientGuidFromDicomData(*dataSet.Info, guid);
+    } catch (...) {
+        hasGuid = false;
+    }
+    patient = CSafePtr<CPatient>(hasGuid && IsParsableGuidText(guid) ? new CPatient(CGuid(guid)) : new CPatient());
+    utils->SetPatientDicomData(modules, patient.Get());
+    // The modules leave the private block behind: the whole data set tells
+    // whether the file is one of this system's own.
+    utils->DicomDataToPatient(patient.Get(), CarriesOwnPrivateBlock(*dataSet.Info));
+}
+
+// A DICOM study always gets a new identity and no patient: it meets the
+// other files of its study by its instance UID.
+void MakeDicomStudy(const TDicomDataSet& dataSet, CSafePtr<CStudy>& study)
+{
+    const std::string modules = dataSet.Modules(kStudyModules);
+    TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+    study = CSafePtr<CStudy>(new CStudy());
+    utils->SetStudyDicomData(modules, study.Get());
+    utils->DicomDataToStudy(study.Get());
+}
+
+void EnsureStudyInstanceUid(CStudy& study)
+{
+    if (TrimBlanks(study.GetValue("DICOM_instance_uid")).empty()) {
+        study.SetValue("DICOM_instance_uid", CreateStudyInstanceUid());
+    }
 }
 
 void CopyModifiedFlags(CXmlTreeNode& target, const CXmlTreeNode& source)
@@ -472,20 +526,11 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
 {
     patient.Reset();
     if (IsDicomFile(file)) {
-        std::string dataSet, modules, guid;
-        if (!ReadDicomModules(file, kPatientModules, dataSet, modules)) {
+        const TDicomDataSet dataSet(file);
+        if (!dataSet.IsPresent()) {
             return false;
         }
-        TDcmDataUtils* utils = GetDefaultDcmDataUtils();
-        // The program keeps the patient's GUID in a private element of the
-        // whole data set (earlier versions: the second Other Patient ID).
-        patient = CSafePtr<CPatient>(utils->GetPatientGuid(dataSet, guid) && IsParsableGuidText(guid)
-                                         ? new CPatient(CGuid(guid))
-                                         : new CPatient());
-        utils->SetPatientDicomData(modules, patient.Get());
-        // The modules leave the private block behind: the whole data set
-        // tells whether the file is one of this system's own.
-        utils->DicomDataToPatient(patient.Get(), CarriesOwnPrivateBlock(TDcmXmlInfo(dataSet)));
+        MakeDicomPatient(dataSet, patient);
         return true;
     }
     // Read in place: the block is only read and copied here.
@@ -505,16 +550,11 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
 {
     study.Reset();
     if (IsDicomFile(file)) {
-        // A DICOM study always gets a new identity and no patient: it meets
-        // the other files of its study by its instance UID.
-        std::string dataSet, modules;
-        if (!ReadDicomModules(file, kStudyModules, dataSet, modules)) {
+        const TDicomDataSet dataSet(file);
+        if (!dataSet.IsPresent()) {
             return false;
         }
-        TDcmDataUtils* utils = GetDefaultDcmDataUtils();
-        study = CSafePtr<CStudy>(new CStudy());
-        utils->SetStudyDicomData(modules, study.Get());
-        utils->DicomDataToStudy(study.Get());
+        MakeDicomStudy(dataSet, study);
     } else {
         const TRQLiteExportElement copy = GetExportElement(file, "current_series/study");
         if (!copy.IsValid()) {
@@ -529,9 +569,7 @@ bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CSt
         WriteGuidNode(study->GetXmlNode(), study->GetGuid());
         WriteValueChild(study->GetXmlNode(), "patient_guid", study->GetPatientGuid().GetString());
     }
-    if (TrimBlanks(study->GetValue("DICOM_instance_uid")).empty()) {
-        study->SetValue("DICOM_instance_uid", CreateStudyInstanceUid());
-    }
+    EnsureStudyInstanceUid(*study);
     return true;
 }
 
@@ -556,32 +594,46 @@ void WriteScanSeriesStudy(CImageSeries& series, const std::string* studyGuid)
 // larger list while the record is made).
 constexpr std::size_t kSeriesValuesAdded = 8;
 
+// `dicomData` is the DICOM file's data set, read already (null: read here);
+// `imageFields` an image XML with the fields DicomDataToImageXml fills from
+// it, made already (null: made here).
 bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageType imageModality,
-                    CSafePtr<CImageSeries>& series)
+                    CSafePtr<CImageSeries>& series, const TDicomDataSet* dicomData = nullptr,
+                    const tXmlTreeNodePtr* imageFields = nullptr)
 {
     TRQImageType modality = imageModality;
     if (modality == rqitUnknown) {
         modality = rqitPhoto;
     }
-    std::string dataSet, modules;
     const TRQLiteExportElement current =
         IsDicomFile(file) ? TRQLiteExportElement() : GetExportElement(file, "current_series");
     const TRQLiteExportElement blockElement =
         current.IsValid() ? current.GetChild("image_series") : TRQLiteExportElement();
     const tXmlTreeNodePtr block = blockElement.GetNode();
-    if (IsDicomFile(file) && ReadDicomModules(file, kSeriesModules, dataSet, modules)) {
+    std::unique_ptr<TDicomDataSet> read;
+    if (IsDicomFile(file) && !dicomData) {
+        read = std::make_unique<TDicomDataSet>(file);
+        dicomData = read.get();
+    }
+    if (IsDicomFile(file) && dicomData->IsPresent()) {
+        const std::string& dataSet = dicomData->Text;
         TDcmDataUtils* utils = GetDefaultDcmDataUtils();
         series = CSafePtr<CImageSeries>(new CScanSeriesRecord(CGuid(0), tXmlTreeNodePtr()));
-        utils->SetSeriesDicomData(modules, series->GetInfo());
+        utils->SetSeriesDicomData(dicomData->Modules(kSeriesModules), series->GetInfo());
         utils->DicomDataToSeries(series);
         WriteScanSeriesStudy(*series, studyGuid);
         if (TrimBlanks(series->GetInfoValue("DICOM_uid")).empty()) {
             series->SetInfoValue("DICOM_uid", CreateSeriesInstanceUid());
         }
         // The modality the whole data set gives the image, when it names one.
-        const tXmlTreeNodePtr scratch(new CXmlTreeNode("image"));
-        utils->SetImageDicomData(dataSet, scratch);
-        utils->DicomDataToImageXml(scratch);
+        tXmlTreeNodePtr scratch;
+        if (imageFields) {
+            scratch = *imageFields;
+        } else {
+            scratch = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+            utils->SetImageDicomData(dataSet, scratch);
+            utils->DicomDataToImageXml(scratch);
+        }
         if (const TRQImageType fromData = GetImageModality(scratch); fromData != rqitUnknown) {
             modality = fromData;
         }
@@ -1126,6 +1178,71 @@ void RebuildDicomParts(const tXmlTreeNodePtr& imageXml)
     }
     utils->SetImageDicomOriginalData(hasOriginal ? originalData : dataSet, imageXml);
     utils->DicomDataToImageXml(imageXml);
+}
+
+void PrepareLiteDicomFile(TRQLiteDBFile& file)
+{
+    EnsureLiteScanDicomServices();
+    // The steps placing takes for an unprepared DICOM file, in its order:
+    // the records are made of the XML as read, the image part of the XML
+    // rebuilt from its data set.
+    const TRQImageType listedModality = GetImageModality(file.Xml);
+    const TDicomDataSet dataSet(file, false);
+    auto prepared = std::make_shared<TRQLiteDicomPrepared>();
+    if (dataSet.IsPresent()) {
+        MakeDicomPatient(dataSet, prepared->Patient);
+        MakeDicomStudy(dataSet, prepared->Study);
+        EnsureStudyInstanceUid(*prepared->Study);
+        prepared->Layers.Identity = LiteDicomIdentityOf(*dataSet.Info);
+    }
+    CSafePtr<CImageSeries> series;
+    TRQImageType imageModality = rqitUnknown;
+    try {
+        if (dataSet.IsPresent()) {
+            // RebuildDicomParts, whose two data set layers are taken out
+            // below: stand-ins keep their places. The image fields are those
+            // of the series' look at the data set as well.
+            TDcmDataUtils* utils = GetDefaultDcmDataUtils();
+            std::string overrideData;
+            const bool hasOverride = utils->GetImageDicomOverrideData(overrideData, file.Xml);
+            file.Xml->ClearContent();
+            utils->SetImageDicomData(kEmptyDicomItemXml, file.Xml);
+            if (hasOverride) {
+                utils->SetImageDicomOverrideData(overrideData, file.Xml);
+            }
+            utils->SetImageDicomOriginalData(kEmptyDicomItemXml, file.Xml);
+            utils->DicomDataToImageXml(file.Xml, nullptr, dataSet.Info);
+        }
+        ReadScanSeries(file, nullptr, listedModality, series, &dataSet, dataSet.IsPresent() ? &file.Xml : nullptr);
+        if (!series.Get() || !series->GetInfo().Get()) {
+            throw std::runtime_error("no series record");
+        }
+        PrepareLiteImagePart(file.Xml, file.Name);
+        imageModality = GetImageModality(file.Xml);
+        if (dataSet.IsPresent()) {
+            TakeLiteDicomLayers(*file.Xml, prepared->Layers);
+            prepared->Lean = true;
+        }
+        CompactChildLists(*file.Xml);
+        if (imageModality != rqitUnknown) {
+            // Placing writes nothing more: the node takes the XML packed
+            // here, and an image node without content stands for it (the
+            // file still has an image XML).
+            file.PreparedImage = MakeLiteImageXml(file.Xml, imageModality);
+            file.HasPreparedText = true;
+            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
+        }
+    } catch (...) {
+        // The XML is no longer the one read: nothing is left to place.
+        file.Xml.Reset();
+        throw;
+    }
+    file.PreparedSeriesGuid = series->GetGuid();
+    file.PreparedSeriesInfo = std::move(series->GetInfo());
+    series->GetInfo().Reset();
+    file.PreparedImageModality = imageModality;
+    file.PreparedDicom = std::move(prepared);
+    file.Prepared = true;
 }
 
 void AddElementWithRoom(CXmlTreeNode& node, const std::string& name, std::size_t room)

@@ -203,6 +203,26 @@ int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode);
 template <class TTarget>
 void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target);
 
+// What the read thread makes of a DICOM file ahead of its placing: the
+// records ReadPatient and ReadStudy give (null where they give none; the
+// series record goes to the file's PreparedSeriesInfo, as
+// ReadSeriesWithoutStudy makes it), and, for a file with a data set, what its
+// image node keeps of the data set layers taken out of the prepared XML.
+struct TRQLiteDicomPrepared {
+    CSafePtr<CPatient> Patient;
+    CSafePtr<CStudy> Study;
+    bool Lean = false;
+    TRQLiteDicomLean Layers;
+};
+// Prepares a DICOM file on the read thread (the file's data set written out
+// of its XML and read once for all its records): the records above, the
+// image XML rebuilt from the data set and given what placing writes into it
+// (RebuildDicomParts, PrepareLiteImagePart) without the data set layers,
+// packed when its modality is known (else kept as nodes for placing to write
+// the modality), the file marked prepared. Throws on failure, the file then
+// to be placed unprepared.
+void PrepareLiteDicomFile(TRQLiteDBFile& file);
+
 // Loads the DICOM data dictionary and makes the DICOM conversion service,
 // once per process, before the scan thread first reads DICOM data.
 void EnsureLiteScanDicomServices();

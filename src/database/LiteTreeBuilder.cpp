@@ -226,6 +226,9 @@ private:
             scout = current ? GetExportSliceScoutFile(*current) : GetExportSliceScoutFile(file);
         }
         const bool prepared = file.Prepared;
+        // What the node of a DICOM file prepared ahead keeps of its data set.
+        const std::shared_ptr<TRQLiteDicomPrepared> dicom = std::move(file.PreparedDicom);
+        file.PreparedDicom.reset();
         tXmlTreeNodePtr copy = TakeWithoutExportBlocks(file);
         if (!prepared) {
             if (file.Kind == 1) {
@@ -259,6 +262,9 @@ private:
                          copy, node, preparedImage ? &file.PreparedImage : nullptr);
         if (node) {
             node->SetListedStamp(file.ListedSize, file.ListedModifiedNs);
+            if (dicom && dicom->Lean) {
+                node->KeepDicomLean(dicom->Layers);
+            }
         }
         if (preparedImage) {
             DropPreparedText(file);
@@ -307,7 +313,12 @@ private:
     TRQLiteDBPatient* PatientOf(int index)
     {
         CSafePtr<CPatient> patient;
-        ReadPatient(File(index), patient);
+        if (TRQLiteDicomPrepared* dicom = File(index).PreparedDicom.get()) {
+            // Made ahead of the same data set on the read thread.
+            patient = std::move(dicom->Patient);
+        } else {
+            ReadPatient(File(index), patient);
+        }
         TRQLiteDBPatient* node = nullptr;
         Root.FindOrAddPatient(true, node, patient);
         return node;
@@ -320,7 +331,11 @@ private:
         }
         const CGuid patientGuid(patient->GetGuid());
         CSafePtr<CStudy> study;
-        ReadStudy(File(index), patientGuid, study);
+        if (TRQLiteDicomPrepared* dicom = File(index).PreparedDicom.get()) {
+            study = std::move(dicom->Study);
+        } else {
+            ReadStudy(File(index), patientGuid, study);
+        }
         TRQLiteDBStudy* node = nullptr;
         patient->FindOrAddStudy(true, node, study);
         return node;
@@ -860,11 +875,29 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             }
         }
     } partReset{imagePart};
-    // DICOM files are rebuilt from their data set when placed, through the
-    // DICOM services of the building thread.
-    if (!file.Valid || !file.Xml.Get() || file.Kind == 1 || file.Prepared) {
+    if (!file.Valid || !file.Xml.Get() || file.Prepared) {
         if (file.Valid && file.Xml.Get()) {
             makeNodes();
+        }
+        return;
+    }
+    if (file.Kind == 1) {
+        // A DICOM file is read as nodes, never flat.
+        makeNodes();
+        try {
+            PrepareLiteDicomFile(file);
+        } catch (...) {
+            // Placing does the whole work itself, on the nodes, unless the
+            // failure came after they were changed.
+            if (!file.Xml.Get()) {
+                file.Valid = false;
+            }
+            file.Prepared = false;
+            file.PreparedDicom.reset();
+            file.PreparedSeriesInfo.Reset();
+            DropPreparedSeriesPack(file);
+            file.HasPreparedText = false;
+            file.PreparedImage = TRQLiteImageXml();
         }
         return;
     }

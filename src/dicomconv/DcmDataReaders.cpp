@@ -55,19 +55,27 @@ bool TDcmDataUtils::GetPatientGuidFromDicomData(const std::string& xml, std::str
     guid.clear();
     try {
         TDcmXmlInfo info(xml);
-        // Written now as a private element; data sets of earlier versions
-        // carry it as the second Other Patient ID.
-        guid = ReadPatientGuidTag(info);
-        if (!guid.empty())
-            return true;
-        const std::vector<std::string> ids = ReadDicomValues(info, kOtherPatientIds);
-        tGuidBytes bytes;
-        if (ids.size() >= 2 && CGuid::TextToBytes(ids[1], bytes)) {
-            guid = ids[1];
-            return true;
-        }
+        return GetPatientGuidFromDicomData(info, guid);
     } catch (...) {
         // A data set that cannot be read carries no GUID.
+    }
+    guid.clear();
+    return false;
+}
+
+bool TDcmDataUtils::GetPatientGuidFromDicomData(TDcmXmlInfo& info, std::string& guid) const
+{
+    guid.clear();
+    // Written now as a private element; data sets of earlier versions carry
+    // it as the second Other Patient ID.
+    guid = ReadPatientGuidTag(info);
+    if (!guid.empty())
+        return true;
+    const std::vector<std::string> ids = ReadDicomValues(info, kOtherPatientIds);
+    tGuidBytes bytes;
+    if (ids.size() >= 2 && CGuid::TextToBytes(ids[1], bytes)) {
+        guid = ids[1];
+        return true;
     }
     return false;
 }

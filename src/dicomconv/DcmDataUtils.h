@@ -181,6 +181,8 @@ public:
     // ---- Single values of a data set ----
     // The patient GUID: the second of the Other Patient IDs when it is a GUID text.
     bool GetPatientGuidFromDicomData(const std::string& xml, std::string& guid) const;
+    // The same of a data set already read.
+    bool GetPatientGuidFromDicomData(TDcmXmlInfo& info, std::string& guid) const;
     bool GetPatientGuid(const std::string& xml, std::string& guid) const
     {
         return GetPatientGuidFromDicomData(xml, guid);
@@ -217,6 +219,11 @@ public:
     // Fills the image XML's fields from its own data set (restoring the image
     // XML that the program stored in its private element, when present).
     bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) const;
+    // The same from the image's data set given as read already (its text,
+    // when it is at hand: else written out of it where needed), which is left
+    // as it is.
+    bool DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml, const std::string* dataSetText,
+                             const CSafePtr<TDcmXmlInfo>& info) const;
 
     // ---- DICOM image creation ----
     // One DICOM image per output of the image's export type, each carrying

@@ -244,8 +244,14 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
     std::string dataSetXml;
     if (!GetImageDicomData(dataSetXml, imageXml))
         return true;
-    CSafePtr<TDcmXmlInfo> info(new TDcmXmlInfo(dataSetXml));
+    return DicomDataToImageXml(imageXml, &dataSetXml, CSafePtr<TDcmXmlInfo>(new TDcmXmlInfo(dataSetXml)));
+}
 
+bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml, const std::string* dataSetText,
+                                        const CSafePtr<TDcmXmlInfo>& info) const
+{
+    if (!imageXml.IsValid())
+        return false;
     const std::vector<std::string> imageTypeValues = ReadDicomValues(*info, kImageType);
     const std::vector<std::string> imagerSpacing = ReadDicomValues(*info, kImagerPixelSpacing);
     const std::vector<std::string> pixelSpacing = ReadDicomValues(*info, kPixelSpacing);
@@ -272,7 +278,7 @@ bool TDcmDataUtils::DicomDataToImageXml(const CSafePtr<CXmlTreeNode>& imageXml) 
     std::string embedded;
     if (!embeddedHex.empty() && DecodeImageXml(embeddedHex, embedded) && IsWellFormed(embedded)) {
         imageXml->ParseXml(embedded, false);
-        WriteDicomLayer(imageXml.Get(), "dicom_data", dataSetXml);
+        WriteDicomLayer(imageXml.Get(), "dicom_data", dataSetText ? *dataSetText : info->GetXml());
         imageType = GetImageModality(imageXml);
     }
     if (imageType == rqitUnknown)

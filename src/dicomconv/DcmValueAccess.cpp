@@ -1,6 +1,7 @@
 #include "dicomconv/DcmValueAccess.h"
 
 #include "dicom/DcmXmlInfo.h"
+#include "dicom/DcmXmlInfoLookup.h"
 #include "dicom/DicomDictionary.h"
 #include "dicom/DicomTag.h"
 #include "image/Guid.h"
@@ -94,8 +95,12 @@ bool CarriesOwnPrivateBlock(const TDcmXmlInfo& info)
     const std::string other = GetOtherPrivateCreatorCode();
     const int count = info.GetElementCount();
     for (int i = 0; i < count; ++i) {
+        // Described without the creator of a private element (GetElementInfo
+        // looks it up among all the elements, for every private one).
+        tXmlTreeNodePtr node;
         TDcmElementInfo element;
-        if (!info.GetElementInfo(i, element) || element.Kind != detTag || element.Deleted ||
+        if (!info.GetElementNode(i, node) || !dcmxml::DescribeElement(*node, *node, element, false) ||
+            element.Kind != detTag || element.Deleted ||
             element.Tag.group != kPatientGuidGroup || element.Tag.element < 0x10 || element.Tag.element > 0xFF)
             continue;
         const std::string creator = TrimmedValue(info.GetTagValue(element.Tag));

@@ -281,22 +281,9 @@ TEST_F(FolderScanDicom, AFreshExportAndAFileOfTheEarlierLayoutBothKeepTheirPatie
     patient.SetValue("last_name", "Lind");
     patient.SetValue("first_name", "Eva");
     patient.SetValue("patient_id", "D-30");
-    CStudy study(patient.GetGuid());
-    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
-    CSafePtr<CImage> image(new CImage(4, 4, 8, 1, 1, CImage::TypeGrey));
-    image->samplesPerPixel = 1;
-    std::vector<unsigned char> pixels(16);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<unsigned char>(i * 15);
-    image->WriteFramePixels(0, pixels.data(), 16, 0);
-    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
-    SetNewImageGuid(image);
-    SetImageModality(image->info, rqitIntra);
-    SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
-    std::vector<CSafePtr<CImage>> images;
-    TDcmCreateImageFlags flags = 0;
-    ASSERT_TRUE(GetDefaultDcmDataUtils()->CreateDicomImages(images, 0, image, series, &study, &patient, flags));
-    ASSERT_NO_THROW(SaveDicomImage((dir.Path() + "/exported.dcm").c_str(), images.at(0).Get(), ""));
+    bool written = false;
+    ASSERT_NO_THROW(written = WriteOwnDicomExport(dir.Path() + "/exported.dcm", patient));
+    ASSERT_TRUE(written);
 
     DicomFileSpec earlier = Spec(2);
     earlier.patientName = "Berg^Anna";

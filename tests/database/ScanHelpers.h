@@ -6,8 +6,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/LiteDatabaseRecords.h"
+#include "database/Patient.h"
+#include "database/Study.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "image/Guid.h"
+#include "image/ImageSeries.h"
+#include "image/dicom/ImageDcm.h"
+#include "metadata/ImageInfo.h"
 #include "database/RQLiteDatabase.h"
 #include "settings/MainThreadInvoker.h"
 
@@ -58,6 +66,32 @@ inline std::unique_ptr<TRQLiteDatabase> Scan(const std::string& folder, bool rec
     database->StartInit();
     ServeUntil([&] { return database->IsInitialized(); });
     return database;
+}
+
+// Writes a DICOM file as this program exports one: a 4 x 4 intraoral
+// picture of the patient, its image XML in the program's private block.
+// False when no file could be made of it; throws when it cannot be written.
+inline bool WriteOwnDicomExport(const std::string& path, CPatient& patient)
+{
+    CStudy study(patient.GetGuid());
+    CSafePtr<CImageSeries> series(new CImageSeries(CGuid(0)));
+    CSafePtr<CImage> image(new CImage(4, 4, 8, 1, 1, CImage::TypeGrey));
+    image->samplesPerPixel = 1;
+    std::vector<unsigned char> pixels(16);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 15);
+    image->WriteFramePixels(0, pixels.data(), 16, 0);
+    image->info = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("image"));
+    SetNewImageGuid(image);
+    SetImageModality(image->info, rqitIntra);
+    SetImageDateTime(image->info, "2024-03-05", "10:11:12", "");
+    std::vector<CSafePtr<CImage>> images;
+    TDcmCreateImageFlags flags = 0;
+    if (!GetDefaultDcmDataUtils()->CreateDicomImages(images, 0, image, series, &study, &patient, flags) ||
+        images.empty())
+        return false;
+    SaveDicomImage(path.c_str(), images.front().Get(), "");
+    return true;
 }
 
 // The named patient node whose last name is given.

@@ -5,18 +5,26 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "ScanHelpers.h"
+#include "coretal/Exceptions.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/RQLiteDatabase.h"
 #include "database/RecordXml.h"
+#include "dicomconv/DcmDataUtils.h"
+#include "support/dicom/DicomFixtures.h"
 #include "image/ImageD32.h"
 #include "image/XmlChildren.h"
 #include "metadata/ImageInfo.h"
@@ -1155,6 +1163,184 @@ TEST(FolderScanPipeline, CancelWhileReadingAheadEndsAndLeavesNoReaderBehind)
     GetMainThreadInvoker().ProcessPending();
     const std::string whole = ScanWhileBuilding(dir.Path(), 4);
     EXPECT_EQ(whole, ScanThenBuild(dir.Path()));
+}
+
+
+// DICOM files of many makers: the test files Debian's python3-pydicom
+// package ships (when installed), under names of their own, and files of
+// this test with long private headers, nested sequences and a second file
+// of one series.
+void WriteDicomPipelineFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path corpus = "/usr/lib/python3/dist-packages/pydicom/data";
+    std::error_code error;
+    int copied = 0;
+    for (const char* sub : {"test_files", "charset_files", "palettes"}) {
+        for (auto it = fs::recursive_directory_iterator(corpus / sub, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            const std::string extension = it->path().extension().string();
+            if (!it->is_regular_file(error) || extension == ".py" || extension == ".pyc" || extension == ".json" ||
+                extension == ".txt" || extension == ".gz" || extension == ".md" ||
+                it->path().string().find("__pycache__") != std::string::npos) {
+                continue;
+            }
+            fs::copy_file(it->path(), fs::path(folder) / ("corpus" + std::to_string(++copied) + ".dcm"), error);
+        }
+        error.clear();
+    }
+    for (int i = 0; i < 3; ++i) {
+        dicomtest::ImageSpec spec;
+        spec.width = 16;
+        spec.height = 8;
+        spec.bitsAllocated = 16;
+        spec.bitsStored = 12;
+        spec.sopInstanceUid = "1.2.826.0.1.3680043.2.1143.77." + std::to_string(i);
+        std::unique_ptr<DcmFileFormat> file = dicomtest::MakeImage(spec);
+        DcmDataset& data = *file->getDataset();
+        data.putAndInsertString(DCM_PatientName, i == 2 ? "Other^Olga" : "Lean^Ada");
+        data.putAndInsertString(DCM_PatientID, i == 2 ? "L2" : "L1");
+        data.putAndInsertString(DCM_Modality, "MR");
+        data.putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.78");
+        data.putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.79");
+        data.putAndInsertString(DCM_ImageComments, std::string(3000, 'c').c_str());
+        dicomtest::AddPrivateBlock(data, 0x2001, 0x10, "MAKER MR IMAGING", std::string(5000, 'x'));
+        dicomtest::AddSequence(data, DCM_ReferencedImageSequence, 2, [](DcmItem& item, int n) {
+            item.putAndInsertString(DCM_ReferencedSOPInstanceUID, ("1.2.3.4." + std::to_string(n)).c_str());
+        });
+        dicomtest::SaveFile(*file, fs::path(folder) / ("own" + std::to_string(i) + ".dcm"));
+    }
+    // A file this program exported: its image XML travels in its private
+    // block, which the scan lays over the image fields.
+    CPatient patient{CGuid(std::string("3c2b1a09-8f7e-4d6c-9b5a-4a3b2c1d0e9f"))};
+    patient.SetValue("last_name", "Lind");
+    patient.SetValue("patient_id", "D-30");
+    ASSERT_TRUE(WriteOwnDicomExport((fs::path(folder) / "exported.dcm").string(), patient));
+}
+
+// The image types of DICOM data come from the conversion service's export-type
+// mappings, which the application sets up at start.
+class FolderScanPipelineDicom : public ::testing::Test {
+protected:
+    void SetUp() override { GetDefaultDcmDataUtils()->SetDefaultExportTypeMappings(); }
+};
+
+// DICOM files are prepared on the read threads, and their image nodes keep
+// the XML without the data set, which every copy of the XML reads from the
+// file again: the tree, with every record and image XML (read from the
+// files again) and every node's flags, is the one of reading first.
+TEST_F(FolderScanPipelineDicom, DicomFilesOfEveryMakerGiveTheTreeOfReadingFirst)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteDicomPipelineFolder(dir.Path()));
+    const std::string expected = ScanThenBuild(dir.Path());
+    EXPECT_NE(expected.find("dicom_original_data"), std::string::npos);
+    EXPECT_NE(expected.find("Lind"), std::string::npos);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
+struct TDicomFileChange {
+    const char* name;
+    // Changes the file; the reason a load then gives (empty: it loads).
+    std::function<void(const std::string& file)> change;
+    std::string reason;
+};
+
+// The image node of the folder's one file, after a scan that builds while
+// reading; the thread holds the tree.
+TRQLiteDBImage* ScanOneDicomFile(TRQLiteDBInitThread& thread, const std::string& folder)
+{
+    SetUpScan(thread, folder, 1);
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector files;
+    EXPECT_TRUE(thread.ListFiles(files));
+    thread.ReadAndBuild(files);
+    GetMainThreadInvoker().ProcessPending();
+    for (const auto& patient : thread.GetRoot()->GetPatients())
+        for (const auto& study : patient->GetStudyNodes())
+            for (const auto& series : study->GetSeriesNodes())
+                if (series->GetImageCount() > 0)
+                    return series->GetImage(0);
+    return nullptr;
+}
+
+// The image XML without the data set layers.
+std::string WithoutDataSetLayers(const tXmlTreeNodePtr& xml)
+{
+    tXmlTreeNodePtr copy(new CXmlTreeNode());
+    copy->ParseXml(xml->GetXml(), false);
+    for (const char* layer : {"dicom_data", "dicom_original_data"}) {
+        if (tXmlTreeNodePtr node = copy->GetChild(layer); node.Get()) {
+            copy->RemoveNode(node);
+        }
+    }
+    return copy->GetXml();
+}
+
+// A file changed or gone after the scan gives no data set of either file:
+// the rest of the image XML stays, and a load says why it refuses the file.
+TEST_F(FolderScanPipelineDicom, DicomFileChangedOrGoneAfterTheScanGivesNoDataSetAndIsRefused)
+{
+    const auto rewrite = [](const std::string& path) {
+        std::unique_ptr<DcmFileFormat> file = dicomtest::MakeImage(dicomtest::ImageSpec{});
+        file->getDataset()->putAndInsertString(DCM_PatientName, "Someone^Else");
+        file->getDataset()->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1143.99");
+        dicomtest::SaveFile(*file, path);
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    };
+    const TDicomFileChange changes[] = {
+        {"untouched", [](const std::string&) {}, ""},
+        {"another file written in its place", rewrite, "no longer the image listed here"},
+        {"touched", [](const std::string& path) {
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+         }, "no longer the image listed here"},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }, std::strerror(ENOENT)},
+    };
+    for (const TDicomFileChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(WriteDicomPipelineFolder(dir.Path()));
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().filename() != "own0.dcm") {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        TRQLiteDBInitThread thread;
+        TRQLiteDBImage* node = ScanOneDicomFile(thread, dir.Path());
+        ASSERT_TRUE(node);
+        const tXmlTreeNodePtr scanned = node->GetXml();
+        ASSERT_TRUE(scanned->GetChild("dicom_data").Get());
+        EXPECT_NE(scanned->GetXml().find("Lean^Ada"), std::string::npos);
+
+        c.change(node->GetFileName());
+        const tXmlTreeNodePtr now = node->GetXml();
+        if (c.reason.empty()) {
+            EXPECT_TRUE(now->GetXml() == scanned->GetXml()) << "read again, the XML differs";
+            EXPECT_TRUE(node->LoadImage(false).Get());
+            continue;
+        }
+        // Neither the data set the scan read nor the new file's.
+        EXPECT_FALSE(now->GetChild("dicom_data").Get());
+        EXPECT_FALSE(now->GetChild("dicom_original_data").Get());
+        EXPECT_TRUE(now->GetXml() == WithoutDataSetLayers(scanned)) << "the rest of the XML differs";
+        EXPECT_EQ(now->GetXml().find("Someone^Else"), std::string::npos);
+        for (const std::function<void()>& use : std::vector<std::function<void()>>{
+                 [&] { node->LoadImage(false); }, [&] { node->GetFullXml(); }}) {
+            try {
+                use();
+                ADD_FAILURE() << "no error";
+            } catch (const eExcptAnyWithDescStack& e) {
+                EXPECT_EQ(e.GetMessage(), "Image file could not be loaded.");
+                ASSERT_EQ(e.Descriptions.size(), 2u);
+                const std::string details = e.Descriptions.front().Text.GetText();
+                EXPECT_NE(details.find(node->GetFileName()), std::string::npos) << details;
+                EXPECT_NE(details.find(c.reason), std::string::npos) << details;
+            }
+        }
+    }
 }
 
 }  // namespace
