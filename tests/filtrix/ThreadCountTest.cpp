@@ -26,7 +26,9 @@ std::size_t ThreadsNow()
 }
 
 // Keeps this process to two processors, filters an image large enough for
-// the row workers and prints how many threads the process then has.
+// the row workers and prints how many threads the filter added to the
+// process (its own threads before it, a sanitizer's among them, left out):
+// the calling thread and one worker serve two processors.
 [[noreturn]] void FilterOnTwoProcessors(int first, int second)
 {
     cpu_set_t two;
@@ -35,11 +37,13 @@ std::size_t ThreadsNow()
     CPU_SET(second, &two);
     if (sched_setaffinity(0, sizeof two, &two) != 0)
         std::exit(2);
+    const std::size_t before = ThreadsNow();
     const int w = 2048, h = 1024;
     std::vector<uint16_t> image(static_cast<std::size_t>(w) * h, 1000), out(image.size());
     const std::vector<double> kernel{0, 0, 0, 0, 1, 0, 0, 0, 0};
     ApplyFilter16Bit(image.data(), out.data(), w, h, kernel.data(), 3, 3, 0, 65535, nullptr);
-    std::fprintf(stderr, "threads %zu value %u\n", ThreadsNow(), static_cast<unsigned>(out[w * 10 + 10]));
+    std::fprintf(stderr, "threads added %zu value %u\n", ThreadsNow() - before,
+                 static_cast<unsigned>(out[w * 10 + 10]));
     std::exit(0);
 }
 
@@ -59,7 +63,7 @@ TEST(ThreadCount, RowWorkersFollowTheAffinityMask)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     unsetenv("FILTRIX_THREADS");
     EXPECT_EXIT(FilterOnTwoProcessors(processors[0], processors[1]), testing::ExitedWithCode(0),
-                "threads 2 value 1000");
+                "threads added 1 value 1000");
 }
 
 }  // namespace
