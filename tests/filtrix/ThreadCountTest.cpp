@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filtrix/Filtrix.h"
@@ -37,6 +38,9 @@ std::size_t ThreadsNow()
     CPU_SET(second, &two);
     if (sched_setaffinity(0, sizeof two, &two) != 0)
         std::exit(2);
+    // A thread made and joined first, so that a sanitizer runtime that
+    // starts a thread of its own with the first one has done so.
+    std::thread([] {}).join();
     const std::size_t before = ThreadsNow();
     const int w = 2048, h = 1024;
     std::vector<uint16_t> image(static_cast<std::size_t>(w) * h, 1000), out(image.size());
