@@ -35,6 +35,7 @@
 
 #include "../support/BenchReport.h"
 #include "MrLikeFiles.h"
+#include "ScanThreadRun.h"
 
 #include "coretal/FolderListing.h"
 #include "database/LiteDBInitThread.h"
@@ -107,19 +108,7 @@ void BM_DicomFolderScan(benchmark::State& state)
 // The scan's worker thread with one reader, from the start to the tree.
 void BM_DicomFolderScanOneReader(benchmark::State& state)
 {
-    for (auto _ : state) {
-        auto thread = std::make_unique<TRQLiteDBInitThread>();
-        thread->Folder = g_folder;
-        thread->ReadThreads = 1;
-        bool finished = false;
-        thread->OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
-        thread->Resume();
-        GetMainThreadInvoker().WaitServing([&] { return finished; });
-        thread->WaitFor();
-        state.PauseTiming();
-        thread.reset();
-        state.ResumeTiming();
-    }
+    qlbench::TimeScanThread(state, g_folder, 1);
 }
 
 // A kilobyte figure of /proc/self/status.

@@ -38,6 +38,7 @@
 #include <memory>
 
 #include "../support/BenchReport.h"
+#include "ScanThreadRun.h"
 
 #include "coretal/FolderListing.h"
 #include "database/RQLiteDatabase.h"
@@ -131,19 +132,7 @@ void BM_ReadFloor(benchmark::State& state)
 // closed.
 void BM_FolderScanOneReader(benchmark::State& state)
 {
-    for (auto _ : state) {
-        auto thread = std::make_unique<TRQLiteDBInitThread>();
-        thread->Folder = g_folder;
-        thread->ReadThreads = 1;
-        bool finished = false;
-        thread->OnFinished = [&](TRQLiteDBInitThread*) { finished = true; };
-        thread->Resume();
-        GetMainThreadInvoker().WaitServing([&] { return finished; });
-        thread->WaitFor();
-        state.PauseTiming();
-        thread.reset();
-        state.ResumeTiming();
-    }
+    qlbench::TimeScanThread(state, g_folder, 1);
 }
 
 void BM_FolderScan(benchmark::State& state)
