@@ -1568,17 +1568,17 @@ tXmlTreeNodePtr LoadDicomScanXml(const char* fileName, sDicomFileContent& conten
     return UnderReadHandlers(path, [&] {
         TDicomInfoParts parts;
         ReadDicomInfoParts(path, parts);
-        content = DescribeContent(parts.File);
-        // The image XML as its text reads back (the data set's layer empty),
-        // then the data set's item put into the layer as the text's item
-        // would read, without the other makers' private groups.
-        tXmlTreeNodePtr xml(new CXmlTreeNode());
-        if (!xml->ParseXml(parts.Image->GetXml(), false))
-            return tXmlTreeNodePtr();
+        // The data set's item as the text's item would read, without the
+        // other makers' private groups; then the image XML as its text reads
+        // back (the data set's layer empty), the item put into the layer.
         tDicomNodePtr item;
         if (!DatasetToDicomXmlTreeWithout(parts.File.getDataset(), IsOtherPrivateGroupTag, parts.EmbeddedElement,
                                           parts.Embedded ? &parts.Hex : nullptr, &parts.Charset, item))
             ThrowNoDicomXml(path);
+        content = DescribeContent(parts.File);
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        if (!xml->ParseXml(parts.Image->GetXml(), false))
+            return tXmlTreeNodePtr();
         tXmlTreeNodeList* children = xml->GetChildren();
         if (!children || children->empty() || children->back()->GetName() != "dicom_data")
             return tXmlTreeNodePtr();
