@@ -129,18 +129,6 @@ bool IsBulkBinaryValue(const DcmObject& object)
     }
 }
 
-// Hands the item's elements to the sink in order: a sequence with its items
-// (each walked in turn), any other element except the pixel data and bulk
-// binary values (and, when
-// asked, the palette lookup tables that are not sequences) with its value
-// text. Texts are decoded by the item's Specific Character Set, or by the one
-// its enclosing data set hands down. The result: true when the last element
-// visited was the pixel data or an element other than a sequence; for a
-// sequence, the result of its last item, or the result before it when it
-// has none; false for an item without elements. A sink that gives its own
-// text for an element (Replaces) is handed that element without its text.
-// ownCharset, when given, is the item's character set as
-// DicomItemCharacterSet gives it.
 bool WalkResultAfter(DcmObject* object, bool result);
 
 // WalkItem's result for the item, without walking it through a sink.
@@ -167,6 +155,19 @@ bool WalkResultAfter(DcmObject* object, bool result)
     return last ? WalkItemResult(static_cast<DcmItem*>(last)) : result;
 }
 
+// Hands the item's elements to the sink in order: a sequence with its items
+// (each walked in turn), any other element except the pixel data and bulk
+// binary values (and, when
+// asked, the palette lookup tables that are not sequences) with its value
+// text. Texts are decoded by the item's Specific Character Set, or by the one
+// its enclosing data set hands down. The result: true when the last element
+// visited was the pixel data or an element other than a sequence; for a
+// sequence, the result of its last item, or the result before it when it
+// has none; false for an item without elements. A sink that gives its own
+// text for an element (Replaces) is handed that element without its text.
+// ownCharset, when given, is the item's character set as
+// DicomItemCharacterSet gives it. An element the sink leaves out (LeavesOut)
+// is not handed to it, but counts for the result as if it were.
 template <class Sink>
 bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset,
               const std::string* ownCharset = nullptr)
