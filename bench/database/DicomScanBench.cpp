@@ -184,10 +184,13 @@ int main(int argc, char** argv)
     g_folder = temp.Path();
     const std::vector<std::string> written = qlbench::WriteMrLikeFiles(g_folder, kFiles);
     // What one such file is: its size and that of the description the scan
-    // reads of it.
+    // reads of it (the image XML with the part of the data set it keeps, as
+    // text).
+    sDicomFileContent content;
+    const tXmlTreeNodePtr scanned = LoadDicomScanXml(written.front().c_str(), content);
     std::printf("MR-like DICOM file: %.1f KB, its description as the scan reads it %.1f KB\n",
                 static_cast<double>(std::filesystem::file_size(written.front())) / 1024,
-                static_cast<double>(LoadDicomInfo(written.front().c_str()).size()) / 1024);
+                static_cast<double>(scanned.Get() ? scanned->GetXml().size() : 0) / 1024);
     GetMainThreadInvoker();
     qlbench::Initialize(&argc, argv);
     const unsigned readers = ScanReaders();

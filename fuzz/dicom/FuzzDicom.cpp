@@ -1,4 +1,5 @@
-// libFuzzer harness of the DICOM loader and its header loader.
+// libFuzzer harness of the DICOM loader and its header loaders (the text and
+// the folder scan's nodes).
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
@@ -108,8 +109,25 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
+namespace {
+
+// The folder scan's read of the header as nodes beside the text's read.
+std::string LoadDicomInfoAndScanXml(const char* fileName)
+{
+    try {
+        sDicomFileContent content;
+        const tXmlTreeNodePtr xml = LoadDicomScanXml(fileName, content);
+        volatile std::size_t sink = xml.Get() ? xml->GetChildCount() : 0;
+        (void)sink;
+    } catch (...) {
+    }
+    return LoadDicomInfo(fileName);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    loaderfuzz::Run("dcm", data, size, LoadDicomImage, static_cast<std::string (*)(const char*)>(LoadDicomInfo));
+    loaderfuzz::Run("dcm", data, size, LoadDicomImage, LoadDicomInfoAndScanXml);
     return 0;
 }

@@ -617,7 +617,7 @@ void CLiteFolderHandle::Close()
 }
 
 void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport, CXmlFlatBlock* imagePart,
-                                       CLiteFolderHandle* folder)
+                                       CLiteFolderHandle* folder, bool dicomForPreparing)
 {
     if (imagePart) {
         imagePart->Reset();
@@ -637,6 +637,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         }
     } keptRoom{text};
     text.clear();
+    // A DICOM file read as nodes (dicomForPreparing).
+    bool dicomRead = false;
+    tXmlTreeNodePtr dicomXml;
     try {
         // The file's whole name (GetFileName), made in room the thread keeps.
         thread_local std::string fileName;
@@ -696,7 +699,14 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
                                "The image is listed, but cannot be shown.";
         } else {
             sDicomFileContent content;
-            text = LoadDicomInfo(fileName.c_str(), content);
+            if (dicomForPreparing) {
+                // Read as nodes, without the text, and without what the
+                // preparation does not read.
+                dicomXml = LoadDicomScanXml(fileName.c_str(), content);
+                dicomRead = true;
+            } else {
+                text = LoadDicomInfo(fileName.c_str(), content);
+            }
             file.Format = kLiteFormatDicom;
             // Only DICOM files with pixel data are images: reports, plans,
             // waveforms, presentation states, key object notes and DICOMDIRs
@@ -752,9 +762,15 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         }
         // The nodes are made only for a description read as nodes: one read
         // flat has its image node made above.
-        file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
-        const bool parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
-                                 : file.Xml->ParseXml(text, false);
+        bool parsed = false;
+        if (dicomRead) {
+            parsed = dicomXml.Get() != nullptr;
+            file.Xml = parsed ? std::move(dicomXml) : tXmlTreeNodePtr(new CXmlTreeNode());
+        } else {
+            file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
+            parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
+                          : file.Xml->ParseXml(text, false);
+        }
         if (flat && file.Export.IsEmpty()) {
             // No description kept flat: the room goes back at once.
             KeepSpareDescription(file.Export);
@@ -764,7 +780,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
             // dates; an empty description is an older file without one.
-            if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
+            if (dicomRead || text.find_first_not_of(" \t\r\n") != std::string::npos) {
                 const char* damaged = "The image description in the file is damaged; the image is shown without its data.";
                 file.Problem = file.Problem.empty() ? std::string(damaged) : file.Problem + " " + damaged;
             }
@@ -1290,8 +1306,15 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
                 // written to them (PrepareFile compacts what it prepared): the
                 // reader's lists still have room for its writes.
                 thread_local CXmlFlatBlock imagePart;
-                ReadFileInfo(file, false, true, &imagePart, &folder);
+                const std::string problem = file.Problem;
+                ReadFileInfo(file, false, true, &imagePart, &folder, true);
                 PrepareFile(file, &imagePart);
+                if (file.Kind == 1 && !file.Prepared && file.Valid && file.Xml.Get()) {
+                    // Placing does the preparation's work itself on a DICOM
+                    // file it failed on: from the whole data set.
+                    file.Problem = problem;
+                    ReadFileInfo(file, false, true, &imagePart, &folder, false);
+                }
                 if (!file.Prepared && file.Valid && file.Xml.Get()) {
                     CompactChildLists(*file.Xml);
                 }

@@ -229,8 +229,13 @@ public:
     // The file's size and time (ListedSize, ListedModifiedNs) are those of
     // the file as it is read. `folder` (where given) opens the file's folder,
     // in which the file is then opened by name.
+    // `dicomForPreparing`: a DICOM file is read for PrepareFile only
+    // (LoadDicomScanXml): its data set layer lacks what the preparation does
+    // not read, so a file it is not prepared from is to be read again
+    // without it.
     void ReadFileInfo(TRQLiteDBFile& file, bool compact, bool flatExport = false,
-                      CXmlFlatBlock* imagePart = nullptr, CLiteFolderHandle* folder = nullptr);
+                      CXmlFlatBlock* imagePart = nullptr, CLiteFolderHandle* folder = nullptr,
+                      bool dicomForPreparing = false);
     void ClassifyFile(TRQLiteDBFile& file);
     // The part of placing a read file that needs nothing from the tree, done
     // ahead on the read thread; touches nothing but the file.

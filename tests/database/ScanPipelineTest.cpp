@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+
 #include "ScanHelpers.h"
 #include "coretal/Exceptions.h"
 #include "database/LiteDBInitThread.h"
@@ -26,6 +29,7 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "support/dicom/DicomFixtures.h"
 #include "image/ImageD32.h"
+#include "image/dicom/ImageDcm.h"
 #include "image/XmlChildren.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/SeriesInfo.h"
@@ -79,6 +83,8 @@ std::string DumpPipelineXml(const tXmlTreeNodePtr& node) { return DumpPipelineXm
 // The whole tree as text. GUIDs and UIDs the scan makes anew differ from run
 // to run: each is replaced by the place of its first use, so that links
 // between records still have to agree.
+std::string WithMadeIdsByPlace(const std::string& out);
+
 std::string DumpPipelineTree(TRQLiteDBRoot& root)
 {
     std::string out;
@@ -107,6 +113,13 @@ std::string DumpPipelineTree(TRQLiteDBRoot& root)
         }
         out += "\n";
     }
+    return WithMadeIdsByPlace(out);
+}
+
+// GUIDs and UIDs made anew replaced by the place of their first use; patient
+// IDs made from the clock named as such.
+std::string WithMadeIdsByPlace(const std::string& out)
+{
     const std::regex made(
         "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|1\\.2\\.999\\.[0-9.]+");
     std::map<std::string, std::string> places;
@@ -1239,6 +1252,273 @@ TEST_F(FolderScanPipelineDicom, DicomFilesOfEveryMakerGiveTheTreeOfReadingFirst)
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(ScanWhileBuilding(dir.Path(), threads), expected);
+    }
+}
+
+// DICOM files whose scan read matters: other makers' private groups (long
+// values, nested private sequences, private elements in a standard
+// sequence's items), specific character sets, this program's export with
+// its image XML, several frames, no pixel data, a directory, pixel data no
+// decoder here reads, values longer than the header read loads, and a
+// private sequence after the pixel data that ends in an empty item (which
+// gives no data set XML).
+struct TScanReadCase {
+    const char* name;
+    std::function<void(const std::string& path)> write;
+};
+
+void PutPrivateSequence(DcmItem& data, std::uint16_t group, const std::string& creator, int items)
+{
+    data.putAndInsertString(DcmTagKey(group, 0x0010), creator.c_str());
+    auto* sequence = new DcmSequenceOfItems(DcmTag(DcmTagKey(group, 0x1001), DcmVR(EVR_SQ)));
+    for (int i = 0; i < items; ++i) {
+        auto* item = new DcmItem();
+        if (i + 1 < items || items == 1) {
+            item->putAndInsertString(DcmTagKey(group, 0x0010), creator.c_str());
+            item->putAndInsertString(DcmTag(DcmTagKey(group, 0x1002), DcmVR(EVR_LO)), ("inner " + std::to_string(i)).c_str());
+        }
+        sequence->append(item);
+    }
+    ASSERT_TRUE(data.insert(sequence, true).good());
+}
+
+std::vector<TScanReadCase> ScanReadCases()
+{
+    using dicomtest::ImageSpec;
+    const auto image = [](const std::string& id) {
+        ImageSpec spec;
+        spec.sopInstanceUid = "1.2.826.0.1.3680043.2.1143.90." + id;
+        std::unique_ptr<DcmFileFormat> file = dicomtest::MakeImage(spec);
+        file->getDataset()->putAndInsertString(DCM_PatientName, ("Read^Case" + id).c_str());
+        file->getDataset()->putAndInsertString(DCM_PatientID, ("RC" + id).c_str());
+        file->getDataset()->putAndInsertString(DCM_Modality, "MR");
+        return file;
+    };
+    return {
+        {"other makers' private groups",
+         [image](const std::string& path) {
+             auto file = image("1");
+             DcmDataset& data = *file->getDataset();
+             dicomtest::AddPrivateBlock(data, 0x0019, 0x10, "MAKER MR HEADER", std::string(3000, 'h'));
+             dicomtest::AddPrivateBlock(data, 0x0029, 0x11, "MAKER CSA HEADER", std::string(900, 'c'));
+             data.putAndInsertString(DcmTag(DcmTagKey(0x0029, 0x1120), DcmVR(EVR_LT)), std::string(2000, 't').c_str());
+             PutPrivateSequence(data, 0x0051, "MAKER SEQUENCE", 3);
+             dicomtest::AddSequence(data, DCM_ReferencedImageSequence, 2, [](DcmItem& item, int n) {
+                 item.putAndInsertString(DCM_ReferencedSOPInstanceUID, ("1.2.3.4." + std::to_string(n)).c_str());
+                 dicomtest::AddPrivateBlock(item, 0x0021, 0x10, "MAKER ITEM", "ab");
+             });
+             // A block in the program's own group under another creator.
+             dicomtest::AddPrivateBlock(data, 0x000D, 0x20, "SOME OTHER CREATOR", "xy");
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"Latin-1 character set",
+         [image](const std::string& path) {
+             auto file = image("2");
+             DcmDataset& data = *file->getDataset();
+             data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+             data.putAndInsertString(DCM_PatientName, "M\xFCller^J\xF6rg");
+             data.putAndInsertString(DCM_StudyDescription, "Kiefer \xE4u\xDF" "ere");
+             data.putAndInsertString(DcmTagKey(0x0009, 0x0010), "MAKER LATIN");
+             data.putAndInsertString(DcmTag(DcmTagKey(0x0009, 0x1001), DcmVR(EVR_LO)), "Gr\xF6\xDF" "e");
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"UTF-8 character set",
+         [image](const std::string& path) {
+             auto file = image("3");
+             DcmDataset& data = *file->getDataset();
+             data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+             data.putAndInsertString(DCM_PatientName, "\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E");
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"this program's export",
+         [](const std::string& path) {
+             CPatient patient{CGuid(std::string("5d4c3b2a-1f0e-4d9c-8b7a-6a5b4c3d2e1f"))};
+             patient.SetValue("last_name", "Export");
+             patient.SetValue("patient_id", "EX-1");
+             ASSERT_TRUE(WriteOwnDicomExport(path, patient));
+         }},
+        {"several frames",
+         [](const std::string& path) {
+             ImageSpec spec;
+             spec.frames = 3;
+             spec.sopInstanceUid = "1.2.826.0.1.3680043.2.1143.90.4";
+             auto file = dicomtest::MakeImage(spec);
+             file->getDataset()->putAndInsertString(DCM_NumberOfFrames, "3");
+             dicomtest::AddPrivateBlock(*file->getDataset(), 0x0043, 0x10, "MAKER CT", std::string(64, 'f'));
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"no pixel data",
+         [image](const std::string& path) {
+             auto file = image("5");
+             file->getDataset()->findAndDeleteElement(DCM_PixelData);
+             dicomtest::AddPrivateBlock(*file->getDataset(), 0x0019, 0x10, "MAKER", "zz");
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"directory records",
+         [image](const std::string& path) {
+             auto file = image("6");
+             dicomtest::AddSequence(*file->getDataset(), DCM_DirectoryRecordSequence, 1, [](DcmItem& item, int) {
+                 item.putAndInsertString(DCM_DirectoryRecordType, "PATIENT");
+             });
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"pixel data no decoder reads",
+         [image](const std::string& path) {
+             auto file = image("7");
+             DcmDataset& data = *file->getDataset();
+             auto* pixelData = new DcmPixelData(DCM_PixelData);
+             auto* sequence = new DcmPixelSequence(DcmTag(DCM_PixelData, EVR_OB));
+             sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+             auto* fragment = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+             const Uint8 codestream[] = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00};
+             fragment->putUint8Array(codestream, sizeof codestream);
+             sequence->insert(fragment);
+             pixelData->putOriginalRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence);
+             data.insert(pixelData, true);
+             dicomtest::AddPrivateBlock(data, 0x0019, 0x10, "MAKER", "zz");
+             dicomtest::SaveFile(*file, path, EXS_JPEG2000LosslessOnly);
+         }},
+        {"values longer than the header read loads",
+         [image](const std::string& path) {
+             auto file = image("8");
+             DcmDataset& data = *file->getDataset();
+             data.putAndInsertString(DCM_ImageComments, std::string(9000, 'i').c_str());
+             data.putAndInsertString(DCM_StudyDescription, std::string(60, 'd').c_str());
+             dicomtest::AddPrivateBlock(data, 0x0029, 0x10, "MAKER BLOB", std::string(20000, 'b'));
+             data.putAndInsertString(DcmTag(DcmTagKey(0x0029, 0x1001), DcmVR(EVR_UT)), std::string(12000, 'u').c_str());
+             dicomtest::SaveFile(*file, path);
+         }},
+        {"private sequence after the pixel data ending in an empty item",
+         [image](const std::string& path) {
+             auto file = image("9");
+             PutPrivateSequence(*file->getDataset(), 0x7FE1, "MAKER TRAILER", 2);
+             dicomtest::SaveFile(*file, path);
+         }},
+    };
+}
+
+// What the read thread hands on to placing of a file read and prepared as
+// the scan does, the file read as the preparation needs it or whole: every
+// field placing takes, with every node's flags.
+std::string DumpPreparedFile(const std::string& folder, const std::string& name, bool forPreparing)
+{
+    TRQLiteDBInitThread thread;
+    CLiteFolderHandle handle;
+    CXmlFlatBlock imagePart;
+    TRQLiteDBFile file;
+    file.Path = folder + "/";
+    file.Name = name;
+    thread.ReadFileInfo(file, false, true, &imagePart, &handle, forPreparing);
+    thread.PrepareFile(file, &imagePart);
+    if (!file.Prepared && file.Valid && file.Xml.Get()) {
+        CompactChildLists(*file.Xml);
+    }
+    std::string out = "valid " + std::to_string(file.Valid) + " format " + std::to_string(file.Format) + " kind " +
+                      std::to_string(file.Kind) + " prepared " + std::to_string(file.Prepared) + "\nproblem " +
+                      file.Problem + "\nxml\n" + DumpPipelineXml(file.Xml);
+    out += "image packed " + std::to_string(file.PreparedImage.Packed) + " single " +
+           std::to_string(file.PreparedImage.SingleFrame) + " text " + std::to_string(file.HasPreparedText) +
+           " modality " + std::to_string(file.PreparedImageModality) + "\n" +
+           (file.PreparedImage.Packed ? DumpPipelineXml(CXmlTreeNode::Unpack(file.PreparedImage.Data))
+                                      : file.PreparedImage.Data + "\n");
+    out += "series " + file.PreparedSeriesGuid.GetString() + "\n" + DumpPipelineXml(file.PreparedSeriesInfo);
+    if (const std::shared_ptr<TRQLiteDicomPrepared>& dicom = file.PreparedDicom) {
+        out += "lean " + std::to_string(dicom->Lean) + " identity " + dicom->Layers.Identity + " at " +
+               std::to_string(dicom->Layers.DataAt) + " " + std::to_string(dicom->Layers.OriginalAt) + "\n";
+        out += "patient\n" + DumpPipelineXml(dicom->Patient.Get() ? &dicom->Patient->GetXmlNode() : nullptr);
+        out += "study\n" + DumpPipelineXml(dicom->Study.Get() ? &dicom->Study->GetXmlNode() : nullptr);
+    }
+    return WithMadeIdsByPlace(out);
+}
+
+// The scan reads a DICOM file it prepares as nodes, without what the
+// preparation does not read: what it hands on is what reading the whole
+// description gives, file by file.
+TEST_F(FolderScanPipelineDicom, DicomFileReadForPreparingGivesWhatTheWholeDescriptionGives)
+{
+    TempDir dir;
+    int n = 0;
+    for (const TScanReadCase& c : ScanReadCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "case" + std::to_string(++n) + ".dcm";
+        ASSERT_NO_FATAL_FAILURE(c.write(dir.Path() + "/" + name));
+        const std::string whole = DumpPreparedFile(dir.Path(), name, false);
+        EXPECT_EQ(DumpPreparedFile(dir.Path(), name, true), whole);
+        // The cases are what they are meant to be.
+        const std::string what = c.name;
+        if (what == "no pixel data" || what == "directory records" ||
+            what == "private sequence after the pixel data ending in an empty item") {
+            EXPECT_NE(whole.find("valid 0"), std::string::npos) << whole;
+        } else {
+            EXPECT_NE(whole.find("prepared 1"), std::string::npos) << whole;
+            EXPECT_NE(whole.find("lean 1"), std::string::npos) << whole;
+        }
+        if (what == "pixel data no decoder reads") {
+            EXPECT_NE(whole.find("which this program cannot decode"), std::string::npos) << whole;
+        }
+        if (what == "private sequence after the pixel data ending in an empty item") {
+            EXPECT_NE(whole.find("Could not create dicom xml"), std::string::npos) << whole;
+        }
+        if (what == "this program's export") {
+            EXPECT_NE(whole.find("Export"), std::string::npos) << whole;
+        }
+        if (what == "Latin-1 character set") {
+            EXPECT_NE(whole.find("M\xC3\xBCller"), std::string::npos) << whole;
+        }
+    }
+}
+
+// The data set the scan's read keeps is the whole description's, less the
+// top-level elements of other makers' private groups.
+TEST_F(FolderScanPipelineDicom, DicomScanReadIsTheWholeDescriptionLessOtherMakersPrivateGroups)
+{
+    TempDir dir;
+    int n = 0;
+    for (const TScanReadCase& c : ScanReadCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + "/case" + std::to_string(++n) + ".dcm";
+        ASSERT_NO_FATAL_FAILURE(c.write(path));
+        sDicomFileContent wholeContent, scanContent;
+        std::string text;
+        tXmlTreeNodePtr scanned;
+        std::string wholeError = "none", scanError = "none";
+        try {
+            text = LoadDicomInfo(path.c_str(), wholeContent);
+        } catch (const eExcptAny& e) {
+            wholeError = e.GetMessage();
+        }
+        try {
+            scanned = LoadDicomScanXml(path.c_str(), scanContent);
+        } catch (const eExcptAny& e) {
+            scanError = e.GetMessage();
+        }
+        EXPECT_EQ(scanError, wholeError);
+        EXPECT_EQ(scanContent.pixelData, wholeContent.pixelData);
+        EXPECT_EQ(scanContent.directory, wholeContent.directory);
+        EXPECT_EQ(scanContent.undecodable, wholeContent.undecodable);
+        if (wholeError != "none") {
+            continue;
+        }
+        ASSERT_TRUE(scanned.Get());
+        tXmlTreeNodePtr expected(new CXmlTreeNode());
+        ASSERT_TRUE(expected->ParseXml(text, false));
+        const tXmlTreeNodePtr item = expected->GetChild("dicom_data")->GetChild("dicom_item");
+        ASSERT_TRUE(item.Get());
+        std::size_t left = 0;
+        for (std::size_t i = item->GetChildCount(); i-- > 0;) {
+            const tXmlTreeNodePtr child = (*item->GetChildren())[i];
+            const std::string number =
+                child->GetAttributes() ? child->AttributeValue("group") : child->GetAttributeChildValue("group");
+            const long group = std::strtol(number.c_str(), nullptr, 16);
+            if ((group & 1) != 0 && group != 0x000D) {
+                item->RemoveNode(child);
+                ++left;
+            }
+        }
+        if (std::string(c.name) == "other makers' private groups") {
+            EXPECT_GT(left, 5u);
+        }
+        EXPECT_TRUE(scanned->GetXml() == expected->GetXml()) << scanned->GetXml() << "\n---\n" << expected->GetXml();
     }
 }
 

@@ -129,6 +129,32 @@ bool IsBulkBinaryValue(const DcmObject& object)
     }
 }
 
+bool WalkResultAfter(DcmObject* object, bool result);
+
+// WalkItem's result for the item, without walking it through a sink.
+bool WalkItemResult(DcmItem* item)
+{
+    bool result = false;
+    for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
+         object = item->nextInContainer(object))
+        result = WalkResultAfter(object, result);
+    return result;
+}
+
+// WalkItem's result once it has visited the object, `result` the one before
+// it: a sequence gives the result of its last item (the items before it
+// are overruled), or leaves the result as it was without items.
+bool WalkResultAfter(DcmObject* object, bool result)
+{
+    if (object->getTag() == DCM_PixelData || object->ident() != EVR_SQ)
+        return true;
+    DcmObject* last = nullptr;
+    auto* sequence = static_cast<DcmSequenceOfItems*>(object);
+    for (DcmObject* child = sequence->nextInContainer(nullptr); child; child = sequence->nextInContainer(child))
+        last = child;
+    return last ? WalkItemResult(static_cast<DcmItem*>(last)) : result;
+}
+
 // Hands the item's elements to the sink in order: a sequence with its items
 // (each walked in turn), any other element except the pixel data and bulk
 // binary values (and, when
@@ -140,7 +166,8 @@ bool IsBulkBinaryValue(const DcmObject& object)
 // has none; false for an item without elements. A sink that gives its own
 // text for an element (Replaces) is handed that element without its text.
 // ownCharset, when given, is the item's character set as
-// DicomItemCharacterSet gives it.
+// DicomItemCharacterSet gives it. An element the sink leaves out (LeavesOut)
+// is not handed to it, but counts for the result as if it were.
 template <class Sink>
 bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string& inheritedCharset,
               const std::string* ownCharset = nullptr)
@@ -151,6 +178,11 @@ bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string
     for (DcmObject* object = item ? item->nextInContainer(nullptr) : nullptr; object;
          object = item->nextInContainer(object)) {
         const DcmTagKey tag = object->getTag();
+        // An element the sink leaves out counts as the walk would count it.
+        if (sink.LeavesOut(tag)) {
+            result = WalkResultAfter(object, result);
+            continue;
+        }
         if (tag == DCM_PixelData) {
             result = true;
             continue;
@@ -184,10 +216,19 @@ bool WalkItem(DcmItem* item, Sink& sink, bool skipPaletteLuts, const std::string
 }
 
 // Builds the nodes: a dicom_sequence with its dicom_items for a sequence, a
-// dicom_tag for any other element, below the node the walk starts in.
+// dicom_tag for any other element, below the node the walk starts in. The
+// elements of the walk's own level that `leaveOut` names are left out, and
+// one element's text can be given in place of its own.
 class NodeSink {
 public:
-    NodeSink(const tDicomNodePtr& node, tDicomProgress progress) : Progress(std::move(progress)) { Nodes.push_back(node); }
+    NodeSink(const tDicomNodePtr& node, tDicomProgress progress, bool (*leaveOut)(const DcmTagKey&) = nullptr,
+             const DcmElement* replaced = nullptr, const std::string* replacement = nullptr)
+        : Progress(std::move(progress)), LeaveOut(leaveOut), Replaced(replaced), Replacement(replacement)
+    {
+        Nodes.push_back(node);
+    }
+
+    bool LeavesOut(const DcmTagKey& tag) const { return LeaveOut && Nodes.size() == 1 && LeaveOut(tag); }
 
     void OpenSequence(const DcmTagKey& tag)
     {
@@ -209,16 +250,19 @@ public:
     }
     void CloseItem() { Nodes.pop_back(); }
     void CloseSequence() { Nodes.pop_back(); }
-    bool Replaces(const DcmObject*) const { return false; }
-    void Element(const DcmObject*, const DcmTagKey& tag, std::uint8_t vr, std::string text)
+    bool Replaces(const DcmObject* object) const { return Replacement && object == Replaced; }
+    void Element(const DcmObject* object, const DcmTagKey& tag, std::uint8_t vr, std::string text)
     {
         static const std::string kTagName = "dicom_tag";
         const tDicomNodePtr& tagNode = AppendTagChild(Nodes.back(), kTagName, tag, vr, IsStandardVrCode(vr));
-        tagNode->SetCDataText(text);
+        tagNode->SetCDataText(Replaces(object) ? *Replacement : text);
     }
 
 private:
     tDicomProgress Progress;
+    bool (*LeaveOut)(const DcmTagKey&);
+    const DcmElement* Replaced;
+    const std::string* Replacement;
     std::vector<tDicomNodePtr> Nodes;
 };
 
@@ -258,6 +302,7 @@ public:
         Open.push_back(Level{true, false});
     }
     void CloseSequence() { Close("</dicom_sequence>"); }
+    bool LeavesOut(const DcmTagKey&) const { return false; }
     bool Replaces(const DcmObject* object) const { return Replacement && object == Replaced; }
     void Element(const DcmObject* object, const DcmTagKey& tag, std::uint8_t vr, std::string text)
     {
@@ -391,6 +436,15 @@ bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXml
     // while it is built.
     result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
     return AppendItemNodes(item, progress, result, true, std::string());
+}
+
+bool DatasetToDicomXmlTreeWithout(DcmItem* item, bool (*leaveOut)(const DcmTagKey&), const DcmElement* replaced,
+                                  const std::string* replacement, const std::string* charset,
+                                  CSafePtr<CXmlTreeNode>& result)
+{
+    result = tDicomNodePtr(new CXmlTreeNode("dicom_item"));
+    NodeSink sink(result, nullptr, leaveOut, replaced, replacement);
+    return WalkItem(item, sink, true, std::string(), charset);
 }
 
 bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progress, CSafePtr<CXmlTreeNode> node)

@@ -37,6 +37,15 @@ bool DatasetToDicomXml(DcmItem* item, std::string& xmlText, tDicomProgress progr
 // dicom_item in result. Saves the loaders writing and parsing the text again.
 bool DatasetToDicomXmlTree(DcmItem* item, tDicomProgress progress, CSafePtr<CXmlTreeNode>& result);
 
+// The tree DatasetToDicomXmlTree builds, without the elements of the item's
+// own level for which leaveOut is true (their sequences' items are not
+// walked either). replaced, replacement and charset as for
+// AppendDicomItemXml. The result is DatasetToDicomXmlTree's for the whole
+// item.
+bool DatasetToDicomXmlTreeWithout(DcmItem* item, bool (*leaveOut)(const DcmTagKey&), const DcmElement* replaced,
+                                  const std::string* replacement, const std::string* charset,
+                                  CSafePtr<CXmlTreeNode>& result);
+
 // Appends the XML text that GetXml writes for the tree DatasetToDicomXmlTree
 // builds, without building it: the dicom_item opens at the place the output
 // has reached, and indent is its own indentation (its lines start with it).

@@ -1484,6 +1484,53 @@ std::string LoadDicomInfo(const char* fileName)
     return LoadDicomInfo(fileName, content);
 }
 
+namespace {
+
+// What LoadDicomInfo's text is made of: the file read, the embedded image
+// XML (or a new image element) without its saved orientation and frame
+// count, and the embedded element with the hexadecimal text of that XML,
+// which stands for its own text in the dicom_data.
+struct TDicomInfoParts {
+    DcmFileFormat File{new TOverlayGroupDataset, OFFalse};
+    std::string Charset;
+    DcmElement* EmbeddedElement = nullptr;
+    bool Embedded = false;
+    tDicomNodePtr Image;
+    std::string Hex;
+};
+
+void ReadDicomInfoParts(const std::string& path, TDicomInfoParts& parts)
+{
+    LoadDicomDataSet(path, parts.File);
+    DcmDataset* data = parts.File.getDataset();
+    parts.Charset = DicomItemCharacterSet(*data, std::string());
+    parts.EmbeddedElement = FindEmbeddedXmlElement(*data, parts.Charset);
+    const tDicomNodePtr embedded =
+        parts.EmbeddedElement ? ParseEmbeddedXmlElement(parts.EmbeddedElement, parts.Charset) : tDicomNodePtr();
+    parts.Embedded = embedded.IsValid();
+    // The embedded element then holds the XML it gave, as hexadecimal text.
+    parts.Image = parts.Embedded ? embedded : tDicomNodePtr(new CXmlTreeNode("image"));
+    if (parts.Embedded)
+        parts.Hex = HexOfXml(parts.Image);
+    tDicomNodePtr general = parts.Image->GetChild("general", 0);
+    if (general.IsValid()) {
+        RemoveAttributeChild(general, "saved_orientation");
+        RemoveAttributeChild(general, "saved_frames");
+    }
+    // The data set's layer is the last child of the root.
+    parts.Image->AppendChild("dicom_data");
+}
+
+// The top-level elements the scan's read leaves out of the data set: those
+// of private groups other than the program's own (0x000D), which nothing the
+// scan makes of the data set reads.
+bool IsOtherPrivateGroupTag(const DcmTagKey& tag)
+{
+    return (tag.getGroup() & 1) != 0 && tag.getGroup() != 0x000D;
+}
+
+}  // namespace
+
 std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
 {
     const std::string path = fileName ? fileName : "";
@@ -1492,39 +1539,50 @@ std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content)
         // dicom_data appended: the image XML as a tree, the dicom_data written
         // straight from the data set into the place the tree's writer leaves
         // for it (no tree of the data set is built, searched and dropped).
-        DcmFileFormat file{new TOverlayGroupDataset, OFFalse};
-        LoadDicomDataSet(path, file);
-        DcmDataset* data = file.getDataset();
-        const std::string charset = DicomItemCharacterSet(*data, std::string());
-        DcmElement* embeddedElement = FindEmbeddedXmlElement(*data, charset);
-        const tDicomNodePtr embedded =
-            embeddedElement ? ParseEmbeddedXmlElement(embeddedElement, charset) : tDicomNodePtr();
-        // The embedded element then holds the XML it gave, as hexadecimal text.
-        const tDicomNodePtr result = embedded.IsValid() ? embedded : tDicomNodePtr(new CXmlTreeNode("image"));
-        const std::string hex = embedded.IsValid() ? HexOfXml(result) : std::string();
-        tDicomNodePtr general = result->GetChild("general", 0);
-        if (general.IsValid()) {
-            RemoveAttributeChild(general, "saved_orientation");
-            RemoveAttributeChild(general, "saved_frames");
-        }
+        TDicomInfoParts parts;
+        ReadDicomInfoParts(path, parts);
         // The last child of the root: its empty element is the last one in
         // the text (anything after it closes the root). The dicom_data is
         // written there into the tree's own text.
         static const std::string kPlace = "<dicom_data/>";
         static const std::string kItemIndent = "    ";
-        result->AppendChild("dicom_data");
-        std::string xml = result->GetXml();
+        std::string xml = parts.Image->GetXml();
         const std::size_t place = xml.rfind(kPlace);
         const std::string closing = xml.substr(place + kPlace.size());
         xml.resize(place);
         xml += "<dicom_data>\n";
         xml += kItemIndent;
-        if (!AppendDicomItemXml(data, xml, kItemIndent, embeddedElement, embedded.IsValid() ? &hex : nullptr,
-                                &charset))
+        if (!AppendDicomItemXml(parts.File.getDataset(), xml, kItemIndent, parts.EmbeddedElement,
+                                parts.Embedded ? &parts.Hex : nullptr, &parts.Charset))
             ThrowNoDicomXml(path);
         xml += "\n  </dicom_data>";
         xml += closing;
-        content = DescribeContent(file);
+        content = DescribeContent(parts.File);
+        return xml;
+    });
+}
+
+tXmlTreeNodePtr LoadDicomScanXml(const char* fileName, sDicomFileContent& content)
+{
+    const std::string path = fileName ? fileName : "";
+    return UnderReadHandlers(path, [&] {
+        TDicomInfoParts parts;
+        ReadDicomInfoParts(path, parts);
+        // The data set's item as the text's item would read, without the
+        // other makers' private groups; then the image XML as its text reads
+        // back (the data set's layer empty), the item put into the layer.
+        tDicomNodePtr item;
+        if (!DatasetToDicomXmlTreeWithout(parts.File.getDataset(), IsOtherPrivateGroupTag, parts.EmbeddedElement,
+                                          parts.Embedded ? &parts.Hex : nullptr, &parts.Charset, item))
+            ThrowNoDicomXml(path);
+        content = DescribeContent(parts.File);
+        tXmlTreeNodePtr xml(new CXmlTreeNode());
+        if (!xml->ParseXml(parts.Image->GetXml(), false))
+            return tXmlTreeNodePtr();
+        tXmlTreeNodeList* children = xml->GetChildren();
+        if (!children || children->empty() || children->back()->GetName() != "dicom_data")
+            return tXmlTreeNodePtr();
+        children->back()->AppendNode(item);
         return xml;
     });
 }

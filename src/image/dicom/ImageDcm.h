@@ -52,6 +52,12 @@ struct sDicomFileContent {
 };
 // LoadDicomInfo that also tells what the file holds.
 std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content);
+// What the folder scan reads of a DICOM file: the image XML that parsing
+// LoadDicomInfo's text gives, except that the data set's item in its
+// dicom_data holds no top-level element of a private group other than the
+// program's own (0x000D). Throws where LoadDicomInfo throws; null where its
+// text would not parse.
+tXmlTreeNodePtr LoadDicomScanXml(const char* fileName, sDicomFileContent& content);
 
 // Saves an image whose XML carries dicom_data as a DICOM Part 10 file in
 // explicit VR little endian; the image XML travels in the program's private
