@@ -53,6 +53,13 @@ void SumsPlain(const T* const* in, const double* weights, int taps, int width, d
 typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
+// Four words widened to doubles.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline Double4 WidenFourWords(const uint16_t* p)
+{
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return (Double4)_mm256_cvtepi32_pd(_mm_cvtepu16_epi32(words));
+}
+
 // A vector of narrow values widened to doubles. Words go by way of 32-bit
 // integers, one instruction a step (exact either way): the compiler makes a
 // direct conversion of unsigned words one value at a time. The AVX2 form
@@ -63,12 +70,12 @@ template <class V, class T>
     constexpr int L = sizeof(V) / sizeof(double);
     if constexpr (std::is_same_v<T, uint16_t> && (L == 4 || L == 8))
     {
-        for (int half = 0; half < L; half += 4)
-        {
-            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + half));
-            const __m256d d = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(words));
-            std::memcpy(reinterpret_cast<char*>(&v) + half * sizeof(double), &d, sizeof d);
-        }
+        // The halves of a wider vector are joined in registers: stored to
+        // memory one by one and read back whole, each read waits for both.
+        if constexpr (L == 4)
+            v = WidenFourWords(p);
+        else
+            v = __builtin_shufflevector(WidenFourWords(p), WidenFourWords(p + 4), 0, 1, 2, 3, 4, 5, 6, 7);
     }
     else
     {
@@ -95,9 +102,7 @@ template <class V, class T>
         for (int k = 0; k < taps; ++k)
         {
             const T* p = in[k] + x;
-            V w;
-            for (int i = 0; i < L; ++i)
-                w[i] = weights[k];
+            const V w = weights[k] - V{};
             V v0, v1, v2, v3;
             if constexpr (std::is_same_v<T, double>)
             {
