@@ -326,11 +326,19 @@ TEST(PatientSearchWindow, ItsListShowsTheSearchRowsAsTheViewAsksForThem)
     // The first row is selected; the second is painted with its text.
     EXPECT_EQ(SelectedSearchRows(list), std::vector<int>({0}));
     EXPECT_EQ(list->currentIndex().row(), 0);
-    QImage shot = qttest::GrabImage(list->viewport());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
     const QRect second = list->visualRect(rows->index(1, pscLastName));
     ASSERT_TRUE(list->viewport()->rect().intersects(second));
-    const QRect text = DarkPixels(shot, second);
-    EXPECT_GT(text.width(), QFontMetrics(list->font()).horizontalAdvance("Name0001") / 2);
+    const int textWidth = QFontMetrics(list->font()).horizontalAdvance("Name0001");
+    QRect text;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = DarkPixels(qttest::GrabImage(list->viewport()), second);
+            return text.width() > textWidth / 2;
+        },
+        20000))
+        << text.width() << " of " << textWidth;
+    EXPECT_LE(text.width(), textWidth + 2);
     EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(rows->index(1999, pscLastName))));
 
     // The model's selection shows in the view, scrolled into sight.
@@ -382,7 +390,7 @@ TEST(PatientSearchWindow, AnEmptyListPaintsWhyItIsEmpty)
     TFormPatientSearch form(f.search);
     form.resize(609, 510);
     form.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
     QTreeView* list = form.ListView();
     QWidget* viewport = list->viewport();
     const QFontMetrics metrics(viewport->font());
@@ -402,9 +410,17 @@ TEST(PatientSearchWindow, AnEmptyListPaintsWhyItIsEmpty)
             form.ButtonSearch()->click();
         }
         ASSERT_EQ(list->model()->rowCount(), 0);
-        QImage shot = qttest::GrabImage(viewport);
-        const QRect text = DarkPixels(shot, line);
-        ASSERT_FALSE(text.isEmpty()) << c.text;
+        // The text shows once the window's first layout has settled.
+        QImage shot;
+        QRect text;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                shot = qttest::GrabImage(viewport);
+                text = DarkPixels(shot, line);
+                return !text.isEmpty();
+            },
+            20000))
+            << c.text;
         EXPECT_NEAR(text.left(), 2, 3) << c.text;
         EXPECT_NEAR(text.right(), 2 + metrics.horizontalAdvance(c.text), 5) << c.text;
         EXPECT_GE(text.top(), 20) << c.text;
