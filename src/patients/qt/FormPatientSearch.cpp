@@ -8,12 +8,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QItemSelectionModel>
 #include <QTreeView>
 
 #include "controls/qt/DateEdits.h"
@@ -73,7 +73,7 @@ public:
         if (!patient.Get()) {
             return {};
         }
-        return ToQString(PatientRowTexts(*patient, idChoice_, search_.Translate)[index.column()]);
+        return ToQString(PatientRowText(*patient, index.column(), idChoice_, search_.Translate));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
