@@ -381,7 +381,28 @@ TEST(PatientSearchWindow, ItsListShowsTheSearchRowsAsTheViewAsksForThem)
     EXPECT_EQ(SelectedSearchRows(list), std::vector<int>({0}));
     EXPECT_EQ(form.Model().GetSelectedRow(), 0);
     EXPECT_EQ(form.Model().GetSelectedPatient().Get(), f.hits[0].Get());  // Name0002
-    form.close();
+
+    // While the list has the focus, Open is the default button.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 20000));
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 20000));
+    EXPECT_TRUE(form.ButtonOpen()->isDefault());
+    EXPECT_FALSE(form.ButtonSearch()->isDefault());
+    form.EditLastName()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.EditLastName()->hasFocus(); }, 20000));
+    EXPECT_FALSE(form.ButtonOpen()->isDefault());
+    EXPECT_TRUE(form.ButtonSearch()->isDefault());
+
+    // A click on a row selects it, a double click opens its patient.
+    const QRect third = list->visualRect(rows->index(2, pscFirstName));
+    // (As a user's: the first click, then the second press as the double click.)
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(form.Model().GetSelectedRow(), 2);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(form.GetModalResult(), rqsmOK);
+    EXPECT_EQ(f.search.Patient.Get(), f.hits[2].Get());  // Name0000
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(PatientSearchWindow, AnEmptyListPaintsWhyItIsEmpty)
