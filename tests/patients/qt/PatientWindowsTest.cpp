@@ -276,7 +276,7 @@ struct CSearchViewFixture {
             success = true;
         };
     }
-    // "Name0000".. in reverse order, so that the list's order is its own.
+    // "Name0000".. handed over in reverse, so that the shown order is the sort's.
     void MakeHits(int count)
     {
         hits.clear();
