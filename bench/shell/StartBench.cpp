@@ -32,7 +32,8 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -182,7 +183,7 @@ bool StartToFirstScreen(const std::string& folder, const std::function<void()>& 
                 search->ListView()->viewport()->installEventFilter(&counter);
             }
             // A paint of the list since it holds its rows.
-            if (search->ListView()->topLevelItemCount() == 0) {
+            if (search->ListView()->model()->rowCount() == 0) {
                 counter.Paints = 0;
             } else if (counter.Paints > 0) {
                 shown = true;

@@ -111,28 +111,51 @@ int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool as
     return Sign(CompareChain(a, b, column, ascending, idChoice, marks));
 }
 
+std::string PatientRowText(const CPatient& patient, int column, int idChoice,
+                           const std::function<std::string(const std::string&)>& translate)
+{
+    if (IsUnknown(patient)) {
+        if (column != pscLastName) {
+            return {};
+        }
+        return translate ? translate("Unknown patient") : std::string("Unknown patient");
+    }
+    switch (column) {
+    case pscLastName: {
+        std::string text = patient.GetLastName();
+        if (!patient.GetNameSuffix().empty()) {
+            text += ", " + patient.GetNameSuffix();
+        }
+        return text;
+    }
+    case pscFirstName: {
+        std::string given;
+        for (const std::string& part :
+             {patient.GetNamePrefix(), patient.GetFirstName(), patient.GetMiddleInitials()}) {
+            if (!part.empty()) {
+                given += (given.empty() ? "" : " ") + part;
+            }
+        }
+        return TrimText(given);
+    }
+    case pscDateOfBirth:
+        return IsoDateTextToDisplayText(patient.GetValue("date_of_birth"));
+    case pscID:
+        return IDTextOf(patient, idChoice);
+    case pscLastImage:
+        return IsoDateTextToDisplayText(patient.GetValue("NewestImage"));
+    default:
+        return {};
+    }
+}
+
 std::array<std::string, kPatientSearchColumnCount>
 PatientRowTexts(const CPatient& patient, int idChoice, const std::function<std::string(const std::string&)>& translate)
 {
     std::array<std::string, kPatientSearchColumnCount> texts;
-    if (IsUnknown(patient)) {
-        texts[0] = translate ? translate("Unknown patient") : std::string("Unknown patient");
-        return texts;
+    for (int column = 0; column < kPatientSearchColumnCount; ++column) {
+        texts[column] = PatientRowText(patient, column, idChoice, translate);
     }
-    texts[0] = patient.GetLastName();
-    if (!patient.GetNameSuffix().empty()) {
-        texts[0] += ", " + patient.GetNameSuffix();
-    }
-    std::string given;
-    for (const std::string& part : {patient.GetNamePrefix(), patient.GetFirstName(), patient.GetMiddleInitials()}) {
-        if (!part.empty()) {
-            given += (given.empty() ? "" : " ") + part;
-        }
-    }
-    texts[1] = TrimText(given);
-    texts[2] = IsoDateTextToDisplayText(patient.GetValue("date_of_birth"));
-    texts[3] = IDTextOf(patient, idChoice);
-    texts[4] = IsoDateTextToDisplayText(patient.GetValue("NewestImage"));
     return texts;
 }
 

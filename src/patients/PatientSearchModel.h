@@ -32,6 +32,9 @@ constexpr std::array<int, 6> kNewestImagePeriods = {1, 3, 7, 14, 21, 28};
 // column). idChoice picks the identifier of the ID column.
 int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice);
 
+// The text of one column of a hit-list row ("" for a column outside the five).
+std::string PatientRowText(const CPatient& patient, int column, int idChoice,
+                           const std::function<std::string(const std::string&)>& translate);
 // The five texts of a hit-list row.
 std::array<std::string, kPatientSearchColumnCount>
 PatientRowTexts(const CPatient& patient, int idChoice, const std::function<std::string(const std::string&)>& translate);

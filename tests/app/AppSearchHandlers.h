@@ -4,7 +4,9 @@
 
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,24 @@
 
 namespace apptest {
 
+// The row of the patient search's list whose first column reads `text`
+// exactly; -1 when none does.
+inline int FindSearchRow(QTreeView* list, const QString& text)
+{
+    QAbstractItemModel* rows = list->model();
+    const QModelIndexList found =
+        rows->rowCount() > 0 ? rows->match(rows->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)
+                             : QModelIndexList();
+    return found.isEmpty() ? -1 : found.front().row();
+}
+
+// Selects a row of the patient search's list as a click does.
+inline void SelectSearchRow(QTreeView* list, int row)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 // Opens the patient whose last name is `lastName` (the first listed patient
 // when empty) once the search lists it; a patient not listed is a failure
 // and closes the search.
@@ -26,23 +46,22 @@ inline std::function<bool(QWidget*)> OpenPatientFromSearch(const std::string& la
         if (!search) {
             return false;
         }
-        QTreeWidget* list = search->ListView();
+        QTreeView* list = search->ListView();
         const int listed = lastName.empty() ? 0 : 1;
-        (void)QTest::qWaitFor([&] { return list->topLevelItemCount() > listed; }, 20000);
-        QTreeWidgetItem* row = nullptr;
+        (void)QTest::qWaitFor([&] { return list->model()->rowCount() > listed; }, 20000);
+        int row = -1;
         if (lastName.empty()) {
-            row = list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
+            row = list->model()->rowCount() > 0 ? 0 : -1;
         } else {
-            const auto found = list->findItems(QString::fromStdString(lastName), Qt::MatchExactly, 0);
-            row = found.isEmpty() ? nullptr : found.front();
+            row = FindSearchRow(list, QString::fromStdString(lastName));
         }
-        if (!row) {
+        if (row < 0) {
             ADD_FAILURE() << (lastName.empty() ? std::string("no patient") : lastName) << " is not listed";
             search->ButtonClose()->click();
             return true;
         }
         list->clearSelection();
-        row->setSelected(true);
+        SelectSearchRow(list, row);
         search->ButtonOpen()->click();
         return true;
     };

@@ -5,6 +5,7 @@
 // contrast/brightness tool by dragging over it and zooms in.
 
 #include "AppModalWatcher.h"
+#include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
 #include "EndToEndSteps.h"
 #include "FormMain.h"
@@ -30,7 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -75,21 +76,21 @@ TEST(MainRoadEndToEnd, SearchOpenPatientOpenImageWindowLevelAndZoom)
             return false;
         }
         searchSeen = true;
-        QTreeWidget* list = search->ListView();
-        if (!QTest::qWaitFor([&] { return list->topLevelItemCount() > 1; }, 180000)) {
+        QTreeView* list = search->ListView();
+        if (!QTest::qWaitFor([&] { return list->model()->rowCount() > 1; }, 180000)) {
             ADD_FAILURE() << "the patient search listed no patients";
             search->ButtonClose()->click();
             return true;
         }
-        searchRows = list->topLevelItemCount();
-        auto found = list->findItems("Almeida", Qt::MatchExactly, 0);
-        if (found.isEmpty()) {
+        searchRows = list->model()->rowCount();
+        const int found = apptest::FindSearchRow(list, "Almeida");
+        if (found < 0) {
             ADD_FAILURE() << "Almeida is not listed";
             search->ButtonClose()->click();
             return true;
         }
         list->clearSelection();
-        found.front()->setSelected(true);
+        apptest::SelectSearchRow(list, found);
         search->ButtonOpen()->click();
         return true;
     });

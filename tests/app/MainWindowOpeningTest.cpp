@@ -4,6 +4,7 @@
 // caption names the active patient, the patient search shows the date of the
 // newest image, and a start that finds nothing says which folder and why.
 
+#include "AppSearchHandlers.h"
 #include "AppTestFolders.h"
 #include "DetailedMessages.h"
 #include "FormMain.h"
@@ -45,7 +46,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -461,19 +462,20 @@ TEST(MainWindowOpening, PatientSearchShowsTheNewestImageAndTheCaptionNamesTheOpe
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* search = qobject_cast<TFormPatientSearch*>(modal); search && !searchSeen) {
-            QTreeWidget* list = search->ListView();
-            if (list->topLevelItemCount() < 2) {
+            QTreeView* list = search->ListView();
+            QAbstractItemModel* rows = list->model();
+            if (rows->rowCount() < 2) {
                 return;
             }
             searchSeen = true;
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* row = list->topLevelItem(i);
-                (row->text(0) == "Almeida" ? lastImageAlmeida : lastImageTanaka) = row->text(4);
+            for (int i = 0; i < rows->rowCount(); ++i) {
+                (rows->index(i, 0).data().toString() == "Almeida" ? lastImageAlmeida : lastImageTanaka) =
+                    rows->index(i, 4).data().toString();
             }
-            auto found = list->findItems("Almeida", Qt::MatchExactly, 0);
+            const int found = apptest::FindSearchRow(list, "Almeida");
             list->clearSelection();
-            if (!found.isEmpty()) {
-                found.front()->setSelected(true);
+            if (found >= 0) {
+                apptest::SelectSearchRow(list, found);
             }
             search->ButtonOpen()->click();
         } else if (auto* dialog = qobject_cast<TFormImageDialog*>(modal)) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -91,6 +92,47 @@ TEST(PatientSearchCompare, OrderTable)
     for (const Case& c : cases) {
         EXPECT_EQ(ComparePatientRows(*c.a, *c.b, c.column, c.ascending, psidPatientID), c.expected) << c.what;
     }
+}
+
+TEST(PatientSearchRows, TextsOfEachColumn)
+{
+    auto full = MakePatient("Smith", "John", "1970-01-02");
+    full->SetValue("name_suffix", "Jr.");
+    full->SetValue("name_prefix", "Dr.");
+    full->SetValue("middle_initials", "Q");
+    full->SetValue("patient_id", "P1");
+    full->SetValue("social_security", "S1");
+    full->SetValue("third_party_sw_id", "B1");
+    full->SetValue("NewestImage", "2024-03-09");
+    auto plain = MakePatient("Doe", "", "not a date");
+    auto unknown = MakePatient("Hidden", "Name", "1970-01-02", true);
+    unknown->SetValue("patient_id", "P9");
+    const std::string born = IsoDateTextToDisplayText("1970-01-02");
+    const std::string newest = IsoDateTextToDisplayText("2024-03-09");
+    ASSERT_FALSE(born.empty());
+    const struct {
+        CSafePtr<CPatient> patient;
+        int idChoice;
+        std::array<std::string, kPatientSearchColumnCount> texts;
+    } cases[] = {
+        {full, psidPatientID, {"Smith, Jr.", "Dr. John Q", born, "P1", newest}},
+        {full, psidSocialSecurity, {"Smith, Jr.", "Dr. John Q", born, "S1", newest}},
+        {full, psidBridge, {"Smith, Jr.", "Dr. John Q", born, "B1", newest}},
+        {plain, psidPatientID, {"Doe", "", "", "", ""}},
+        {unknown, psidPatientID, {"Unknown patient", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const auto all = PatientRowTexts(*c.patient, c.idChoice, NoTranslate);
+        for (int column = 0; column < kPatientSearchColumnCount; ++column) {
+            EXPECT_EQ(PatientRowText(*c.patient, column, c.idChoice, NoTranslate), c.texts[column])
+                << c.patient->GetLastName() << " " << c.idChoice << " " << column;
+            EXPECT_EQ(all[column], c.texts[column]) << c.patient->GetLastName() << " " << column;
+        }
+        EXPECT_EQ(PatientRowText(*c.patient, kPatientSearchColumnCount, c.idChoice, NoTranslate), "");
+    }
+    // The unknown patient's text goes through the translation.
+    EXPECT_EQ(PatientRowText(*unknown, pscLastName, psidPatientID, [](const std::string& t) { return "<" + t + ">"; }),
+              "<Unknown patient>");
 }
 
 TEST(PatientSearchModel, CriteriaFromTheControls)

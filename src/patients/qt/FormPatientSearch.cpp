@@ -1,18 +1,20 @@
 #include "patients/qt/FormPatientSearch.h"
 
 #include "controls/qt/QtText.h"
+#include <QAbstractTableModel>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "controls/qt/DateEdits.h"
 #include "controls/qt/RQDialogs.h"
@@ -24,8 +26,77 @@ namespace {
 constexpr int kRowTop[] = {8, 36, 64, 92};
 constexpr int kEditHeight = 22;
 
-
 }  // namespace
+
+// The hit list's rows as the view sees them: the search model's shown rows,
+// their texts made on request. The row count and the ID choice of the ID
+// column are taken when the rows are reset (after every change of the search
+// model's rows), so that the texts stay those of that moment, as the column
+// captions do.
+class TPatientSearchRows : public QAbstractTableModel {
+public:
+    TPatientSearchRows(const TRQPatientSearchModel& search, QObject* parent)
+        : QAbstractTableModel(parent), search_(search)
+    {
+    }
+
+    void Reset(int idChoice)
+    {
+        beginResetModel();
+        rows_ = search_.GetRowCount();
+        idChoice_ = idChoice;
+        endResetModel();
+    }
+
+    void SetCaption(int column, const QString& caption)
+    {
+        if (column < 0 || column >= kPatientSearchColumnCount || captions_[column] == caption) {
+            return;
+        }
+        captions_[column] = caption;
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : kPatientSearchColumnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.column() >= kPatientSearchColumnCount) {
+            return {};
+        }
+        // A row the search model no longer holds (its rows are changing) shows nothing.
+        CSafePtr<CPatient> patient = search_.RowPatient(index.row());
+        if (!patient.Get()) {
+            return {};
+        }
+        return ToQString(PatientRowText(*patient, index.column(), idChoice_, search_.Translate));
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < kPatientSearchColumnCount) {
+            return captions_[section];
+        }
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                               : Qt::NoItemFlags;
+    }
+
+private:
+    const TRQPatientSearchModel& search_;
+    int rows_ = 0;
+    int idChoice_ = psidPatientID;
+    QString captions_[kPatientSearchColumnCount];
+};
 
 TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     : QDialog(parent), owner_(owner), model_(owner)
@@ -66,14 +137,17 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     modality_->setCurrentIndex(0);
     buttonSearch_ = new QPushButton(ToQString(Tr("Search")), panelCriteria_);
 
-    list_ = new QTreeWidget(this);
-    list_->setColumnCount(kPatientSearchColumnCount);
-    QStringList captions;
+    rows_ = new TPatientSearchRows(model_, this);
+    int column = 0;
     for (const std::string& caption : SearchColumnCaptions(model_.Translate)) {
-        captions << ToQString(caption);
+        rows_->SetCaption(column++, ToQString(caption));
     }
-    list_->setHeaderLabels(captions);
+    list_ = new QTreeView(this);
+    list_->setModel(rows_);
     list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    // One row height for all: the view does not measure every row of a long list.
+    list_->setUniformRowHeights(true);
     list_->setSortingEnabled(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -142,15 +216,15 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
     connect(buttonCleanUp_, &QPushButton::clicked, this, command(&TRQPatientSearchModel::CleanUp));
     connect(buttonOpen_, &QPushButton::clicked, this, command(&TRQPatientSearchModel::Open));
     connect(buttonClose_, &QPushButton::clicked, this, [this] { CloseWith(rqsmCancel); });
-    connect(list_, &QTreeWidget::itemDoubleClicked, this,
-            [this, open = command(&TRQPatientSearchModel::Open)](QTreeWidgetItem*, int) { open(); });
+    connect(list_, &QTreeView::doubleClicked, this,
+            [open = command(&TRQPatientSearchModel::Open)](const QModelIndex&) { open(); });
     connect(lastImage_, &QComboBox::activated, this, command(&TRQPatientSearchModel::Search));
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (rebuilding_) {
             return;
         }
-        QList<QTreeWidgetItem*> selected = list_->selectedItems();
-        model_.SelectRow(selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front()));
+        QModelIndexList selected = list_->selectionModel()->selectedRows();
+        model_.SelectRow(selected.isEmpty() ? -1 : selected.front().row());
     });
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         try {
@@ -180,7 +254,7 @@ TFormPatientSearch::TFormPatientSearch(TRQPatientSearch& owner, QWidget* parent)
         setWindowState(Qt::WindowMaximized);
     }
     idSelector_->setCurrentIndex(settings_.SearchID);
-    list_->headerItem()->setText(pscID, ToQString(IDColumnCaption(settings_.SearchID, model_.Translate)));
+    rows_->SetCaption(pscID, ToQString(IDColumnCaption(settings_.SearchID, model_.Translate)));
     for (int i = 0; i < kPatientSearchColumnCount; ++i) {
         list_->setColumnWidth(i, settings_.ColumnWidths[i]);
     }
@@ -220,7 +294,7 @@ void TFormPatientSearch::ReadControls()
     model_.IDText = editID_->text().toStdString();
     model_.PeriodIndex = lastImage_->currentIndex();
     model_.ModalityIndex = std::max(0, modality_->currentIndex());
-    list_->headerItem()->setText(pscID, ToQString(IDColumnCaption(model_.IDChoice, model_.Translate)));
+    rows_->SetCaption(pscID, ToQString(IDColumnCaption(model_.IDChoice, model_.Translate)));
 }
 
 void TFormPatientSearch::WriteControls()
@@ -241,19 +315,7 @@ void TFormPatientSearch::WriteControls()
 void TFormPatientSearch::RebuildRows()
 {
     rebuilding_ = true;
-    list_->setUpdatesEnabled(false);
-    list_->clear();
-    QList<QTreeWidgetItem*> items;
-    for (int row = 0; row < model_.GetRowCount(); ++row) {
-        auto* item = new QTreeWidgetItem();
-        auto texts = model_.RowTexts(row);
-        for (int c = 0; c < kPatientSearchColumnCount; ++c) {
-            item->setText(c, ToQString(texts[c]));
-        }
-        items << item;
-    }
-    list_->addTopLevelItems(items);
-    list_->setUpdatesEnabled(true);
+    rows_->Reset(model_.IDChoice);
     rebuilding_ = false;
     ShowSelection();
     UpdateHeaderMarks();
@@ -263,11 +325,13 @@ void TFormPatientSearch::RebuildRows()
 void TFormPatientSearch::ShowSelection()
 {
     rebuilding_ = true;
-    list_->clearSelection();
-    if (QTreeWidgetItem* item = list_->topLevelItem(model_.GetSelectedRow())) {
-        item->setSelected(true);
-        list_->setCurrentItem(item);
-        list_->scrollToItem(item);
+    QItemSelectionModel* selection = list_->selectionModel();
+    selection->clearSelection();
+    int row = model_.GetSelectedRow();
+    if (row >= 0 && row < rows_->rowCount()) {
+        QModelIndex index = rows_->index(row, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->scrollTo(index);
     }
     rebuilding_ = false;
 }
@@ -342,7 +406,7 @@ void TFormPatientSearch::resizeEvent(QResizeEvent* event)
 
 bool TFormPatientSearch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_->viewport() && event->type() == QEvent::Paint && list_->topLevelItemCount() == 0) {
+    if (watched == list_->viewport() && event->type() == QEvent::Paint && rows_->rowCount() == 0) {
         bool handled = QDialog::eventFilter(watched, event);
         QPainter painter(list_->viewport());
         painter.drawText(QPoint(2, 20 + painter.fontMetrics().ascent()), ToQString(model_.EmptyListText()));

@@ -2,7 +2,8 @@
 // The modal patient search window: criteria at the top, the hit list (sorted
 // once per change by the search model's row order), and the command buttons.
 // The logic lives in TRQPatientSearchModel; this window binds its controls to
-// it.
+// it. The hit list is a view over the search model's rows: a row's texts are
+// made when the view asks for them (the rows it paints), not per hit up front.
 
 #include <QDialog>
 #include <QTimer>
@@ -14,9 +15,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 class TDateEditPicker;
+class TPatientSearchRows;
 class TRQSizeGrip;
 
 class TFormPatientSearch : public QDialog, public IRQPatientSearchForm {
@@ -30,7 +32,8 @@ public:
     void Abort() override;
 
     TRQPatientSearchModel& Model() { return model_; }
-    QTreeWidget* ListView() const { return list_; }
+    // The hit list; its model() holds the shown rows (DisplayRole texts).
+    QTreeView* ListView() const { return list_; }
     QLineEdit* EditLastName() const { return editLastName_; }
     QLineEdit* EditFirstName() const { return editFirstName_; }
     QLineEdit* EditInitials() const { return editInitials_; }
@@ -89,7 +92,8 @@ private:
     QComboBox* lastImage_ = nullptr;
     QComboBox* modality_ = nullptr;
     QPushButton* buttonSearch_ = nullptr;
-    QTreeWidget* list_ = nullptr;
+    QTreeView* list_ = nullptr;
+    TPatientSearchRows* rows_ = nullptr;
     QPushButton* buttonNew_ = nullptr;
     QPushButton* buttonDelete_ = nullptr;
     QPushButton* buttonInfo_ = nullptr;
