@@ -1552,6 +1552,27 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
     return node != nullptr;
 }
 
+TRQLiteDBPatient* TRQLiteDBRoot::FindPatient(const std::string& guid, const std::string& patientId,
+                                             const std::string& dicomPatientId) const
+{
+    if (!guid.empty()) {
+        if (auto byGuid = FindKey(PatientByGuid, guid); byGuid != PatientByGuid.end()) {
+            return byGuid->second;
+        }
+    }
+    if (!patientId.empty()) {
+        if (auto byId = FindKey(PatientById, patientId); byId != PatientById.end()) {
+            return byId->second;
+        }
+    }
+    if (!dicomPatientId.empty()) {
+        if (auto byDicom = FindKey(PatientByDicomId, dicomPatientId); byDicom != PatientByDicomId.end()) {
+            return byDicom->second;
+        }
+    }
+    return nullptr;
+}
+
 bool TRQLiteDBRoot::FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node)
 {
     if (FindVTStudy(guid, node)) {

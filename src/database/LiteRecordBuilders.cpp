@@ -546,6 +546,34 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
     return true;
 }
 
+TRQLiteDBPatient* FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file)
+{
+    if (IsDicomFile(file)) {
+        return nullptr;
+    }
+    // The values of the record ReadPatient makes: its GUID is the carried one
+    // when that parses (a GUID made from text gives that text back), else a
+    // new one, which no patient has; its other values are the block's own
+    // (the GUID written into its node changes none of them).
+    const TRQLiteExportElement block = GetExportElement(file, "current_series/patient");
+    if (!block.IsValid()) {
+        return nullptr;
+    }
+    std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    if (!IsParsableGuidText(guid)) {
+        guid.clear();
+    }
+    if (!guid.empty()) {
+        // Most files of a folder belong to a patient already found by GUID:
+        // the other values are read only when it finds none.
+        if (TRQLiteDBPatient* node = root.FindPatient(guid, std::string(), std::string())) {
+            return node;
+        }
+    }
+    return root.FindPatient(std::string(), block.GetAttributeChildValue("patient_id"),
+                            block.GetAttributeChildValue("DICOM_patient_id"));
+}
+
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study)
 {
     study.Reset();

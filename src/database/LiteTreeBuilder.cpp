@@ -317,6 +317,11 @@ private:
             // Made ahead of the same data set on the read thread.
             patient = std::move(dicom->Patient);
         } else {
+            // A known patient is found by the values its record would have,
+            // without making the record only to drop it.
+            if (TRQLiteDBPatient* known = FindKnownPatient(Root, File(index))) {
+                return known;
+            }
             ReadPatient(File(index), patient);
         }
         TRQLiteDBPatient* node = nullptr;
