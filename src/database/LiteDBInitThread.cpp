@@ -1183,16 +1183,9 @@ void ReleaseReadParts(TRQLiteDBFile& file)
 {
     file.Xml.Reset();
     file.Export.Clear();
-    file.PreparedSeriesInfo.Reset();
+    file.PreparedSeries.reset();
     file.PreparedDicom.reset();
-    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
-    std::string().swap(file.PreparedSeriesPacked);
-    std::string().swap(file.PreparedStudyGuid);
-    std::string().swap(file.PreparedSeriesDate);
     std::string().swap(file.PreparedImage.Data);
-    // Assigning would keep the room of the identity's text.
-    std::destroy_at(&file.PreparedSeriesGuid);
-    std::construct_at(&file.PreparedSeriesGuid, static_cast<unsigned char>(1));
 }
 
 }  // namespace

@@ -847,8 +847,8 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
 {
     // A prepared file has the GUID read ahead (ExportStudyGuid, from the same
     // block: nothing changes it before the file is placed).
-    if (file.Prepared && !file.PreparedStudyGuid.empty()) {
-        if (TRQLiteDBStudy* node = patient.FindStudy(file.PreparedStudyGuid, std::string())) {
+    if (file.Prepared && file.PreparedSeries && !file.PreparedSeries->StudyGuid.empty()) {
+        if (TRQLiteDBStudy* node = patient.FindStudy(file.PreparedSeries->StudyGuid, std::string())) {
             return node;
         }
     }
@@ -1265,8 +1265,9 @@ void PrepareLiteDicomFile(TRQLiteDBFile& file)
         file.Xml.Reset();
         throw;
     }
-    file.PreparedSeriesGuid = series->GetGuid();
-    file.PreparedSeriesInfo = std::move(series->GetInfo());
+    file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
+    file.PreparedSeries->Guid = series->GetGuid();
+    file.PreparedSeries->Info = std::move(series->GetInfo());
     series->GetInfo().Reset();
     file.PreparedImageModality = imageModality;
     file.PreparedDicom = std::move(prepared);
