@@ -27,6 +27,18 @@ class IRQMainThreadInvoker;
 
 struct TRQLiteDicomPrepared;
 
+// The values the patient record of an exported file is looked up by
+// (TRQLiteDBRoot::FindOrAddPatient), read out of its description: its GUID's
+// text (empty when the carried one does not parse: the record gets a new
+// one), patient ID and DICOM patient ID. `Present` is false for a
+// description without a patient block.
+struct TRQLitePatientKeys {
+    bool Present = false;
+    std::string Guid;
+    std::string Id;
+    std::string DicomId;
+};
+
 // What PrepareFile makes of a file's series on the read thread (see
 // TRQLiteDBFile::Prepared): its identity, and its XML node or packed form,
 // the record being made on the building thread (RemakeScanSeries). Held apart
@@ -51,6 +63,10 @@ struct TRQLitePreparedSeries {
     std::string Packed;
     std::string StudyGuid;
     std::string Date;
+    // The keys of the file's patient, read ahead with the rest (placing
+    // looks the patient up by them before it makes a record).
+    bool HasPatientKeys = false;
+    TRQLitePatientKeys PatientKeys;
 };
 
 // Owns a file's prepared series; a copy of the file (the tests keep the list
@@ -282,7 +298,8 @@ public:
     // with the file's index, for another thread to free, and
     // `discardDescription` a placed file's flat export description, and
     // `discardText` the image XML text a read thread made for a placed file
-    // (the image node keeps a copy of its own).
+    // (the image node keeps a copy of its own), and `discardSeries` what a
+    // read thread prepared of a file's series once it is placed.
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,
                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
@@ -290,7 +307,9 @@ public:
                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription =
                        std::function<void(CXmlFlatBlock&, std::size_t)>(),
                    const std::function<void(std::string&, std::size_t)>& discardText =
-                       std::function<void(std::string&, std::size_t)>());
+                       std::function<void(std::string&, std::size_t)>(),
+                   const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries =
+                       std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

@@ -1573,6 +1573,25 @@ TRQLiteDBPatient* TRQLiteDBRoot::FindPatient(const std::string& guid, const std:
     return nullptr;
 }
 
+TRQLiteDBPatient* TRQLiteDBRoot::AddPatient(const CSafePtr<CPatient>& patient)
+{
+    std::string guid = Key(patient->GetGuid().GetString());
+    std::string id = Key(patient->GetPatientId());
+    std::string dicomId = Key(patient->GetDicomPatientId());
+    Patients.push_back(std::make_unique<TRQLiteDBPatient>(patient));
+    TRQLiteDBPatient* node = Patients.back().get();
+    if (!guid.empty()) {
+        IndexFirst(PatientByGuid, std::move(guid), node);
+    }
+    if (!id.empty()) {
+        IndexFirst(PatientById, std::move(id), node);
+    }
+    if (!dicomId.empty()) {
+        IndexFirst(PatientByDicomId, std::move(dicomId), node);
+    }
+    return node;
+}
+
 bool TRQLiteDBRoot::FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node)
 {
     if (FindVTStudy(guid, node)) {

@@ -443,6 +443,9 @@ public:
     // case aside; an empty value finds nothing. Null when none is known.
     TRQLiteDBPatient* FindPatient(const std::string& guid, const std::string& patientId,
                                   const std::string& dicomPatientId) const;
+    // Adds a node for a record that FindPatient found known by none of its
+    // values (what FindOrAddPatient does then, without looking it up again).
+    TRQLiteDBPatient* AddPatient(const CSafePtr<CPatient>& patient);
     bool FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node);
     bool FindVTStudy(const std::string& guid, TRQLiteDBVTStudy*& node) const;
     bool GetVTStudiesOfSeries(const std::string& seriesGuid, std::vector<TRQLiteDBVTStudy*>& result) const;

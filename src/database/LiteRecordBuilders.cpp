@@ -546,10 +546,11 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
     return true;
 }
 
-TRQLiteDBPatient* FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file)
+bool ReadPatientKeys(const TRQLiteDBFile& file, TRQLitePatientKeys& keys)
 {
+    keys = TRQLitePatientKeys();
     if (IsDicomFile(file)) {
-        return nullptr;
+        return false;
     }
     // The values of the record ReadPatient makes: its GUID is the carried one
     // when that parses (a GUID made from text gives that text back), else a
@@ -557,21 +558,39 @@ TRQLiteDBPatient* FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFil
     // (the GUID written into its node changes none of them).
     const TRQLiteExportElement block = GetExportElement(file, "current_series/patient");
     if (!block.IsValid()) {
-        return nullptr;
+        return true;
     }
-    std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
-    if (!IsParsableGuidText(guid)) {
-        guid.clear();
+    keys.Present = true;
+    keys.Guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    if (!IsParsableGuidText(keys.Guid)) {
+        keys.Guid.clear();
     }
-    if (!guid.empty()) {
-        // Most files of a folder belong to a patient already found by GUID:
-        // the other values are read only when it finds none.
-        if (TRQLiteDBPatient* node = root.FindPatient(guid, std::string(), std::string())) {
-            return node;
-        }
+    keys.Id = block.GetAttributeChildValue("patient_id");
+    keys.DicomId = block.GetAttributeChildValue("DICOM_patient_id");
+    return true;
+}
+
+bool FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file, TRQLiteDBPatient*& node)
+{
+    node = nullptr;
+    if (IsDicomFile(file)) {
+        return false;
     }
-    return root.FindPatient(std::string(), block.GetAttributeChildValue("patient_id"),
-                            block.GetAttributeChildValue("DICOM_patient_id"));
+    TRQLitePatientKeys read;
+    const TRQLitePatientKeys* keys = &read;
+    if (file.PreparedSeries && file.PreparedSeries->HasPatientKeys && file.PreparedSeries->PatientKeys.Present) {
+        // Read on the read thread from the same description: nothing
+        // changes its patient block before the file is placed (a block not
+        // found then is looked for again here).
+        keys = &file.PreparedSeries->PatientKeys;
+    } else if (!ReadPatientKeys(file, read)) {
+        return false;
+    }
+    if (!keys->Present) {
+        return false;
+    }
+    node = root.FindPatient(keys->Guid, keys->Id, keys->DicomId);
+    return true;
 }
 
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study)

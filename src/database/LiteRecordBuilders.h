@@ -130,11 +130,16 @@ private:
 // Records of a file: a DICOM file's come from the modules of its DICOM data
 // set, every other file's from the copies its export description carries.
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient);
-// The patient of the tree that FindOrAddPatient finds for the record
-// ReadPatient makes of the file, read from the values the record would have
-// without making it; null when no patient is known by them, and for a DICOM
-// file or a file without a patient block (their records are made as before).
-TRQLiteDBPatient* FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file);
+// The values the record ReadPatient makes of an exported file is looked up
+// by, read without making it; false for a DICOM file.
+bool ReadPatientKeys(const TRQLiteDBFile& file, TRQLitePatientKeys& keys);
+// Looks the patient of an exported file up in the tree as FindOrAddPatient
+// looks up the record ReadPatient makes of it, by the keys read ahead
+// (TRQLitePreparedSeries) or else read here, without making the record:
+// `node` is the patient found, null when none is known by them. False (no
+// look-up made) for a DICOM file and a file without a patient block (their
+// records are made and looked up as before).
+bool FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file, TRQLiteDBPatient*& node);
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study);
 // The series record of the file's exported series; its "image_series" block
 // moves into the record, so it is read once per file.

@@ -34,9 +34,11 @@ public:
                  const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
                  const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
-                 const std::function<void(std::string&, std::size_t)>& discardText)
+                 const std::function<void(std::string&, std::size_t)>& discardText,
+                 const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText)
+          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText),
+          DiscardSeries(discardSeries)
     {
     }
 
@@ -313,9 +315,17 @@ private:
             patient = std::move(dicom->Patient);
         } else {
             // A known patient is found by the values its record would have,
-            // without making the record only to drop it.
-            if (TRQLiteDBPatient* known = FindKnownPatient(Root, File(index))) {
-                return known;
+            // without making the record only to drop it; a record known by
+            // none of them makes a node of its own.
+            TRQLiteDBPatient* known = nullptr;
+            if (FindKnownPatient(Root, File(index), known)) {
+                if (known) {
+                    return known;
+                }
+                ReadPatient(File(index), patient);
+                if (patient.Get()) {
+                    return Root.AddPatient(patient);
+                }
             }
             ReadPatient(File(index), patient);
         }
@@ -428,18 +438,13 @@ private:
     // Frees what the read thread made of the file's series, on that thread.
     void DropPreparedSeries(TRQLiteDBFile& file, int index)
     {
-        TRQLitePreparedSeries* ahead = file.PreparedSeries.get();
-        if (!ahead) {
+        if (!file.PreparedSeries) {
             return;
         }
-        if (ahead->Info.Get()) {
-            if (Discard) {
-                Discard(ahead->Info, static_cast<std::size_t>(index));
-            }
-            ahead->Info.Reset();
-        }
-        if (DiscardText && ahead->Packed.capacity() > 0) {
-            DiscardText(ahead->Packed, static_cast<std::size_t>(index));
+        if (DiscardSeries) {
+            // Freed whole (its XML node and texts with it) by the thread
+            // that made it.
+            DiscardSeries(file.PreparedSeries, static_cast<std::size_t>(index));
         }
         DropPreparedSeriesPack(file);
     }
@@ -838,6 +843,7 @@ private:
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
     std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
     std::function<void(std::string&, std::size_t)> DiscardText;
+    std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> DiscardSeries;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
     // For each study, how many series the builder made in it and the newest
@@ -954,6 +960,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         // shape exporters write is packed straight from the description.
         file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
         TRQLitePreparedSeries& ahead = *file.PreparedSeries;
+        ahead.HasPatientKeys = ReadPatientKeys(file, ahead.PatientKeys);
         ahead.StudyGuid = ExportStudyGuid(file);
         // Kept from file to file: its identity's text has room for the next.
         thread_local TRQLitePackedSeries packed;
@@ -1045,7 +1052,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
                                     const std::function<void(std::size_t)>& taken,
                                     const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
                                     const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
-                                    const std::function<void(std::string&, std::size_t)>& discardText)
+                                    const std::function<void(std::string&, std::size_t)>& discardText,
+                                    const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -1063,5 +1071,6 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText, discardSeries)
+        .Run();
 }

@@ -139,21 +139,73 @@ TEST(FolderScanKnownPatient, FoundByTheRecordsKeysInTheRecordsOrder)
         {"the unknown patient's ID", Value("guid", kGuidNew) + Value("patient_id", unknownId), unknown},
         {"the first of two patient IDs", Value("patient_id", "ID-B") + Value("patient_id", "ID-A"), b},
     };
-    for (const bool flat : {false, true}) {
+    // The description read as nodes, kept flat, and kept flat with the keys
+    // read ahead (as the read thread does).
+    enum TForm { kNodes, kFlat, kAhead };
+    for (const TForm form : {kNodes, kFlat, kAhead}) {
+        const char* formName = form == kNodes ? " (nodes)" : form == kFlat ? " (flat)" : " (read ahead)";
+        const auto fileOf = [&](const char* block) {
+            TRQLiteDBFile file = FileWithPatient(block, form != kNodes);
+            if (form == kAhead) {
+                file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
+                file.PreparedSeries->HasPatientKeys = ReadPatientKeys(file, file.PreparedSeries->PatientKeys);
+                EXPECT_TRUE(file.PreparedSeries->HasPatientKeys);
+            }
+            return file;
+        };
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (flat ? " (flat)" : " (nodes)"));
-            const TRQLiteDBFile file = FileWithPatient(c.block.c_str(), flat);
-            EXPECT_EQ(FindKnownPatient(root, file), c.expected);
+            SCOPED_TRACE(std::string(c.what) + formName);
+            const TRQLiteDBFile file = fileOf(c.block.c_str());
+            TRQLiteDBPatient* found = a;
+            EXPECT_TRUE(FindKnownPatient(root, file, found));
+            EXPECT_EQ(found, c.expected);
             EXPECT_EQ(FoundByRecord(root, file), c.expected);
         }
         // A file without a patient block goes to the unknown patient, whose
-        // record the builder makes as before: no known patient is given.
-        SCOPED_TRACE(flat ? "no block (flat)" : "no block (nodes)");
-        const TRQLiteDBFile file = FileWithPatient(nullptr, flat);
-        EXPECT_EQ(FindKnownPatient(root, file), nullptr);
+        // record the builder makes as before: no look-up is made.
+        SCOPED_TRACE(std::string("no block") + formName);
+        const TRQLiteDBFile file = fileOf(nullptr);
+        TRQLiteDBPatient* found = a;
+        EXPECT_FALSE(FindKnownPatient(root, file, found));
+        EXPECT_EQ(found, nullptr);
         EXPECT_EQ(FoundByRecord(root, file), unknown);
     }
-    EXPECT_EQ(root.GetPatientCount(), 4);
+    // Keys read ahead stand for the description: placing does not read it
+    // again.
+    {
+        TRQLiteDBFile file = FileWithPatient(Value("guid", kGuidNew).c_str(), true);
+        file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
+        file.PreparedSeries->HasPatientKeys = true;
+        file.PreparedSeries->PatientKeys.Present = true;
+        file.PreparedSeries->PatientKeys.Id = "ID-B";
+        TRQLiteDBPatient* found = nullptr;
+        EXPECT_TRUE(FindKnownPatient(root, file, found));
+        EXPECT_EQ(found, b);
+    }
+    // A record known by none of its values gets a node of its own, found
+    // afterwards by each of them.
+    {
+        const TRQLiteDBFile file = FileWithPatient(
+            (Value("guid", kGuidNew) + Value("patient_id", "ID-N") + Value("DICOM_patient_id", "DCM-N")).c_str(), true);
+        TRQLiteDBPatient* found = a;
+        ASSERT_TRUE(FindKnownPatient(root, file, found));
+        ASSERT_EQ(found, nullptr);
+        CSafePtr<CPatient> patient;
+        ASSERT_TRUE(ReadPatient(file, patient));
+        TRQLiteDBPatient* made = root.AddPatient(patient);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(root.GetPatientCount(), 5);
+        for (const std::string& block : {Value("guid", "77777777-7777-4777-8777-777777777777"),
+                                         Value("guid", "not-a-guid") + Value("patient_id", "id-n"),
+                                         Value("DICOM_patient_id", "DCM-N")}) {
+            SCOPED_TRACE(block);
+            TRQLiteDBPatient* again = nullptr;
+            EXPECT_TRUE(FindKnownPatient(root, FileWithPatient(block.c_str(), true), again));
+            EXPECT_EQ(again, made);
+        }
+        root.FindOrAddPatient(false, found, patient);
+        EXPECT_EQ(found, made);
+    }
 }
 
 // Writes a single exported picture whose description carries this patient
@@ -216,6 +268,36 @@ TEST(FolderScanKnownPatient, FilesMeetTheirPatientsByEachKeyAndTheFirstRecordSta
     EXPECT_EQ(ImagesOf(*patients[2]), 1);
     EXPECT_EQ(patients[3].get(), root.GetUnknownPatient());
     EXPECT_EQ(ImagesOf(*patients[3]), 1);
+}
+
+// Exported pictures as the program writes them, whose series the read
+// threads prepare, with the patient's keys: two records of one patient ID
+// (different GUIDs) meet, the first one's record stays.
+TEST(FolderScanKnownPatient, PreparedFilesMeetTheirPatientByItsId)
+{
+    TempDir dir;
+    CExportFolderWriter writer(dir.Path());
+    const CSafePtr<CPatient> first = MakePatient("Ada", "First", "ID-9", "1980-01-01", "other");
+    const CSafePtr<CPatient> second = MakePatient("Ada", "Second", "id-9", "1980-01-01", "other");
+    const CSafePtr<CPatient> other = MakePatient("Bo", "Other", "ID-10", "1981-01-01", "other");
+    ASSERT_NE(first->GetGuid().GetString(), second->GetGuid().GetString());
+    const struct {
+        const char* name;
+        const CSafePtr<CPatient>* patient;
+    } files[] = {{"a.d32", &first}, {"b.d32", &other}, {"c.d32", &second}, {"d.d32", &first}};
+    for (const auto& file : files) {
+        ExportSeries series = MakeExportSeries(rqitIntra, {MakeIntraoralImage(16, 12, 5)}, "2024-01-01");
+        writer.WriteSingle(file.name, series, *file.patient, MakeStudy(*file.patient, "2024-01-01", "Check"));
+    }
+    auto database = Scan(dir.Path());
+    ASSERT_TRUE(database->IsInitialized());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 2);
+    EXPECT_EQ(root.GetPatients()[0]->GetPatient()->GetLastName(), "First");
+    EXPECT_EQ(root.GetPatients()[0]->GetGuid(), first->GetGuid().GetString());
+    EXPECT_EQ(ImagesOf(*root.GetPatients()[0]), 3);
+    EXPECT_EQ(root.GetPatients()[1]->GetPatient()->GetLastName(), "Other");
+    EXPECT_EQ(ImagesOf(*root.GetPatients()[1]), 1);
 }
 
 }  // namespace
