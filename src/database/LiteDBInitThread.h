@@ -27,18 +27,6 @@ class IRQMainThreadInvoker;
 
 struct TRQLiteDicomPrepared;
 
-// The values the patient record of an exported file is looked up by
-// (TRQLiteDBRoot::FindOrAddPatient), read out of its description: its GUID's
-// text (empty when the carried one does not parse: the record gets a new
-// one), patient ID and DICOM patient ID. `Present` is false for a
-// description without a patient block.
-struct TRQLitePatientKeys {
-    bool Present = false;
-    std::string Guid;
-    std::string Id;
-    std::string DicomId;
-};
-
 // What PrepareFile makes of a file's series on the read thread (see
 // TRQLiteDBFile::Prepared): its identity, and its XML node or packed form,
 // the record being made on the building thread (RemakeScanSeries). Held apart
@@ -63,10 +51,6 @@ struct TRQLitePreparedSeries {
     std::string Packed;
     std::string StudyGuid;
     std::string Date;
-    // The keys of the file's patient, read ahead with the rest (placing
-    // looks the patient up by them before it makes a record).
-    bool HasPatientKeys = false;
-    TRQLitePatientKeys PatientKeys;
 };
 
 // Owns a file's prepared series; a copy of the file (the tests keep the list

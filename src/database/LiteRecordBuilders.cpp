@@ -576,20 +576,15 @@ bool FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file, TRQL
     if (IsDicomFile(file)) {
         return false;
     }
-    TRQLitePatientKeys read;
-    const TRQLitePatientKeys* keys = &read;
-    if (file.PreparedSeries && file.PreparedSeries->HasPatientKeys && file.PreparedSeries->PatientKeys.Present) {
-        // Read on the read thread from the same description: nothing
-        // changes its patient block before the file is placed (a block not
-        // found then is looked for again here).
-        keys = &file.PreparedSeries->PatientKeys;
-    } else if (!ReadPatientKeys(file, read)) {
+    // Read here, when the file is placed, not ahead on the read threads:
+    // only the first file of an export placed meets its patient (the export
+    // places the others), so keys read for every file would mostly go
+    // unused.
+    TRQLitePatientKeys keys;
+    if (!ReadPatientKeys(file, keys) || !keys.Present) {
         return false;
     }
-    if (!keys->Present) {
-        return false;
-    }
-    node = root.FindPatient(keys->Guid, keys->Id, keys->DicomId);
+    node = root.FindPatient(keys.Guid, keys.Id, keys.DicomId);
     return true;
 }
 

@@ -960,7 +960,6 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         // shape exporters write is packed straight from the description.
         file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
         TRQLitePreparedSeries& ahead = *file.PreparedSeries;
-        ahead.HasPatientKeys = ReadPatientKeys(file, ahead.PatientKeys);
         ahead.StudyGuid = ExportStudyGuid(file);
         // Kept from file to file: its identity's text has room for the next.
         thread_local TRQLitePackedSeries packed;

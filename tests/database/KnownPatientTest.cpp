@@ -139,23 +139,12 @@ TEST(FolderScanKnownPatient, FoundByTheRecordsKeysInTheRecordsOrder)
         {"the unknown patient's ID", Value("guid", kGuidNew) + Value("patient_id", unknownId), unknown},
         {"the first of two patient IDs", Value("patient_id", "ID-B") + Value("patient_id", "ID-A"), b},
     };
-    // The description read as nodes, kept flat, and kept flat with the keys
-    // read ahead (as the read thread does).
-    enum TForm { kNodes, kFlat, kAhead };
-    for (const TForm form : {kNodes, kFlat, kAhead}) {
-        const char* formName = form == kNodes ? " (nodes)" : form == kFlat ? " (flat)" : " (read ahead)";
-        const auto fileOf = [&](const char* block) {
-            TRQLiteDBFile file = FileWithPatient(block, form != kNodes);
-            if (form == kAhead) {
-                file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
-                file.PreparedSeries->HasPatientKeys = ReadPatientKeys(file, file.PreparedSeries->PatientKeys);
-                EXPECT_TRUE(file.PreparedSeries->HasPatientKeys);
-            }
-            return file;
-        };
+    // The description read as nodes and kept flat.
+    for (const bool flat : {false, true}) {
+        const char* formName = flat ? " (flat)" : " (nodes)";
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + formName);
-            const TRQLiteDBFile file = fileOf(c.block.c_str());
+            const TRQLiteDBFile file = FileWithPatient(c.block.c_str(), flat);
             TRQLiteDBPatient* found = a;
             EXPECT_TRUE(FindKnownPatient(root, file, found));
             EXPECT_EQ(found, c.expected);
@@ -164,23 +153,11 @@ TEST(FolderScanKnownPatient, FoundByTheRecordsKeysInTheRecordsOrder)
         // A file without a patient block goes to the unknown patient, whose
         // record the builder makes as before: no look-up is made.
         SCOPED_TRACE(std::string("no block") + formName);
-        const TRQLiteDBFile file = fileOf(nullptr);
+        const TRQLiteDBFile file = FileWithPatient(nullptr, flat);
         TRQLiteDBPatient* found = a;
         EXPECT_FALSE(FindKnownPatient(root, file, found));
         EXPECT_EQ(found, nullptr);
         EXPECT_EQ(FoundByRecord(root, file), unknown);
-    }
-    // Keys read ahead stand for the description: placing does not read it
-    // again.
-    {
-        TRQLiteDBFile file = FileWithPatient(Value("guid", kGuidNew).c_str(), true);
-        file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
-        file.PreparedSeries->HasPatientKeys = true;
-        file.PreparedSeries->PatientKeys.Present = true;
-        file.PreparedSeries->PatientKeys.Id = "ID-B";
-        TRQLiteDBPatient* found = nullptr;
-        EXPECT_TRUE(FindKnownPatient(root, file, found));
-        EXPECT_EQ(found, b);
     }
     // A record known by none of its values gets a node of its own, found
     // afterwards by each of them.
@@ -270,8 +247,8 @@ TEST(FolderScanKnownPatient, FilesMeetTheirPatientsByEachKeyAndTheFirstRecordSta
     EXPECT_EQ(ImagesOf(*patients[3]), 1);
 }
 
-// Exported pictures as the program writes them, whose series the read
-// threads prepare, with the patient's keys: two records of one patient ID
+// Exported pictures as the program writes them (whose series the read
+// threads prepare): two records of one patient ID
 // (different GUIDs) meet, the first one's record stays.
 TEST(FolderScanKnownPatient, PreparedFilesMeetTheirPatientByItsId)
 {
