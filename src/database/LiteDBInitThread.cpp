@@ -1000,6 +1000,21 @@ public:
         bin.Texts.back().swap(text);
     }
 
+    // The same for what a reader prepared of a file's series, whole (its
+    // XML node and texts with it; left null).
+    void Discard(TRQLitePreparedSeriesPtr& series, std::size_t fileIndex)
+    {
+        const std::size_t run = fileIndex / kRun;
+        const unsigned reader = run < RunCount ? RunReader[run] : 0;
+        if (reader == 0) {
+            series.reset();
+            return;
+        }
+        TBin& bin = Bins[reader];
+        std::lock_guard<std::mutex> guard(bin.Lock);
+        bin.Series.push_back(std::move(series));
+    }
+
     // The same for a placed file's flat export description (left empty).
     void Discard(CXmlFlatBlock& block, std::size_t fileIndex)
     {
@@ -1078,6 +1093,7 @@ private:
             bin.Spare.swap(bin.Nodes);
             bin.SpareBlocks.swap(bin.Blocks);
             bin.SpareTexts.swap(bin.Texts);
+            bin.SpareSeries.swap(bin.Series);
         }
         // The lists keep their room for the next swap; the descriptions'
         // room is kept for the next files the reader reads.
@@ -1087,6 +1103,7 @@ private:
         }
         bin.SpareBlocks.clear();
         bin.SpareTexts.clear();
+        bin.SpareSeries.clear();
     }
 
     void Help(unsigned reader)
@@ -1185,6 +1202,8 @@ private:
         std::vector<CXmlFlatBlock> SpareBlocks;
         std::vector<std::string> Texts;
         std::vector<std::string> SpareTexts;
+        std::vector<TRQLitePreparedSeriesPtr> Series;
+        std::vector<TRQLitePreparedSeriesPtr> SpareSeries;
     };
     std::vector<TBin> Bins;
 };
@@ -1199,16 +1218,9 @@ void ReleaseReadParts(TRQLiteDBFile& file)
 {
     file.Xml.Reset();
     file.Export.Clear();
-    file.PreparedSeriesInfo.Reset();
+    file.PreparedSeries.reset();
     file.PreparedDicom.reset();
-    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
-    std::string().swap(file.PreparedSeriesPacked);
-    std::string().swap(file.PreparedStudyGuid);
-    std::string().swap(file.PreparedSeriesDate);
     std::string().swap(file.PreparedImage.Data);
-    // Assigning would keep the room of the identity's text.
-    std::destroy_at(&file.PreparedSeriesGuid);
-    std::construct_at(&file.PreparedSeriesGuid, static_cast<unsigned char>(1));
 }
 
 }  // namespace
@@ -1323,7 +1335,11 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
         std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
         std::function<void(std::string&, std::size_t)> discardText;
+        std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> discardSeries;
         if (reader.HasHelpers()) {
+            discardSeries = [&reader](TRQLitePreparedSeriesPtr& series, std::size_t fileIndex) {
+                reader.Discard(series, fileIndex);
+            };
             discardText = [&reader](std::string& text, std::size_t fileIndex) { reader.Discard(text, fileIndex); };
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
             discardDescription = [&reader](CXmlFlatBlock& block, std::size_t fileIndex) {
@@ -1333,7 +1349,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
             [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
-            discardText);
+            discardText, discardSeries);
         if (reader.IsWhollyRead()) {
             // No reader writes to the files any more: the problems are taken
             // now, and with them the tree is complete, before the readers

@@ -27,6 +27,57 @@ class IRQMainThreadInvoker;
 
 struct TRQLiteDicomPrepared;
 
+// What PrepareFile makes of a file's series on the read thread (see
+// TRQLiteDBFile::Prepared): its identity, and its XML node or packed form,
+// the record being made on the building thread (RemakeScanSeries). Held apart
+// from the file and only while it is needed (made by the preparation, freed
+// once the file's series is placed), so that the list of a large folder
+// holds a pointer per file for it.
+struct TRQLitePreparedSeries {
+    // Starts as the empty identity, so that making it draws no random one.
+    CGuid Guid = CGuid(1);
+    // The series record's XML node; not kept when the record was made from
+    // the flat description (TRQLiteDBFile::Export) and packed with its study
+    // below: the element it was made from (taken out of the description) is
+    // then kept in Block, so that placing can make the record again for
+    // another study.
+    tXmlTreeNodePtr Info;
+    int Block = CXmlFlatBlock::kNone;
+    TRQImageType Modality = rqitUnknown;
+    // The series XML packed ahead as it is once the study named by the
+    // export (StudyGuid) is written to it, with its modality (above) and its
+    // date when that is valid (else empty); placing takes it when the series
+    // lands in a study of that identity.
+    std::string Packed;
+    std::string StudyGuid;
+    std::string Date;
+};
+
+// Owns a file's prepared series; a copy of the file (the tests keep the list
+// of a scan) copies it.
+class TRQLitePreparedSeriesPtr : public std::unique_ptr<TRQLitePreparedSeries> {
+public:
+    TRQLitePreparedSeriesPtr() = default;
+    TRQLitePreparedSeriesPtr(TRQLitePreparedSeriesPtr&&) noexcept = default;
+    TRQLitePreparedSeriesPtr& operator=(TRQLitePreparedSeriesPtr&&) noexcept = default;
+    TRQLitePreparedSeriesPtr(const TRQLitePreparedSeriesPtr& other)
+        : std::unique_ptr<TRQLitePreparedSeries>(other ? std::make_unique<TRQLitePreparedSeries>(*other) : nullptr)
+    {
+    }
+    TRQLitePreparedSeriesPtr& operator=(const TRQLitePreparedSeriesPtr& other)
+    {
+        if (this != &other) {
+            reset(other ? new TRQLitePreparedSeries(*other) : nullptr);
+        }
+        return *this;
+    }
+    TRQLitePreparedSeriesPtr& operator=(std::unique_ptr<TRQLitePreparedSeries> made) noexcept
+    {
+        std::unique_ptr<TRQLitePreparedSeries>::operator=(std::move(made));
+        return *this;
+    }
+};
+
 // One listed file of a scan.
 struct TRQLiteDBFile {
     std::string Path;  // folder, ending with "/"
@@ -34,13 +85,29 @@ struct TRQLiteDBFile {
     signed char Format = 0;
     bool Valid = true;
     bool Used = false;
+    char Kind = 0;  // 0 single, 1 DICOM, 2 full-mouth series, 3 VT study, 4 patient export
+    // Set by PrepareFile on the read thread: the image XML already carries
+    // what placing it writes into its own part (file format, image GUID, no
+    // saved orientation), and the series record its export carries for it
+    // is made, still without its study (PreparedSeries).
+    bool Prepared = false;
+    // The modality the image XML names once prepared (GetImageModality):
+    // placing writes it only after reading it, so the building thread reads
+    // it here instead of in the XML the read thread made.
+    TRQImageType PreparedImageModality = rqitUnknown;
+    // Also made by PrepareFile when the image XML holds no export blocks: the
+    // image XML as the image node keeps it (PreparedImage) and whether it
+    // is single frame. Placing takes them unless it writes to the XML itself
+    // (a missing modality taken from the series, export blocks expanded into
+    // it: ExpandExportBlock clears the mark, so that while it is set the XML
+    // holds no export block).
+    bool HasPreparedText = false;
     tXmlTreeNodePtr Xml;
     // The export description ("exported_images") when the scan reads it flat:
     // Xml then holds the image's own part alone. The description is only
     // read (its series block, patient and study are copied into records), and
     // the image record never holds it.
     CXmlFlatBlock Export;
-    char Kind = 0;  // 0 single, 1 DICOM, 2 full-mouth series, 3 VT study, 4 patient export
     // Why the file could not be read, or could be read only in part (its
     // image description); empty when it was read whole.
     std::string Problem;
@@ -49,40 +116,9 @@ struct TRQLiteDBFile {
     // picture is checked before it is shown.
     std::int64_t ListedSize = -1;
     std::int64_t ListedModifiedNs = 0;
-    // Set by PrepareFile on the read thread: the image XML already carries
-    // what placing it writes into its own part (file format, image GUID, no
-    // saved orientation), and the series record its export carries for it
-    // is made, still without its study: its identity and XML node, of which
-    // the building thread makes the record (RemakeScanSeries).
-    bool Prepared = false;
-    // Only read once prepared: it starts as the empty identity, so that
-    // listing a file draws no random one.
-    CGuid PreparedSeriesGuid = CGuid(1);
-    // The series record's XML node; not kept when the record was made from
-    // the flat description (Export) and packed with its study below: the
-    // element it was made from (taken out of the description) is then kept
-    // here, so that placing can make the record again for another study.
-    tXmlTreeNodePtr PreparedSeriesInfo;
-    int PreparedSeriesBlock = CXmlFlatBlock::kNone;
-    // The series XML packed ahead as it is once the study named by the
-    // export (PreparedStudyGuid) is written to it, with its modality and its
-    // date when that is valid (else empty); placing takes it when the series
-    // lands in a study of that identity.
-    std::string PreparedSeriesPacked;
-    std::string PreparedStudyGuid;
-    std::string PreparedSeriesDate;
-    TRQImageType PreparedModality = rqitUnknown;
-    // The modality the image XML names once prepared (GetImageModality):
-    // placing writes it only after reading it, so the building thread reads
-    // it here instead of in the XML the read thread made.
-    TRQImageType PreparedImageModality = rqitUnknown;
-    // Also made by PrepareFile when the image XML holds no export blocks: the
-    // image XML as the image node keeps it (TRQLiteImageXml) and whether it
-    // is single frame. Placing takes them unless it writes to the XML itself
-    // (a missing modality taken from the series, export blocks expanded into
-    // it: ExpandExportBlock clears the mark, so that while it is set the XML
-    // holds no export block).
-    bool HasPreparedText = false;
+    // The file's series as prepared (null when the file was not prepared, or
+    // once its series has been placed or dropped).
+    TRQLitePreparedSeriesPtr PreparedSeries;
     TRQLiteImageXml PreparedImage;
     // A DICOM file's patient and study records, made on the read thread
     // with the rest (PrepareLiteDicomFile), and what its image node keeps of
@@ -251,7 +287,8 @@ public:
     // with the file's index, for another thread to free, and
     // `discardDescription` a placed file's flat export description, and
     // `discardText` the image XML text a read thread made for a placed file
-    // (the image node keeps a copy of its own).
+    // (the image node keeps a copy of its own), and `discardSeries` what a
+    // read thread prepared of a file's series once it is placed.
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,
                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
@@ -259,7 +296,9 @@ public:
                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription =
                        std::function<void(CXmlFlatBlock&, std::size_t)>(),
                    const std::function<void(std::string&, std::size_t)>& discardText =
-                       std::function<void(std::string&, std::size_t)>());
+                       std::function<void(std::string&, std::size_t)>(),
+                   const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries =
+                       std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>());
     // Reads the files and builds the tree from them at once (the run's own
     // read and build step).
     void ReadAndBuild(TRQLiteDBFileVector& files);

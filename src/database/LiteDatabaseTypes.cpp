@@ -1552,6 +1552,46 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
     return node != nullptr;
 }
 
+TRQLiteDBPatient* TRQLiteDBRoot::FindPatient(const std::string& guid, const std::string& patientId,
+                                             const std::string& dicomPatientId) const
+{
+    if (!guid.empty()) {
+        if (auto byGuid = FindKey(PatientByGuid, guid); byGuid != PatientByGuid.end()) {
+            return byGuid->second;
+        }
+    }
+    if (!patientId.empty()) {
+        if (auto byId = FindKey(PatientById, patientId); byId != PatientById.end()) {
+            return byId->second;
+        }
+    }
+    if (!dicomPatientId.empty()) {
+        if (auto byDicom = FindKey(PatientByDicomId, dicomPatientId); byDicom != PatientByDicomId.end()) {
+            return byDicom->second;
+        }
+    }
+    return nullptr;
+}
+
+TRQLiteDBPatient* TRQLiteDBRoot::AddPatient(const CSafePtr<CPatient>& patient)
+{
+    std::string guid = Key(patient->GetGuid().GetString());
+    std::string id = Key(patient->GetPatientId());
+    std::string dicomId = Key(patient->GetDicomPatientId());
+    Patients.push_back(std::make_unique<TRQLiteDBPatient>(patient));
+    TRQLiteDBPatient* node = Patients.back().get();
+    if (!guid.empty()) {
+        IndexFirst(PatientByGuid, std::move(guid), node);
+    }
+    if (!id.empty()) {
+        IndexFirst(PatientById, std::move(id), node);
+    }
+    if (!dicomId.empty()) {
+        IndexFirst(PatientByDicomId, std::move(dicomId), node);
+    }
+    return node;
+}
+
 bool TRQLiteDBRoot::FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node)
 {
     if (FindVTStudy(guid, node)) {

@@ -437,6 +437,15 @@ public:
     int GetPatientCount() const { return static_cast<int>(Patients.size()); }
     // An empty record gives the unknown patient.
     bool FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const CSafePtr<CPatient>& patient);
+    // The patient that FindOrAddPatient finds for a record of these values
+    // (its GUID's text, patient ID and DICOM patient ID), the same look-up in
+    // the same order: GUID, then patient ID, then DICOM patient ID, letter
+    // case aside; an empty value finds nothing. Null when none is known.
+    TRQLiteDBPatient* FindPatient(const std::string& guid, const std::string& patientId,
+                                  const std::string& dicomPatientId) const;
+    // Adds a node for a record that FindPatient found known by none of its
+    // values (what FindOrAddPatient does then, without looking it up again).
+    TRQLiteDBPatient* AddPatient(const CSafePtr<CPatient>& patient);
     bool FindOrAddVTStudy(const std::string& guid, bool create, TRQLiteDBVTStudy*& node);
     bool FindVTStudy(const std::string& guid, TRQLiteDBVTStudy*& node) const;
     bool GetVTStudiesOfSeries(const std::string& seriesGuid, std::vector<TRQLiteDBVTStudy*>& result) const;

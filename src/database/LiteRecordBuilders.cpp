@@ -546,6 +546,48 @@ bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient)
     return true;
 }
 
+bool ReadPatientKeys(const TRQLiteDBFile& file, TRQLitePatientKeys& keys)
+{
+    keys = TRQLitePatientKeys();
+    if (IsDicomFile(file)) {
+        return false;
+    }
+    // The values of the record ReadPatient makes: its GUID is the carried one
+    // when that parses (a GUID made from text gives that text back), else a
+    // new one, which no patient has; its other values are the block's own
+    // (the GUID written into its node changes none of them).
+    const TRQLiteExportElement block = GetExportElement(file, "current_series/patient");
+    if (!block.IsValid()) {
+        return true;
+    }
+    keys.Present = true;
+    keys.Guid = TrimBlanks(block.GetAttributeChildValue("guid"));
+    if (!IsParsableGuidText(keys.Guid)) {
+        keys.Guid.clear();
+    }
+    keys.Id = block.GetAttributeChildValue("patient_id");
+    keys.DicomId = block.GetAttributeChildValue("DICOM_patient_id");
+    return true;
+}
+
+bool FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file, TRQLiteDBPatient*& node)
+{
+    node = nullptr;
+    if (IsDicomFile(file)) {
+        return false;
+    }
+    // Read here, when the file is placed, not ahead on the read threads:
+    // only the first file of an export placed meets its patient (the export
+    // places the others), so keys read for every file would mostly go
+    // unused.
+    TRQLitePatientKeys keys;
+    if (!ReadPatientKeys(file, keys) || !keys.Present) {
+        return false;
+    }
+    node = root.FindPatient(keys.Guid, keys.Id, keys.DicomId);
+    return true;
+}
+
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study)
 {
     study.Reset();
@@ -819,8 +861,8 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
 {
     // A prepared file has the GUID read ahead (ExportStudyGuid, from the same
     // block: nothing changes it before the file is placed).
-    if (file.Prepared && !file.PreparedStudyGuid.empty()) {
-        if (TRQLiteDBStudy* node = patient.FindStudy(file.PreparedStudyGuid, std::string())) {
+    if (file.Prepared && file.PreparedSeries && !file.PreparedSeries->StudyGuid.empty()) {
+        if (TRQLiteDBStudy* node = patient.FindStudy(file.PreparedSeries->StudyGuid, std::string())) {
             return node;
         }
     }
@@ -1237,8 +1279,9 @@ void PrepareLiteDicomFile(TRQLiteDBFile& file)
         file.Xml.Reset();
         throw;
     }
-    file.PreparedSeriesGuid = series->GetGuid();
-    file.PreparedSeriesInfo = std::move(series->GetInfo());
+    file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
+    file.PreparedSeries->Guid = series->GetGuid();
+    file.PreparedSeries->Info = std::move(series->GetInfo());
     series->GetInfo().Reset();
     file.PreparedImageModality = imageModality;
     file.PreparedDicom = std::move(prepared);

@@ -130,6 +130,28 @@ private:
 // Records of a file: a DICOM file's come from the modules of its DICOM data
 // set, every other file's from the copies its export description carries.
 bool ReadPatient(const TRQLiteDBFile& file, CSafePtr<CPatient>& patient);
+// The values the patient record of an exported file is looked up by
+// (TRQLiteDBRoot::FindOrAddPatient), read out of its description: its GUID's
+// text (empty when the carried one does not parse: the record gets a new
+// one), patient ID and DICOM patient ID. `Present` is false for a
+// description without a patient block.
+struct TRQLitePatientKeys {
+    bool Present = false;
+    std::string Guid;
+    std::string Id;
+    std::string DicomId;
+};
+
+// The values the record ReadPatient makes of an exported file is looked up
+// by, read without making it; false for a DICOM file.
+bool ReadPatientKeys(const TRQLiteDBFile& file, TRQLitePatientKeys& keys);
+// Looks the patient of an exported file up in the tree as FindOrAddPatient
+// looks up the record ReadPatient makes of it, by its keys (ReadPatientKeys),
+// without making the record:
+// `node` is the patient found, null when none is known by them. False (no
+// look-up made) for a DICOM file and a file without a patient block (their
+// records are made and looked up as before).
+bool FindKnownPatient(const TRQLiteDBRoot& root, const TRQLiteDBFile& file, TRQLiteDBPatient*& node);
 bool ReadStudy(const TRQLiteDBFile& file, const CGuid& patientGuid, CSafePtr<CStudy>& study);
 // The series record of the file's exported series; its "image_series" block
 // moves into the record, so it is read once per file.

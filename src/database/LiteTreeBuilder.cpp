@@ -22,14 +22,9 @@
 
 namespace {
 
-void DropPreparedSeriesPack(TRQLiteDBFile& file)
-{
-    file.PreparedSeriesBlock = CXmlFlatBlock::kNone;
-    std::string().swap(file.PreparedSeriesPacked);
-    file.PreparedStudyGuid.clear();
-    file.PreparedSeriesDate.clear();
-    file.PreparedModality = rqitUnknown;
-}
+// Drops what the preparation made of the file's series (its XML node, when
+// one is left, and its packed text go with it here).
+void DropPreparedSeriesPack(TRQLiteDBFile& file) { file.PreparedSeries.reset(); }
 
 class CTreeBuilder {
 public:
@@ -39,9 +34,11 @@ public:
                  const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
                  const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
-                 const std::function<void(std::string&, std::size_t)>& discardText)
+                 const std::function<void(std::string&, std::size_t)>& discardText,
+                 const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText)
+          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText),
+          DiscardSeries(discardSeries)
     {
     }
 
@@ -317,6 +314,19 @@ private:
             // Made ahead of the same data set on the read thread.
             patient = std::move(dicom->Patient);
         } else {
+            // A known patient is found by the values its record would have,
+            // without making the record only to drop it; a record known by
+            // none of them makes a node of its own.
+            TRQLiteDBPatient* known = nullptr;
+            if (FindKnownPatient(Root, File(index), known)) {
+                if (known) {
+                    return known;
+                }
+                ReadPatient(File(index), patient);
+                if (patient.Get()) {
+                    return Root.AddPatient(patient);
+                }
+            }
             ReadPatient(File(index), patient);
         }
         TRQLiteDBPatient* node = nullptr;
@@ -345,32 +355,33 @@ private:
     {
         CSafePtr<CImageSeries> series;
         TRQLiteDBFile& file = File(index);
-        if (!file.PreparedSeriesPacked.empty() && GuidOf(study) == file.PreparedStudyGuid) {
+        TRQLitePreparedSeries* ahead = file.PreparedSeries.get();
+        if (ahead && !ahead->Packed.empty() && GuidOf(study) == ahead->StudyGuid) {
             // Made and packed ahead on the read thread with this study: the
             // record is made without its XML node, which the packed form
             // stands for (its copy comes from this thread's heap).
-            series = RemakeScanSeries(file.PreparedSeriesGuid, tXmlTreeNodePtr());
+            series = RemakeScanSeries(ahead->Guid, tXmlTreeNodePtr());
             TRQLiteDBSeries* node = nullptr;
             const int before = study->GetSeriesCount();
             study->FindOrAddSeries(thumbFile, true, series, node);
             if (node && study->GetSeriesCount() > before) {
-                NoteSeriesDate(study, file.PreparedSeriesDate);
-                node->AdoptPackedInfo(std::string(file.PreparedSeriesPacked), file.PreparedModality);
+                NoteSeriesDate(study, ahead->Date);
+                node->AdoptPackedInfo(std::string(ahead->Packed), ahead->Modality);
             }
             DropPreparedSeries(file, index);
             return node;
         }
-        if (file.PreparedSeriesInfo.Get()) {
+        if (ahead && ahead->Info.Get()) {
             // Made ahead on the read thread: only its study is written now.
-            series = RemakeScanSeries(file.PreparedSeriesGuid, file.PreparedSeriesInfo);
-            file.PreparedSeriesInfo.Reset();
+            series = RemakeScanSeries(ahead->Guid, ahead->Info);
+            ahead->Info.Reset();
             DropPreparedSeries(file, index);
             series->SetInfoValue("study_guid", study->GetGuid());
-        } else if (file.PreparedSeriesBlock != CXmlFlatBlock::kNone) {
+        } else if (ahead && ahead->Block != CXmlFlatBlock::kNone) {
             // Made and packed ahead for the study the export names, and
             // placed in another: made again, with this study, from the block
             // of the description it was made from.
-            const int block = file.PreparedSeriesBlock;
+            const int block = ahead->Block;
             const TRQImageType modality = file.PreparedImageModality;
             DropPreparedSeries(file, index);
             file.Export.Restore(block);
@@ -427,14 +438,13 @@ private:
     // Frees what the read thread made of the file's series, on that thread.
     void DropPreparedSeries(TRQLiteDBFile& file, int index)
     {
-        if (file.PreparedSeriesInfo.Get()) {
-            if (Discard) {
-                Discard(file.PreparedSeriesInfo, static_cast<std::size_t>(index));
-            }
-            file.PreparedSeriesInfo.Reset();
+        if (!file.PreparedSeries) {
+            return;
         }
-        if (DiscardText && file.PreparedSeriesPacked.capacity() > 0) {
-            DiscardText(file.PreparedSeriesPacked, static_cast<std::size_t>(index));
+        if (DiscardSeries) {
+            // Freed whole (its XML node and texts with it) by the thread
+            // that made it.
+            DiscardSeries(file.PreparedSeries, static_cast<std::size_t>(index));
         }
         DropPreparedSeriesPack(file);
     }
@@ -833,6 +843,7 @@ private:
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
     std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
     std::function<void(std::string&, std::size_t)> DiscardText;
+    std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> DiscardSeries;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
     // For each study, how many series the builder made in it and the newest
@@ -894,7 +905,6 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             }
             file.Prepared = false;
             file.PreparedDicom.reset();
-            file.PreparedSeriesInfo.Reset();
             DropPreparedSeriesPack(file);
             file.HasPreparedText = false;
             file.PreparedImage = TRQLiteImageXml();
@@ -948,12 +958,14 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         // the export names the study (placing checks that the study it finds
         // has that identity, and else writes it itself). A block of the plain
         // shape exporters write is packed straight from the description.
-        file.PreparedStudyGuid = ExportStudyGuid(file);
+        file.PreparedSeries = std::make_unique<TRQLitePreparedSeries>();
+        TRQLitePreparedSeries& ahead = *file.PreparedSeries;
+        ahead.StudyGuid = ExportStudyGuid(file);
         // Kept from file to file: its identity's text has room for the next.
         thread_local TRQLitePackedSeries packed;
         const bool packedDirectly =
-            !file.PreparedStudyGuid.empty() &&
-            PackSeriesWithoutRecord(file, seriesBlock, imageModality, file.PreparedStudyGuid, packed);
+            !ahead.StudyGuid.empty() &&
+            PackSeriesWithoutRecord(file, seriesBlock, imageModality, ahead.StudyGuid, packed);
         // Else the series record as the builder would make it, its study
         // written when it is placed.
         CSafePtr<CImageSeries> series;
@@ -978,30 +990,30 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         if (packedDirectly) {
             // Placing takes the packed form, or, in another study, makes the
             // record again from the block.
-            file.PreparedSeriesPacked = std::move(packed.Packed);
-            file.PreparedModality = packed.Modality;
-            file.PreparedSeriesDate = std::move(packed.Date);
-            file.PreparedSeriesGuid = packed.Guid;
-            file.PreparedSeriesBlock = seriesBlock;
+            ahead.Packed = std::move(packed.Packed);
+            ahead.Modality = packed.Modality;
+            ahead.Date = std::move(packed.Date);
+            ahead.Guid = packed.Guid;
+            ahead.Block = seriesBlock;
         } else {
             const tXmlTreeNodePtr& info = series->GetInfo();
-            if (!file.PreparedStudyGuid.empty()) {
-                file.PreparedSeriesPacked = info->PackWithAttributeChildText("study_guid", file.PreparedStudyGuid);
-                file.PreparedModality = GetSeriesModality(info);
+            if (!ahead.StudyGuid.empty()) {
+                ahead.Packed = info->PackWithAttributeChildText("study_guid", ahead.StudyGuid);
+                ahead.Modality = GetSeriesModality(info);
                 std::string date, time, kind;
                 TDateTime value{};
                 GetSeriesDateTime(info, date, time, kind);
                 if (TryIsoTextToDate(date, value)) {
-                    file.PreparedSeriesDate = std::move(date);
+                    ahead.Date = std::move(date);
                 }
             }
-            file.PreparedSeriesGuid = series->GetGuid();
-            if (!file.PreparedSeriesPacked.empty() && seriesBlock != CXmlFlatBlock::kNone) {
+            ahead.Guid = series->GetGuid();
+            if (!ahead.Packed.empty() && seriesBlock != CXmlFlatBlock::kNone) {
                 // Placing takes the packed form, or, in another study, makes
                 // the record again from the block: the nodes go here, at once.
-                file.PreparedSeriesBlock = seriesBlock;
+                ahead.Block = seriesBlock;
             } else {
-                file.PreparedSeriesInfo = std::move(series->GetInfo());
+                ahead.Info = std::move(series->GetInfo());
                 series->GetInfo().Reset();
             }
         }
@@ -1024,7 +1036,6 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             file.Valid = false;
         }
         file.Prepared = false;
-        file.PreparedSeriesInfo.Reset();
         DropPreparedSeriesPack(file);
         file.HasPreparedText = false;
         file.PreparedImage = TRQLiteImageXml();
@@ -1040,7 +1051,8 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
                                     const std::function<void(std::size_t)>& taken,
                                     const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
                                     const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
-                                    const std::function<void(std::string&, std::size_t)>& discardText)
+                                    const std::function<void(std::string&, std::size_t)>& discardText,
+                                    const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
 {
     if (!Root) {
         Root = std::make_unique<TRQLiteDBRoot>();
@@ -1058,5 +1070,6 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText).Run();
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText, discardSeries)
+        .Run();
 }

@@ -398,13 +398,11 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
             SCOPED_TRACE(file.GetFileName());
             EXPECT_FALSE(file.Name.empty());
             EXPECT_EQ(file.Xml.Get(), nullptr);
-            EXPECT_EQ(file.PreparedSeriesInfo.Get(), nullptr);
             EXPECT_TRUE(file.Export.IsEmpty());
-            EXPECT_TRUE(file.PreparedSeriesPacked.empty());
-            EXPECT_EQ(file.PreparedSeriesBlock, CXmlFlatBlock::kNone);
-            EXPECT_TRUE(file.PreparedStudyGuid.empty());
+            // The series made ahead (its XML node, packed text, study and
+            // identity) goes whole.
+            EXPECT_EQ(file.PreparedSeries, nullptr);
             EXPECT_TRUE(file.PreparedImage.Data.empty());
-            EXPECT_EQ(file.PreparedSeriesGuid, CGuid(1));
         }
     }
 }
