@@ -1419,7 +1419,9 @@ std::string DumpPreparedFile(const std::string& folder, const std::string& name,
            " modality " + std::to_string(file.PreparedImageModality) + "\n" +
            (file.PreparedImage.Packed ? DumpPipelineXml(CXmlTreeNode::Unpack(file.PreparedImage.Data))
                                       : file.PreparedImage.Data + "\n");
-    out += "series " + file.PreparedSeriesGuid.GetString() + "\n" + DumpPipelineXml(file.PreparedSeriesInfo);
+    const TRQLitePreparedSeries noSeries;
+    const TRQLitePreparedSeries& series = file.PreparedSeries ? *file.PreparedSeries : noSeries;
+    out += "series " + series.Guid.GetString() + "\n" + DumpPipelineXml(series.Info);
     if (const std::shared_ptr<TRQLiteDicomPrepared>& dicom = file.PreparedDicom) {
         out += "lean " + std::to_string(dicom->Lean) + " identity " + dicom->Layers.Identity + " at " +
                std::to_string(dicom->Layers.DataAt) + " " + std::to_string(dicom->Layers.OriginalAt) + "\n";
