@@ -46,7 +46,10 @@ void CXmlTreeNode::DeepCopy(const CXmlTreeNode& other)
     if (other.m_pAttributes)
         copy.m_pAttributes = std::make_unique<tXmlNodeAttributes>(*other.m_pAttributes);
     if (other.m_pChildren) {
-        copy.EnsureChildList();
+        // As many places as the original has children: a copy is mostly
+        // read (the room an appending parent keeps would be most of a small
+        // record's copy); an append to it grows the list as usual.
+        copy.ReserveChildren(other.m_pChildren->size());
         for (const auto& child : *other.m_pChildren) {
             tXmlTreeNodePtr pNew(new CXmlTreeNode(child->m_Name, child->m_bAttributeChild));
             pNew->DeepCopy(*child);
