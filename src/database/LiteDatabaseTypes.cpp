@@ -1501,21 +1501,21 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
         // Looked for by GUID, then patient ID, then DICOM patient ID; each
         // key is read only when the ones before it found nothing (most
         // images of a folder belong to a patient already found by GUID).
-        std::string guid = Key(patient->GetGuid().GetString());
+        const std::string guid = Key(patient->GetGuid().GetString());
         if (!guid.empty()) {
             if (auto byGuid = PatientByGuid.find(guid); byGuid != PatientByGuid.end()) {
                 node = byGuid->second;
                 return node != nullptr;
             }
         }
-        std::string id = Key(patient->GetPatientId());
+        const std::string id = Key(patient->GetPatientId());
         if (!id.empty()) {
             if (auto byId = PatientById.find(id); byId != PatientById.end()) {
                 node = byId->second;
                 return node != nullptr;
             }
         }
-        std::string dicomId = Key(patient->GetDicomPatientId());
+        const std::string dicomId = Key(patient->GetDicomPatientId());
         if (!dicomId.empty()) {
             if (auto byDicom = PatientByDicomId.find(dicomId); byDicom != PatientByDicomId.end()) {
                 node = byDicom->second;
@@ -1523,17 +1523,7 @@ bool TRQLiteDBRoot::FindOrAddPatient(bool create, TRQLiteDBPatient*& node, const
             }
         }
         if (create) {
-            Patients.push_back(std::make_unique<TRQLiteDBPatient>(patient));
-            node = Patients.back().get();
-            if (!guid.empty()) {
-                IndexFirst(PatientByGuid, std::move(guid), node);
-            }
-            if (!id.empty()) {
-                IndexFirst(PatientById, std::move(id), node);
-            }
-            if (!dicomId.empty()) {
-                IndexFirst(PatientByDicomId, std::move(dicomId), node);
-            }
+            node = AddPatient(patient);
         }
         return node != nullptr;
     }
