@@ -318,16 +318,14 @@ private:
             // without making the record only to drop it; a record known by
             // none of them makes a node of its own.
             TRQLiteDBPatient* known = nullptr;
-            if (FindKnownPatient(Root, File(index), known)) {
-                if (known) {
-                    return known;
-                }
-                ReadPatient(File(index), patient);
-                if (patient.Get()) {
-                    return Root.AddPatient(patient);
-                }
+            const bool keysRead = FindKnownPatient(Root, File(index), known);
+            if (known) {
+                return known;
             }
             ReadPatient(File(index), patient);
+            if (keysRead && patient.Get()) {
+                return Root.AddPatient(patient);
+            }
         }
         TRQLiteDBPatient* node = nullptr;
         Root.FindOrAddPatient(true, node, patient);
