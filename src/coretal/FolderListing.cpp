@@ -16,13 +16,6 @@
 namespace {
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string FoldCase(std::string out)
-{
-    for (char& c : out)
-        c = Fold(c);
-    return out;
-}
-
 // Iterative wildcard match with backtracking to the last "*".
 bool MatchOne(const std::string& name, const std::string& mask)
 {
@@ -46,14 +39,61 @@ bool MatchOne(const std::string& name, const std::string& mask)
     return m == mask.size();
 }
 
+// The masks of a listing, separated by ";" and trimmed of blanks, read once
+// for every name the listing matches. A mask ending in ".*" also matches
+// names without a dot; "*" and "*.*" match every name.
+class CFileMasks
+{
+public:
+    explicit CFileMasks(const std::string& masks)
+    {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = masks.find(';', start);
+            const std::string mask = masks.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const std::size_t first = mask.find_first_not_of(' ');
+            const std::size_t last = mask.find_last_not_of(' ');
+            if (first != std::string::npos) {
+                std::string trimmed = mask.substr(first, last - first + 1);
+                if (trimmed == "*" || trimmed == "*.*")
+                    m_all = true;
+                m_masks.push_back(std::move(trimmed));
+            }
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+
+    bool Matches(const std::string& name) const
+    {
+        if (m_all)
+            return true;
+        for (const std::string& mask : m_masks) {
+            if (MatchOne(name, mask))
+                return true;
+            if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
+                name.find('.') == std::string::npos && MatchOne(name, mask.substr(0, mask.size() - 2)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> m_masks;
+    bool m_all = false;
+};
+
 std::int64_t ModifiedNs(const struct stat& st)
 {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
-// What lstat said of one entry of a folder.
+// What lstat said of one entry of a folder (what the listing reads of it).
 struct TEntryLook {
-    struct stat St;
+    std::int64_t Size = -1;
+    std::int64_t ModifiedNs = 0;
+    mode_t Mode = 0;
     int Error = 0;  // 0: looked at
 };
 
@@ -71,14 +111,19 @@ void LookAtEntries(int folder, const std::vector<std::string>& names, std::vecto
     auto lookAt = [&](std::size_t i) {
         TEntryLook& look = looks[i];
         if (types && ((*types)[i] == DT_REG || (*types)[i] == DT_DIR)) {
-            look.St = {};
-            look.St.st_mode = (*types)[i] == DT_REG ? S_IFREG : S_IFDIR;
-            look.St.st_size = -1;
-            look.Error = 0;
+            look = TEntryLook();
+            look.Mode = (*types)[i] == DT_REG ? S_IFREG : S_IFDIR;
             return;
         }
-        look.Error =
-            ::fstatat(folder, names[i].c_str(), &look.St, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : (errno != 0 ? errno : EIO);
+        struct stat st;
+        if (::fstatat(folder, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            look.Size = static_cast<std::int64_t>(st.st_size);
+            look.ModifiedNs = ModifiedNs(st);
+            look.Mode = st.st_mode;
+            look.Error = 0;
+        } else {
+            look.Error = errno != 0 ? errno : EIO;
+        }
     };
     if (types) {
         // Only the few entries of another type are looked at.
@@ -96,7 +141,7 @@ void LookAtEntries(int folder, const std::vector<std::string>& names, std::vecto
     });
 }
 
-void ListInto(const std::string& folder, const std::string& masks, bool bRecursive, std::vector<TListedFile>& out,
+void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursive, std::vector<TListedFile>& out,
               std::vector<TFolderListingFailure>* failures, unsigned threads, bool stampRegular)
 {
     std::string native = platform::ToNativePath(folder);
@@ -128,28 +173,33 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
     const bool typed = !stampRegular && ::fstatat(::dirfd(pDir), ".", &self, 0) == 0;
     std::vector<TEntryLook> looks;
     LookAtEntries(::dirfd(pDir), names, looks, threads, typed ? &types : nullptr);
+    out.reserve(out.size() + names.size());
     std::vector<std::string> subFolders;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         const TEntryLook& look = looks[i];
-        std::string full = prefix + name;
+        auto full = [&] {
+            std::string path;
+            path.reserve(prefix.size() + name.size());
+            path.append(prefix).append(name);
+            return path;
+        };
         if (look.Error != 0) {
             // A folder that may be read but not searched shows its names
             // and hides everything else.
             if (failures && (look.Error == EACCES || look.Error == EPERM))
-                failures->push_back({full, look.Error});
+                failures->push_back({full(), look.Error});
             continue;
         }
-        const struct stat& lst = look.St;
-        if (S_ISDIR(lst.st_mode)) {
+        if (S_ISDIR(look.Mode)) {
             if (bRecursive)
-                subFolders.push_back(full);
+                subFolders.push_back(full());
             continue;
         }
-        bool bRegular = S_ISREG(lst.st_mode);
-        std::int64_t size = static_cast<std::int64_t>(lst.st_size);
-        std::int64_t modified = ModifiedNs(lst);
-        if (S_ISLNK(lst.st_mode)) {
+        bool bRegular = S_ISREG(look.Mode);
+        std::int64_t size = look.Size;
+        std::int64_t modified = look.ModifiedNs;
+        if (S_ISLNK(look.Mode)) {
             struct stat st;
             bRegular = ::fstatat(::dirfd(pDir), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
             if (bRegular) {
@@ -157,8 +207,8 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
                 modified = ModifiedNs(st);
             }
         }
-        if (bRegular && MatchesFileMask(name, masks))
-            out.push_back({std::move(full), size, modified});
+        if (bRegular && masks.Matches(name))
+            out.push_back({full(), size, modified});
     }
     ::closedir(pDir);
     for (const auto& sub : subFolders)
@@ -168,24 +218,7 @@ void ListInto(const std::string& folder, const std::string& masks, bool bRecursi
 
 bool MatchesFileMask(const std::string& name, const std::string& masks)
 {
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = masks.find(';', start);
-        std::string mask = masks.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::size_t first = mask.find_first_not_of(' ');
-        std::size_t last = mask.find_last_not_of(' ');
-        mask = first == std::string::npos ? std::string() : mask.substr(first, last - first + 1);
-        if (!mask.empty()) {
-            if (MatchOne(name, mask))
-                return true;
-            if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
-                name.find('.') == std::string::npos && MatchOne(name, mask.substr(0, mask.size() - 2)))
-                return true;
-        }
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
-    }
+    return CFileMasks(masks).Matches(name);
 }
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& masks, bool bRecursive)
@@ -210,28 +243,73 @@ std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const s
                                               bool stampRegular)
 {
     std::vector<TListedFile> out;
-    ListInto(folder, masks, bRecursive, out, &failures, std::max(threads, 1u), stampRegular);
+    ListInto(folder, CFileMasks(masks), bRecursive, out, &failures, std::max(threads, 1u), stampRegular);
     // Every path begins with the folder's own path and a separator: the
-    // order is that of the rest of the paths (a short text for a file of the
-    // folder itself, which needs no room of its own).
+    // order is that of the rest of the paths, without letter case, paths
+    // alike without it in the order of their own texts. Each path is keyed
+    // by its first eight folded bytes (big-endian, so that the keys order as
+    // the texts do; a shorter text is padded with nulls, which no path
+    // holds): the keys order most paths alone, the rest by their texts.
     std::size_t shared = folder.size();
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         ++shared;
-    std::vector<std::pair<std::string, std::size_t>> keyed;
-    keyed.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        keyed.emplace_back(FoldCase(out[i].Path.substr(std::min(shared, out[i].Path.size()))), i);
-    // Paths alike without letter case keep the order of their own texts.
-    std::sort(keyed.begin(), keyed.end(), [&out, shared](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return out[a.second].Path.compare(shared, std::string::npos, out[b.second].Path, shared, std::string::npos) <
-               0;
-    });
+    struct TKeyed {
+        std::uint64_t Key;
+        std::size_t Index;
+    };
+    std::vector<TKeyed> keyed(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::string& path = out[i].Path;
+        std::uint64_t key = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t at = shared + k;
+            key = (key << 8) | (at < path.size() ? static_cast<unsigned char>(Fold(path[at])) : 0u);
+        }
+        keyed[i] = {key, i};
+    }
+    auto before = [&out, shared](const TKeyed& a, const TKeyed& b) {
+        if (a.Key != b.Key)
+            return a.Key < b.Key;
+        const std::string& x = out[a.Index].Path;
+        const std::string& y = out[b.Index].Path;
+        const std::size_t from = std::min(shared + 8, std::min(x.size(), y.size()));
+        const std::size_t common = std::min(x.size(), y.size());
+        for (std::size_t i = from; i < common; ++i) {
+            const unsigned char u = static_cast<unsigned char>(Fold(x[i]));
+            const unsigned char v = static_cast<unsigned char>(Fold(y[i]));
+            if (u != v)
+                return u < v;
+        }
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return x.compare(std::min(shared, x.size()), std::string::npos, y, std::min(shared, y.size()),
+                         std::string::npos) < 0;
+    };
+    // A large folder's keys are sorted in parts side by side, the parts then
+    // merged in pairs.
+    constexpr std::size_t kLeastPart = 1024;
+    const std::size_t parts = std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(keyed.size() / kLeastPart, 1));
+    if (parts <= 1) {
+        std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+        const std::size_t part = (keyed.size() + parts - 1) / parts;
+        RunInBlocks(keyed.size(), part, static_cast<unsigned>(parts), [&](std::size_t first, std::size_t end) {
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(first), keyed.begin() + static_cast<std::ptrdiff_t>(end),
+                      before);
+        });
+        for (std::size_t width = part; width < keyed.size(); width *= 2) {
+            for (std::size_t first = 0; first + width < keyed.size(); first += 2 * width) {
+                const auto begin = keyed.begin() + static_cast<std::ptrdiff_t>(first);
+                std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
+                                   keyed.begin() + static_cast<std::ptrdiff_t>(std::min(keyed.size(), first + 2 * width)),
+                                   before);
+            }
+        }
+    }
     std::vector<TListedFile> sorted;
     sorted.reserve(out.size());
-    for (const auto& entry : keyed)
-        sorted.push_back(std::move(out[entry.second]));
+    for (const TKeyed& entry : keyed)
+        sorted.push_back(std::move(out[entry.Index]));
     return sorted;
 }
 

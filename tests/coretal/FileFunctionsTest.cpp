@@ -370,6 +370,29 @@ TEST(FolderListingTest, RegularFilesSortedRecursiveWithoutFolderLinks)
     EXPECT_TRUE(ListFolderFiles(dir / "missing", "*.*", true).empty());
 }
 
+// The order without letter case holds past the first eight characters of a
+// name, folds letters to one case only (not the characters between the two
+// alphabets), puts a shorter name before the longer ones it begins, and
+// orders names alike without case by their own texts.
+TEST(FolderListingTest, OrderWithoutCaseBeyondTheFirstCharacters)
+{
+    CTempFolder dir;
+    const std::vector<std::string> expected = {"ab.jpg",        "Ab_.jpg",       "abcdefg.jpg",   "abcdefgH.jpg",
+                                               "abcdefgh.jpg",  "abcdefgh0.jpg", "ABCDEFGH1.jpg", "abcdefgh[.jpg",
+                                               "abcdefghZ.jpg", "Sub/x.jpg",     "sub0.jpg"};
+    ::mkdir((dir / "Sub").c_str(), 0700);
+    // Written in another order than the listing's.
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        dir.Write(*it, "1");
+    std::vector<std::string> paths;
+    for (const std::string& name : expected)
+        paths.push_back(dir / name);
+    for (const unsigned threads : {1u, 4u}) {
+        std::vector<TFolderListingFailure> failures;
+        EXPECT_EQ(paths, ListFolderFiles(dir.Path(), "*.jpg", true, failures, threads)) << threads;
+    }
+}
+
 // A folder large enough that its entries are looked at on several threads
 // lists the same files, sizes and times as on one, whatever the thread count.
 TEST(FolderListingTest, LargeFolderListsTheSameOnSeveralThreads)
