@@ -72,30 +72,96 @@ int CompareColumn(const CPatient& a, const CPatient& b, int column, int idChoice
     }
 }
 
-int CompareChain(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice, bool (&marks)[5])
+// The order of the rows: unknown patients first, then the column; a tie is
+// broken by the last name, then the first name (ascending unless the column
+// is a name column). `unknown(x)` tells whether row x is the unknown
+// patient, `compare(column)` compares the two rows in that column.
+template <class tCompare>
+int CompareChain(int column, bool ascending, bool (&marks)[5], bool unknownA, bool unknownB, const tCompare& compare)
 {
     if (column < 0 || column >= kPatientSearchColumnCount || marks[column]) {
         return 0;
     }
     int result;
-    if (IsUnknown(a)) {
-        result = IsUnknown(b) ? 0 : -1;
-    } else if (IsUnknown(b)) {
+    if (unknownA) {
+        result = unknownB ? 0 : -1;
+    } else if (unknownB) {
         result = 1;
     } else {
-        result = CompareColumn(a, b, column, idChoice);
+        result = compare(column);
     }
     marks[column] = true;
     if (result == 0) {
         if (column != pscLastName) {
-            result = CompareChain(a, b, pscLastName, column == pscFirstName ? ascending : true, idChoice, marks);
+            result = CompareChain(pscLastName, column == pscFirstName ? ascending : true, marks, unknownA,
+                                            unknownB, compare);
         } else {
-            result = CompareChain(a, b, pscFirstName, ascending, idChoice, marks);
+            result = CompareChain(pscFirstName, ascending, marks, unknownA, unknownB, compare);
         }
     } else if (!ascending) {
         result = -result;
     }
     return result;
+}
+
+// What the order of the rows reads of a patient, read once a sort: the
+// texts folded to lower case as the comparison of names folds them, the
+// dates as day numbers.
+struct TRowSortKey {
+    bool Unknown = false;
+    std::string Last, First, Id;
+    double Birth = -1, Newest = -1;
+};
+
+std::string FoldedText(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+int CompareFolded(const std::string& a, const std::string& b)
+{
+    const int result = a.compare(b);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+TRowSortKey SortKeyOf(const CPatient& patient, int column, int idChoice)
+{
+    TRowSortKey key;
+    key.Unknown = IsUnknown(patient);
+    if (key.Unknown) {
+        return key;  // ordered before or after every other row, and equal to each other
+    }
+    key.Last = FoldedText(patient.GetLastName());
+    key.First = FoldedText(patient.GetFirstName() + " " + patient.GetMiddleInitials());
+    if (column == pscID) {
+        key.Id = FoldedText(IDTextOf(patient, idChoice));
+    } else if (column == pscDateOfBirth) {
+        key.Birth = DayNumber(patient.GetValue("date_of_birth"));
+    } else if (column == pscLastImage) {
+        key.Newest = DayNumber(patient.GetValue("NewestImage"));
+    }
+    return key;
+}
+
+int CompareKeys(const TRowSortKey& a, const TRowSortKey& b, int column)
+{
+    switch (column) {
+    case pscLastName:
+        return CompareFolded(a.Last, b.Last);
+    case pscFirstName:
+        return CompareFolded(a.First, b.First);
+    case pscID:
+        return CompareFolded(a.Id, b.Id);
+    case pscDateOfBirth:
+        return static_cast<int>(std::trunc(a.Birth - b.Birth));
+    case pscLastImage:
+        return static_cast<int>(std::trunc(a.Newest - b.Newest));
+    default:
+        return 0;
+    }
 }
 
 bool SameCriteria(const TRQPatientSearchCriteria& a, const TRQPatientSearchCriteria& b)
@@ -108,7 +174,8 @@ bool SameCriteria(const TRQPatientSearchCriteria& a, const TRQPatientSearchCrite
 int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice)
 {
     bool marks[5] = {false, false, false, false, false};
-    return Sign(CompareChain(a, b, column, ascending, idChoice, marks));
+    return Sign(CompareChain(column, ascending, marks, IsUnknown(a), IsUnknown(b),
+                                   [&](int c) { return CompareColumn(a, b, c, idChoice); }));
 }
 
 std::string PatientRowText(const CPatient& patient, int column, int idChoice,
@@ -217,8 +284,20 @@ void TRQPatientSearchModel::SelectRow(int row)
 void TRQPatientSearchModel::Sort()
 {
     CSafePtr<CPatient> selected = RowPatient(selected_);
-    std::stable_sort(order_.begin(), order_.end(), [this](int x, int y) {
-        return ComparePatientRows(*results_[x], *results_[y], sortColumn_, ascending_, IDChoice) < 0;
+    // Each row's values are read once, not at each of the sort's
+    // comparisons (some sixteen a row for 40,000 rows), and the keys go
+    // with the sort.
+    std::vector<TRowSortKey> keys;
+    keys.reserve(results_.size());
+    for (const CSafePtr<CPatient>& patient : results_) {
+        keys.push_back(SortKeyOf(*patient, sortColumn_, IDChoice));
+    }
+    std::stable_sort(order_.begin(), order_.end(), [this, &keys](int x, int y) {
+        const TRowSortKey& a = keys[static_cast<std::size_t>(x)];
+        const TRowSortKey& b = keys[static_cast<std::size_t>(y)];
+        bool marks[5] = {false, false, false, false, false};
+        return CompareChain(sortColumn_, ascending_, marks, a.Unknown, b.Unknown,
+                                  [&](int c) { return CompareKeys(a, b, c); }) < 0;
     });
     selected_ = -1;
     for (int row = 0; row < GetRowCount() && selected.Get(); ++row) {

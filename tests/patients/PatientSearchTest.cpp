@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <stdexcept>
@@ -91,6 +92,58 @@ TEST(PatientSearchCompare, OrderTable)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ComparePatientRows(*c.a, *c.b, c.column, c.ascending, psidPatientID), c.expected) << c.what;
+    }
+}
+
+// The hit list's order, for every column and both directions and each
+// identifier, is the order the row comparison gives (the sort reads each
+// row's values once): names alike but for letter case, ties of every column
+// broken by the names, middle initials, dates that are no dates, the unknown
+// patients.
+TEST(PatientSearchModel, EveryColumnsOrderIsTheRowComparisonsOrder)
+{
+    CSearchFixture f;
+    auto withValues = [](CSafePtr<CPatient> patient, const std::string& middle, const std::string& id,
+                         const std::string& security, const std::string& bridge, const std::string& newest) {
+        patient->SetValue("middle_initials", middle);
+        patient->SetValue("patient_id", id);
+        patient->SetValue("social_security", security);
+        patient->SetValue("third_party_sw_id", bridge);
+        patient->SetValue("NewestImage", newest);
+        return patient;
+    };
+    f.hits = {
+        withValues(MakePatient("baker", "Ann", "1990-01-01"), "", "p10", "S2", "b", "2024-01-01"),
+        withValues(MakePatient("Baker", "ann", "1990-01-01"), "Q", "P10", "s1", "B", "2024-01-01"),
+        withValues(MakePatient("Baker", "Ann", "1980-05-05"), "", "p9", "", "a", "not a date"),
+        withValues(MakePatient("Adams", "Zoe", "not a date"), "", "", "S2", "", "2023-12-31"),
+        withValues(MakePatient("adams", "zoe", ""), "A", "P10", "S3", "c", ""),
+        withValues(MakePatient("", "", "", true), "", "U1", "", "", "2024-02-02"),
+        withValues(MakePatient("Clark", "Bob", "1990-01-01"), "", "p9", "s1", "b", "2024-01-01"),
+        withValues(MakePatient("Hidden", "Name", "1970-01-01", true), "", "U2", "", "", ""),
+        withValues(MakePatient("clark", "", "1990-01-01"), "", "P9", "S1", "B", "2022-06-06"),
+        withValues(MakePatient("Baker", "Ann ", "1990-01-01"), "", "p10", "S2", "b", "2024-01-01"),
+    };
+    f.model.UpdatePatientList("");
+    for (const int idChoice : {psidPatientID, psidSocialSecurity, psidBridge}) {
+        f.model.IDChoice = idChoice;
+        for (int column = 0; column < kPatientSearchColumnCount; ++column) {
+            for (const bool ascending : {true, false}) {
+                f.model.SetSort(column, ascending);
+                std::vector<int> expected(f.hits.size());
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    expected[i] = static_cast<int>(i);
+                std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) {
+                    return ComparePatientRows(*f.hits[static_cast<std::size_t>(x)], *f.hits[static_cast<std::size_t>(y)],
+                                              column, ascending, idChoice) < 0;
+                });
+                ASSERT_EQ(f.model.GetRowCount(), static_cast<int>(expected.size()));
+                for (int row = 0; row < f.model.GetRowCount(); ++row) {
+                    EXPECT_EQ(f.model.RowPatient(row).Get(), f.hits[static_cast<std::size_t>(expected[static_cast<std::size_t>(row)])].Get())
+                        << "id " << idChoice << " column " << column << (ascending ? " up" : " down") << " row " << row;
+                }
+            }
+        }
     }
 }
 
