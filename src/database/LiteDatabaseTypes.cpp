@@ -1417,13 +1417,19 @@ bool MatchSearchDate(const std::string& bound, const std::string& value, int mod
 bool TRQLiteDBPatient::MatchesSearch(const std::string (&criteria)[14]) const
 {
     const CPatient& p = *Patient;
-    if (!MatchSearchText(criteria[0], p.GetLastName()) || !MatchSearchText(criteria[1], p.GetFirstName()) ||
-        !MatchSearchText(criteria[2], p.GetMiddleInitials()) ||
-        !MatchSearchDate(criteria[3], p.GetValue("date_of_birth"), 0) ||
-        !MatchSearchDate(criteria[4], p.GetValue("date_of_birth"), 1) ||
-        !MatchSearchText(criteria[5], p.GetPatientId()) ||
-        !MatchSearchText(criteria[6], p.GetValue("social_security")) ||
-        !MatchSearchText(criteria[10], p.GetThirdPartySwId())) {
+    // A value is read only for a criterion that is given: an empty one
+    // matches every value (the list of every patient reads none).
+    const auto text = [](const std::string& pattern, const auto& value) {
+        return pattern.empty() || MatchSearchText(pattern, value());
+    };
+    const auto born = [&p](const std::string& bound, int mode) {
+        return bound.empty() || MatchSearchDate(bound, p.GetValue("date_of_birth"), mode);
+    };
+    if (!text(criteria[0], [&p] { return p.GetLastName(); }) || !text(criteria[1], [&p] { return p.GetFirstName(); }) ||
+        !text(criteria[2], [&p] { return p.GetMiddleInitials(); }) || !born(criteria[3], 0) || !born(criteria[4], 1) ||
+        !text(criteria[5], [&p] { return p.GetPatientId(); }) ||
+        !text(criteria[6], [&p] { return p.GetValue("social_security"); }) ||
+        !text(criteria[10], [&p] { return p.GetThirdPartySwId(); })) {
         return false;
     }
     const TRQImageType modality = TextToImageType(criteria[13]);

@@ -114,6 +114,21 @@ TEST_F(DatabaseQueries, PatientSearchIsAPrefixSearchWithoutCase)
     criteria.Texts[13] = "no such type";
     database->GetPatientList(patients, flag, criteria);
     EXPECT_EQ(patients.size(), 5u);
+    // Each of the other criteria alone: the first name, the ID (with the
+    // prefix mark the list adds), the upper bound of the birth date, a date
+    // that is no date (no bound), and criteria no patient meets.
+    const struct {
+        int Index;
+        const char* Text;
+        std::size_t Count;
+    } cases[] = {{1, "mei", 1}, {1, "x", 0}, {5, "P-100", 4}, {5, "p-1004", 1}, {4, "1970-01-01", 1},
+                 {4, "not a date", 5}, {2, "Q", 0}, {6, "S", 0}, {10, "B", 0}};
+    for (const auto& c : cases) {
+        TRQPatientSearchCriteria one;
+        one.Texts[c.Index] = c.Text;
+        database->GetPatientList(patients, flag, one);
+        EXPECT_EQ(patients.size(), c.Count) << c.Index << " " << c.Text;
+    }
 }
 
 TEST_F(DatabaseQueries, RecordsAreNewObjectsBoundToTheirNodes)
