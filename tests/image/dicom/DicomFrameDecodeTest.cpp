@@ -3,6 +3,10 @@
 // library's, each against the same frames decoded whole by the toolkit's own
 // programs and against the uncompressed file.
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -287,6 +291,36 @@ TEST(DicomFrameDecoding, FramesTheMarkersDoNotEndAreFoundByTheExtendedOffsetTabl
     }
 }
 
+// The growth of the address space measured in a child (ReadInChild) shows
+// only above the largest address space this process has had, which tests
+// run before in the same process raise. True when this test is one of
+// several this process runs: it has then been run again alone, in a fresh
+// process whose run must pass, and the caller returns.
+bool RanAloneInAFreshProcess()
+{
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    if (unit->test_to_run_count() <= 1)
+        return false;
+    const ::testing::TestInfo* test = unit->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+        }
+        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    EXPECT_TRUE(child > 0 && waitpid(child, &status, 0) == child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run alone: " << filter << " failed";
+    return true;
+}
+
 // Frames spanning fragments are decoded one at a time into the image, found
 // by their markers or by the Extended Offset Table: the load's largest
 // address space grows by less than twice the image, which the whole pixel
@@ -295,6 +329,8 @@ TEST(DicomFrameDecoding, FramesSpanningFragmentsAreDecodedOneAtATime)
 {
     if (testsupport::kAllocatorReplaced)
         GTEST_SKIP() << "the sanitizer's allocator reserves address space of its own";
+    if (RanAloneInAFreshProcess())
+        return;
     TempFolder folder;
     ImageSpec spec;  // a ramp, which compresses well
     spec.bitsAllocated = 16;
