@@ -44,7 +44,6 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
