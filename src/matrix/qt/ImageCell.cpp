@@ -139,7 +139,42 @@ CLutGenerator& TZQMImageCell::OwnGenerator()
     return *FOwnGenerator;
 }
 
-QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, const QRect& source, const QSize& size)
+namespace
+{
+// Whether drawing the 8-bit grey picture widened to 32 bits (0xFF, v, v, v)
+// scales to the same pixels as drawing it as it is. The smooth scaler reads a
+// grey source through a conversion to 32 bits for every output pixel; with a
+// 32-bit source it reads the pixels as they are and comes to the same
+// result while a source pixel step along x is at most two pixels. Beyond
+// that the two take different reductions, so the grey picture is drawn.
+// (A reoriented picture may already come in 32 bits: it is drawn as it is.)
+bool WideSourceScalesTheSame(const QImage& shown, const QRect& from, const QSize& size)
+{
+    // Far inside the fixed-point range of the scaler's coordinates.
+    constexpr int Largest = 1 << 14;
+    return shown.format() == QImage::Format_Grayscale8 && from.width() <= 2 * size.width() &&
+           shown.width() <= Largest && shown.height() <= Largest && size.width() <= Largest &&
+           size.height() <= Largest;
+}
+
+// grey as 32-bit RGB into wide (reused when it has grey's size).
+void WidenGrey(const QImage& grey, QImage& wide)
+{
+    if (wide.size() != grey.size() || wide.format() != QImage::Format_RGB32 || !wide.isDetached())
+        wide = QImage(grey.size(), QImage::Format_RGB32);
+    const int w = grey.width();
+    for (int y = 0; y < grey.height(); ++y)
+    {
+        const std::uint8_t* from = grey.constScanLine(y);
+        auto* to = reinterpret_cast<std::uint32_t*>(wide.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            to[x] = 0xFF000000u | std::uint32_t(from[x]) * 0x010101u;
+    }
+}
+} // namespace
+
+QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, const QRect& source, const QSize& size,
+                                  TZQMPaintScratch& scratch)
 {
     CImage& image = *FImage;
     const int sw = int(image.width);
@@ -147,20 +182,32 @@ QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, const QRect& source
     // The whole slice through the LUT at full resolution, as stored.
     int w = 0, h = 0;
     const TRect whole{0, 0, sw, sh};
-    const std::vector<std::uint8_t> rows = ImageWithLutRows(image, *lut, whole, FInverted, whole, w, h);
-    if (w <= 0 || h <= 0)
+    if (!ImageWithLutRowsInto(image, *lut, whole, FInverted, whole, scratch.Rows, w, h) || w <= 0 || h <= 0)
         return {};
-    const QImage stored(rows.data(), w, h, w, QImage::Format_Grayscale8);
+    const QImage stored(scratch.Rows.data(), w, h, w, QImage::Format_Grayscale8);
     QImage shown = stored;
     if (image.orientation != 7)
         shown = stored.transformed(ZQMOrientationTransform(image.orientation, sw, sh));
     const QRect from = source.isValid() ? source : shown.rect();
     // Smooth scaling into the image rectangle (done once per slice, LUT and
-    // size; later paints draw the ready picture unscaled).
-    QImage picture(size, QImage::Format_RGB32);
+    // size; later paints draw the ready picture unscaled). The picture is
+    // covered whole, so a spare one of the same size serves as it is.
+    QImage picture;
+    if (scratch.Spare.size() == size && scratch.Spare.format() == QImage::Format_RGB32 && scratch.Spare.isDetached())
+        picture = std::exchange(scratch.Spare, QImage());
+    else
+        picture = QImage(size, QImage::Format_RGB32);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), size), shown, from);
+    if (WideSourceScalesTheSame(shown, from, size))
+    {
+        WidenGrey(shown, scratch.Wide);
+        painter.drawImage(QRect(QPoint(0, 0), size), scratch.Wide, from);
+    }
+    else
+    {
+        painter.drawImage(QRect(QPoint(0, 0), size), shown, from);
+    }
     return picture;
 }
 
@@ -205,7 +252,12 @@ void TZQMImageCell::Paint(QPainter& painter, const TPaintContext& c)
                 if (FCache.isNull() || FCacheLutVersion != c.LutVersion || FCacheSource != source ||
                     FCacheSize != imageRect.size() || FCacheInverted != FInverted)
                 {
-                    FCache = RenderImage(c.PaintLut, source, imageRect.size());
+                    TZQMPaintScratch local;
+                    TZQMPaintScratch& scratch = c.Scratch ? *c.Scratch : local;
+                    // The stale picture's memory is the first to serve again.
+                    if (!FCache.isNull() && scratch.Spare.isNull())
+                        scratch.Spare = TakePicture();
+                    FCache = RenderImage(c.PaintLut, source, imageRect.size(), scratch);
                     FCacheLutVersion = c.LutVersion;
                     FCacheSource = source;
                     FCacheSize = imageRect.size();
