@@ -289,21 +289,46 @@ TEST_F(PanelFixture, CellPictureIsTheSmoothlyScaledGreySlice)
     {
         int width, height;
         unsigned orientation;
+        int bits;
+        bool inverted;
     };
-    const Case cases[] = {{61, 61, 7},        {side + 37, side + 37, 7}, {2 * side, 2 * side, 7},
-                          {2 * side + 1, 2 * side + 1, 7}, {3 * side, 3 * side, 7}, {2 * side, side + 20, 7},
-                          {side + 20, 3 * side, 7},        {side + 37, side + 37, 5}, {2 * side + 1, 2 * side + 1, 2}};
+    const Case cases[] = {
+        {61, 61, 7, 12, false},
+        {side + 37, side + 37, 7, 12, false},
+        {2 * side, 2 * side, 7, 12, false},
+        {2 * side + 1, 2 * side + 1, 7, 12, false},
+        {3 * side, 3 * side, 7, 12, false},
+        {2 * side, side + 20, 7, 12, false},
+        {side + 20, 3 * side, 7, 12, false},
+        {side + 37, side + 37, 7, 8, false},
+        {2 * side + 1, 2 * side + 1, 7, 8, false},
+        {side + 37, side + 37, 7, 12, true},
+        {3 * side, 3 * side, 7, 12, true},
+        {side + 37, side + 37, 5, 12, false},
+        {side + 37, side + 20, 1, 12, false},
+        {2 * side + 1, 2 * side + 1, 2, 12, false},
+    };
     int salt = 0;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " orientation " << c.orientation);
-        CSafePtr<CImage> image = MakeImage(c.width, c.height, 12, [&](int x, int y) { return Noise(x, y, salt); });
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " orientation " << c.orientation << ", "
+                                        << c.bits << " bits" << (c.inverted ? ", inverted" : ""));
+        const int top = (1 << c.bits) - 1;
+        CSafePtr<CImage> image =
+            MakeImage(c.width, c.height, c.bits, [&](int x, int y) { return Noise(x, y, salt) & top; });
         ++salt;
+        if (c.inverted)
+            image->SetInfoXmlText("<image><image_processing><image_element><Attribute name=\"image_inverted\">1"
+                                  "</Attribute></image_element></image_processing></image>");
         if (c.orientation != 7)
             image->SetOrientation(c.orientation);
         TZQMImageMatrixPanel panel;
         ASSERT_TRUE(panelFor(panel, image));
         const QImage shot = qttest::GrabImage(&panel);
+        std::vector<CSafePtr<CLut>> luts;
+        bool inverted = false;
+        panel.GetLuts(luts, inverted);
+        ASSERT_EQ(inverted, c.inverted);
         const QImage expected = ExpectedCellPicture(panel, 0);
         ASSERT_FALSE(qttest::IsUniform(expected, expected.rect()));
         EXPECT_EQ(ShownCellPicture(shot, panel, 0), expected);
@@ -348,6 +373,24 @@ TEST_F(PanelFixture, ScrollStepsPaintWhatAFreshPanelPaints)
         for (int index : {position, position + 4, position + 8})
             EXPECT_EQ(ShownCellPicture(shot, scrolled, index), ExpectedCellPicture(scrolled, index))
                 << "slice " << index;
+    }
+    // A new contrast on the common LUT, then one more step: every cell
+    // paints with the new LUT.
+    for (int position : {7, 8})
+    {
+        SCOPED_TRACE(testing::Message() << "new contrast, position " << position);
+        scrolled.SharedGenerator().SetContrast(60);
+        scrolled.UpdateCellLuts(true);
+        ASSERT_TRUE(scrolled.SetPosition(position));
+        const QImage shot = qttest::GrabImage(&scrolled);
+        TZQMImageMatrixPanel fresh;
+        ASSERT_TRUE(setUp(fresh));
+        fresh.SharedGenerator().SetContrast(60);
+        fresh.UpdateCellLuts(true);
+        ASSERT_TRUE(fresh.SetPosition(position));
+        const QImage expected = qttest::GrabImage(&fresh);
+        EXPECT_EQ(shot, expected);
+        EXPECT_EQ(ShownCellPicture(shot, scrolled, position + 4), ExpectedCellPicture(scrolled, position + 4));
     }
 }
 

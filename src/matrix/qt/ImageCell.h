@@ -46,13 +46,19 @@ bool ZQMSliceInAcceptableRange(const CSafePtr<CImage>& image);
 
 // Buffers the cells of one panel render their pictures through, kept
 // between paints so that a scroll step allocates nothing: the slice through
-// the LUT, the same slice widened to 32 bits, and a picture of a cell that
-// left the window, taken by the next cell that needs one of its size.
+// the LUT, the same slice widened to 32 bits, a picture of a cell that left
+// the window (taken by the next cell that needs one of its size), and the
+// widened grey of every pixel value through the LUT last painted with.
 struct TZQMPaintScratch
 {
     std::vector<std::uint8_t> Rows;
     QImage Wide;
     QImage Spare;
+    std::vector<std::uint32_t> Table;
+    CSafePtr<CLut> TableLut;
+    unsigned long long TableLutVersion = 0;
+    bool TableInverted = false;
+    unsigned TableBytesPerPixel = 0;
 };
 
 class TZQMImageCell
@@ -107,7 +113,8 @@ public:
     QImage TakePicture() { return std::exchange(FCache, QImage()); }
 
 private:
-    QImage RenderImage(const CSafePtr<CLut>& lut, const QRect& source, const QSize& size, TZQMPaintScratch& scratch);
+    QImage RenderImage(const CSafePtr<CLut>& lut, unsigned long long lutVersion, const QRect& source, const QSize& size,
+                       TZQMPaintScratch& scratch);
 
     CSafePtr<CImage> FImage;
     std::unique_ptr<CLutGenerator> FOwnGenerator;
