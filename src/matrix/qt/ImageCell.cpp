@@ -179,18 +179,19 @@ void WidenGrey(const QImage& grey, QImage& wide)
     }
 }
 
-// Every value a pixel of the given size can hold, once, as a one-row image.
+// Every value a pixel of the given size can hold, once, as a one-row image
+// (never destroyed: a panel may paint while the program exits).
 const CImage& EveryValue(unsigned bytesPerPixel)
 {
-    static const CSafePtr<CImage> words = [] {
-        CSafePtr<CImage> image(new CImage(65536, 1, 16, 2, CImage::TypeGrey));
+    static const CImage* const words = [] {
+        auto* image = new CImage(65536, 1, 16, 2, CImage::TypeGrey);
         auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
         for (int v = 0; v < 65536; ++v)
             p[v] = std::uint16_t(v);
         return image;
     }();
-    static const CSafePtr<CImage> bytes = [] {
-        CSafePtr<CImage> image(new CImage(256, 1, 8, 1, CImage::TypeGrey));
+    static const CImage* const bytes = [] {
+        auto* image = new CImage(256, 1, 8, 1, CImage::TypeGrey);
         std::uint8_t* p = image->GetFrameBuffer(0);
         for (int v = 0; v < 256; ++v)
             p[v] = std::uint8_t(v);
