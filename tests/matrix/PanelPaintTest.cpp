@@ -303,6 +303,8 @@ TEST_F(PanelFixture, CellPictureIsTheSmoothlyScaledGreySlice)
         {side + 37, side + 37, 7, 8, false},
         {2 * side + 1, 2 * side + 1, 7, 8, false},
         {side + 37, side + 37, 7, 12, true},
+        {2 * side, 2 * side, 7, 12, true},
+        {side + 37, side + 37, 7, 8, true},
         {3 * side, 3 * side, 7, 12, true},
         {side + 37, side + 37, 5, 12, false},
         {side + 37, side + 20, 1, 12, false},
@@ -337,15 +339,15 @@ TEST_F(PanelFixture, CellPictureIsTheSmoothlyScaledGreySlice)
 
 TEST_F(PanelFixture, ScrollStepsPaintWhatAFreshPanelPaints)
 {
-    // A 3 x 3 page over 24 noisy slices with the common LUT, stepped one
-    // slice at a time forth and back and then moved by whole pages: after
+    // A 3 x 3 page over 24 noisy 12-bit slices with the common LUT, stepped
+    // one slice at a time forth and back and then moved by whole pages: after
     // each move every pixel is the one a panel opened at that position
     // paints, and each cell holds its own slice.
     std::vector<CSafePtr<CImage>> volume;
     for (int z = 0; z < 24; ++z)
-        volume.push_back(MakeImage(160, 160, 12, [z](int x, int y) { return Noise(x, y, z); }));
+        volume.push_back(MakeImage(300, 300, 12, [z](int x, int y) { return Noise(x, y, z); }));
     auto setUp = [&](TZQMImageMatrixPanel& panel) {
-        panel.resize(300, 300);
+        panel.resize(600, 600);
         panel.SetCellBorderWidth(4);
         panel.SetMatrixSize(3, 3);
         panel.SetCommonLutForAllImages(true);

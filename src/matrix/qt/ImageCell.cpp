@@ -200,13 +200,19 @@ const CImage& EveryValue(unsigned bytesPerPixel)
     return bytesPerPixel == 2 ? *words : *bytes;
 }
 
+bool WideTableMadeFor(const TZQMPaintScratch& s, const CSafePtr<CLut>& lut, unsigned long long version, bool inverted,
+                      unsigned bytesPerPixel)
+{
+    return s.TableLut.Get() == lut.Get() && s.TableLutVersion == version && s.TableInverted == inverted &&
+           s.TableBytesPerPixel == bytesPerPixel && !s.Table.empty();
+}
+
 // The widened grey of every stored value through the LUT, made by the same
 // rows as a slice's (kept for the LUT it was made for).
 bool UpdateWideTable(TZQMPaintScratch& s, const CSafePtr<CLut>& lut, unsigned long long version, bool inverted,
                      unsigned bytesPerPixel)
 {
-    if (s.TableLut.Get() == lut.Get() && s.TableLutVersion == version && s.TableInverted == inverted &&
-        s.TableBytesPerPixel == bytesPerPixel && !s.Table.empty())
+    if (WideTableMadeFor(s, lut, version, inverted, bytesPerPixel))
         return true;
     s.Table.clear();
     s.TableLut = lut;
@@ -260,12 +266,17 @@ QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, unsigned long long 
         painter.end();
         return picture;
     };
-    // A slice shown as stored goes through the LUT straight into 32 bits.
+    // A slice shown as stored goes through the LUT straight into 32 bits,
+    // by the table of the LUT when there is one or the slice has at least as
+    // many pixels as the table has entries (a small slice with a LUT of its
+    // own goes through the LUT rows).
     const unsigned bpp = image.bytesPerPixel;
     if (image.orientation == 7 && (bpp == 1 || bpp == 2) && sw > 0 && sh > 0 && image.GetFrameBuffer(0))
     {
         const QRect from = source.isValid() ? source : QRect(0, 0, sw, sh);
+        const std::int64_t entries = bpp == 2 ? 65536 : 256;
         if (WideSourceScalesTheSame(QSize(sw, sh), from, size) &&
+            (std::int64_t(sw) * sh >= entries || WideTableMadeFor(scratch, lut, lutVersion, FInverted, bpp)) &&
             UpdateWideTable(scratch, lut, lutVersion, FInverted, bpp))
         {
             EnsureWide(scratch.Wide, QSize(sw, sh));
