@@ -93,21 +93,30 @@ TRect ImageWithLutTarget(int left, int top, int sw, int sh, int dw, int dh, bool
 std::vector<std::uint8_t> ImageWithLutRows(const CImage& image, const CLut& lut, TRect source, bool invert,
                                            const TRect& target, int& width, int& height)
 {
+    std::vector<std::uint8_t> rows;
+    if (!ImageWithLutRowsInto(image, lut, source, invert, target, rows, width, height)) return {};
+    return rows;
+}
+
+bool ImageWithLutRowsInto(const CImage& image, const CLut& lut, TRect source, bool invert, const TRect& target,
+                          std::vector<std::uint8_t>& rows, int& width, int& height)
+{
     width = height = 0;
     // The source rectangle stays inside the image.
     source = IntersectRect(source, TRect{0, 0, static_cast<int>(image.width), static_cast<int>(image.height)});
     const int sw = source.Width();
     const int sh = source.Height();
-    if (sw <= 0 || sh <= 0 || target.Width() <= 0 || target.Height() <= 0) return {};
-    if (image.bytesPerPixel != 1 && image.bytesPerPixel != 2) return {};
+    if (sw <= 0 || sh <= 0 || target.Width() <= 0 || target.Height() <= 0) return false;
+    if (image.bytesPerPixel != 1 && image.bytesPerPixel != 2) return false;
     const unsigned char* pixels = const_cast<CImage&>(image).GetFrameBuffer(0);
-    if (!pixels || !lut.Table) return {};
+    if (!pixels || !lut.Table) return false;
     const double fx = static_cast<double>(target.Width()) / sw;
     const double fy = static_cast<double>(target.Height()) / sh;
     const bool reduce = fx < 1;
     width = reduce ? target.Width() : sw;
     height = reduce ? target.Height() : sh;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height);
+    // Every byte is written below: the old contents need no clearing.
+    rows.resize(static_cast<std::size_t>(width) * height);
     const int iw = static_cast<int>(image.width);
     const std::int32_t flip = invert ? 1 : 0;
     // Output row i counted from the bottom takes source row bottom - 1 - i,
@@ -129,7 +138,7 @@ std::vector<std::uint8_t> ImageWithLutRows(const CImage& image, const CLut& lut,
             for (int k = 0; k < sh; ++k)
                 applyRun(first + static_cast<std::size_t>(k) * iw, rows.data() + static_cast<std::size_t>(k) * sw, sw);
         }
-        return rows;
+        return true;
     }
     std::vector<std::uint16_t> line16(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> line8(static_cast<std::size_t>(width));
@@ -152,5 +161,5 @@ std::vector<std::uint8_t> ImageWithLutRows(const CImage& image, const CLut& lut,
         else
             Apply8BitLutTo16BitData(line16.data(), out, width, lut.Table, lut.First, lut.Last, lut.ClampValue, flip);
     }
-    return rows;
+    return true;
 }

@@ -32,3 +32,10 @@ TRect ImageWithLutTarget(int left, int top, int sw, int sh, int dw, int dh, bool
 // width = height = 0.
 std::vector<std::uint8_t> ImageWithLutRows(const CImage& image, const CLut& lut, TRect source, bool invert,
                                            const TRect& target, int& width, int& height);
+
+// The same rows written into rows, which is resized to width x height and
+// keeps its memory between calls (a caller that draws many slices of one
+// size allocates once). False, rows untouched and width = height = 0, for an
+// empty result.
+bool ImageWithLutRowsInto(const CImage& image, const CLut& lut, TRect source, bool invert, const TRect& target,
+                          std::vector<std::uint8_t>& rows, int& width, int& height);

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "filtrix/Lut.h"
 
 #include <cmath>
 #include <vector>
 
+#include "controls/BitmapOperations.h"
 #include "image/Image.h"
 #include "matrix/qt/ImageCell.h"
 #include "matrix/qt/ImageMatrixPanel.h"
@@ -222,6 +224,176 @@ TEST_F(PanelFixture, MakePaintLutKeepsEightBitRange)
     wide->Table[1] = 65535;
     wide->MaxValue = 65535;
     EXPECT_EQ(ZQMMakePaintLut(wide)->Table[1], 255u);
+}
+
+// Noise that any change of the scaling's arithmetic shows in.
+int Noise(int x, int y, int salt)
+{
+    unsigned v = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(salt) * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    v ^= v >> 15;
+    return int(v & 4095);
+}
+
+// What a cell shows of its slice: the slice through the panel's LUT as 8-bit
+// grey, in orientation 7, smoothly scaled into the image rectangle.
+QImage ExpectedCellPicture(TZQMImageMatrixPanel& panel, int index)
+{
+    std::vector<CSafePtr<CLut>> luts;
+    bool inverted = false;
+    panel.GetLuts(luts, inverted);
+    const CSafePtr<CLut> lut = ZQMMakePaintLut(luts.at(std::size_t(index)));
+    const CSafePtr<CImage> image = panel.GetCellImage(index);
+    CSafePtr<CImage> upright = image->Clone();
+    upright->SetOrientation(7);
+    const TRect whole{0, 0, int(upright->width), int(upright->height)};
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> rows = ImageWithLutRows(*upright, *lut, whole, inverted, whole, w, h);
+    const QImage grey(rows.data(), w, h, w, QImage::Format_Grayscale8);
+    const TZQMRect r = panel.Model().Cell(index).Geometry.ImageRect();
+    QImage picture(r.Width(), r.Height(), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(picture.rect(), grey, grey.rect());
+    painter.end();
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage ShownCellPicture(const QImage& shot, TZQMImageMatrixPanel& panel, int index)
+{
+    const TZQMCellState& cell = panel.Model().Cell(index);
+    const TZQMRect r = cell.Geometry.ImageRect();
+    return shot.copy(cell.Bounds.Left + r.Left, cell.Bounds.Top + r.Top, r.Width(), r.Height());
+}
+
+TEST_F(PanelFixture, CellPictureIsTheSmoothlyScaledGreySlice)
+{
+    // One 150 x 150 cell; the image rectangle's width first, then slices
+    // that it enlarges, reduces a little, reduces by exactly half, by just
+    // over half and by a third, square and not, stored upright and turned.
+    auto panelFor = [](TZQMImageMatrixPanel& panel, CSafePtr<CImage> image) {
+        panel.resize(150, 150);
+        panel.SetCellBorderWidth(4);
+        panel.SetMatrixSize(1, 1);
+        return panel.SetImages({image});
+    };
+    int side = 0;
+    {
+        TZQMImageMatrixPanel probe;
+        ASSERT_TRUE(panelFor(probe, MakeImage(100, 100, 12, [](int, int) { return 0; })));
+        side = probe.Model().Cell(0).Geometry.ImageRect().Width();
+        ASSERT_GT(side, 100);
+    }
+    struct Case
+    {
+        int width, height;
+        unsigned orientation;
+        int bits;
+        bool inverted;
+    };
+    const Case cases[] = {
+        {61, 61, 7, 12, false},
+        {side + 37, side + 37, 7, 12, false},
+        {2 * side, 2 * side, 7, 12, false},
+        {2 * side + 1, 2 * side + 1, 7, 12, false},
+        {3 * side, 3 * side, 7, 12, false},
+        {2 * side, side + 20, 7, 12, false},
+        {side + 20, 3 * side, 7, 12, false},
+        {side + 37, side + 37, 7, 8, false},
+        {2 * side + 1, 2 * side + 1, 7, 8, false},
+        {side + 37, side + 37, 7, 12, true},
+        {2 * side, 2 * side, 7, 12, true},
+        {side + 37, side + 37, 7, 8, true},
+        {3 * side, 3 * side, 7, 12, true},
+        {side + 37, side + 37, 5, 12, false},
+        {side + 37, side + 20, 1, 12, false},
+        {2 * side + 1, 2 * side + 1, 2, 12, false},
+    };
+    int salt = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " orientation " << c.orientation << ", "
+                                        << c.bits << " bits" << (c.inverted ? ", inverted" : ""));
+        const int top = (1 << c.bits) - 1;
+        CSafePtr<CImage> image =
+            MakeImage(c.width, c.height, c.bits, [&](int x, int y) { return Noise(x, y, salt) & top; });
+        ++salt;
+        if (c.inverted)
+            image->SetInfoXmlText("<image><image_processing><image_element><Attribute name=\"image_inverted\">1"
+                                  "</Attribute></image_element></image_processing></image>");
+        if (c.orientation != 7)
+            image->SetOrientation(c.orientation);
+        TZQMImageMatrixPanel panel;
+        ASSERT_TRUE(panelFor(panel, image));
+        const QImage shot = qttest::GrabImage(&panel);
+        std::vector<CSafePtr<CLut>> luts;
+        bool inverted = false;
+        panel.GetLuts(luts, inverted);
+        ASSERT_EQ(inverted, c.inverted);
+        const QImage expected = ExpectedCellPicture(panel, 0);
+        ASSERT_FALSE(qttest::IsUniform(expected, expected.rect()));
+        EXPECT_EQ(ShownCellPicture(shot, panel, 0), expected);
+    }
+}
+
+TEST_F(PanelFixture, ScrollStepsPaintWhatAFreshPanelPaints)
+{
+    // A 3 x 3 page over 24 noisy 12-bit slices with the common LUT, stepped
+    // one slice at a time forth and back and then moved by whole pages: after
+    // each move every pixel is the one a panel opened at that position
+    // paints, and each cell holds its own slice.
+    std::vector<CSafePtr<CImage>> volume;
+    for (int z = 0; z < 24; ++z)
+        volume.push_back(MakeImage(300, 300, 12, [z](int x, int y) { return Noise(x, y, z); }));
+    auto setUp = [&](TZQMImageMatrixPanel& panel) {
+        panel.resize(600, 600);
+        panel.SetCellBorderWidth(4);
+        panel.SetMatrixSize(3, 3);
+        panel.SetCommonLutForAllImages(true);
+        return panel.SetImages(volume);
+    };
+    TZQMImageMatrixPanel scrolled;
+    ASSERT_TRUE(setUp(scrolled));
+    qttest::GrabImage(&scrolled);
+    std::vector<int> positions;
+    for (int p = 1; p <= 15; ++p)
+        positions.push_back(p);
+    for (int p = 14; p >= 0; --p)
+        positions.push_back(p);
+    for (int p : {9, 0, 15, 6, 7})
+        positions.push_back(p);
+    for (int position : positions)
+    {
+        SCOPED_TRACE(testing::Message() << "position " << position);
+        ASSERT_TRUE(scrolled.SetPosition(position));
+        const QImage shot = qttest::GrabImage(&scrolled);
+        TZQMImageMatrixPanel fresh;
+        ASSERT_TRUE(setUp(fresh));
+        ASSERT_TRUE(fresh.SetPosition(position));
+        EXPECT_EQ(shot, qttest::GrabImage(&fresh));
+        for (int index : {position, position + 4, position + 8})
+            EXPECT_EQ(ShownCellPicture(shot, scrolled, index), ExpectedCellPicture(scrolled, index))
+                << "slice " << index;
+    }
+    // A new contrast on the common LUT, then one more step: every cell
+    // paints with the new LUT.
+    for (int position : {7, 8})
+    {
+        SCOPED_TRACE(testing::Message() << "new contrast, position " << position);
+        scrolled.SharedGenerator().SetContrast(60);
+        scrolled.UpdateCellLuts(true);
+        ASSERT_TRUE(scrolled.SetPosition(position));
+        const QImage shot = qttest::GrabImage(&scrolled);
+        TZQMImageMatrixPanel fresh;
+        ASSERT_TRUE(setUp(fresh));
+        fresh.SharedGenerator().SetContrast(60);
+        fresh.UpdateCellLuts(true);
+        ASSERT_TRUE(fresh.SetPosition(position));
+        const QImage expected = qttest::GrabImage(&fresh);
+        EXPECT_EQ(shot, expected);
+        EXPECT_EQ(ShownCellPicture(shot, scrolled, position + 4), ExpectedCellPicture(scrolled, position + 4));
+    }
 }
 
 TEST_F(PanelFixture, ScreenshotOfThreeByThreePage)

@@ -160,7 +160,27 @@ TEST(BitmapOperations, LutRowsMatchTheLookupRuleForEveryPixel)
             }
         }
         EXPECT_EQ(wrong, 0);
+        // Into a buffer that holds other bytes, larger or smaller: the same rows.
+        for (const std::size_t held : {rows.size() + 999, rows.size() / 3}) {
+            std::vector<std::uint8_t> reused(held, 0x5A);
+            int rw = -1, rh = -1;
+            ASSERT_TRUE(ImageWithLutRowsInto(*image, lut, c.source, c.invert, c.target, reused, rw, rh));
+            EXPECT_EQ(rw, w);
+            EXPECT_EQ(rh, h);
+            EXPECT_EQ(reused, rows);
+        }
     }
+}
+
+TEST(BitmapOperations, LutRowsIntoLeavesTheBufferForAnEmptyResult)
+{
+    CSafePtr<CImage> image(new CImage(8, 4, 8, 1, 1));
+    std::vector<std::uint8_t> held(5, 7);
+    int w = -1, h = -1;
+    EXPECT_FALSE(ImageWithLutRowsInto(*image, *IdentityLut8(), TRect{50, 50, 60, 60}, false, TRect{0, 0, 4, 2}, held, w, h));
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(held, std::vector<std::uint8_t>(5, 7));
 }
 
 TEST(BitmapHelpers, DrawImageWithLutDrawsUprightAndClipped)

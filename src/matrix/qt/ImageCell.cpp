@@ -139,29 +139,172 @@ CLutGenerator& TZQMImageCell::OwnGenerator()
     return *FOwnGenerator;
 }
 
-QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, const QRect& source, const QSize& size)
+namespace
+{
+// Whether drawing the 8-bit grey picture widened to 32 bits (0xFF, v, v, v)
+// scales to the same pixels as drawing it as it is. The smooth scaler reads a
+// grey source through a conversion to 32 bits for every output pixel; with a
+// 32-bit source it reads the pixels as they are and comes to the same
+// result while a source pixel step along x is at most two pixels. Beyond
+// that the two take different reductions, so the grey picture is drawn.
+bool WideSourceScalesTheSame(const QSize& shown, const QRect& from, const QSize& size)
+{
+    // Far inside the fixed-point range of the scaler's coordinates.
+    constexpr int Largest = 1 << 14;
+    return from.width() <= 2 * size.width() && shown.width() <= Largest && shown.height() <= Largest &&
+           size.width() <= Largest && size.height() <= Largest;
+}
+
+// wide as a 32-bit RGB picture of the given size, its memory reused when it
+// has that size already.
+void EnsureWide(QImage& wide, const QSize& size)
+{
+    if (wide.size() != size || wide.format() != QImage::Format_RGB32 || !wide.isDetached())
+        wide = QImage(size, QImage::Format_RGB32);
+}
+
+std::uint32_t Widened(std::uint8_t grey) { return 0xFF000000u | std::uint32_t(grey) * 0x010101u; }
+
+// grey (8-bit) as 32-bit RGB into wide.
+void WidenGrey(const QImage& grey, QImage& wide)
+{
+    EnsureWide(wide, grey.size());
+    const int w = grey.width();
+    for (int y = 0; y < grey.height(); ++y)
+    {
+        const std::uint8_t* from = grey.constScanLine(y);
+        auto* to = reinterpret_cast<std::uint32_t*>(wide.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            to[x] = Widened(from[x]);
+    }
+}
+
+// Every value a pixel of the given size can hold, once, as a one-row image
+// (never destroyed: a panel may paint while the program exits).
+const CImage& EveryValue(unsigned bytesPerPixel)
+{
+    static const CImage* const words = [] {
+        auto* image = new CImage(65536, 1, 16, 2, CImage::TypeGrey);
+        auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+        for (int v = 0; v < 65536; ++v)
+            p[v] = std::uint16_t(v);
+        return image;
+    }();
+    static const CImage* const bytes = [] {
+        auto* image = new CImage(256, 1, 8, 1, CImage::TypeGrey);
+        std::uint8_t* p = image->GetFrameBuffer(0);
+        for (int v = 0; v < 256; ++v)
+            p[v] = std::uint8_t(v);
+        return image;
+    }();
+    return bytesPerPixel == 2 ? *words : *bytes;
+}
+
+bool WideTableMadeFor(const TZQMPaintScratch& s, const CSafePtr<CLut>& lut, unsigned long long version, bool inverted,
+                      unsigned bytesPerPixel)
+{
+    return s.TableLut.Get() == lut.Get() && s.TableLutVersion == version && s.TableInverted == inverted &&
+           s.TableBytesPerPixel == bytesPerPixel && !s.Table.empty();
+}
+
+// The widened grey of every stored value through the LUT, made by the same
+// rows as a slice's (kept for the LUT it was made for).
+bool UpdateWideTable(TZQMPaintScratch& s, const CSafePtr<CLut>& lut, unsigned long long version, bool inverted,
+                     unsigned bytesPerPixel)
+{
+    if (WideTableMadeFor(s, lut, version, inverted, bytesPerPixel))
+        return true;
+    s.Table.clear();
+    s.TableLut = lut;
+    s.TableLutVersion = version;
+    s.TableInverted = inverted;
+    s.TableBytesPerPixel = bytesPerPixel;
+    const CImage& values = EveryValue(bytesPerPixel);
+    const TRect all{0, 0, int(values.width), 1};
+    std::vector<std::uint8_t> bytes;
+    int w = 0, h = 0;
+    if (!ImageWithLutRowsInto(values, *lut, all, inverted, all, bytes, w, h) || w != int(values.width))
+        return false;
+    s.Table.resize(bytes.size());
+    for (std::size_t v = 0; v < bytes.size(); ++v)
+        s.Table[v] = Widened(bytes[v]);
+    return true;
+}
+
+// The stored slice (orientation 7, 1- or 2-byte pixels) through the table into wide.
+template <class Pixel> void LookUpWide(const Pixel* pixels, int w, int h, const std::uint32_t* table, QImage& wide)
+{
+    for (int y = 0; y < h; ++y)
+    {
+        const Pixel* from = pixels + std::size_t(y) * std::size_t(w);
+        auto* to = reinterpret_cast<std::uint32_t*>(wide.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            to[x] = table[from[x]];
+    }
+}
+} // namespace
+
+QImage TZQMImageCell::RenderImage(const CSafePtr<CLut>& lut, unsigned long long lutVersion, const QRect& source,
+                                  const QSize& size, TZQMPaintScratch& scratch)
 {
     CImage& image = *FImage;
     const int sw = int(image.width);
     const int sh = int(image.height);
+    // Smooth scaling into the image rectangle (done once per slice, LUT and
+    // size; later paints draw the ready picture unscaled). The picture is
+    // covered whole, so a spare one of the same size serves as it is.
+    auto scaled = [&](const QImage& shown, const QRect& from) {
+        QImage picture;
+        if (scratch.Spare.size() == size && scratch.Spare.format() == QImage::Format_RGB32 &&
+            scratch.Spare.isDetached())
+            picture = std::exchange(scratch.Spare, QImage());
+        else
+            picture = QImage(size, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), size), shown, from);
+        painter.end();
+        return picture;
+    };
+    // A slice shown as stored goes through the LUT straight into 32 bits,
+    // by the table of the LUT when there is one or the slice has at least as
+    // many pixels as the table has entries (a small slice with a LUT of its
+    // own goes through the LUT rows).
+    const unsigned bpp = image.bytesPerPixel;
+    if (image.orientation == 7 && (bpp == 1 || bpp == 2) && sw > 0 && sh > 0 && image.GetFrameBuffer(0))
+    {
+        const QRect from = source.isValid() ? source : QRect(0, 0, sw, sh);
+        const std::int64_t entries = bpp == 2 ? 65536 : 256;
+        if (WideSourceScalesTheSame(QSize(sw, sh), from, size) &&
+            (std::int64_t(sw) * sh >= entries || WideTableMadeFor(scratch, lut, lutVersion, FInverted, bpp)) &&
+            UpdateWideTable(scratch, lut, lutVersion, FInverted, bpp))
+        {
+            EnsureWide(scratch.Wide, QSize(sw, sh));
+            const unsigned char* pixels = image.GetFrameBuffer(0);
+            if (bpp == 2)
+                LookUpWide(reinterpret_cast<const std::uint16_t*>(pixels), sw, sh, scratch.Table.data(), scratch.Wide);
+            else
+                LookUpWide(pixels, sw, sh, scratch.Table.data(), scratch.Wide);
+            return scaled(scratch.Wide, from);
+        }
+    }
     // The whole slice through the LUT at full resolution, as stored.
     int w = 0, h = 0;
     const TRect whole{0, 0, sw, sh};
-    const std::vector<std::uint8_t> rows = ImageWithLutRows(image, *lut, whole, FInverted, whole, w, h);
-    if (w <= 0 || h <= 0)
+    if (!ImageWithLutRowsInto(image, *lut, whole, FInverted, whole, scratch.Rows, w, h) || w <= 0 || h <= 0)
         return {};
-    const QImage stored(rows.data(), w, h, w, QImage::Format_Grayscale8);
+    const QImage stored(scratch.Rows.data(), w, h, w, QImage::Format_Grayscale8);
     QImage shown = stored;
     if (image.orientation != 7)
         shown = stored.transformed(ZQMOrientationTransform(image.orientation, sw, sh));
     const QRect from = source.isValid() ? source : shown.rect();
-    // Smooth scaling into the image rectangle (done once per slice, LUT and
-    // size; later paints draw the ready picture unscaled).
-    QImage picture(size, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), size), shown, from);
-    return picture;
+    // (A reoriented picture may come in 32 bits already: it is drawn as it is.)
+    if (shown.format() == QImage::Format_Grayscale8 && WideSourceScalesTheSame(shown.size(), from, size))
+    {
+        WidenGrey(shown, scratch.Wide);
+        return scaled(scratch.Wide, from);
+    }
+    return scaled(shown, from);
 }
 
 void TZQMImageCell::Paint(QPainter& painter, const TPaintContext& c)
@@ -205,7 +348,12 @@ void TZQMImageCell::Paint(QPainter& painter, const TPaintContext& c)
                 if (FCache.isNull() || FCacheLutVersion != c.LutVersion || FCacheSource != source ||
                     FCacheSize != imageRect.size() || FCacheInverted != FInverted)
                 {
-                    FCache = RenderImage(c.PaintLut, source, imageRect.size());
+                    TZQMPaintScratch local;
+                    TZQMPaintScratch& scratch = c.Scratch ? *c.Scratch : local;
+                    // The stale picture's memory is the first to serve again.
+                    if (!FCache.isNull() && scratch.Spare.isNull())
+                        scratch.Spare = TakePicture();
+                    FCache = RenderImage(c.PaintLut, c.LutVersion, source, imageRect.size(), scratch);
                     FCacheLutVersion = c.LutVersion;
                     FCacheSource = source;
                     FCacheSize = imageRect.size();

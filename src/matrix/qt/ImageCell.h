@@ -11,7 +11,10 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "coretal/SafePtr.h"
 #include "matrix/CellGeometry.h"
@@ -40,6 +43,23 @@ bool ZQMReadImageElement(const CSafePtr<CImage>& image, CSafePtr<CXmlTreeNode>& 
 // image_processing/reco_slice/slice_in_acceptable_range value; true when it is
 // missing or not a number.
 bool ZQMSliceInAcceptableRange(const CSafePtr<CImage>& image);
+
+// Buffers the cells of one panel render their pictures through, kept
+// between paints so that a scroll step allocates nothing: the slice through
+// the LUT, the same slice widened to 32 bits, a picture of a cell that left
+// the window (taken by the next cell that needs one of its size), and the
+// widened grey of every pixel value through the LUT last painted with.
+struct TZQMPaintScratch
+{
+    std::vector<std::uint8_t> Rows;
+    QImage Wide;
+    QImage Spare;
+    std::vector<std::uint32_t> Table;
+    CSafePtr<CLut> TableLut;
+    unsigned long long TableLutVersion = 0;
+    bool TableInverted = false;
+    unsigned TableBytesPerPixel = 0;
+};
 
 class TZQMImageCell
 {
@@ -83,14 +103,18 @@ public:
         TRangePoint3D Location = TRangePoint3D::Unset();
         int PanX = 0, PanY = 0;
         double Zoom = 100.0;
+        TZQMPaintScratch* Scratch = nullptr; // optional, shared by the panel's cells
     };
     void Paint(QPainter& painter, const TPaintContext& context);
 
     // Drops the cached picture (new LUT, new image data).
     void Invalidate() { FCache = QImage(); }
+    // Drops the cached picture and hands its memory over (null when none).
+    QImage TakePicture() { return std::exchange(FCache, QImage()); }
 
 private:
-    QImage RenderImage(const CSafePtr<CLut>& lut, const QRect& source, const QSize& size);
+    QImage RenderImage(const CSafePtr<CLut>& lut, unsigned long long lutVersion, const QRect& source, const QSize& size,
+                       TZQMPaintScratch& scratch);
 
     CSafePtr<CImage> FImage;
     std::unique_ptr<CLutGenerator> FOwnGenerator;

@@ -20,10 +20,17 @@ TZQMImageMatrixPanel::TZQMImageMatrixPanel(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     FModel.OnVisibleCellsChange = [this](int first, int last) {
         // Cells that left the window drop their pictures: memory stays at
-        // one page, whatever the length of the series.
+        // one page, whatever the length of the series. One of them is kept
+        // for a cell that comes into view to render into.
         for (int i = 0; i < int(FCells.size()); ++i)
             if (i < first || i > last)
-                FCells[std::size_t(i)]->Invalidate();
+            {
+                TZQMImageCell& cell = *FCells[std::size_t(i)];
+                if (FScratch.Spare.isNull())
+                    FScratch.Spare = cell.TakePicture();
+                else
+                    cell.Invalidate();
+            }
         if (OnVisibleCellsChange)
             OnVisibleCellsChange(first, last);
     };
@@ -94,6 +101,7 @@ void TZQMImageMatrixPanel::ClearCells()
     FCells.clear();
     FCellPaintLuts.clear();
     FCellLutVersions.clear();
+    FScratch = TZQMPaintScratch();
     FModel.ClearCells();
     update();
 }
@@ -398,6 +406,7 @@ void TZQMImageMatrixPanel::paintEvent(QPaintEvent*)
         c.PanX = FPanX;
         c.PanY = FPanY;
         c.Zoom = FZoom;
+        c.Scratch = &FScratch;
         CellAt(i).Paint(painter, c);
     }
     if (OnPaintOverCells)

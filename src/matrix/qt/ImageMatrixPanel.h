@@ -124,6 +124,7 @@ private:
     unsigned long long FLutVersion = 1;
     std::vector<unsigned long long> FCellLutVersions;
     std::vector<CSafePtr<CLut>> FCellPaintLuts;
+    TZQMPaintScratch FScratch;
     QColor FSelectionBorderColor = Qt::black;
     QColor FCellFrameColor = Qt::white;
     QColor FBackgroundColor = Qt::black;
