@@ -34,8 +34,8 @@ TThumbUpdateThread::TThumbUpdateThread(bool createSuspended, IRQThumbnailReceive
     Assign(rqttVTStudy, vt);
     AssignFMS(fms);
     Assign(rqttCBCTVolume, cbct);
-    Helper = std::thread([this] { RunAhead(); });
-    Worker = std::thread([this] { Execute(); });
+    Helper = std::thread([this] { Run(true); });
+    Worker = std::thread([this] { Run(false); });
 }
 
 TThumbUpdateThread::~TThumbUpdateThread()
@@ -47,21 +47,16 @@ TThumbUpdateThread::~TThumbUpdateThread()
         Guard->Alive = false;
     }
     Guard->Changed.notify_all();
-    // The worker may be waiting in a hand-over: keep serving the invoker
-    // (the hand-over sees the stop and does nothing) until it has ended.
+    // A thread may be queueing a hand-over: keep serving the invoker (the
+    // hand-over sees the receiver gone and does nothing) until the worker
+    // has ended.
     Invoker->WaitServing([this] {
-        std::lock_guard<std::mutex> lock(Mutex);
+        std::lock_guard<std::mutex> lock(Guard->Mutex);
         return Finished;
     });
     if (Worker.joinable())
         Worker.join();
-    // The worker no longer waits for the helper: it may end, dropping a
-    // picture it made ahead.
-    {
-        std::lock_guard<std::mutex> ahead(Ahead.Mutex);
-        Ahead.Quit = true;
-    }
-    Ahead.Changed.notify_all();
+    // The helper ends once the picture it is making is made (and dropped).
     if (Helper.joinable())
         Helper.join();
 }
@@ -83,126 +78,264 @@ CSafePtr<CImage> TThumbUpdateThread::MakePicture(const TEntry& record)
     return image;
 }
 
-void TThumbUpdateThread::RunAhead()
+bool TThumbUpdateThread::IsMadeOrMaking(int type, const void* address) const
 {
-    std::unique_lock<std::mutex> lock(Ahead.Mutex);
-    while (true) {
-        Ahead.Changed.wait(lock, [this] { return Ahead.Quit || Ahead.Busy; });
-        if (Ahead.Quit)
-            break;
-        const TEntry record = Ahead.Record;
-        lock.unlock();
-        CSafePtr<CImage> picture = MakePicture(record);
-        lock.lock();
-        Ahead.Picture = std::move(picture);
-        Ahead.Busy = false;
-        Ahead.Changed.notify_all();
-        // A worker resting before the first Continue keeps the picture and
-        // gives the next record (Mutex is never held while waiting for the
-        // helper, so it is taken here with the helper's own lock released).
-        lock.unlock();
-        {
-            std::lock_guard<std::mutex> main(Mutex);
-            AheadFinished = true;
-        }
-        Wake.notify_all();
-        lock.lock();
+    for (const TJob& j : Made) {
+        if (j.Type == type && j.Record.Address() == address)
+            return true;
     }
+    for (const TJob& j : Making) {
+        if (j.Type == type && j.Record.Address() == address)
+            return true;
+    }
+    return HasCurrent && Current.Type == type && Current.Record.Address() == address;
 }
 
-bool TThumbUpdateThread::IsEarly(int type, const void* address) const
+bool TThumbUpdateThread::IsListed(int type, const void* address) const
 {
-    for (const TEarly& e : Early) {
-        if (e.Type == type && e.Record.Address() == address)
+    if (type < 0 || type >= rqttCount)
+        return false;
+    for (const auto& e : Lists[static_cast<std::size_t>(type)]) {
+        if (e.Address() == address)
             return true;
     }
     return false;
 }
 
-bool TThumbUpdateThread::TakeEarly(int type, const void* address, CSafePtr<CImage>& picture)
+int TThumbUpdateThread::AheadCount() const
 {
-    for (auto it = Early.begin(); it != Early.end(); ++it) {
+    int n = 0;
+    for (const TJob& j : Made)
+        n += j.Early ? 0 : 1;
+    for (const TJob& j : Making)
+        n += j.Early ? 0 : 1;
+    return n;
+}
+
+bool TThumbUpdateThread::TakeMade(int type, const void* address, CSafePtr<CImage>& picture)
+{
+    for (auto it = Made.begin(); it != Made.end(); ++it) {
         if (it->Type == type && it->Record.Address() == address) {
             picture = it->Picture;
-            Early.erase(it);
+            Made.erase(it);
             return true;
         }
     }
     return false;
 }
 
-void TThumbUpdateThread::StepEarly()
+const TThumbUpdateThread::TEntry* TThumbUpdateThread::NextToMake(int& type) const
 {
-    AheadFinished = false;
-    std::lock_guard<std::mutex> ahead(Ahead.Mutex);
-    if (Ahead.Busy)
-        return;
-    if (Ahead.Held) {
-        Early.push_back(TEarly{Ahead.Type, Ahead.Record, Ahead.Picture});
-        Ahead.Picture.Reset();
-        Ahead.Record = TEntry();
-        Ahead.Held = false;
-    }
-    const TEntry* next = nullptr;
-    int type = -1;
-    if (Early.size() < static_cast<std::size_t>(kMaxEarly)) {
-        for (int t = 0; t < rqttCount && !next; ++t) {
-            for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
-                if (!e.Delivered && !IsEarly(t, e.Address())) {
-                    next = &e;
-                    type = t;
-                    break;
-                }
+    for (int t = 0; t < rqttCount; ++t) {
+        for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
+            if (!e.Delivered && !IsMadeOrMaking(t, e.Address())) {
+                type = t;
+                return &e;
             }
         }
     }
-    if (!next) {
-        EarlyWanted = false;
+    return nullptr;
+}
+
+bool TThumbUpdateThread::SelectCurrent()
+{
+    for (int t = 0; t < rqttCount; ++t) {
+        for (auto& e : Lists[static_cast<std::size_t>(t)]) {
+            if (e.Delivered)
+                continue;
+            e.Delivered = true;
+            Current = TJob{t, e, CSafePtr<CImage>(), false};
+            HasCurrent = true;
+            CurrentMade = TakeMade(t, e.Address(), Current.Picture);
+            // A picture being made for it goes to it once made.
+            CurrentMaking = false;
+            for (auto it = Making.begin(); it != Making.end(); ++it) {
+                if (it->Type == t && it->Record.Address() == e.Address()) {
+                    Making.erase(it);
+                    CurrentMaking = true;
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void TThumbUpdateThread::Store(int type, const TEntry& record, CSafePtr<CImage> picture, bool early)
+{
+    const void* address = record.Address();
+    if (HasCurrent && CurrentMaking && Current.Type == type && Current.Record.Address() == address) {
+        Current.Picture = std::move(picture);
+        CurrentMaking = false;
+        CurrentMade = true;
         return;
     }
-    Ahead.Record = *next;
-    Ahead.Type = type;
-    Ahead.Picture.Reset();
-    Ahead.Held = true;
-    Ahead.Busy = true;
-    Ahead.Changed.notify_all();
-}
-
-void TThumbUpdateThread::StartAhead(int type, const TEntry& record)
-{
-    std::unique_lock<std::mutex> lock(Ahead.Mutex);
-    if (Ahead.Held && Ahead.Type == type && Ahead.Record.Address() == record.Address())
+    for (auto it = Making.begin(); it != Making.end(); ++it) {
+        if (it->Type == type && it->Record.Address() == address) {
+            Making.erase(it);
+            break;
+        }
+    }
+    // A record that left the lists (or whose picture was dropped by a
+    // reload meanwhile) keeps nothing.
+    if (!IsListed(type, address) || (Reload && type == rqttSeriesMount))
         return;
-    Ahead.Changed.wait(lock, [this] { return !Ahead.Busy; });
-    Ahead.Record = record;
-    Ahead.Type = type;
-    Ahead.Picture.Reset();
-    Ahead.Held = true;
-    Ahead.Busy = true;
+    Made.push_back(TJob{type, record, std::move(picture), early});
+}
+
+std::vector<CSafePtr<CFMSeries>> TThumbUpdateThread::StartReload()
+{
+    Reload = false;
+    std::vector<CSafePtr<CFMSeries>> fms;
+    for (auto& e : Lists[rqttSeriesMount]) {
+        e.Delivered = false;
+        fms.push_back(e.FMS);
+    }
+    // Templates made early or ahead date from before the reload.
+    Made.erase(std::remove_if(Made.begin(), Made.end(), [](const TJob& j) { return j.Type == rqttSeriesMount; }),
+               Made.end());
+    return fms;
+}
+
+void TThumbUpdateThread::Run(bool helper)
+{
+    std::unique_lock<std::mutex> lock(Guard->Mutex);
+    while (!Terminated) {
+        // The worker rests while paused with no current picture to finish.
+        if (!helper && !(Paused && !HasCurrent && !Posting))
+            Resting = false;
+        // The current picture, once made, goes to the invoker's queue while
+        // it has room; one thread at a time queues, so the order holds.
+        if (HasCurrent && CurrentMade && !Posting) {
+            if (Guard->Outstanding >= kMaxOutstanding) {
+                Guard->Changed.wait(lock);
+                continue;
+            }
+            ++Guard->Outstanding;
+            Posting = true;
+            const int type = Current.Type;
+            const void* address = Current.Record.Address();
+            CSafePtr<CImage> image = std::move(Current.Picture);
+            Current = TJob();
+            HasCurrent = false;
+            CurrentMade = false;
+            lock.unlock();
+            std::shared_ptr<TGuard> shared = Guard;
+            IRQThumbnailReceiver* dialog = Dialog;
+            auto handOver = [shared, dialog, type, address, image] {
+                bool alive = false;
+                {
+                    std::lock_guard<std::mutex> guard(shared->Mutex);
+                    alive = shared->Alive;
+                }
+                // Runs on the main thread, where the receiver is destroyed
+                // too: it cannot go away while it places the picture.
+                if (alive && dialog)
+                    dialog->ThumbnailLoaded(type, address, image);
+                {
+                    std::lock_guard<std::mutex> guard(shared->Mutex);
+                    --shared->Outstanding;
+                }
+                shared->Changed.notify_all();
+            };
+            const bool posted = Invoker->Post(handOver);
+            lock.lock();
+            if (!posted)
+                --Guard->Outstanding;
+            Posting = false;
+            Guard->Changed.notify_all();
+            continue;
+        }
+        // The full-mouth templates are made again once no picture is on its
+        // way: none made before the reload is handed over after it.
+        if (Reload && !Paused) {
+            if (HasCurrent || Posting || !Making.empty()) {
+                Guard->Changed.wait(lock);
+                continue;
+            }
+            std::vector<CSafePtr<CFMSeries>> fms = StartReload();
+            lock.unlock();
+            for (auto& f : fms) {
+                if (f.Get())
+                    f->SetTemplateImage(CSafePtr<CImage>());
+            }
+            lock.lock();
+            Guard->Changed.notify_all();
+            continue;
+        }
+        if (!Paused && !HasCurrent && !Posting) {
+            if (!SelectCurrent()) {
+                Paused = true;
+                Guard->Changed.notify_all();
+                continue;
+            }
+            Guard->Changed.notify_all();
+            continue;
+        }
+        TJob job;
+        bool current = false;
+        if (HasCurrent && !CurrentMade && !CurrentMaking) {
+            // The current record's picture, made even after a pause.
+            CurrentMaking = true;
+            job = Current;
+            current = true;
+        } else if (!Paused && !Reload && HasCurrent &&
+                   Guard->Outstanding + 1 + AheadCount() + 1 <= kMaxOutstanding + 1) {
+            int type = -1;
+            if (const TEntry* next = NextToMake(type)) {
+                job = TJob{type, *next, CSafePtr<CImage>(), false};
+                Making.push_back(job);
+            }
+        } else if (helper && Paused && !Started && EarlyAllowed && EarlyWanted && !Reload && Making.empty()) {
+            int early = 0;
+            for (const TJob& j : Made)
+                early += j.Early ? 1 : 0;
+            int type = -1;
+            const TEntry* next = early < kMaxEarly ? NextToMake(type) : nullptr;
+            if (next) {
+                job = TJob{type, *next, CSafePtr<CImage>(), true};
+                Making.push_back(job);
+            } else {
+                EarlyWanted = false;
+            }
+        }
+        if (job.Type >= 0) {
+            lock.unlock();
+            // The heavy part, outside the lock: reading and reducing the picture.
+            CSafePtr<CImage> picture = MakePicture(job.Record);
+            lock.lock();
+            if (current && HasCurrent && CurrentMaking) {
+                Current.Picture = std::move(picture);
+                CurrentMaking = false;
+                CurrentMade = true;
+            } else {
+                Store(job.Type, job.Record, std::move(picture), job.Early);
+            }
+            Guard->Changed.notify_all();
+            continue;
+        }
+        // Nothing to do: rest until something changes. The flags are tested
+        // under the lock that Continue, Reload and Stop take to change them:
+        // no wake-up is lost. The invoker is told outside the lock (its
+        // hand-overs take it), and the state is looked at again after.
+        if (!helper && !Resting && Paused && !HasCurrent && !Posting) {
+            Resting = true;
+            lock.unlock();
+            Invoker->Notify();
+            lock.lock();
+            continue;
+        }
+        Guard->Changed.wait(lock);
+    }
+    if (!helper) {
+        Finished = true;
+        Resting = true;
+    }
     lock.unlock();
-    Ahead.Changed.notify_all();
-}
-
-bool TThumbUpdateThread::TakeAhead(int type, const void* address, CSafePtr<CImage>& picture)
-{
-    std::unique_lock<std::mutex> lock(Ahead.Mutex);
-    if (!Ahead.Held || Ahead.Type != type || Ahead.Record.Address() != address)
-        return false;
-    Ahead.Changed.wait(lock, [this] { return !Ahead.Busy; });
-    picture = Ahead.Picture;
-    Ahead.Picture.Reset();
-    Ahead.Record = TEntry();
-    Ahead.Held = false;
-    return true;
-}
-
-void TThumbUpdateThread::DropAhead()
-{
-    std::unique_lock<std::mutex> lock(Ahead.Mutex);
-    Ahead.Changed.wait(lock, [this] { return !Ahead.Busy; });
-    Ahead.Picture.Reset();
-    Ahead.Record = TEntry();
-    Ahead.Held = false;
+    Guard->Changed.notify_all();
+    if (!helper)
+        Invoker->Notify();
 }
 
 void TThumbUpdateThread::Assign(int index, const TSeriesList& list)
@@ -231,46 +364,40 @@ void TThumbUpdateThread::AssignFMS(const TFMSList& list)
 
 void TThumbUpdateThread::Pause()
 {
-    std::lock_guard<std::mutex> lock(Mutex);
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     Paused = true;
 }
 
 void TThumbUpdateThread::Continue()
 {
     {
-        std::lock_guard<std::mutex> lock(Mutex);
+        std::lock_guard<std::mutex> lock(Guard->Mutex);
         if (!Paused)
             return;
         Paused = false;
         Started = true;
     }
-    Wake.notify_all();
+    Guard->Changed.notify_all();
 }
 
 void TThumbUpdateThread::MakeEarly()
 {
     {
-        std::lock_guard<std::mutex> lock(Mutex);
+        std::lock_guard<std::mutex> lock(Guard->Mutex);
         if (Started || EarlyAllowed)
             return;
         EarlyAllowed = true;
         EarlyWanted = true;
-        AheadFinished = true;
     }
-    Wake.notify_all();
+    Guard->Changed.notify_all();
 }
 
 void TThumbUpdateThread::Stop()
 {
     {
-        std::lock_guard<std::mutex> lock(Mutex);
+        std::lock_guard<std::mutex> lock(Guard->Mutex);
         Terminated = true;
         Paused = false;
-    }
-    Wake.notify_all();
-    {
-        // A worker waiting for room in the queue wakes to see the stop.
-        std::lock_guard<std::mutex> guard(Guard->Mutex);
     }
     Guard->Changed.notify_all();
 }
@@ -278,7 +405,7 @@ void TThumbUpdateThread::Stop()
 void TThumbUpdateThread::ReloadFMSThumbnails()
 {
     {
-        std::lock_guard<std::mutex> lock(Mutex);
+        std::lock_guard<std::mutex> lock(Guard->Mutex);
         Reload = true;
     }
     Continue();
@@ -288,11 +415,11 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
                                   const TSeriesList& photo, const TSeriesList& vt, const TFMSList& fms,
                                   const TSeriesList& cbct)
 {
-    // The worker reads the lists only under the lock and loads from its own
-    // copy of the record pointer, so the lists may be replaced at any time.
-    // A record that stays keeps whether its picture was delivered; a record
-    // still waiting for its picture is loaded further.
-    std::lock_guard<std::mutex> lock(Mutex);
+    // The threads read the lists only under the lock and load from their own
+    // copies of the record pointers, so the lists may be replaced at any
+    // time. A record that stays keeps whether its picture was delivered; a
+    // record still waiting for its picture is loaded further.
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     auto keep = [this](int index, TEntryList entries) {
         const TEntryList& old = Lists[static_cast<std::size_t>(index)];
         for (auto& e : entries) {
@@ -328,16 +455,19 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
     keep(rqttVTStudy, series(vt));
     keep(rqttSeriesMount, std::move(fmsEntries));
     keep(rqttCBCTVolume, series(cbct));
-    if (EarlyAllowed && !Started) {
+    // Pictures made for records that left the lists are never handed over.
+    Made.erase(std::remove_if(Made.begin(), Made.end(),
+                              [this](const TJob& j) { return !IsListed(j.Type, j.Record.Address()); }),
+               Made.end());
+    if (EarlyAllowed && !Started)
         EarlyWanted = true;
-        Wake.notify_all();
-    }
+    Guard->Changed.notify_all();
 }
 
 std::vector<TThumbUpdateThread::TEarlyPicture> TThumbUpdateThread::TakeLeadingEarly()
 {
     std::vector<TEarlyPicture> taken;
-    std::lock_guard<std::mutex> lock(Mutex);
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     if (Started || Terminated)
         return taken;
     for (int t = 0; t < rqttCount; ++t) {
@@ -345,7 +475,7 @@ std::vector<TThumbUpdateThread::TEarlyPicture> TThumbUpdateThread::TakeLeadingEa
             if (e.Delivered)
                 continue;
             CSafePtr<CImage> picture;
-            if (!TakeEarly(t, e.Address(), picture))
+            if (!TakeMade(t, e.Address(), picture))
                 return taken;
             e.Delivered = true;
             taken.push_back(TEarlyPicture{t, e.Address(), picture});
@@ -356,170 +486,38 @@ std::vector<TThumbUpdateThread::TEarlyPicture> TThumbUpdateThread::TakeLeadingEa
 
 int TThumbUpdateThread::EarlyCount() const
 {
-    std::lock_guard<std::mutex> lock(Mutex);
-    return static_cast<int>(Early.size());
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
+    int n = 0;
+    for (const TJob& j : Made)
+        n += j.Early ? 1 : 0;
+    return n;
 }
 
 bool TThumbUpdateThread::IsTerminated() const
 {
-    std::lock_guard<std::mutex> lock(Mutex);
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     return Terminated;
 }
 
 bool TThumbUpdateThread::IsPaused() const
 {
-    std::lock_guard<std::mutex> lock(Mutex);
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     return Paused;
 }
 
 bool TThumbUpdateThread::IsResting() const
 {
-    std::lock_guard<std::mutex> lock(Mutex);
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     return Resting || Finished;
 }
 
 int TThumbUpdateThread::PendingCount() const
 {
-    std::lock_guard<std::mutex> lock(Mutex);
+    std::lock_guard<std::mutex> lock(Guard->Mutex);
     int n = 0;
     for (const auto& list : Lists) {
         for (const auto& e : list)
             n += e.Delivered ? 0 : 1;
     }
     return n;
-}
-
-void TThumbUpdateThread::Execute()
-{
-    std::unique_lock<std::mutex> lock(Mutex);
-    while (!Terminated) {
-        if (Paused && !Started && EarlyWanted && AheadFinished && !Reload)
-            StepEarly();
-        if (Paused) {
-            // The flag is tested under the lock that Continue, Reload and Stop
-            // take to clear it: no wake-up is lost.
-            Resting = true;
-            Invoker->Notify();
-            Wake.wait(lock, [this] {
-                return !Paused || Terminated || (!Started && EarlyWanted && AheadFinished && !Reload);
-            });
-            Resting = false;
-            continue;
-        }
-        if (Reload) {
-            Reload = false;
-            std::vector<CSafePtr<CFMSeries>> fms;
-            for (auto& e : Lists[rqttSeriesMount]) {
-                e.Delivered = false;
-                fms.push_back(e.FMS);
-            }
-            // Templates made early or ahead date from before the reload.
-            Early.erase(std::remove_if(Early.begin(), Early.end(),
-                                       [](const TEarly& e) { return e.Type == rqttSeriesMount; }),
-                        Early.end());
-            lock.unlock();
-            DropAhead();
-            for (auto& f : fms) {
-                if (f.Get())
-                    f->SetTemplateImage(CSafePtr<CImage>());
-            }
-            lock.lock();
-            continue;
-        }
-        int type = -1;
-        TEntry* next = nullptr;
-        for (int t = 0; t < rqttCount && !next; ++t) {
-            for (auto& e : Lists[static_cast<std::size_t>(t)]) {
-                if (!e.Delivered) {
-                    next = &e;
-                    type = t;
-                    break;
-                }
-            }
-        }
-        if (!next) {
-            Paused = true;
-            continue;
-        }
-        next->Delivered = true;
-        TEntry record = *next;
-        // The two records after it: the helper makes the first ahead, or the
-        // second when this one's picture was made ahead (the worker then
-        // makes the first itself, beside the helper).
-        int followingType[2] = {-1, -1};
-        TEntry following[2];
-        int found = 0;
-        for (int t = type; t < rqttCount && found < 2; ++t) {
-            for (const auto& e : Lists[static_cast<std::size_t>(t)]) {
-                if (!e.Delivered && !IsEarly(t, e.Address())) {
-                    following[found] = e;
-                    followingType[found] = t;
-                    if (++found == 2)
-                        break;
-                }
-            }
-        }
-        CSafePtr<CImage> image;
-        const bool madeEarly = TakeEarly(type, record.Address(), image);
-        lock.unlock();
-        // The heavy part, outside the lock: reading and reducing the picture,
-        // taken from the helper when it made this one ahead. The helper makes
-        // the next one meanwhile while both fit in the window beside the
-        // pictures waiting for the main thread.
-        const bool madeAhead = madeEarly || TakeAhead(type, record.Address(), image);
-        // A picture made early leaves the worker free for the next one: the
-        // helper makes the first record that has none.
-        const int ahead = madeAhead && !madeEarly ? 1 : 0;
-        if (followingType[ahead] >= 0) {
-            bool room = false;
-            {
-                // The picture being made ahead, and when this one was made
-                // ahead the one the worker makes next, beside those waiting.
-                std::lock_guard<std::mutex> guard(Guard->Mutex);
-                room = Guard->Outstanding + 2 + ahead <= kMaxOutstanding + 1;
-            }
-            if (room)
-                StartAhead(followingType[ahead], following[ahead]);
-        }
-        if (!madeAhead)
-            image = MakePicture(record);
-        const void* address = record.Address();
-        // At most kMaxOutstanding pictures wait for the main thread.
-        {
-            std::unique_lock<std::mutex> guard(Guard->Mutex);
-            Guard->Changed.wait(guard, [this] { return Guard->Outstanding < kMaxOutstanding || IsTerminated(); });
-            ++Guard->Outstanding;
-        }
-        lock.lock();
-        if (Terminated)
-            break;
-        lock.unlock();
-        std::shared_ptr<TGuard> shared = Guard;
-        IRQThumbnailReceiver* dialog = Dialog;
-        auto handOver = [shared, dialog, type, address, image] {
-            bool alive = false;
-            {
-                std::lock_guard<std::mutex> guard(shared->Mutex);
-                alive = shared->Alive;
-            }
-            // Runs on the main thread, where the receiver is destroyed too:
-            // it cannot go away while it places the picture.
-            if (alive && dialog)
-                dialog->ThumbnailLoaded(type, address, image);
-            {
-                std::lock_guard<std::mutex> guard(shared->Mutex);
-                --shared->Outstanding;
-            }
-            shared->Changed.notify_all();
-        };
-        if (!Invoker->Post(handOver)) {
-            std::lock_guard<std::mutex> guard(Guard->Mutex);
-            --Guard->Outstanding;
-        }
-        lock.lock();
-    }
-    Finished = true;
-    Resting = true;
-    lock.unlock();
-    Invoker->Notify();
 }

@@ -3,32 +3,31 @@
 // lists (one per thumbnail type, in type order), asks each record for its
 // thumbnail (a series' preview, a full-mouth series' template picture) and
 // hands every picture to the dialog on the main thread through the settings'
-// invoker, waiting until it has been placed.
+// invoker, in the order of the lists.
 //
-// The worker does not wait for each hand-over to be placed: up to four
-// pictures may wait in the invoker's queue, so decoding the next one overlaps
-// with placing the last. A hand-over still queued when the thread is
-// destroyed is dropped.
+// The hand-overs are not waited for one by one: up to four pictures may wait
+// in the invoker's queue, so making the next ones overlaps with placing the
+// last. A hand-over still queued when the thread is destroyed is dropped.
 //
-// The pictures are made on two threads: while the worker makes one, a helper
-// makes the next record's ahead, which the worker takes when it comes to that
-// record; having taken one, the worker gives the helper the record after the
-// next and makes the next itself, so that both threads keep making pictures
-// (not the helper alone while the worker waits for it). The worker alone
-// marks records, hands pictures over (in the order
-// of the lists) and waits for room: a picture made ahead belongs to a record
-// not yet marked, so pausing, stopping and SetLists treat it as not started.
-// It is made only while it fits in the window above (the pictures being made
-// and the four waiting included), and each record is asked for its picture
-// once.
+// The pictures are made on two threads alike (the worker and a helper), each
+// taking the next record that nobody makes yet, so neither waits for the
+// other's picture while there is a record to make. The record due next (the
+// first in list order that has not been handed over) is the current one: it
+// is marked delivered when it becomes current, and its picture is handed over
+// as soon as it is made, by whichever thread made it or finds it made, even
+// after a pause. Every other picture is made ahead: it belongs to a record
+// not yet marked, so pausing, stopping and SetLists treat it as not started,
+// and it is taken when its record becomes current. Pictures are made ahead
+// only while not paused and while they fit in the window above (the current
+// picture, those made or being made ahead and the four waiting included), and
+// each record is asked for its picture once.
 //
 // A thread created suspended rests until its first Continue, unless it was
 // told to MakeEarly: the helper then makes the first records' pictures one
-// after the other meanwhile (up to kMaxEarly), which the worker keeps for
-// their records, so that they are handed over as soon as the dialog lets it
-// (the dialog is still being built and shown while they are made). Such a
-// record is not marked either, and its picture is not made again; the worker
-// never waits for a picture made early except when it comes to its record.
+// after the other meanwhile (up to kMaxEarly), which are kept for their
+// records, so that they are handed over as soon as the dialog lets it (the
+// dialog is still being built and shown while they are made). Such a record
+// is not marked either, and its picture is not made again.
 //
 // Every record carries its own delivery: the dialog is told which record the
 // picture belongs to, so a picture lands in that record's slot even when the
@@ -109,41 +108,42 @@ private:
         const void* Address() const;
     };
     using TEntryList = std::vector<TEntry>;
+    // A record's picture, made or being made, before it is handed over.
+    struct TJob {
+        int Type = -1;
+        TEntry Record;
+        CSafePtr<CImage> Picture;
+        bool Early = false;  // made before the first Continue
+    };
 
-    void Execute();
+    // The loop of both threads: the worker (early false) and the helper,
+    // which also makes the pictures asked for before the first Continue.
+    void Run(bool helper);
     // A record's picture (empty when it cannot be made); any thread.
     static CSafePtr<CImage> MakePicture(const TEntry& record);
-    // The helper that makes a picture ahead: one record at a time.
-    struct TAhead {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        bool Quit = false;
-        bool Busy = false;  // a record has been given and its picture is not made yet
-        bool Held = false;  // a record has been given (made or being made)
-        TEntry Record;
-        int Type = -1;
-        CSafePtr<CImage> Picture;
-    };
-    void RunAhead();
-    // Gives the helper a record to make ahead, unless it has that one
-    // already; a picture it made for another record is given up.
-    void StartAhead(int type, const TEntry& record);
-    // The picture made ahead for the record, waiting for it while it is being
-    // made; false when the helper holds another record (or none).
-    bool TakeAhead(int type, const void* address, CSafePtr<CImage>& picture);
-    // Forgets what the helper holds, waiting until it is idle.
-    void DropAhead();
-    // The picture made early for the record (under Mutex); false when none.
-    bool TakeEarly(int type, const void* address, CSafePtr<CImage>& picture);
-    bool IsEarly(int type, const void* address) const;
-    // Before the first Continue: keeps what the helper made and gives it the
-    // next record (under Mutex, never waiting for the helper).
-    void StepEarly();
+    // The following, under the lock.
+    // Makes the record current: the first one not handed over, taking a
+    // picture made for it; false when every record was handed over.
+    bool SelectCurrent();
+    // The next record that nobody makes and has no picture yet (null when none).
+    const TEntry* NextToMake(int& type) const;
+    bool IsMadeOrMaking(int type, const void* address) const;
+    bool IsListed(int type, const void* address) const;
+    // Pictures made or being made ahead (not early, not the current one).
+    int AheadCount() const;
+    // Keeps a picture just made for its record.
+    void Store(int type, const TEntry& record, CSafePtr<CImage> picture, bool early);
+    // Takes the record's picture from those made (false when none).
+    bool TakeMade(int type, const void* address, CSafePtr<CImage>& picture);
+    // Drops the full-mouth pictures and marks the full-mouth records to be
+    // loaded again (the templates are dropped outside the lock).
+    std::vector<CSafePtr<CFMSeries>> StartReload();
     void Assign(int index, const TSeriesList& list);
     void AssignFMS(const TFMSList& list);
 
-    // What the queued hand-overs share with the thread: whether the receiver
-    // may still be called, and how many hand-overs wait.
+    // What the queued hand-overs share with the thread: the lock of all the
+    // thread's state, whether the receiver may still be called, and how many
+    // hand-overs wait.
     struct TGuard {
         std::mutex Mutex;
         std::condition_variable Changed;
@@ -158,30 +158,29 @@ private:
     IRQThumbnailReceiver* Dialog;
     IRQMainThreadInvoker* Invoker;
     std::shared_ptr<TGuard> Guard = std::make_shared<TGuard>();
-    mutable std::mutex Mutex;
-    std::condition_variable Wake;
+    // All below under Guard->Mutex; Guard->Changed tells of every change.
     bool Paused;
     bool Reload = false;
     bool Terminated = false;
     bool Resting = false;
     bool Finished = false;
     std::array<TEntryList, rqttCount> Lists;
-    // Until the first Continue (under Mutex).
+    // Until the first Continue.
     bool Started = false;
     bool EarlyAllowed = false;
     // Whether a record may still want its picture made early (cleared when
     // none did, set again when the lists change).
     bool EarlyWanted = false;
-    // Set by the helper when it made a picture, for the worker resting
-    // before the first Continue.
-    bool AheadFinished = false;
-    struct TEarly {
-        int Type = -1;
-        TEntry Record;
-        CSafePtr<CImage> Picture;
-    };
-    std::vector<TEarly> Early;
-    TAhead Ahead;
+    // The record due next, marked delivered, until its picture is handed over.
+    bool HasCurrent = false;
+    bool CurrentMade = false;
+    bool CurrentMaking = false;
+    TJob Current;
+    // A thread is handing a picture to the invoker (outside the lock): the
+    // next one waits, so that they are queued in order.
+    bool Posting = false;
+    std::vector<TJob> Made;
+    std::vector<TJob> Making;  // records whose pictures are being made ahead or early
     std::thread Helper;
     std::thread Worker;
 };

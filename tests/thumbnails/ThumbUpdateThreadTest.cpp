@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "thumbnails/ThumbUpdateThread.h"
@@ -471,6 +472,87 @@ TEST_F(ThreadTest, ASlowPictureMadeEarlyHoldsBackOnlyItsOwnRecord)
     ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == intra.size(); }));
     EXPECT_TRUE(RecordsAre(receiver, intra));
     EXPECT_EQ(shared.Built, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures finished out of order: an even record's picture waits (a bounded
+// time) until the record after it has its picture, so the two threads finish
+// them the other way round.
+struct Overtaking {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::set<int> Made;
+    int Overtaken = 0;  // pictures finished after the next record's
+    void Make(int id)
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        if (id % 2 == 0 &&
+            Changed.wait_for(lock, std::chrono::seconds(2), [&] { return Made.count(id + 1) > 0; }))
+            ++Overtaken;
+        Made.insert(id);
+        Changed.notify_all();
+    }
+};
+
+class OvertakenSeries : public CImageSeries {
+public:
+    OvertakenSeries(int id, Overtaking& overtaking)
+        : CImageSeries(CGuid(GuidText(id))), Id(id), O(overtaking), Picture(new CImage(4, 4, 8, 1, 1))
+    {
+    }
+    CSafePtr<CImage> GetPreviewImage() override
+    {
+        O.Make(Id);
+        return Picture;
+    }
+    const int Id;
+    Overtaking& O;
+    const CSafePtr<CImage> Picture;
+};
+
+// Records the picture each hand-over brings.
+struct PictureReceiver : IRQThumbnailReceiver {
+    void ThumbnailLoaded(int type, const void* record, const CSafePtr<CImage>& image) override
+    {
+        Types.push_back(type);
+        Records.push_back(record);
+        Images.push_back(image.Get());
+    }
+    std::vector<int> Types;
+    std::vector<const void*> Records;
+    std::vector<const CImage*> Images;
+};
+
+// Pictures finished in another order than the lists' still arrive in the
+// lists' order, each record once and with its own picture, across rows.
+TEST_F(ThreadTest, PicturesFinishedOutOfOrderArriveInListOrderWithTheirOwnRecords)
+{
+    Overtaking overtaking;
+    auto make = [&](int id) { return TSeriesPtr(new OvertakenSeries(id, overtaking)); };
+    TSeriesList panoramas, intra;
+    for (int id = 0; id < 6; ++id)
+        panoramas.push_back(make(id));
+    for (int id = 6; id < 40; ++id)
+        intra.push_back(make(id));
+    PictureReceiver pictures;
+    TThumbUpdateThread thread(false, &pictures, panoramas, {}, intra, {}, {}, {}, {}, &invoker);
+    ASSERT_TRUE(PumpUntil([&] { return pictures.Records.size() >= panoramas.size() + intra.size(); }));
+    PumpIdle(thread);
+    TSeriesList all = panoramas;
+    all.insert(all.end(), intra.begin(), intra.end());
+    ASSERT_EQ(pictures.Records.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(pictures.Records[i], all[i].Get()) << i;
+        EXPECT_EQ(pictures.Types[i], i < panoramas.size() ? rqttPanorama : rqttIntra) << i;
+        EXPECT_EQ(pictures.Images[i], dynamic_cast<const OvertakenSeries&>(*all[i]).Picture.Get()) << i;
+    }
+    std::lock_guard<std::mutex> lock(overtaking.Mutex);
+    EXPECT_EQ(overtaking.Made.size(), all.size());
+    // The out-of-order finishing did happen (at least for most pairs).
+    EXPECT_GE(overtaking.Overtaken, 10);
 }
 
 }  // namespace
