@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -237,6 +238,61 @@ TEST(Tomography, ReconstructionOpensInItsWindowWithSlicesInAMatrix)
     const long pixels = static_cast<long>(band.width) * band.height;
     EXPECT_GT(dark, pixels * 7 / 10) << "the band above the last slice is not clear" << viewer.Output();
     EXPECT_GE(white, 10) << "the last cell shows no number" << viewer.Output();
+}
+
+// The matrix scrolled by the arrows of its scroll bar, a step at a time:
+// every cell still shows its slice after each step, the page moves on, and
+// scrolling back as far gives the first page's picture again.
+TEST(Tomography, ReconstructionMatrixScrollsByItsScrollBarAndBack)
+{
+    Viewer viewer;
+    Shot window;
+    ASSERT_TRUE(OpenVTSeries(viewer, true, window));
+    const Rect area = viewer.documentArea;
+    viewer.Save("tomography-matrix-before-scrolling");
+    // The matrix's scroll bar runs along the bottom of the maximised window,
+    // its arrows at its ends.
+    const int barY = area.y + area.h - 8;
+    const Point forward{area.x + area.w - 8, barY};
+    const Point backward{area.x + 8, barY};
+    // Differing pixels between two pictures of the area.
+    auto differing = [](const Shot& a, const Shot& b) {
+        long n = 0;
+        for (int y = 0; y < a.height && y < b.height; ++y)
+            for (int x = 0; x < a.width && x < b.width; ++x) {
+                const std::uint8_t* p = a.Pixel(x, y);
+                const std::uint8_t* q = b.Pixel(x, y);
+                n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
+            }
+        return n;
+    };
+    const long least = static_cast<long>(area.w) * area.h / 200;
+    Shot before = window;
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        viewer.session.Click(forward);
+        viewer.ParkPointer();
+        ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, least))
+            << "the scroll bar's arrow did not move the matrix" << viewer.Output();
+        Shot now;
+        ASSERT_TRUE(viewer.session.AwaitPicture("the scrolled matrix's four slices", area,
+                                                [&](const Shot& shot) { return MatrixCellsDrawn(shot); }, now))
+            << viewer.Output();
+        viewer.Save("tomography-matrix-scrolled-" + std::to_string(step));
+        before = now;
+    }
+    for (int step = 1; step <= 3; ++step) {
+        viewer.session.Click(backward);
+        viewer.ParkPointer();
+        ASSERT_TRUE(viewer.session.WaitChange(before, Session::kPatienceMs, least)) << viewer.Output();
+        before = viewer.session.WaitStable(area, 300);
+    }
+    Shot back;
+    ASSERT_TRUE(viewer.session.AwaitPicture(
+        "the first page again", area, [&](const Shot& shot) { return differing(shot, window) < least; }, back))
+        << "scrolling back does not give the first page's picture: " << differing(back, window)
+        << " pixels differ" << viewer.Output();
+    viewer.Save("tomography-matrix-scrolled-back");
 }
 
 TEST(Tomography, ReconstructionCubeViewOfTheViewMenuShowsThePlanesInTheVolume)
