@@ -12,20 +12,6 @@
 
 namespace {
 
-// Case-insensitive text order (-1, 0, 1).
-int CompareNamesIgnoringCase(const std::string& a, const std::string& b)
-{
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        int x = std::tolower(static_cast<unsigned char>(a[i]));
-        int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool IsUnknown(const CPatient& patient) { return IsUnknownPatient(patient.GetXmlNode()); }
 
 std::string IDTextOf(const CPatient& patient, int idChoice)
@@ -51,31 +37,10 @@ double DayNumber(const std::string& iso)
 
 int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
-int CompareColumn(const CPatient& a, const CPatient& b, int column, int idChoice)
-{
-    switch (column) {
-    case pscLastName:
-        return CompareNamesIgnoringCase(a.GetLastName(), b.GetLastName());
-    case pscFirstName:
-        return CompareNamesIgnoringCase(a.GetFirstName() + " " + a.GetMiddleInitials(),
-                                        b.GetFirstName() + " " + b.GetMiddleInitials());
-    case pscID:
-        return CompareNamesIgnoringCase(IDTextOf(a, idChoice), IDTextOf(b, idChoice));
-    case pscDateOfBirth:
-        return static_cast<int>(
-            std::trunc(DayNumber(a.GetValue("date_of_birth")) - DayNumber(b.GetValue("date_of_birth"))));
-    case pscLastImage:
-        return static_cast<int>(
-            std::trunc(DayNumber(a.GetValue("NewestImage")) - DayNumber(b.GetValue("NewestImage"))));
-    default:
-        return 0;
-    }
-}
-
 // The order of the rows: unknown patients first, then the column; a tie is
 // broken by the last name, then the first name (ascending unless the column
-// is a name column). `unknown(x)` tells whether row x is the unknown
-// patient, `compare(column)` compares the two rows in that column.
+// is a name column). unknownA and unknownB tell whether the rows are the
+// unknown patient, `compare(column)` compares the two rows in that column.
 template <class tCompare>
 int CompareChain(int column, bool ascending, bool (&marks)[5], bool unknownA, bool unknownB, const tCompare& compare)
 {
@@ -93,8 +58,8 @@ int CompareChain(int column, bool ascending, bool (&marks)[5], bool unknownA, bo
     marks[column] = true;
     if (result == 0) {
         if (column != pscLastName) {
-            result = CompareChain(pscLastName, column == pscFirstName ? ascending : true, marks, unknownA,
-                                            unknownB, compare);
+            result = CompareChain(pscLastName, column == pscFirstName ? ascending : true, marks, unknownA, unknownB,
+                                  compare);
         } else {
             result = CompareChain(pscFirstName, ascending, marks, unknownA, unknownB, compare);
         }
@@ -104,9 +69,9 @@ int CompareChain(int column, bool ascending, bool (&marks)[5], bool unknownA, bo
     return result;
 }
 
-// What the order of the rows reads of a patient, read once a sort: the
-// texts folded to lower case as the comparison of names folds them, the
-// dates as day numbers.
+// What the order of the rows reads of a patient (read once a sort): the
+// names and the identifier folded to lower case, byte by byte, the dates as
+// day numbers (-1 for a date that is none).
 struct TRowSortKey {
     bool Unknown = false;
     std::string Last, First, Id;
@@ -164,6 +129,13 @@ int CompareKeys(const TRowSortKey& a, const TRowSortKey& b, int column)
     }
 }
 
+// Two rows in the order of the column and direction.
+int CompareRowKeys(const TRowSortKey& a, const TRowSortKey& b, int column, bool ascending)
+{
+    bool marks[5] = {false, false, false, false, false};
+    return CompareChain(column, ascending, marks, a.Unknown, b.Unknown, [&](int c) { return CompareKeys(a, b, c); });
+}
+
 bool SameCriteria(const TRQPatientSearchCriteria& a, const TRQPatientSearchCriteria& b)
 {
     return std::equal(std::begin(a.Texts), std::end(a.Texts), std::begin(b.Texts));
@@ -173,9 +145,7 @@ bool SameCriteria(const TRQPatientSearchCriteria& a, const TRQPatientSearchCrite
 
 int ComparePatientRows(const CPatient& a, const CPatient& b, int column, bool ascending, int idChoice)
 {
-    bool marks[5] = {false, false, false, false, false};
-    return Sign(CompareChain(column, ascending, marks, IsUnknown(a), IsUnknown(b),
-                                   [&](int c) { return CompareColumn(a, b, c, idChoice); }));
+    return Sign(CompareRowKeys(SortKeyOf(a, column, idChoice), SortKeyOf(b, column, idChoice), column, ascending));
 }
 
 std::string PatientRowText(const CPatient& patient, int column, int idChoice,
@@ -293,11 +263,8 @@ void TRQPatientSearchModel::Sort()
         keys.push_back(SortKeyOf(*patient, sortColumn_, IDChoice));
     }
     std::stable_sort(order_.begin(), order_.end(), [this, &keys](int x, int y) {
-        const TRowSortKey& a = keys[static_cast<std::size_t>(x)];
-        const TRowSortKey& b = keys[static_cast<std::size_t>(y)];
-        bool marks[5] = {false, false, false, false, false};
-        return CompareChain(sortColumn_, ascending_, marks, a.Unknown, b.Unknown,
-                                  [&](int c) { return CompareKeys(a, b, c); }) < 0;
+        return CompareRowKeys(keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)], sortColumn_,
+                              ascending_) < 0;
     });
     selected_ = -1;
     for (int row = 0; row < GetRowCount() && selected.Get(); ++row) {

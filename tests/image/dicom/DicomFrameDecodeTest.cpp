@@ -3,10 +3,6 @@
 // library's, each against the same frames decoded whole by the toolkit's own
 // programs and against the uncompressed file.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +24,7 @@
 #include "support/dicom/CraftedDicom.h"
 #include "support/dicom/DicomFixtures.h"
 #include "support/dicom/FrameSamples.h"
+#include "support/process/ProgramRun.h"
 
 using namespace dicomtest;
 
@@ -303,21 +300,11 @@ bool RanAloneInAFreshProcess()
         return false;
     const ::testing::TestInfo* test = unit->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet >= 0) {
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-        }
-        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = -1;
-    EXPECT_TRUE(child > 0 && waitpid(child, &status, 0) == child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run alone: " << filter << " failed";
+    std::string output;
+    int exitCode = -1;
+    EXPECT_TRUE(testprocess::RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(), filter}, output,
+                                        exitCode));
+    EXPECT_EQ(exitCode, 0) << "run alone: " << filter << " failed:\n" << output;
     return true;
 }
 
