@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -114,14 +115,21 @@ inline void MakePagesPresent(void* block, std::size_t bytes, unsigned threads = 
 // settings above; does nothing without them. A worker thread's heap is
 // otherwise widened a page at a time (one system call per page) and every
 // page faulted in on its first use; here the room is taken from the system
-// in a few large blocks, their pages made present at once, and the blocks
-// handed back to the heap, where they stay for the small blocks to come. A
-// heap that already has the room (one used before) only keeps it.
-inline void PrepareThreadHeap(std::size_t bytes)
+// in a few large blocks and handed back to the heap at once, where it stays
+// for the small blocks to come, and the pages of that room are made present
+// by the thread returned (not joinable when there is nothing to do), in the
+// order the heap hands the room out, while the calling thread goes on
+// allocating from it: making hundreds of megabytes present takes a tenth of
+// a second, which the caller would otherwise wait for. Making a page present
+// leaves what the page holds as it is, so the heap's blocks can be in use
+// meanwhile. The caller joins the thread before the heap's room could go
+// (at the latest before the thread's end). A heap that already has the room
+// (one used before) only keeps it.
+inline std::thread PrepareThreadHeap(std::size_t bytes)
 {
 #if defined(__GLIBC__)
     if (!picturememory::gKept.load(std::memory_order_relaxed) || bytes == 0) {
-        return;
+        return std::thread();
     }
     // Blocks well below the threshold above, so that they come from the
     // heap, and small enough to be found in the room that blocks freed
@@ -132,31 +140,55 @@ inline void PrepareThreadHeap(std::size_t bytes)
     constexpr std::size_t kBlock = 256u << 10;
     constexpr std::size_t kMaxBlocks = 4096;
     const std::size_t wanted = std::min(kMaxBlocks, (bytes + kBlock - 1) / kBlock);
-    void** blocks = static_cast<void**>(std::malloc(wanted * sizeof(void*)));
-    if (!blocks) {
-        return;
+    std::vector<void*> blocks;
+    try {
+        blocks.reserve(wanted);
+    } catch (...) {
+        return std::thread();
     }
-    std::size_t count = 0;
-    while (count < wanted) {
+    while (blocks.size() < wanted) {
         void* block = std::malloc(kBlock);
         if (!block) {
             break;
         }
-        blocks[count++] = block;
+        blocks.push_back(block);
+    }
+    // The whole pages of each block, lowest first (the heap hands its free
+    // room out from there).
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pages;
+    try {
+        pages.reserve(blocks.size());
+    } catch (...) {
+    }
+    constexpr std::uintptr_t kPage = 4096;
+    for (void* block : blocks) {
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + kBlock) & ~(kPage - 1);
+        if (pages.size() < pages.capacity()) {
+            pages.emplace_back(begin, end);
+        }
+    }
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        std::free(*block);
+    }
 #if defined(MADV_POPULATE_WRITE)
-        const std::uintptr_t page = 4096;
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + kBlock) & ~(page - 1);
+    std::sort(pages.begin(), pages.end());
+    auto populate = [pages = std::move(pages)] {
         // Fails harmlessly on systems without it: the pages then come on
         // first use.
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        for (const auto& [begin, end] : pages) {
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        }
+    };
+    try {
+        return std::thread(std::move(populate));
+    } catch (...) {
+        // No thread to spare: the pages come on first use.
+    }
 #endif
-    }
-    while (count > 0) {
-        std::free(blocks[--count]);
-    }
-    std::free(blocks);
+    return std::thread();
 #else
     (void)bytes;
+    return std::thread();
 #endif
 }

@@ -1,5 +1,7 @@
 #include "coretal/XmlFlatBlock.h"
 
+#include <cstring>
+
 void CXmlFlatBlock::Clear()
 {
     std::string().swap(m_Text);
@@ -121,7 +123,12 @@ int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeC
     for (int child = m_Elements[static_cast<std::size_t>(element)].FirstChild; child != kNone;
          child = m_Elements[static_cast<std::size_t>(child)].Next) {
         const tElement& e = m_Elements[static_cast<std::size_t>(child)];
-        if (e.bTaken || e.bAttributeChild != attributeChild || Text(e.Name, e.NameLength) != name)
+        if (e.bTaken || e.bAttributeChild != attributeChild || e.NameLength != name.size())
+            continue;
+        // Names of one length mostly differ in their first letter: the
+        // rest is compared only when it does not.
+        const char* text = m_Text.data() + e.Name;
+        if (!name.empty() && (text[0] != name[0] || std::memcmp(text + 1, name.data() + 1, name.size() - 1) != 0))
             continue;
         if (!attrName.empty() && !HasAttribute(e, attrName, attrValue))
             continue;

@@ -393,6 +393,17 @@ void TRQLiteDBInitThread::Execute()
     // Declared out here: the list is freed after the tree has been handed
     // over.
     TRQLiteDBFileVector files;
+    // Makes the heap's readied room present while the tree is built; done
+    // before the heaps' free pages are given back below.
+    std::thread heapPages;
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin()
+        {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } joinHeapPages{heapPages};
     try {
         Root = std::make_unique<TRQLiteDBRoot>();
         if (ListFiles(files)) {
@@ -405,7 +416,7 @@ void TRQLiteDBInitThread::Execute()
             thread_local std::size_t prepared = 0;
             const std::size_t bytes = files.size() * kLiteTreeBytesPerFile;
             if (bytes > prepared) {
-                PrepareThreadHeap(bytes);
+                heapPages = PrepareThreadHeap(bytes);
                 prepared = bytes;
             }
             ReadAndBuild(files, [this] { HandOver(); });
@@ -425,6 +436,8 @@ void TRQLiteDBInitThread::Execute()
     // a small folder's build leaves a few megabytes at most. The run ends
     // (WaitFor) after this.
     TRQLiteDBFileVector().swap(files);
+    if (heapPages.joinable())
+        heapPages.join();
     if (listed >= kReleaseAfterFiles)
         ReleaseFreedHeapMemory();
 }

@@ -431,7 +431,7 @@ struct TFileNameParts {
 }  // namespace
 
 TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::function<bool(std::size_t)> ready)
-    : Next(files.size(), -1), Ready(std::move(ready))
+    : Next(files.size(), -1), FirstOfKey(files.size(), false), Ready(std::move(ready))
 {
     std::size_t capacity = 16;
     while (capacity < files.size() * 2) {
@@ -455,6 +455,7 @@ TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::func
             if (slot.First < 0) {
                 slot.Hash = hash;
                 slot.First = slot.Last = static_cast<int>(i);
+                FirstOfKey[i] = true;
                 break;
             }
             const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
@@ -475,6 +476,27 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
         return -1;
     }
     const TFileNameParts key(folder, name);
+    // The files of a key from the first of them on, in list order: the first
+    // that is there and not placed yet.
+    auto firstUnplaced = [&](int first) {
+        for (int index = first; index >= 0; index = Next[static_cast<std::size_t>(index)]) {
+            if (Ready && !Ready(static_cast<std::size_t>(index))) {
+                return -1;
+            }
+            const TRQLiteDBFile& file = files[static_cast<std::size_t>(index)];
+            if (file.Valid && !file.Used) {
+                LastFound = index;
+                return index;
+            }
+        }
+        return -1;
+    };
+    // The file after the one found last, when it is the first of this key:
+    // found without the table.
+    if (const std::size_t next = static_cast<std::size_t>(LastFound + 1);
+        next < files.size() && FirstOfKey[next] && key.SameNoCase(TFileNameParts(files[next].Path, files[next].Name))) {
+        return firstUnplaced(static_cast<int>(next));
+    }
     // An export's files are looked for in its own folder, one after another.
     if (!HasLastFolder || LastFolder != folder) {
         LastFolder = folder;
@@ -490,16 +512,7 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
         }
         const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
         if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name))) {
-            for (int index = slot.First; index >= 0; index = Next[static_cast<std::size_t>(index)]) {
-                if (Ready && !Ready(static_cast<std::size_t>(index))) {
-                    return -1;
-                }
-                const TRQLiteDBFile& file = files[static_cast<std::size_t>(index)];
-                if (file.Valid && !file.Used) {
-                    return index;
-                }
-            }
-            return -1;
+            return firstUnplaced(slot.First);
         }
     }
 }

@@ -119,6 +119,11 @@ private:
     // Open addressing: a power of two of slots, at most half of them used.
     std::vector<TSlot> Slots;
     std::vector<int> Next;
+    // Whether each file is the first of its key in the list.
+    std::vector<bool> FirstOfKey;
+    // The file Find found last: an export names its files in list order,
+    // so the next name is mostly the next file's.
+    mutable int LastFound = -1;
     std::function<bool(std::size_t)> Ready;
     // The folder Find looked in last and the hash's state after it (a
     // lookup is used on one thread, the one that places the files).

@@ -478,8 +478,9 @@ private:
         if (!exported.IsValid()) {
             return entries;
         }
-        // Room for every child an entry can be.
-        entries.reserve(exported.GetChildCount());
+        // Room for the entries of an export of a few series (counting the
+        // children first would walk them once more).
+        entries.reserve(8);
         if (TRQLiteExportElement current = exported.GetChild("current_series"); current.IsValid()) {
             entries.push_back(current);
         }

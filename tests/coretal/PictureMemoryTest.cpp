@@ -74,7 +74,9 @@ TEST(PictureMemory, ReadiedThreadHeapTakesSmallBlocksWithoutFreshPages)
             }
             return ThreadPageFaults() - start;
         };
-        PrepareThreadHeap(8u << 20);
+        std::thread pages = PrepareThreadHeap(8u << 20);
+        ASSERT_TRUE(pages.joinable());
+        pages.join();
         // The readied room takes the first seven megabytes; the next seven
         // lie mostly beyond it.
         readiedFaults = fill();
@@ -91,6 +93,44 @@ TEST(PictureMemory, ReadiedThreadHeapTakesSmallBlocksWithoutFreshPages)
     // few pages at the ends of its blocks.
     EXPECT_GT(freshFaults, 1000);
     EXPECT_LT(readiedFaults * 8, freshFaults);
+}
+
+// The readied room's pages are made present while the thread already
+// allocates from it and writes its blocks: what it wrote stays as written.
+TEST(PictureMemory, ReadiedRoomInUseWhileItsPagesAreMadePresentKeepsWhatIsWritten)
+{
+    if (testsupport::kAllocatorReplaced) {
+        GTEST_SKIP() << "the sanitizer's allocator takes the place of the heap that is readied";
+    }
+    if (!CanPopulatePages()) {
+        GTEST_SKIP() << "pages cannot be made present on request here";
+    }
+    KeepFreedPictureMemory();
+    constexpr std::size_t kBlocks = 200000;
+    constexpr std::size_t kBlockSize = 150;
+    std::size_t wrong = 0;
+    std::thread([&] {
+        ReleaseFreedHeapMemory();
+        std::vector<unsigned char*> blocks;
+        blocks.reserve(kBlocks);
+        std::thread pages = PrepareThreadHeap(64u << 20);
+        // Written at once, as the tree's records are, each block with a
+        // pattern of its own.
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            auto* block = static_cast<unsigned char*>(std::malloc(kBlockSize));
+            for (std::size_t b = 0; b < kBlockSize; ++b)
+                block[b] = static_cast<unsigned char>(i * 31 + b);
+            blocks.push_back(block);
+        }
+        if (pages.joinable())
+            pages.join();
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            for (std::size_t b = 0; b < kBlockSize; ++b)
+                wrong += blocks[i][b] != static_cast<unsigned char>(i * 31 + b) ? 1 : 0;
+            std::free(blocks[i]);
+        }
+    }).join();
+    EXPECT_EQ(wrong, 0u);
 }
 
 // A block made present on one or several threads is written afterwards

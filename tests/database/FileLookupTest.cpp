@@ -187,4 +187,48 @@ TEST(FolderScanFileLookup, ManyFilesGiveWhatWalkingThemGives)
     }
 }
 
+// Lookups in list order, as an export names its files one after another:
+// every lookup gives what walking the files gives, whether the next file is
+// the first of its name, a second one in other letters, unreadable, placed,
+// in another folder, or not the one asked for at all.
+TEST(FolderScanFileLookup, LookupsInListOrderGiveWhatWalkingThemGives)
+{
+    TRQLiteDBFileVector files;
+    for (int i = 0; i < 400; ++i) {
+        const std::string folder = i < 250 ? "/x/" : "/y/";
+        const std::string name = "p" + std::to_string(i / 5) + "_" + std::to_string(i % 5) + ".d32";
+        files.push_back(LookupFile(folder, name, i % 17 != 3, i % 23 == 7));
+        if (i % 9 == 0) {
+            // The same name in other letters, listed beside it.
+            std::string other = name;
+            other[0] = 'P';
+            files.push_back(LookupFile(folder, other, i % 2 == 0));
+        }
+    }
+    const TRQLiteFileLookup lookup(files);
+    int found = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // Now the file's own name in other letters, now the one after it,
+        // now a name no file has.
+        std::string name = files[i].Name;
+        if (i % 7 == 5 && i + 1 < files.size()) {
+            name = files[i + 1].Name;
+        } else if (i % 31 == 30) {
+            name = "none" + std::to_string(i) + ".d32";
+        }
+        for (char& c : name) {
+            if (i % 2 == 0 && c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        const int expected = FindByWalking(files, files[i].Path, name);
+        ASSERT_EQ(lookup.Find(files, files[i].Path, name), expected) << i << " " << name;
+        if (expected >= 0) {
+            files[static_cast<std::size_t>(expected)].Used = true;
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 300);
+}
+
 }  // namespace
