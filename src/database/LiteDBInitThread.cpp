@@ -386,8 +386,12 @@ constexpr std::size_t kReleaseAfterFiles = 1024;
 
 }  // namespace
 
+// The room this scan thread's heap has readied for a tree (Execute).
+static thread_local std::size_t tPreparedTreeRoom = 0;
+
 void TRQLiteDBInitThread::Execute()
 {
+    std::size_t& prepared = tPreparedTreeRoom;
     Running = true;
     std::size_t listed = 0;
     // Declared out here: the list is freed after the tree has been handed
@@ -408,12 +412,11 @@ void TRQLiteDBInitThread::Execute()
         Root = std::make_unique<TRQLiteDBRoot>();
         if (ListFiles(files)) {
             listed = files.size();
-            // The scan threads are kept: a thread's heap is readied once
-            // for the largest tree it has been asked to build so far. The
-            // records and the XML copies the tree keeps are made by this
-            // thread (the helpers only read and pack), so the whole tree
-            // comes from its heap.
-            thread_local std::size_t prepared = 0;
+            // The scan threads are kept: a thread's heap is readied for
+            // the largest tree it has been asked to build since its free
+            // pages were last given back (below). The records and the XML
+            // copies the tree keeps are made by this thread (the helpers
+            // only read and pack), so the whole tree comes from its heap.
             const std::size_t bytes = files.size() * kLiteTreeBytesPerFile;
             if (bytes > prepared) {
                 heapPages = PrepareThreadHeap(bytes);
@@ -438,8 +441,12 @@ void TRQLiteDBInitThread::Execute()
     TRQLiteDBFileVector().swap(files);
     if (heapPages.joinable())
         heapPages.join();
-    if (listed >= kReleaseAfterFiles)
+    if (listed >= kReleaseAfterFiles) {
         ReleaseFreedHeapMemory();
+        // The readied room went with the free pages: the next large scan
+        // readies it again.
+        prepared = 0;
+    }
 }
 
 void TRQLiteDBInitThread::HandOver()
