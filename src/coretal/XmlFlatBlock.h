@@ -10,8 +10,6 @@
 // its own (before its children, if it has any). A block with mixed content is
 // not kept flat: the reader builds it as nodes instead.
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,24 +22,6 @@ public:
     static constexpr int kNone = -1;
 
     bool IsEmpty() const { return m_Elements.empty(); }
-    // Asks the processor to bring the block's first `bytes` of elements and
-    // of text into its caches (a block another thread made, to be read
-    // soon); changes nothing.
-    void Prefetch(std::size_t bytes) const
-    {
-        PrefetchBytes(m_Elements.data(), std::min(bytes, m_Elements.size() * sizeof(tElement)));
-        PrefetchBytes(m_Text.data(), std::min(bytes, m_Text.size()));
-        PrefetchBytes(m_Attributes.data(), std::min(bytes, m_Attributes.size() * sizeof(tAttribute)));
-    }
-    // The same for any bytes: one hint for each cache line they touch.
-    static void PrefetchBytes(const void* data, std::size_t bytes)
-    {
-        const auto* p = static_cast<const char*>(data);
-        for (std::size_t at = 0; at < bytes; at += 64)
-            __builtin_prefetch(p + at);
-        if (bytes > 0)
-            __builtin_prefetch(p + bytes - 1);
-    }
     // Frees everything.
     void Clear();
     // Empties the block as Clear does, keeping the room of its tables for

@@ -944,35 +944,6 @@ public:
 
     bool HasHelpers() const { return !Helpers.empty(); }
 
-    // Called by the placing thread as it comes to each file: asks the
-    // processor for what placing reads of the next few files that have been
-    // read (their records, descriptions and prepared texts, made on other
-    // processors), so that it arrives while this file is placed instead of
-    // one cache miss after another as placing walks it. Changes nothing.
-    void PrefetchAfter(std::size_t index)
-    {
-        constexpr std::size_t kAhead = 8;
-        constexpr std::size_t kBytes = 2048;
-        PrefetchedUpTo = std::max(PrefetchedUpTo, index + 1);
-        const std::size_t end = std::min(Files.size(), index + 1 + kAhead);
-        for (; PrefetchedUpTo < end; ++PrefetchedUpTo) {
-            // Only a file whose run has been handed over may be looked at.
-            if (!Done[PrefetchedUpTo / kRun].load()) {
-                break;
-            }
-            const TRQLiteDBFile& file = Files[PrefetchedUpTo];
-            CXmlFlatBlock::PrefetchBytes(&file, sizeof file);
-            CXmlFlatBlock::PrefetchBytes(file.Path.data(), std::min(kBytes, file.Path.size()));
-            file.Export.Prefetch(kBytes);
-            if (const TRQLitePreparedSeries* series = file.PreparedSeries.get()) {
-                CXmlFlatBlock::PrefetchBytes(series, sizeof *series);
-                CXmlFlatBlock::PrefetchBytes(series->Packed.data(), std::min(kBytes, series->Packed.size()));
-            }
-            CXmlFlatBlock::PrefetchBytes(file.PreparedImage.Data.data(),
-                                         std::min(kBytes, file.PreparedImage.Data.size()));
-        }
-    }
-
     // Every run has been read and the scan goes on: no reader writes to the
     // files any more (Finish then hands them to the release call).
     bool IsWhollyRead() const
@@ -1227,8 +1198,6 @@ private:
     std::unique_ptr<std::atomic<bool>[]> Done;
     std::atomic<std::size_t> NextRun{0};
     std::atomic<std::size_t> Needed{0};
-    // The files up to which PrefetchAfter has looked (the placing thread's).
-    std::size_t PrefetchedUpTo = 0;
     std::atomic<bool> Stopping{false};
     std::atomic<bool> Failed{false};
     // Set by Finish while the readers release their part of the files, and
@@ -1399,11 +1368,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
         }
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
-            [this, count, &reader](std::size_t index) {
-                ReportProgress(index + 1, count);
-                reader.PrefetchAfter(index);
-            },
-            discard, discardDescription,
+            [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,
             discardText, discardSeries);
         if (reader.IsWhollyRead()) {
             // No reader writes to the files any more: the problems are taken
