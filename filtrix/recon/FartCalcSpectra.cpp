@@ -1,11 +1,16 @@
 // Back-smearing of one projection, its spectrum and the ATMF files.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "FartCalc.h"
@@ -476,7 +481,10 @@ size_t VoxelIndex(int n, int x, int y, int z) {
 
 }  // namespace
 
-int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
+int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) { return Smear(a, pwProjImg, false, nullptr); }
+
+int CFartCalc::Smear(int a, const uint16_t* pwProjImg, bool planes, bool* transformed) {
+  if (transformed) *transformed = false;
   try {
     if (HasBlackMask()) ToggleBlackMask();
     const int n = m_iVolSize;
@@ -553,9 +561,12 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
       ctx.PrepareZLine(start);
       // Every voxel is seen from the record's focus, so the order of the walk
       // does not matter: the rows along z are projected straight into the
-      // volume's layout. The threads take slabs of x as wide as a black-mask
-      // cell, so no two of them mark the same cell.
-      const int e = std::max(1, n / kMaskCells);
+      // volume's layout. With a black mask the threads take slabs of x as
+      // wide as a mask cell, so no two of them mark the same cell; without
+      // one, single planes, which spread more evenly over the threads. Asked
+      // for the planes' transforms, the thread that smeared a slab transforms
+      // its planes while they are still in its cache.
+      const int e = ctx.mask ? std::max(1, n / kMaskCells) : 1;
       const int slabs = (n + e - 1) / e;
       std::vector<uint8_t> slabFailed(static_cast<size_t>(slabs), 0);
       recon::ParallelFor(static_cast<size_t>(slabs), [&](size_t si) {
@@ -580,8 +591,14 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
                 if (c != 128) c = 1;
               }
           }
+        if (planes)
+          for (int x = x0; x < x1; ++x) m_Fft.ForwardPlane(vol, m_2DSpeq.data(), static_cast<size_t>(x));
       });
-      if (std::find(slabFailed.begin(), slabFailed.end(), 1) == slabFailed.end()) return 1;
+      if (std::find(slabFailed.begin(), slabFailed.end(), 1) == slabFailed.end()) {
+        if (transformed) *transformed = planes;
+        return 1;
+      }
+      // The walk in order writes every voxel again: the caller transforms all of them.
       return walkInOrder();
     }
 
@@ -733,6 +750,89 @@ int CFartCalc::WriteATMFFile(int a, uint64_t bytes, const std::function<bool(std
   return 1;
 }
 
+namespace {
+
+// From this size on a spectrum goes to its file through a shared mapping
+// that the worker threads fill at once: one write() copies into the page
+// cache on one thread, at a fraction of what the threads copy together.
+constexpr uint64_t kMappedFileBytes = uint64_t{32} << 20;
+// Parts of the file the threads copy: 2 MiB each, so that no two threads
+// fault on the same large folio of the page cache.
+constexpr uint64_t kMappedPart = uint64_t{2} << 20;
+
+// File systems on which blocks reserved by fallocate() are written through a
+// mapping without taking new space: a full disk then shows as the failure of
+// fallocate(), never as a fault in the middle of the copy.
+bool MapsSafely(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int CFartCalc::WriteATMFParts(int a, const float* block, uint64_t blockBytes, const float* plane,
+                              uint64_t planeBytes) {
+  const uint64_t bytes = blockBytes + planeBytes;
+  auto plainWrite = [&] {
+    return WriteATMFFile(a, bytes, [&](std::FILE* f) {
+      return std::fwrite(block, blockBytes, 1, f) == 1 && std::fwrite(plane, planeBytes, 1, f) == 1;
+    });
+  };
+  if (bytes < kMappedFileBytes || recon::WorkerCount() < 2) return plainWrite();
+  const std::string name = ATMFFileName(a);
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 || !MapsSafely(fd)) {
+    if (fd >= 0) ::close(fd);
+    return plainWrite();
+  }
+  // The blocks first, then the size: an older, longer file is cut, as the
+  // plain write does.
+  const int reserved = ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+  if (reserved == EOPNOTSUPP || reserved == ENOSYS || reserved == EINTR) {
+    ::close(fd);
+    return plainWrite();
+  }
+  void* map = MAP_FAILED;
+  if (reserved == 0 && ::ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+    map = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) {
+    ::close(fd);
+    if (reserved == 0) return plainWrite();
+    // No room for the file (or past the process's file size limit).
+    std::remove(name.c_str());
+    SetError("File could not be completely written.", "WriteATMFFile",
+             "Full size: " + std::to_string(bytes) + ", Bytes written: 0", 3);
+    return 0;
+  }
+  char* const out = static_cast<char*>(map);
+  const size_t parts = static_cast<size_t>((bytes + kMappedPart - 1) / kMappedPart);
+  recon::ParallelFor(parts, [&](size_t i) {
+    const uint64_t from = i * kMappedPart, to = std::min(bytes, from + kMappedPart);
+    if (from < blockBytes)
+      std::memcpy(out + from, reinterpret_cast<const char*>(block) + from,
+                  static_cast<size_t>(std::min(to, blockBytes) - from));
+    if (to > blockBytes) {
+      const uint64_t start = std::max(from, blockBytes);
+      std::memcpy(out + start, reinterpret_cast<const char*>(plane) + (start - blockBytes),
+                  static_cast<size_t>(to - start));
+    }
+  });
+  ::munmap(map, static_cast<size_t>(bytes));
+  if (::close(fd) != 0) {
+    std::remove(name.c_str());
+    SetError("File could not be completely written.", "WriteATMFFile",
+             "Full size: " + std::to_string(bytes) + ", Bytes written: 0", 3);
+    return 0;
+  }
+  return 1;
+}
+
 int CFartCalc::ReadATMFFile(float* buffer, uint64_t bytes, int a) {
   const std::string name = ATMFFileName(a);
   std::FILE* f = std::fopen(name.c_str(), "rb");
@@ -823,13 +923,17 @@ int CFartCalc::CalcATMF(int a, const uint16_t* pwProjImg) {
       SetError("Invalid projection index.", "CalcATMF", "Index: " + std::to_string(a), 1);
       return 0;
     }
-    if (!CalcATM(a, pwProjImg) || !Rlft3(1)) return 0;
+    // The back-smearing hands over the volume with its planes transformed
+    // where it can; the first axis follows.
+    bool planes = false;
+    if (!Smear(a, pwProjImg, true, &planes)) return 0;
+    if (planes)
+      m_Fft.ForwardFirstAxis(m_3DVol.data(), m_2DSpeq.data());
+    else if (!Rlft3(1))
+      return 0;
     if (IsFilterSlot(a)) return WriteFilterMap(a);
     const uint64_t n = static_cast<uint64_t>(m_iVolSize);
-    const uint64_t blockBytes = n * n * n * 4, planeBytes = 2 * n * n * 4;
-    return WriteATMFFile(a, blockBytes + planeBytes, [&](std::FILE* f) {
-      return std::fwrite(m_3DVol.data(), blockBytes, 1, f) == 1 && std::fwrite(m_2DSpeq.data(), planeBytes, 1, f) == 1;
-    });
+    return WriteATMFParts(a, m_3DVol.data(), n * n * n * 4, m_2DSpeq.data(), 2 * n * n * 4);
   } catch (...) {
     SetError("Unexpected exception.", "CalcATMF", "", 3);
     return 0;

@@ -7,6 +7,8 @@
 #include <complex>
 #include <random>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "recon_fixture.h"
 
@@ -319,6 +321,53 @@ TEST_F(SpectrumErrors, FullDiskLeavesNoPartialFile) {
   // With room again the same call succeeds.
   EXPECT_EQ(FartCalcCalcATMF(0, image_.data()), 1);
   EXPECT_EQ(std::filesystem::file_size(File("ATMF008_000.raw")), 2560u);
+}
+
+// From edge 256 on (spectra of 32 MiB and more) the worker threads copy the
+// spectrum into its file together; one thread writes it with write(). Both
+// leave the same bytes, in a new file and over an older, longer one, which
+// is cut to the spectrum's size.
+TEST_F(SpectrumErrors, LargeSpectrumFileHasTheBytesOfTheOneThreadWrite) {
+  SetUpSmall(256);
+  for (size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<uint16_t>(400 + (i * 2654435761u >> 22));
+  const std::string name = "ATMF256_000.raw";
+  setenv("FILTRIX_THREADS", "1", 1);
+  ASSERT_EQ(FartCalcCalcATMF(0, image_.data()), 1) << ReadLastError().message;
+  const std::vector<float> one = ReadFloats(name);
+  ASSERT_EQ(one.size(), 256u * 256 * 256 + 2u * 256 * 256);
+  for (const char* threads : {"4", "7"})
+    for (bool older : {false, true}) {
+      std::filesystem::remove(File(name));
+      if (older) std::ofstream(File(name), std::ios::binary) << std::string(one.size() * 4 + 4096, 'x');
+      setenv("FILTRIX_THREADS", threads, 1);
+      ASSERT_EQ(FartCalcCalcATMF(0, image_.data()), 1) << ReadLastError().message;
+      const std::vector<float> many = ReadFloats(name);
+      ASSERT_EQ(many.size(), one.size()) << threads << " threads, older file: " << older;
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * 4), 0)
+          << threads << " threads, older file: " << older;
+    }
+}
+
+TEST_F(SpectrumErrors, FullDiskLeavesNoPartialLargeFile) {
+  SetUpSmall(256);
+  setenv("FILTRIX_THREADS", "4", 1);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int result = FartCalcCalcATMF(0, image_.data());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_LAST_ERROR("File could not be completely written.", "WriteATMFFile", "Full size: 67633152, Bytes written: 0",
+                    3);
+  EXPECT_FALSE(std::filesystem::exists(File("ATMF256_000.raw")));
+  EXPECT_EQ(FartCalcCalcATMF(0, image_.data()), 1);
+  EXPECT_EQ(std::filesystem::file_size(File("ATMF256_000.raw")), 67633152u);
 }
 
 TEST_F(SpectrumErrors, SolverReportsMissingAndShortFiles) {
