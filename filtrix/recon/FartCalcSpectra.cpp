@@ -822,6 +822,10 @@ int CFartCalc::WriteATMFParts(int a, const float* block, uint64_t blockBytes, co
       std::memcpy(out + start, reinterpret_cast<const char*>(plane) + (start - blockBytes),
                   static_cast<size_t>(to - start));
     }
+    // The part's page table entries go at once, on this thread (its pages
+    // stay dirty in the page cache): unmapping them all on one thread
+    // afterwards costs as much as a third of the copy.
+    ::madvise(out + from, static_cast<size_t>(to - from), MADV_DONTNEED);
   });
   ::munmap(map, static_cast<size_t>(bytes));
   if (::close(fd) != 0) {
