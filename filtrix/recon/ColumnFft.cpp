@@ -68,17 +68,11 @@ __attribute__((target("avx2"), always_inline)) inline void Turn(__m256& v0, __m2
   v1 = _mm256_addsub_ps(_mm256_mul_ps(v1, wr), _mm256_mul_ps(_mm256_permute_ps(v1, 0xB1), wi));
 }
 
-// Eight neighbouring columns at once (a whole cache line of each row), one
-// per pair of lanes: the operations of OneColumn (the products of the twiddle
-// multiplication subtracted and added by addsub), so the same bits.
-__attribute__((target("avx2"))) void EightColumns(float* data, size_t stride, size_t c, size_t n, const float* tw,
-                                                  const unsigned* rev) {
-  float* s = Scratch(16 * n);
-  for (size_t j = 0; j < n; ++j) {
-    const float* p = data + 2 * (c + rev[j] * stride);
-    _mm256_store_ps(s + 16 * j, _mm256_loadu_ps(p));
-    _mm256_store_ps(s + 16 * j + 8, _mm256_loadu_ps(p + 8));
-  }
+// The butterflies of eight neighbouring columns gathered into s (sixteen
+// floats per element, one column per pair of lanes): the operations of
+// OneColumn (the products of the twiddle multiplication subtracted and added
+// by addsub), so the same bits.
+__attribute__((target("avx2"), always_inline)) inline void EightButterflies(float* s, size_t n, const float* tw) {
   // Two spans at a time (m and 2m) on each group of four values, one load
   // and store of them instead of two: the same butterflies in the same order.
   size_t m = 1;
@@ -135,10 +129,48 @@ __attribute__((target("avx2"))) void EightColumns(float* data, size_t stride, si
         _mm256_store_ps(b + 8, _mm256_sub_ps(a1, b1));
       }
   }
+}
+
+// Eight neighbouring columns at once (a whole cache line of each row).
+__attribute__((target("avx2"))) void EightColumns(float* data, size_t stride, size_t c, size_t n, const float* tw,
+                                                  const unsigned* rev) {
+  float* s = Scratch(16 * n);
+  for (size_t j = 0; j < n; ++j) {
+    const float* p = data + 2 * (c + rev[j] * stride);
+    _mm256_store_ps(s + 16 * j, _mm256_loadu_ps(p));
+    _mm256_store_ps(s + 16 * j + 8, _mm256_loadu_ps(p + 8));
+  }
+  EightButterflies(s, n, tw);
   for (size_t j = 0; j < n; ++j) {
     float* p = data + 2 * (c + j * stride);
     _mm256_storeu_ps(p, _mm256_load_ps(s + 16 * j));
     _mm256_storeu_ps(p + 8, _mm256_load_ps(s + 16 * j + 8));
+  }
+}
+
+// Sixteen neighbouring columns as two groups of eight: each row's 128 bytes
+// are read and written in one go (the pair of cache lines the processor
+// fetches together), which counts where rows lie a power of two apart and
+// share their cache sets. Each group gets EightColumns' operations.
+__attribute__((target("avx2"))) void SixteenColumns(float* data, size_t stride, size_t c, size_t n, const float* tw,
+                                                    const unsigned* rev) {
+  float* s = Scratch(32 * n);
+  float* t = s + 16 * n;
+  for (size_t j = 0; j < n; ++j) {
+    const float* p = data + 2 * (c + rev[j] * stride);
+    _mm256_store_ps(s + 16 * j, _mm256_loadu_ps(p));
+    _mm256_store_ps(s + 16 * j + 8, _mm256_loadu_ps(p + 8));
+    _mm256_store_ps(t + 16 * j, _mm256_loadu_ps(p + 16));
+    _mm256_store_ps(t + 16 * j + 8, _mm256_loadu_ps(p + 24));
+  }
+  EightButterflies(s, n, tw);
+  EightButterflies(t, n, tw);
+  for (size_t j = 0; j < n; ++j) {
+    float* p = data + 2 * (c + j * stride);
+    _mm256_storeu_ps(p, _mm256_load_ps(s + 16 * j));
+    _mm256_storeu_ps(p + 8, _mm256_load_ps(s + 16 * j + 8));
+    _mm256_storeu_ps(p + 16, _mm256_load_ps(t + 16 * j));
+    _mm256_storeu_ps(p + 24, _mm256_load_ps(t + 16 * j + 8));
   }
 }
 #endif
@@ -168,8 +200,10 @@ void ColumnFft::Run(float* data, size_t stride, size_t first, size_t count) cons
   size_t c = first;
   const size_t end = first + count;
 #if defined(__x86_64__)
-  if (HasAvx2())
+  if (HasAvx2()) {
+    for (; c + 16 <= end; c += 16) SixteenColumns(data, stride, c, m_n, m_twiddles.data(), m_reverse.data());
     for (; c + 8 <= end; c += 8) EightColumns(data, stride, c, m_n, m_twiddles.data(), m_reverse.data());
+  }
 #endif
   for (; c < end; ++c) OneColumn(data, stride, c, m_n, m_twiddles.data(), m_reverse.data());
 }

@@ -54,6 +54,8 @@ class CFartCalc {
   int CalcATM(int a, const uint16_t* pwProjImg);
   int Rlft3(int direction);
   int WriteATMFFile(int a, uint64_t bytes, const std::function<bool(std::FILE*)>& body);
+  // The spectrum's file: the block and then the extra plane.
+  int WriteATMFParts(int a, const float* block, uint64_t blockBytes, const float* plane, uint64_t planeBytes);
   int ReadATMFFile(float* buffer, uint64_t bytes, int a);
   std::string ATMFFileName(int a) const;
 
@@ -87,6 +89,10 @@ class CFartCalc {
   // Pitch-scaled centre of voxel (x, y, z), counted from 0, stored as floats.
   void VoxelCentre(int x, int y, int z, const double pitch[3], float out[3]) const;
   int CellOf(int x, int y, int z) const;  // counted from 0
+  // CalcATM; with planes, every plane of the first axis also goes through
+  // the forward transform's plane step (RealFft3::ForwardPlane) where that
+  // can be done as it is smeared, and *transformed says whether it was.
+  int Smear(int a, const uint16_t* pwProjImg, bool planes, bool* transformed);
   bool HasBlackMask() const { return m_iBlackThreshold != -1 && !m_BlackMask.empty(); }
   bool CheckVolumeOperation(const char* function);
   void UnpackSpectrum();

@@ -476,7 +476,10 @@ size_t VoxelIndex(int n, int x, int y, int z) {
 
 }  // namespace
 
-int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
+int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) { return Smear(a, pwProjImg, false, nullptr); }
+
+int CFartCalc::Smear(int a, const uint16_t* pwProjImg, bool planes, bool* transformed) {
+  if (transformed) *transformed = false;
   try {
     if (HasBlackMask()) ToggleBlackMask();
     const int n = m_iVolSize;
@@ -553,9 +556,12 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
       ctx.PrepareZLine(start);
       // Every voxel is seen from the record's focus, so the order of the walk
       // does not matter: the rows along z are projected straight into the
-      // volume's layout. The threads take slabs of x as wide as a black-mask
-      // cell, so no two of them mark the same cell.
-      const int e = std::max(1, n / kMaskCells);
+      // volume's layout. With a black mask the threads take slabs of x as
+      // wide as a mask cell, so no two of them mark the same cell; without
+      // one, single planes, which spread more evenly over the threads. Asked
+      // for the planes' transforms, the thread that smeared a slab transforms
+      // its planes while they are still in its cache.
+      const int e = ctx.mask ? std::max(1, n / kMaskCells) : 1;
       const int slabs = (n + e - 1) / e;
       std::vector<uint8_t> slabFailed(static_cast<size_t>(slabs), 0);
       recon::ParallelFor(static_cast<size_t>(slabs), [&](size_t si) {
@@ -580,8 +586,14 @@ int CFartCalc::CalcATM(int a, const uint16_t* pwProjImg) {
                 if (c != 128) c = 1;
               }
           }
+        if (planes)
+          for (int x = x0; x < x1; ++x) m_Fft.ForwardPlane(vol, m_2DSpeq.data(), static_cast<size_t>(x));
       });
-      if (std::find(slabFailed.begin(), slabFailed.end(), 1) == slabFailed.end()) return 1;
+      if (std::find(slabFailed.begin(), slabFailed.end(), 1) == slabFailed.end()) {
+        if (transformed) *transformed = planes;
+        return 1;
+      }
+      // The walk in order writes every voxel again: the caller transforms all of them.
       return walkInOrder();
     }
 
@@ -733,6 +745,13 @@ int CFartCalc::WriteATMFFile(int a, uint64_t bytes, const std::function<bool(std
   return 1;
 }
 
+int CFartCalc::WriteATMFParts(int a, const float* block, uint64_t blockBytes, const float* plane,
+                              uint64_t planeBytes) {
+  return WriteATMFFile(a, blockBytes + planeBytes, [&](std::FILE* f) {
+    return std::fwrite(block, blockBytes, 1, f) == 1 && std::fwrite(plane, planeBytes, 1, f) == 1;
+  });
+}
+
 int CFartCalc::ReadATMFFile(float* buffer, uint64_t bytes, int a) {
   const std::string name = ATMFFileName(a);
   std::FILE* f = std::fopen(name.c_str(), "rb");
@@ -823,13 +842,17 @@ int CFartCalc::CalcATMF(int a, const uint16_t* pwProjImg) {
       SetError("Invalid projection index.", "CalcATMF", "Index: " + std::to_string(a), 1);
       return 0;
     }
-    if (!CalcATM(a, pwProjImg) || !Rlft3(1)) return 0;
+    // The back-smearing hands over the volume with its planes transformed
+    // where it can; the first axis follows.
+    bool planes = false;
+    if (!Smear(a, pwProjImg, true, &planes)) return 0;
+    if (planes)
+      m_Fft.ForwardFirstAxis(m_3DVol.data(), m_2DSpeq.data());
+    else if (!Rlft3(1))
+      return 0;
     if (IsFilterSlot(a)) return WriteFilterMap(a);
     const uint64_t n = static_cast<uint64_t>(m_iVolSize);
-    const uint64_t blockBytes = n * n * n * 4, planeBytes = 2 * n * n * 4;
-    return WriteATMFFile(a, blockBytes + planeBytes, [&](std::FILE* f) {
-      return std::fwrite(m_3DVol.data(), blockBytes, 1, f) == 1 && std::fwrite(m_2DSpeq.data(), planeBytes, 1, f) == 1;
-    });
+    return WriteATMFParts(a, m_3DVol.data(), n * n * n * 4, m_2DSpeq.data(), 2 * n * n * 4);
   } catch (...) {
     SetError("Unexpected exception.", "CalcATMF", "", 3);
     return 0;

@@ -191,40 +191,36 @@ void RealFft3::Run(Kind kind, const std::vector<Batch>& batches, float* block) {
   });
 }
 
-void RealFft3::ForwardPlanes(float* block, float* extra) const {
+void RealFft3::ForwardPlane(float* block, float* extra, size_t x) const {
   const size_t n = static_cast<size_t>(m_n), half = n / 2;
-  const auto& planes = m_pass[kPlaneForward];
-  ParallelFor(planes.size(), [&](size_t x) {
-    float* const scratch = ScratchPlane(n);
-    float* const plane = block + planes[x].offset;
-    const size_t rows = planes[x].count;
-    for (size_t y = 0; y < n; y += rows)
-      fftwf_execute_dft_r2c(planes[x].plan, plane + y * n,
-                            reinterpret_cast<fftwf_complex*>(scratch + y * ScratchRow(n) * 2));
-    // Back over the plane's own voxels: frequencies below n/2 of each row,
-    // frequency n/2 into the extra plane; conjugated, which for real data
-    // turns the kernel exp(-) into exp(+).
-    for (size_t y = 0; y < n; ++y) {
-      const float* src = scratch + y * ScratchRow(n) * 2;
-      float* dst = plane + y * n;
-      for (size_t k = 0; k < n; k += 2) {
-        dst[k] = src[k];
-        dst[k + 1] = -src[k + 1];
-      }
-      float* e = extra + (x * n + y) * 2;
-      e[0] = src[n];
-      e[1] = -src[n + 1];
+  const Batch& pass = m_pass[kPlaneForward][x];
+  float* const scratch = ScratchPlane(n);
+  float* const plane = block + pass.offset;
+  const size_t rows = pass.count;
+  for (size_t y = 0; y < n; y += rows)
+    fftwf_execute_dft_r2c(pass.plan, plane + y * n, reinterpret_cast<fftwf_complex*>(scratch + y * ScratchRow(n) * 2));
+  // Back over the plane's own voxels: frequencies below n/2 of each row,
+  // frequency n/2 into the extra plane; conjugated, which for real data
+  // turns the kernel exp(-) into exp(+).
+  for (size_t y = 0; y < n; ++y) {
+    const float* src = scratch + y * ScratchRow(n) * 2;
+    float* dst = plane + y * n;
+    for (size_t k = 0; k < n; k += 2) {
+      dst[k] = src[k];
+      dst[k + 1] = -src[k + 1];
     }
-    // Then along the second axis: the plane's columns of each frequency, and
-    // the plane's row of the extra plane.
-    m_columns.Run(plane, half, 0, half);
-    auto* row = reinterpret_cast<fftwf_complex*>(extra + m_pass[kExtraRow][x].offset);
-    fftwf_execute_dft(m_pass[kExtraRow][x].plan, row, row);
-  });
+    float* e = extra + (x * n + y) * 2;
+    e[0] = src[n];
+    e[1] = -src[n + 1];
+  }
+  // Then along the second axis: the plane's columns of each frequency, and
+  // the plane's row of the extra plane.
+  m_columns.Run(plane, half, 0, half);
+  auto* row = reinterpret_cast<fftwf_complex*>(extra + m_pass[kExtraRow][x].offset);
+  fftwf_execute_dft(m_pass[kExtraRow][x].plan, row, row);
 }
 
-void RealFft3::Forward(float* block, float* extra) const {
-  ForwardPlanes(block, extra);
+void RealFft3::ForwardFirstAxis(float* block, float* extra) const {
   const size_t n = static_cast<size_t>(m_n);
   const auto& first = m_pass[kFirstForward];
   // The extra plane (n rows of n complex values along the first axis) is one
@@ -235,6 +231,11 @@ void RealFft3::Forward(float* block, float* extra) const {
     else
       m_columns.Run(block, n * (n / 2), first[i].offset, first[i].count);
   });
+}
+
+void RealFft3::Forward(float* block, float* extra) const {
+  ParallelFor(m_pass[kPlaneForward].size(), [&](size_t x) { ForwardPlane(block, extra, x); });
+  ForwardFirstAxis(block, extra);
 }
 
 void RealFft3::Backward(float* block) const {

@@ -43,6 +43,13 @@ class RealFft3 {
   // Dense real rows to the half spectrum in file order (block and extra
   // plane), kernel exp(+2 pi i k x / n), unscaled.
   void Forward(float* block, float* extra) const;
+  // Forward in two steps, for a caller that fills the block plane by plane:
+  // ForwardPlane on every plane x of the first axis (dense real rows, any
+  // thread, any order; each plane touches only its own voxels and its row
+  // of the extra plane), then ForwardFirstAxis once. The same bytes as
+  // Forward.
+  void ForwardPlane(float* block, float* extra, size_t x) const;
+  void ForwardFirstAxis(float* block, float* extra) const;
   // Half spectrum to padded real rows, kernel exp(+2 pi i k x / n), unscaled
   // (a forward and a backward transform multiply by n^3). The planes of
   // third-axis frequency 0 and n/2 must be Hermitian.
@@ -58,7 +65,6 @@ class RealFft3 {
   bool MakePass(Kind kind, float* block, size_t items, size_t itemFloats, std::vector<Batch>* out);
   fftwf_plan MakePlan(Kind kind, int count, float* at, float* out = nullptr);
   static void Run(Kind kind, const std::vector<Batch>& batches, float* block);
-  void ForwardPlanes(float* block, float* extra) const;
   static void ColumnBatches(size_t columns, std::vector<Batch>* out);
 
   int m_n = 0;

@@ -7,6 +7,8 @@
 #include <complex>
 #include <random>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "recon_fixture.h"
 
@@ -319,6 +321,30 @@ TEST_F(SpectrumErrors, FullDiskLeavesNoPartialFile) {
   // With room again the same call succeeds.
   EXPECT_EQ(FartCalcCalcATMF(0, image_.data()), 1);
   EXPECT_EQ(std::filesystem::file_size(File("ATMF008_000.raw")), 2560u);
+}
+
+// A large spectrum (edge 256) made on several threads, each transforming the
+// planes it smeared, has the bytes of the one made on one thread, in a new
+// file and over an older, longer one, which is cut to the spectrum's size.
+TEST_F(SpectrumErrors, LargeSpectrumFileHasTheBytesOfTheOneThreadWrite) {
+  SetUpSmall(256);
+  for (size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<uint16_t>(400 + (i * 2654435761u >> 22));
+  const std::string name = "ATMF256_000.raw";
+  setenv("FILTRIX_THREADS", "1", 1);
+  ASSERT_EQ(FartCalcCalcATMF(0, image_.data()), 1) << ReadLastError().message;
+  const std::vector<float> one = ReadFloats(name);
+  ASSERT_EQ(one.size(), 256u * 256 * 256 + 2u * 256 * 256);
+  for (const char* threads : {"4", "7"})
+    for (bool older : {false, true}) {
+      std::filesystem::remove(File(name));
+      if (older) std::ofstream(File(name), std::ios::binary) << std::string(one.size() * 4 + 4096, 'x');
+      setenv("FILTRIX_THREADS", threads, 1);
+      ASSERT_EQ(FartCalcCalcATMF(0, image_.data()), 1) << ReadLastError().message;
+      const std::vector<float> many = ReadFloats(name);
+      ASSERT_EQ(many.size(), one.size()) << threads << " threads, older file: " << older;
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * 4), 0)
+          << threads << " threads, older file: " << older;
+    }
 }
 
 TEST_F(SpectrumErrors, SolverReportsMissingAndShortFiles) {
