@@ -3,6 +3,7 @@
 void CXmlFlatBlock::Clear()
 {
     std::string().swap(m_Text);
+    m_TextSize = 0;
     std::vector<tElement>().swap(m_Elements);
     std::vector<tAttribute>().swap(m_Attributes);
     m_Position = 0;
@@ -12,12 +13,22 @@ void CXmlFlatBlock::Clear()
 
 void CXmlFlatBlock::Reset()
 {
-    m_Text.clear();
+    // The room made for the texts stays as it is.
+    m_TextSize = 0;
     m_Elements.clear();
     m_Attributes.clear();
     m_Position = 0;
     m_Open = kNone;
     m_bIrregular = false;
+}
+
+void CXmlFlatBlock::MakeTextRoom(std::size_t size)
+{
+    // Grown as an append grows the string (to twice its capacity at least),
+    // and all of the capacity made room.
+    m_Text.resize(m_TextSize);
+    m_Text.reserve(m_TextSize + size);
+    m_Text.resize(m_Text.capacity());
 }
 
 std::string_view CXmlFlatBlock::GetName(int element) const
