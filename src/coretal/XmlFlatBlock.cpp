@@ -2,8 +2,7 @@
 
 void CXmlFlatBlock::Clear()
 {
-    std::string().swap(m_Text);
-    m_TextSize = 0;
+    m_Text = tTextRoom();
     std::vector<tElement>().swap(m_Elements);
     std::vector<tAttribute>().swap(m_Attributes);
     m_Position = 0;
@@ -14,7 +13,7 @@ void CXmlFlatBlock::Clear()
 void CXmlFlatBlock::Reset()
 {
     // The room made for the texts stays as it is.
-    m_TextSize = 0;
+    m_Text.Size = 0;
     m_Elements.clear();
     m_Attributes.clear();
     m_Position = 0;
@@ -26,9 +25,9 @@ void CXmlFlatBlock::MakeTextRoom(std::size_t size)
 {
     // Grown as an append grows the string (to twice its capacity at least),
     // and all of the capacity made room.
-    m_Text.resize(m_TextSize);
-    m_Text.reserve(m_TextSize + size);
-    m_Text.resize(m_Text.capacity());
+    m_Text.Bytes.resize(m_Text.Size);
+    m_Text.Bytes.reserve(m_Text.Size + size);
+    m_Text.Bytes.resize(m_Text.Bytes.capacity());
 }
 
 std::string_view CXmlFlatBlock::GetName(int element) const

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "coretal/XmlTreeNode.h"
@@ -133,18 +134,18 @@ private:
     };
 
     // Appends a text to the block's texts; its offset there. The texts are
-    // the first m_TextSize bytes of m_Text, whose size is the room made for
-    // them (its capacity, grown as appending would grow it): a name or value
-    // is copied into the room without the checks and the call an append of
-    // the string makes, and the room stays for the next document read into
-    // the block.
+    // the first m_Text.Size bytes of m_Text.Bytes, whose size is the room
+    // made for them (its capacity, grown as appending would grow it): a name
+    // or value is copied into the room without the checks and the call an
+    // append of the string makes, and the room stays for the next document
+    // read into the block.
     std::uint32_t Store(std::string_view text)
     {
-        const auto offset = static_cast<std::uint32_t>(m_TextSize);
-        if (text.size() > m_Text.size() - m_TextSize)
+        const auto offset = static_cast<std::uint32_t>(m_Text.Size);
+        if (text.size() > m_Text.Bytes.size() - m_Text.Size)
             MakeTextRoom(text.size());
-        CopyText(m_Text.data() + m_TextSize, text.data(), text.size());
-        m_TextSize += text.size();
+        CopyText(m_Text.Bytes.data() + m_Text.Size, text.data(), text.size());
+        m_Text.Size += text.size();
         return offset;
     }
     void MakeTextRoom(std::size_t size);
@@ -173,13 +174,36 @@ private:
     }
     std::string_view Text(std::uint32_t offset, std::uint32_t length) const
     {
-        return std::string_view(m_Text.data(), m_TextSize).substr(offset, length);
+        return std::string_view(m_Text.Bytes.data(), m_Text.Size).substr(offset, length);
     }
     bool HasAttribute(const tElement& element, std::string_view name, std::string_view value) const;
     void BuildInto(CXmlTreeNode& node, int element) const;
 
-    std::string m_Text;
-    std::size_t m_TextSize = 0;
+    // The texts and their room (see Store). A block moved from is left
+    // without texts: the size does not stay behind when the bytes go.
+    struct tTextRoom {
+        std::string Bytes;
+        std::size_t Size = 0;
+        tTextRoom() = default;
+        tTextRoom(const tTextRoom&) = default;
+        tTextRoom& operator=(const tTextRoom&) = default;
+        tTextRoom(tTextRoom&& other) noexcept : Bytes(std::move(other.Bytes)), Size(other.Size)
+        {
+            other.Bytes.clear();
+            other.Size = 0;
+        }
+        tTextRoom& operator=(tTextRoom&& other) noexcept
+        {
+            if (this != &other) {
+                Bytes = std::move(other.Bytes);
+                Size = other.Size;
+                other.Bytes.clear();
+                other.Size = 0;
+            }
+            return *this;
+        }
+    };
+    tTextRoom m_Text;
     std::vector<tElement> m_Elements;
     std::vector<tAttribute> m_Attributes;
     std::size_t m_Position = 0;
@@ -193,7 +217,7 @@ inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
         // Room for a typical export description at once.
         m_Elements.reserve(64);
         m_Attributes.reserve(32);
-        m_Text.reserve(2048);
+        m_Text.Bytes.reserve(2048);
     }
     const int index = static_cast<int>(m_Elements.size());
     tElement& e = m_Elements.emplace_back();

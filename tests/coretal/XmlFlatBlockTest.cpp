@@ -652,5 +652,15 @@ TEST(XmlFlatBlockTest, BlockReadIntoAgainHoldsWhatANewOneHolds)
             ASSERT_NE(last, CXmlFlatBlock::kNone);
             EXPECT_EQ(block.GetOwnValue(last).size(), length + (values - 1) % 7);
         }
+        // Moved, the texts go with the block; the one moved from is empty
+        // and takes new texts from the start.
+        const CXmlFlatBlock moved = std::move(block);
+        EXPECT_EQ(DumpFlatTest(*moved.Materialize(moved.GetRoot())),
+                  DumpFlatTest(*newBlock.Materialize(newBlock.GetRoot())));
+        EXPECT_TRUE(block.IsEmpty());
+        const int element = block.Open("x", false);
+        block.SetText(element, "abc", false, true);
+        EXPECT_EQ(block.GetOwnValue(element), "abc");
+        EXPECT_EQ(block.GetName(element), "x");
     }
 }
