@@ -4,7 +4,7 @@
 
 void CXmlFlatBlock::Clear()
 {
-    std::string().swap(m_Text);
+    m_Text = tTextRoom();
     std::vector<tElement>().swap(m_Elements);
     std::vector<tAttribute>().swap(m_Attributes);
     m_Position = 0;
@@ -14,12 +14,22 @@ void CXmlFlatBlock::Clear()
 
 void CXmlFlatBlock::Reset()
 {
-    m_Text.clear();
+    // The room made for the texts stays as it is.
+    m_Text.Size = 0;
     m_Elements.clear();
     m_Attributes.clear();
     m_Position = 0;
     m_Open = kNone;
     m_bIrregular = false;
+}
+
+void CXmlFlatBlock::MakeTextRoom(std::size_t size)
+{
+    // Grown as an append grows the string (to twice its capacity at least),
+    // and all of the capacity made room.
+    m_Text.Bytes.resize(m_Text.Size);
+    m_Text.Bytes.reserve(m_Text.Size + size);
+    m_Text.Bytes.resize(m_Text.Bytes.capacity());
 }
 
 std::string_view CXmlFlatBlock::GetName(int element) const

@@ -11,8 +11,10 @@
 // not kept flat: the reader builds it as nodes instead.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "coretal/XmlTreeNode.h"
@@ -131,20 +133,77 @@ private:
         std::uint32_t ValueLength = 0;
     };
 
+    // Appends a text to the block's texts; its offset there. The texts are
+    // the first m_Text.Size bytes of m_Text.Bytes, whose size is the room
+    // made for them (its capacity, grown as appending would grow it): a name
+    // or value is copied into the room without the checks and the call an
+    // append of the string makes, and the room stays for the next document
+    // read into the block.
     std::uint32_t Store(std::string_view text)
     {
-        const auto offset = static_cast<std::uint32_t>(m_Text.size());
-        m_Text.append(text);
+        const auto offset = static_cast<std::uint32_t>(m_Text.Size);
+        if (text.size() > m_Text.Bytes.size() - m_Text.Size)
+            MakeTextRoom(text.size());
+        CopyText(m_Text.Bytes.data() + m_Text.Size, text.data(), text.size());
+        m_Text.Size += text.size();
         return offset;
+    }
+    void MakeTextRoom(std::size_t size);
+    // A copy of a few bytes in words (most names and values are shorter
+    // than 16), reading and writing only within the runs.
+    static void CopyText(char* to, const char* from, std::size_t size)
+    {
+        if (size >= 8 && size <= 16) {
+            std::uint64_t head = 0, tail = 0;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + size - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + size - 8, &tail, 8);
+        } else if (size >= 4 && size < 8) {
+            std::uint32_t head = 0, tail = 0;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + size - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + size - 4, &tail, 4);
+        } else if (size < 4) {
+            for (std::size_t i = 0; i < size; ++i)
+                to[i] = from[i];
+        } else {
+            std::memcpy(to, from, size);
+        }
     }
     std::string_view Text(std::uint32_t offset, std::uint32_t length) const
     {
-        return std::string_view(m_Text).substr(offset, length);
+        return std::string_view(m_Text.Bytes.data(), m_Text.Size).substr(offset, length);
     }
     bool HasAttribute(const tElement& element, std::string_view name, std::string_view value) const;
     void BuildInto(CXmlTreeNode& node, int element) const;
 
-    std::string m_Text;
+    // The texts and their room (see Store). A block moved from is left
+    // without texts: the size does not stay behind when the bytes go.
+    struct tTextRoom {
+        std::string Bytes;
+        std::size_t Size = 0;
+        tTextRoom() = default;
+        tTextRoom(const tTextRoom&) = default;
+        tTextRoom& operator=(const tTextRoom&) = default;
+        tTextRoom(tTextRoom&& other) noexcept : Bytes(std::move(other.Bytes)), Size(other.Size)
+        {
+            other.Bytes.clear();
+            other.Size = 0;
+        }
+        tTextRoom& operator=(tTextRoom&& other) noexcept
+        {
+            if (this != &other) {
+                Bytes = std::move(other.Bytes);
+                Size = other.Size;
+                other.Bytes.clear();
+                other.Size = 0;
+            }
+            return *this;
+        }
+    };
+    tTextRoom m_Text;
     std::vector<tElement> m_Elements;
     std::vector<tAttribute> m_Attributes;
     std::size_t m_Position = 0;
@@ -158,16 +217,15 @@ inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
         // Room for a typical export description at once.
         m_Elements.reserve(64);
         m_Attributes.reserve(32);
-        m_Text.reserve(2048);
+        m_Text.Bytes.reserve(2048);
     }
-    tElement e;
+    const int index = static_cast<int>(m_Elements.size());
+    tElement& e = m_Elements.emplace_back();
     e.NameLength = static_cast<std::uint32_t>(name.size());
     e.Name = Store(name);
     e.bAttributeChild = attributeChild;
     e.Parent = m_Open;
     e.FirstAttribute = static_cast<std::uint32_t>(m_Attributes.size());
-    const int index = static_cast<int>(m_Elements.size());
-    m_Elements.push_back(e);
     if (m_Open != kNone) {
         tElement& parent = m_Elements[static_cast<std::size_t>(m_Open)];
         if (parent.LastChild == kNone)
@@ -182,12 +240,11 @@ inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
 
 inline void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std::string_view value)
 {
-    tAttribute a;
+    tAttribute& a = m_Attributes.emplace_back();
     a.NameLength = static_cast<std::uint32_t>(name.size());
     a.Name = Store(name);
     a.ValueLength = static_cast<std::uint32_t>(value.size());
     a.Value = Store(value);
-    m_Attributes.push_back(a);
     ++m_Elements[static_cast<std::size_t>(element)].AttributeCount;
 }
 

@@ -79,7 +79,7 @@ inline unsigned ByteMask(__m128i block, char c)
 // character of a plain value quoted by `quote` (the closing quote included);
 // `end` when there is none. Whole 16-byte blocks are looked at while they lie
 // before `end`.
-inline std::size_t SkipPlainValue(const char* p, std::size_t i, std::size_t end, unsigned char quote)
+[[gnu::always_inline]] inline std::size_t SkipPlainValue(const char* p, std::size_t i, std::size_t end, unsigned char quote)
 {
 #if defined(__SSE2__)
     while (end - i >= 16) {
@@ -102,7 +102,7 @@ inline std::size_t SkipPlainValue(const char* p, std::size_t i, std::size_t end,
 
 // The first position from `i` on, before `end`, of a byte that is no plain
 // character data (kText); `end` when there is none.
-inline std::size_t SkipPlainText(const char* p, std::size_t i, std::size_t end)
+[[gnu::always_inline]] inline std::size_t SkipPlainText(const char* p, std::size_t i, std::size_t end)
 {
 #if defined(__SSE2__)
     while (end - i >= 16) {
@@ -123,7 +123,7 @@ inline std::size_t SkipPlainText(const char* p, std::size_t i, std::size_t end)
 // Whether the two runs of `length` bytes are the same, read in words within
 // the runs. (Names are short: a call of memcmp for each end tag cost more
 // than the comparison.)
-inline bool SameBytes(const char* a, const char* b, std::size_t length)
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t length)
 {
     if (length >= 8) {
         std::uint64_t x = 0, y = 0;
@@ -165,7 +165,6 @@ public:
 
     std::size_t m_i = 0;
 
-    bool AtEnd() const { return m_i >= m_n; }
     unsigned char Peek(std::size_t ahead = 0) const
     {
         return m_i + ahead < m_n ? static_cast<unsigned char>(m_p[m_i + ahead]) : 0;
@@ -184,18 +183,6 @@ public:
             return false;
         m_i += length;
         return true;
-    }
-    // A name at the position; its length, 0 when there is none. (The copy
-    // ends in a null, which no name, value or text holds: the loops stop at
-    // it.)
-    [[gnu::always_inline]] std::size_t Name()
-    {
-        if (!IsNameStart(Peek()))
-            return 0;
-        const std::size_t start = m_i++;
-        while (IsNameChar(static_cast<unsigned char>(m_p[m_i])))
-            ++m_i;
-        return m_i - start;
     }
     // A quoted plain value; false when the value is not of the plain form.
     [[gnu::always_inline]] bool Value(std::size_t& offset, std::size_t& length)
@@ -288,6 +275,29 @@ namespace {
 // Tag attributes whose names are compared with each other directly.
 constexpr std::size_t kFewAttributes = 8;
 
+// A name at p + i: the position after it, i itself when there is none. (The
+// text ends in a null, which no name, value or text holds: the loops stop at
+// it.) A plain loop: names and the runs of blanks between markup are short,
+// and a look at 16 bytes at once, whose result the next step waits for,
+// took longer than the loop whose end the processor guesses.
+[[gnu::always_inline]] inline std::size_t NameEnd(const char* p, std::size_t i)
+{
+    if (!IsNameStart(static_cast<unsigned char>(p[i])))
+        return i;
+    ++i;
+    while (IsNameChar(static_cast<unsigned char>(p[i])))
+        ++i;
+    return i;
+}
+
+// The position after the blanks at p + i.
+[[gnu::always_inline]] inline std::size_t BlanksEnd(const char* p, std::size_t i)
+{
+    while (IsBlank(static_cast<unsigned char>(p[i])))
+        ++i;
+    return i;
+}
+
 // The plain form's markup read from `p` (n bytes followed by a null), each
 // step handed to the sink: Start(name offset, name length, the tag
 // attributes, their count) once the whole start tag is read, End() for an
@@ -295,28 +305,34 @@ constexpr std::size_t kFewAttributes = 8;
 // for a run of character data inside the document element. A sink's false
 // ends the scan; so does whatever is not of the plain form or not well
 // formed. True when the document element was closed with only blanks after
-// it.
+// it. The position is kept in a local and every byte read directly: the
+// text ends in a null, so a look one byte past a markup character or a
+// name stays within it, and the null stops every run.
 template <class tSink>
 bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std::uint64_t>& open,
                      std::vector<tQuickTagAttribute>& attributes)
 {
     open.clear();
     std::unordered_set<std::string_view> names;
-    CScanner scan(p, n);
-    if (!scan.Declaration())
-        return false;
-    scan.SkipBlanks();
+    std::size_t i = 0;
+    {
+        CScanner scan(p, n);
+        if (!scan.Declaration())
+            return false;
+        i = scan.m_i;
+    }
+    i = BlanksEnd(p, i);
+    // Only blanks may follow the document element.
+    const auto closedWhole = [&](std::size_t at) { return BlanksEnd(p, at) >= n; };
     bool rootSeen = false;
-    while (!scan.AtEnd()) {
-        if (scan.Peek() != '<') {
+    while (i < n) {
+        if (p[i] != '<') {
             // Character data inside the document element.
             if (open.empty())
                 return false;
-            const std::size_t start = scan.m_i;
-            std::size_t end = start;
+            const std::size_t start = i;
             // The blanks first: a run of them alone is marked.
-            while (IsBlank(static_cast<unsigned char>(p[end])))
-                ++end;
+            std::size_t end = BlanksEnd(p, i);
             const bool blank = p[end] == '<';
             if (!blank)
                 end = SkipPlainText(p, end, n);
@@ -326,90 +342,97 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
                 return false;
             if (!sink.Text(start, end, blank))
                 return false;
-            scan.m_i = end;
+            i = end;
             continue;
         }
-        const unsigned char second = scan.Peek(1);
+        const unsigned char second = static_cast<unsigned char>(p[i + 1]);
         if (second == '/') {
             // An end tag: the name of the open element, blanks, ">".
             if (open.empty())
                 return false;
-            scan.m_i += 2;
             // Compared with the open element's name at once instead of read
             // as a name first: the name must hold those characters and end
             // there (the text ends in a null, which no name holds).
-            const std::size_t start = scan.m_i;
+            const std::size_t start = i + 2;
             const std::uint64_t top = open.back();
             const std::size_t length = top & 0xFFFFFFFFu;
             if (n - start < length || !SameBytes(p + start, p + (top >> 32), length) ||
                 IsNameChar(static_cast<unsigned char>(p[start + length])))
                 return false;
-            scan.m_i = start + length;
-            scan.SkipBlanks();
-            if (scan.Peek() != '>')
+            i = BlanksEnd(p, start + length);
+            if (p[i] != '>')
                 return false;
-            ++scan.m_i;
+            ++i;
             open.pop_back();
             if (!sink.End())
                 return false;
-            if (open.empty()) {
-                // Only blanks may follow the document element.
-                scan.SkipBlanks();
-                return scan.AtEnd();
-            }
+            if (open.empty())
+                return closedWhole(i);
             continue;
         }
         if (second == '!' || second == '?' || (rootSeen && open.empty()))
             return false;
         // A start tag.
-        ++scan.m_i;
-        const std::size_t nameOffset = scan.m_i;
-        const std::size_t nameLength = scan.Name();
+        const std::size_t nameOffset = i + 1;
+        i = NameEnd(p, nameOffset);
+        const std::size_t nameLength = i - nameOffset;
         if (nameLength == 0)
             return false;
         attributes.clear();
         bool empty = false;
         for (;;) {
-            const bool blank = scan.SkipBlanks();
-            const unsigned char c = scan.Peek();
+            const std::size_t before = i;
+            i = BlanksEnd(p, i);
+            const unsigned char c = static_cast<unsigned char>(p[i]);
             if (c == '>') {
-                ++scan.m_i;
+                ++i;
                 break;
             }
             if (c == '/') {
-                if (scan.Peek(1) != '>')
+                if (p[i + 1] != '>')
                     return false;
-                scan.m_i += 2;
+                i += 2;
                 empty = true;
                 break;
             }
-            if (!blank)
+            if (i == before)
                 return false;
-            const std::size_t attributeOffset = scan.m_i;
-            const std::size_t attributeLength = scan.Name();
+            const std::size_t attributeOffset = i;
+            i = NameEnd(p, i);
+            const std::size_t attributeLength = i - attributeOffset;
             if (attributeLength == 0)
                 return false;
             // A name met twice ends the plain form: a few names are compared
             // with each other, more go through a set of those seen.
-            const std::string_view attributeName(p + attributeOffset, attributeLength);
             if (attributes.size() < kFewAttributes) {
                 for (const tQuickTagAttribute& other : attributes)
                     if (other.NameLength == attributeLength &&
-                        std::memcmp(p + other.Name, p + attributeOffset, attributeLength) == 0)
+                        SameBytes(p + other.Name, p + attributeOffset, attributeLength))
                         return false;
             } else {
                 if (attributes.size() == kFewAttributes) {
                     names.clear();
                     for (const tQuickTagAttribute& other : attributes) names.emplace(p + other.Name, other.NameLength);
                 }
-                if (!names.insert(attributeName).second)
+                if (!names.insert(std::string_view(p + attributeOffset, attributeLength)).second)
                     return false;
             }
-            if (!scan.Equals())
+            // "=" with optional blanks around it, and a quoted plain value.
+            i = BlanksEnd(p, i);
+            if (p[i] != '=')
                 return false;
-            std::size_t valueOffset = 0, valueLength = 0;
-            if (!scan.Value(valueOffset, valueLength))
+            i = BlanksEnd(p, i + 1);
+            const unsigned char quote = static_cast<unsigned char>(p[i]);
+            if (quote != '"' && quote != '\'')
                 return false;
+            const std::size_t valueOffset = ++i;
+            // The text ends in a null, which is no value character: a value
+            // running to the end is refused.
+            i = SkipPlainValue(p, i, n, quote);
+            if (i >= n || static_cast<unsigned char>(p[i]) != quote)
+                return false;
+            const std::size_t valueLength = i - valueOffset;
+            ++i;
             attributes.push_back({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
                                   static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(valueLength)});
         }
@@ -419,10 +442,8 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
         if (empty) {
             if (!sink.End())
                 return false;
-            if (open.empty()) {
-                scan.SkipBlanks();
-                return scan.AtEnd();
-            }
+            if (open.empty())
+                return closedWhole(i);
         } else {
             open.push_back(Span(nameOffset, nameLength));
         }
@@ -562,10 +583,10 @@ public:
         // attribute child of that name.
         bool attributeChild = false;
         std::size_t nameAttribute = count;
-        if (nameLength == 9 && std::memcmp(m_p + nameOffset, "Attribute", 9) == 0) {
+        if (nameLength == 9 && SameBytes(m_p + nameOffset, "Attribute", 9)) {
             for (std::size_t i = 0; i < count; ++i) {
                 const tQuickTagAttribute& a = attributes[i];
-                if (a.NameLength == 4 && std::memcmp(m_p + a.Name, "name", 4) == 0) {
+                if (a.NameLength == 4 && SameBytes(m_p + a.Name, "name", 4)) {
                     nameAttribute = i;
                     name = std::string_view(m_p + a.Value, a.ValueLength);
                     attributeChild = true;

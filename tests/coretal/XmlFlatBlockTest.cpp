@@ -600,3 +600,67 @@ TEST(XmlFlatBlockTest, EndTagMustHoldTheOpenElementsWholeName)
         }
     }
 }
+
+// A block keeps the room of its texts from one document to the next, and
+// grows it when a document's texts need more: read into again and again, by
+// the quick scan and by the reader, with documents whose names and values
+// take far more and far less than the room a new block starts with, it
+// holds what a new block holds for each of them, and so does a copy of it.
+TEST(XmlFlatBlockTest, BlockReadIntoAgainHoldsWhatANewOneHolds)
+{
+    const auto document = [](std::size_t values, std::size_t length) {
+        std::string text = "<image><general><Attribute name=\"modality\">intra</Attribute></general><exported_images>";
+        for (std::size_t i = 0; i < values; ++i) {
+            const std::string value(length + i % 7, static_cast<char>('a' + i % 26));
+            text += "<Attribute name=\"value_" + std::to_string(i) + "\">" + value + "</Attribute>";
+            text += "<file index=\"" + std::to_string(i) + "\" kind=\"" + value.substr(0, i % 19) + "\">f</file>";
+        }
+        return text + "</exported_images></image>";
+    };
+    // Sizes on both sides of the room a new block makes (2,048 bytes of
+    // texts), growing and shrinking again.
+    const std::vector<std::pair<std::size_t, std::size_t>> sizes = {
+        {1, 3}, {40, 30}, {2, 1}, {200, 45}, {0, 0}, {30, 60}, {500, 9}, {3, 17}};
+    CXmlFlatBlock rest;
+    CXmlFlatBlock block;
+    CXmlFlatBlock kept;
+    for (const auto& [values, length] : sizes) {
+        SCOPED_TRACE(std::to_string(values) + " values of " + std::to_string(length));
+        const std::string text = document(values, length);
+        CXmlFlatBlock newRest;
+        CXmlFlatBlock newBlock;
+        ASSERT_TRUE(ParseXmlFlatKeepingBlock(text, "exported_images", newRest, newBlock));
+        ASSERT_TRUE(ParseXmlFlatKeepingBlock(text, "exported_images", rest, block));
+        EXPECT_EQ(DumpFlatTest(*rest.Materialize(rest.GetRoot())), DumpFlatTest(*newRest.Materialize(newRest.GetRoot())));
+        EXPECT_EQ(DumpFlatTest(*block.Materialize(block.GetRoot())),
+                  DumpFlatTest(*newBlock.Materialize(newBlock.GetRoot())));
+        const CXmlFlatBlock copy = block;
+        EXPECT_EQ(DumpFlatTest(*copy.Materialize(copy.GetRoot())),
+                  DumpFlatTest(*newBlock.Materialize(newBlock.GetRoot())));
+        std::string packedNew, packedReused;
+        EXPECT_EQ(newRest.PackAsReadInto(packedNew, newRest.GetRoot(), 0),
+                  rest.PackAsReadInto(packedReused, rest.GetRoot(), 0));
+        EXPECT_EQ(packedReused, packedNew);
+        // The reader's way, into the same block again.
+        CXmlTreeNode node;
+        ASSERT_TRUE(ParseXmlKeepingBlock(node, text, false, "exported_images", kept));
+        EXPECT_EQ(DumpFlatTest(*kept.Materialize(kept.GetRoot())),
+                  DumpFlatTest(*newBlock.Materialize(newBlock.GetRoot())));
+        // A value looked up by name gives its whole text.
+        if (values > 0) {
+            const int last = block.FindChild(block.GetRoot(), "value_" + std::to_string(values - 1), true);
+            ASSERT_NE(last, CXmlFlatBlock::kNone);
+            EXPECT_EQ(block.GetOwnValue(last).size(), length + (values - 1) % 7);
+        }
+        // Moved, the texts go with the block; the one moved from is empty
+        // and takes new texts from the start.
+        const CXmlFlatBlock moved = std::move(block);
+        EXPECT_EQ(DumpFlatTest(*moved.Materialize(moved.GetRoot())),
+                  DumpFlatTest(*newBlock.Materialize(newBlock.GetRoot())));
+        EXPECT_TRUE(block.IsEmpty());
+        const int element = block.Open("x", false);
+        block.SetText(element, "abc", false, true);
+        EXPECT_EQ(block.GetOwnValue(element), "abc");
+        EXPECT_EQ(block.GetName(element), "x");
+    }
+}
