@@ -137,7 +137,7 @@ int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeC
             continue;
         // Names of one length mostly differ in their first letter: the
         // rest is compared only when it does not.
-        const char* text = m_Text.data() + e.Name;
+        const char* text = m_Text.Bytes.data() + e.Name;
         if (!name.empty() && (text[0] != name[0] || std::memcmp(text + 1, name.data() + 1, name.size() - 1) != 0))
             continue;
         if (!attrName.empty() && !HasAttribute(e, attrName, attrValue))
