@@ -397,17 +397,10 @@ void TRQLiteDBInitThread::Execute()
     // Declared out here: the list is freed after the tree has been handed
     // over.
     TRQLiteDBFileVector files;
-    // Makes the heap's readied room present while the tree is built; done
-    // before the heaps' free pages are given back below.
+    // Makes the heap's readied room present while the tree is built; joined
+    // before the heaps' free pages are given back below (nothing in between
+    // lets an exception out).
     std::thread heapPages;
-    struct TJoin {
-        std::thread& Thread;
-        ~TJoin()
-        {
-            if (Thread.joinable())
-                Thread.join();
-        }
-    } joinHeapPages{heapPages};
     try {
         Root = std::make_unique<TRQLiteDBRoot>();
         if (ListFiles(files)) {
