@@ -69,7 +69,11 @@ void MakeFolder()
             series.push_back(dbsample::MakeExportSeries(
                 rqitIntra, {dbsample::MakeIntraoralImage(16, 12, static_cast<unsigned>(p * 7 + s))}, "2024-01-01"));
         }
-        writer.WritePatientExport("p" + std::to_string(p), series, {}, patient, study);
+        // Appended rather than "p" + to_string(p): GCC 12 warns falsely
+        // (-Wrestrict) on a literal joined to a temporary string.
+        std::string prefix = "p";
+        prefix += std::to_string(p);
+        writer.WritePatientExport(prefix, series, {}, patient, study);
     }
 }
 

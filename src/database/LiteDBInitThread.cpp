@@ -636,6 +636,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         imagePart->Reset();
     }
     file.Export.Clear();
+    file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
     // The file's description, read into room the thread keeps from file to
     // file (the parse copies what it keeps); room beyond a large
     // description's is given back once it is parsed.

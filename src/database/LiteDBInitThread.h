@@ -116,6 +116,26 @@ struct TRQLiteDBFile {
     // picture is checked before it is shown.
     std::int64_t ListedSize = -1;
     std::int64_t ListedModifiedNs = 0;
+    // Where the entries of the flat export description that placing reads
+    // stand, and which of the children placing looks up the file's own
+    // entry ("current_series") holds, noted on the read thread once the file
+    // is prepared (NoteExportPlaces). Placing then does not walk the
+    // description, which another processor wrote (a cache miss at every
+    // step), to find them, nor the entry's children for one it has none of.
+    // They hold while Known is set and the description is there: from the
+    // preparation on it is only read, and only its series block is taken
+    // out and put back.
+    struct TExportPlaces {
+        bool Known = false;
+        bool ThumbFile = true;
+        bool VtStudyLinks = true;
+        bool FullMouthSeries = true;
+        bool TempImages = true;
+        int CurrentSeries = CXmlFlatBlock::kNone;
+        int Patient = CXmlFlatBlock::kNone;
+        int Study = CXmlFlatBlock::kNone;
+    };
+    TExportPlaces ExportPlaces;
     // The file's series as prepared (null when the file was not prepared, or
     // once its series has been placed or dropped).
     TRQLitePreparedSeriesPtr PreparedSeries;

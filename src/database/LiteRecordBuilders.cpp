@@ -248,11 +248,54 @@ TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_vie
 {
     // A placed file has no XML left, and no description.
     if (!file.Export.IsEmpty() && file.Xml.Get()) {
+        if (file.ExportPlaces.Known) {
+            // Noted on the read thread.
+            const TRQLiteDBFile::TExportPlaces& places = file.ExportPlaces;
+            if (path == "current_series") {
+                return TRQLiteExportElement(file.Export, places.CurrentSeries);
+            }
+            if (path == "current_series/patient") {
+                return TRQLiteExportElement(file.Export, places.Patient);
+            }
+            if (path == "current_series/study") {
+                return TRQLiteExportElement(file.Export, places.Study);
+            }
+        }
         const int root = file.Export.GetRoot();
         return TRQLiteExportElement(file.Export, path.empty() ? root : file.Export.FindPath(root, path));
     }
     return TRQLiteExportElement(
         GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + std::string(path)));
+}
+
+void NoteExportPlaces(TRQLiteDBFile& file)
+{
+    file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
+    if (file.Export.IsEmpty() || !file.Xml.Get()) {
+        return;
+    }
+    // The lookups GetExportElement and TRQLiteExportElement::GetChild make.
+    const CXmlFlatBlock& flat = file.Export;
+    TRQLiteDBFile::TExportPlaces places;
+    places.CurrentSeries = flat.FindChild(flat.GetRoot(), "current_series", false);
+    places.Patient = flat.FindChild(places.CurrentSeries, "patient", false);
+    places.Study = flat.FindChild(places.CurrentSeries, "study", false);
+    const auto holds = [&](std::string_view name) {
+        return flat.FindChild(places.CurrentSeries, name, false) != CXmlFlatBlock::kNone;
+    };
+    places.ThumbFile = holds("thumb_file");
+    places.VtStudyLinks = holds("vt_study_guid");
+    places.FullMouthSeries = holds("full_mouth_series");
+    places.TempImages = holds("temp_image");
+    places.Known = true;
+    file.ExportPlaces = places;
+}
+
+TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file)
+{
+    // What is noted holds only for the description it was noted in.
+    return file.ExportPlaces.Known && !file.Export.IsEmpty() && file.Xml.Get() ? file.ExportPlaces
+                                                                               : TRQLiteDBFile::TExportPlaces();
 }
 
 TRQExportType GetFileExportType(const TRQLiteDBFile& file)

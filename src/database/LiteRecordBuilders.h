@@ -80,6 +80,12 @@ private:
 // The element at the path below the file's export description (the
 // description itself for an empty path); invalid when a step is missing.
 TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_view path);
+// Notes where the file's flat description has the entries placing reads
+// (TRQLiteDBFile::ExportPlaces); a file without one gets none noted.
+void NoteExportPlaces(TRQLiteDBFile& file);
+// What is noted of the file's entries while it holds; else nothing noted,
+// and every kind of child possibly there.
+TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file);
 // The export type the file's description names (GetExportType).
 TRQExportType GetFileExportType(const TRQLiteDBFile& file);
 // The file names of an entry of the export index (GetExportedEntryFiles).

@@ -219,7 +219,7 @@ private:
     {
         TRQLiteDBFile& file = File(index);
         scout.clear();
-        if (takeScout) {
+        if (takeScout && ExportPlacesOf(file).TempImages) {
             scout = current ? GetExportSliceScoutFile(*current) : GetExportSliceScoutFile(file);
         }
         const bool prepared = file.Prepared;
@@ -761,11 +761,14 @@ private:
         }
         const std::string& folder = File(fileIndex).Path;
         const TRQLiteExportElement current = GetExportElement(File(fileIndex), "current_series");
+        // Which children the entry holds, as far as the read thread noted
+        // them (taken now: placing the file below takes its XML).
+        const TRQLiteDBFile::TExportPlaces holds = ExportPlacesOf(File(fileIndex));
         TRQLiteDBStudy* study = StudyOf(patient, fileIndex);
         if (!study) {
             return;
         }
-        const std::string thumb = current.IsValid() ? ThumbPath(folder, current) : std::string();
+        const std::string thumb = current.IsValid() && holds.ThumbFile ? ThumbPath(folder, current) : std::string();
         if (TRQLiteDBSeries* series = SeriesOf(study, fileIndex, thumb)) {
             info.Series = series;
             std::string scout;
@@ -776,11 +779,11 @@ private:
             if (modality == rqitReconstruction) {
                 SliceScoutStep(series, fileIndex, scout);
             }
-            if (current.IsValid()) {
+            if (current.IsValid() && holds.VtStudyLinks) {
                 LinkVTStudies(series, current);
             }
         }
-        if (current.IsValid()) {
+        if (current.IsValid() && holds.FullMouthSeries) {
             for (int i = 0;; ++i) {
                 const TRQLiteExportElement element = current.GetChild("full_mouth_series", i);
                 if (!element.IsValid()) {
@@ -807,6 +810,7 @@ private:
     void PlacePatientMulti(TRQLiteDBPatient* patient, TRQLitePatientImageInfo& info)
     {
         TRQLiteExportElement current;
+        TRQLiteDBFile::TExportPlaces holds;
         TRQLiteDBSeries* series = PlaceSeriesFiles(
             info.FileIndices,
             [&](int fileIndex) -> TRQLiteDBSeries* {
@@ -815,7 +819,9 @@ private:
                     return nullptr;
                 }
                 current = GetExportElement(File(fileIndex), "current_series");
-                const std::string thumb = current.IsValid() ? ThumbPath(File(fileIndex).Path, current) : std::string();
+                holds = ExportPlacesOf(File(fileIndex));
+                const std::string thumb =
+                    current.IsValid() && holds.ThumbFile ? ThumbPath(File(fileIndex).Path, current) : std::string();
                 TRQLiteDBSeries* made = SeriesOf(study, fileIndex, thumb);
                 if (made) {
                     info.Series = made;
@@ -828,7 +834,7 @@ private:
                 std::string scout;
                 Place(target, fileIndex, false, false, scout);
             });
-        if (series && current.IsValid()) {
+        if (series && current.IsValid() && holds.VtStudyLinks) {
             LinkVTStudies(series, current);
         }
     }
@@ -1018,6 +1024,9 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         }
         file.PreparedImageModality = imageModality;
         file.Prepared = true;
+        // The description is only read from here on (its series block taken
+        // out above).
+        NoteExportPlaces(file);
         if (freeXml && !flatPart) {
             // An image node without content stands for it: the file still
             // has an image XML (its description is read while it has one),
@@ -1027,6 +1036,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         }
     } catch (...) {
         // Placing does the whole work itself, on the nodes.
+        file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
         try {
             makeNodes();
         } catch (...) {

@@ -764,6 +764,32 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
         if (!file.Export.IsEmpty()) {
             EXPECT_FALSE(file.Xml->GetChild("exported_images").Get());
         }
+
+        // Read and prepared as the scan does: the places it notes of the
+        // description are those a walk over it finds, and a file read again
+        // has none noted until it is prepared again.
+        CXmlFlatBlock imagePart;
+        thread.ReadFileInfo(file, false, true, &imagePart);
+        thread.PrepareFile(file, &imagePart);
+        const TRQLiteDBFile::TExportPlaces places = ExportPlacesOf(file);
+        EXPECT_EQ(places.Known, !file.Export.IsEmpty());
+        if (places.Known) {
+            const CXmlFlatBlock& flat = file.Export;
+            const int entry = flat.FindPath(flat.GetRoot(), "current_series");
+            EXPECT_EQ(places.CurrentSeries, entry);
+            EXPECT_EQ(places.Patient, flat.FindPath(flat.GetRoot(), "current_series/patient"));
+            EXPECT_EQ(places.Study, flat.FindPath(flat.GetRoot(), "current_series/study"));
+            const std::pair<const char*, bool> children[] = {{"thumb_file", places.ThumbFile},
+                                                             {"vt_study_guid", places.VtStudyLinks},
+                                                             {"full_mouth_series", places.FullMouthSeries},
+                                                             {"temp_image", places.TempImages}};
+            for (const auto& [name, noted] : children) {
+                EXPECT_EQ(noted, flat.FindChild(entry, name, false) != CXmlFlatBlock::kNone) << name;
+            }
+        }
+        thread.ReadFileInfo(file, false, true, &imagePart);
+        EXPECT_FALSE(ExportPlacesOf(file).Known);
+        EXPECT_FALSE(file.ExportPlaces.Known);
     }
 }
 
