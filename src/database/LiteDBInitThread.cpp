@@ -377,8 +377,9 @@ void TRQLiteDBInitThread::Synchronize(const std::function<void()>& call)
 
 namespace {
 
-// About what one exported image's records and packed XML take in the tree
-// (a little less: room readied and not used stays resident).
+// About what one exported image's records take in the tree, beside the
+// packed texts its readers made (a little less: room readied and not used
+// stays resident).
 constexpr std::size_t kLiteTreeBytesPerFile = 1536;
 
 // The fewest files after whose build the heaps' free pages are given back.
@@ -407,9 +408,9 @@ void TRQLiteDBInitThread::Execute()
             listed = files.size();
             // The scan threads are kept: a thread's heap is readied for
             // the largest tree it has been asked to build since its free
-            // pages were last given back (below). The records and the XML
-            // copies the tree keeps are made by this thread (the helpers
-            // only read and pack), so the whole tree comes from its heap.
+            // pages were last given back (below). The records the tree
+            // keeps are made by this thread; the packed texts of its images
+            // and series come from the readers' heaps, made to their sizes.
             const std::size_t bytes = files.size() * kLiteTreeBytesPerFile;
             if (bytes > prepared) {
                 heapPages = PrepareThreadHeap(bytes);

@@ -306,8 +306,8 @@ public:
     // given) takes the blocks of a file's XML that the tree does not keep,
     // with the file's index, for another thread to free, and
     // `discardDescription` a placed file's flat export description, and
-    // `discardText` the image XML text a read thread made for a placed file
-    // (the image node keeps a copy of its own), and `discardSeries` what a
+    // `discardText` an image XML text a read thread made for a placed file
+    // that its image node does not take, and `discardSeries` what a
     // read thread prepared of a file's series once it is placed.
     void BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                    const std::function<void(std::size_t)>& taken,

@@ -213,8 +213,8 @@ TRQLiteDBImage::TRQLiteDBImage(const std::shared_ptr<const std::string>& folder,
 }
 
 TRQLiteDBImage::TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
-                               const TRQLiteImageXml& prepared, signed char format)
-    : XmlData(prepared.Data), XmlPacked(prepared.Packed), Folder(folder), Name(name), Format(format), HasXml(true),
+                               TRQLiteImageXml&& prepared, signed char format)
+    : XmlData(std::move(prepared.Data)), XmlPacked(prepared.Packed), Folder(folder), Name(name), Format(format), HasXml(true),
       SingleFrame(prepared.SingleFrame)
 {
 }
@@ -1002,9 +1002,9 @@ bool TRQLiteDBSeries::AddImage(const std::string& fileName, signed char format, 
 
 bool TRQLiteDBSeries::AddImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
                                signed char format, const tXmlTreeNodePtr& xml, TRQLiteDBImage*& node,
-                               const TRQLiteImageXml* prepared)
+                               TRQLiteImageXml* prepared)
 {
-    Images.push_back(prepared ? std::make_unique<TRQLiteDBImage>(folder, name, *prepared, format)
+    Images.push_back(prepared ? std::make_unique<TRQLiteDBImage>(folder, name, std::move(*prepared), format)
                               : std::make_unique<TRQLiteDBImage>(folder, name, xml, format));
     node = Images.back().get();
     return true;

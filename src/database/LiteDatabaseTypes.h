@@ -158,9 +158,10 @@ public:
     // which the nodes of one folder share.
     TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
                    const tXmlTreeNodePtr& xml, signed char format);
-    // The same with the XML made ahead (MakeLiteImageXml of that XML).
+    // The same with the XML made ahead (MakeLiteImageXml of that XML),
+    // whose text the node takes as it is.
     TRQLiteDBImage(const std::shared_ptr<const std::string>& folder, const std::string& name,
-                   const TRQLiteImageXml& prepared, signed char format);
+                   TRQLiteImageXml&& prepared, signed char format);
 
     // A private copy of the image XML (empty node for a placeholder).
     tXmlTreeNodePtr GetXml() const;
@@ -281,9 +282,10 @@ public:
     bool AddImage(const std::string& fileName, signed char format, const tXmlTreeNodePtr& xml,
                   TRQLiteDBImage*& node);
     // The same for a file in a folder shared with other nodes, with the XML
-    // made ahead when `prepared` is given.
+    // made ahead when `prepared` is given: the node takes its text (left
+    // empty).
     bool AddImage(const std::shared_ptr<const std::string>& folder, const std::string& name, signed char format,
-                  const tXmlTreeNodePtr& xml, TRQLiteDBImage*& node, const TRQLiteImageXml* prepared = nullptr);
+                  const tXmlTreeNodePtr& xml, TRQLiteDBImage*& node, TRQLiteImageXml* prepared = nullptr);
     // Null for an index that is negative or not below the count.
     TRQLiteDBImage* GetImage(int index) const;
     bool IsSingleImage() const;

@@ -246,8 +246,9 @@ private:
             CompactChildLists(*copy);
         }
         // The nodes of one folder share its path. An image XML made ahead on
-        // the read thread from the same XML is copied, so that the node's
-        // copy comes from this thread's heap with the rest of the tree.
+        // the read thread from the same XML is taken as it is: the read
+        // thread made it to its size (PrepareFile), and copying it here only
+        // read another processor's bytes into this thread's heap.
         if (!file.Path.empty()) {
             const bool slash = file.Path.back() == '/';
             if (!LastFolder || LastFolder->size() != file.Path.size() + (slash ? 0 : 1) ||
@@ -357,14 +358,14 @@ private:
         if (ahead && !ahead->Packed.empty() && GuidOf(study) == ahead->StudyGuid) {
             // Made and packed ahead on the read thread with this study: the
             // record is made without its XML node, which the packed form
-            // stands for (its copy comes from this thread's heap).
+            // (made to its size there) stands for.
             series = RemakeScanSeries(ahead->Guid, tXmlTreeNodePtr());
             TRQLiteDBSeries* node = nullptr;
             const int before = study->GetSeriesCount();
             study->FindOrAddSeries(thumbFile, true, series, node);
             if (node && study->GetSeriesCount() > before) {
                 NoteSeriesDate(study, ahead->Date);
-                node->AdoptPackedInfo(std::string(ahead->Packed), ahead->Modality);
+                node->AdoptPackedInfo(std::move(ahead->Packed), ahead->Modality);
             }
             DropPreparedSeries(file, index);
             return node;
@@ -1023,6 +1024,10 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             }
         }
         file.PreparedImageModality = imageModality;
+        // The tree takes the packed texts as they are: their spare room goes
+        // here, while they are in this thread's caches.
+        file.PreparedImage.Data.shrink_to_fit();
+        ahead.Packed.shrink_to_fit();
         file.Prepared = true;
         // The description is only read from here on (its series block taken
         // out above).
