@@ -22,6 +22,16 @@
 
 namespace {
 
+// Gives the room of a text a thread keeps from file to file back once a
+// large description has grown it.
+void KeepSmallRoom(std::string& text)
+{
+    constexpr std::size_t kKeptRoom = 64 * 1024;
+    if (text.capacity() > kKeptRoom) {
+        std::string().swap(text);
+    }
+}
+
 // Drops what the preparation made of the file's series (its XML node, when
 // one is left, and its packed text go with it here).
 void DropPreparedSeriesPack(TRQLiteDBFile& file) { file.PreparedSeries.reset(); }
@@ -931,11 +941,23 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         bool withoutBlocks = true;
         bool freeXml = false;
         bool imagePacked = false;
+        // The packed image text is made in room the thread keeps, and the
+        // file gets a copy of its size (the tree takes it as it is).
+        thread_local TRQLiteImageXml packedImage;
+        const auto takePackedImage = [&file] {
+            file.PreparedImage.Data.assign(packedImage.Data);
+            file.PreparedImage.Packed = packedImage.Packed;
+            file.PreparedImage.SingleFrame = packedImage.SingleFrame;
+            KeepSmallRoom(packedImage.Data);
+        };
         if (flatPart) {
             imageModality = GetFlatImageModality(*imagePart);
             freeXml = imageModality != rqitUnknown && file.Kind != 2;
             imagePacked =
-                freeXml && PackPreparedLiteImagePart(*imagePart, file.Name, imageModality, file.PreparedImage);
+                freeXml && PackPreparedLiteImagePart(*imagePart, file.Name, imageModality, packedImage);
+            if (imagePacked) {
+                takePackedImage();
+            }
             if (!imagePacked) {
                 makeNodes();
             }
@@ -951,7 +973,10 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             withoutBlocks = !file.Xml->GetChildren() || !file.Xml->FindChildBySpecifier("exported_images", 0, pos);
             freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
             imagePacked =
-                freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, file.PreparedImage);
+                freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, packedImage);
+            if (imagePacked) {
+                takePackedImage();
+            }
         }
         if (!imagePacked) {
             PrepareLiteImagePart(file.Xml, file.Name);
@@ -996,7 +1021,9 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         if (packedDirectly) {
             // Placing takes the packed form, or, in another study, makes the
             // record again from the block.
-            ahead.Packed = std::move(packed.Packed);
+            // A copy of its size; the room stays for the next file.
+            ahead.Packed.assign(packed.Packed);
+            KeepSmallRoom(packed.Packed);
             ahead.Modality = packed.Modality;
             ahead.Date = std::move(packed.Date);
             ahead.Guid = packed.Guid;
@@ -1024,8 +1051,9 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             }
         }
         file.PreparedImageModality = imageModality;
-        // The tree takes the packed texts as they are: their spare room goes
-        // here, while they are in this thread's caches.
+        // The tree takes the packed texts as they are: spare room (of a text
+        // made otherwise than above) goes here, while they are in this
+        // thread's caches.
         file.PreparedImage.Data.shrink_to_fit();
         ahead.Packed.shrink_to_fit();
         file.Prepared = true;
