@@ -944,20 +944,11 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         // The packed image text is made in room the thread keeps, and the
         // file gets a copy of its size (the tree takes it as it is).
         thread_local TRQLiteImageXml packedImage;
-        const auto takePackedImage = [&file] {
-            file.PreparedImage.Data.assign(packedImage.Data);
-            file.PreparedImage.Packed = packedImage.Packed;
-            file.PreparedImage.SingleFrame = packedImage.SingleFrame;
-            KeepSmallRoom(packedImage.Data);
-        };
         if (flatPart) {
             imageModality = GetFlatImageModality(*imagePart);
             freeXml = imageModality != rqitUnknown && file.Kind != 2;
             imagePacked =
                 freeXml && PackPreparedLiteImagePart(*imagePart, file.Name, imageModality, packedImage);
-            if (imagePacked) {
-                takePackedImage();
-            }
             if (!imagePacked) {
                 makeNodes();
             }
@@ -974,11 +965,13 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             freeXml = withoutBlocks && imageModality != rqitUnknown && file.Kind != 2;
             imagePacked =
                 freeXml && PackPreparedLiteImagePart(file.Xml, file.Name, imageModality, packedImage);
-            if (imagePacked) {
-                takePackedImage();
-            }
         }
-        if (!imagePacked) {
+        if (imagePacked) {
+            file.PreparedImage.Data.assign(packedImage.Data);
+            file.PreparedImage.Packed = packedImage.Packed;
+            file.PreparedImage.SingleFrame = packedImage.SingleFrame;
+            KeepSmallRoom(packedImage.Data);
+        } else {
             PrepareLiteImagePart(file.Xml, file.Name);
         }
         // The block of the flat description the record is made from.
