@@ -89,6 +89,14 @@ std::int64_t ModifiedNs(const struct stat& st)
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
+// Entries are handed to the listing's threads in blocks of this many; a
+// thread pays for itself past a few hundred of them.
+constexpr std::size_t kBlock = 256;
+unsigned UsefulThreads(std::size_t count, unsigned threads)
+{
+    return static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(count / (2 * kBlock), 1)));
+}
+
 // What lstat said of one entry of a folder (what the listing reads of it).
 struct TEntryLook {
     std::int64_t Size = -1;
@@ -131,11 +139,7 @@ void LookAtEntries(int folder, const std::vector<std::string>& names, std::vecto
             lookAt(i);
         return;
     }
-    // A thread pays for itself past a few hundred entries.
-    constexpr std::size_t kBlock = 256;
-    const std::size_t useful = names.size() / (2 * kBlock);
-    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(useful, 1)));
-    RunInBlocks(names.size(), kBlock, count, [&](std::size_t first, std::size_t end) {
+    RunInBlocks(names.size(), kBlock, UsefulThreads(names.size(), threads), [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
             lookAt(i);
     });
@@ -173,27 +177,36 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
     const bool typed = !stampRegular && ::fstatat(::dirfd(pDir), ".", &self, 0) == 0;
     std::vector<TEntryLook> looks;
     LookAtEntries(::dirfd(pDir), names, looks, threads, typed ? &types : nullptr);
-    out.reserve(out.size() + names.size());
+    // Which entries are listed is decided in the order read (what is
+    // reported and the sub-folders keep that order); their paths are made
+    // after, on the listing's threads for a large folder.
+    struct TKept {
+        std::size_t Name;
+        std::int64_t Size;
+        std::int64_t Modified;
+    };
+    std::vector<TKept> kept;
+    kept.reserve(names.size());
     std::vector<std::string> subFolders;
+    auto full = [&prefix](const std::string& name) {
+        std::string path;
+        path.reserve(prefix.size() + name.size());
+        path.append(prefix).append(name);
+        return path;
+    };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         const TEntryLook& look = looks[i];
-        auto full = [&] {
-            std::string path;
-            path.reserve(prefix.size() + name.size());
-            path.append(prefix).append(name);
-            return path;
-        };
         if (look.Error != 0) {
             // A folder that may be read but not searched shows its names
             // and hides everything else.
             if (failures && (look.Error == EACCES || look.Error == EPERM))
-                failures->push_back({full(), look.Error});
+                failures->push_back({full(name), look.Error});
             continue;
         }
         if (S_ISDIR(look.Mode)) {
             if (bRecursive)
-                subFolders.push_back(full());
+                subFolders.push_back(full(name));
             continue;
         }
         bool bRegular = S_ISREG(look.Mode);
@@ -208,8 +221,14 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
             }
         }
         if (bRegular && masks.Matches(name))
-            out.push_back({full(), size, modified});
+            kept.push_back({i, size, modified});
     }
+    const std::size_t first = out.size();
+    out.resize(first + kept.size());
+    RunInBlocks(kept.size(), kBlock, UsefulThreads(kept.size(), threads), [&](std::size_t from, std::size_t end) {
+        for (std::size_t k = from; k < end; ++k)
+            out[first + k] = {full(names[kept[k].Name]), kept[k].Size, kept[k].Modified};
+    });
     ::closedir(pDir);
     for (const auto& sub : subFolders)
         ListInto(sub, masks, true, out, failures, threads, stampRegular);
@@ -257,16 +276,19 @@ std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const s
         std::uint64_t Key;
         std::size_t Index;
     };
+    const unsigned useful = UsefulThreads(out.size(), threads);
     std::vector<TKeyed> keyed(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::string& path = out[i].Path;
-        std::uint64_t key = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            const std::size_t at = shared + k;
-            key = (key << 8) | (at < path.size() ? static_cast<unsigned char>(Fold(path[at])) : 0u);
+    RunInBlocks(out.size(), kBlock, useful, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const std::string& path = out[i].Path;
+            std::uint64_t key = 0;
+            for (std::size_t k = 0; k < 8; ++k) {
+                const std::size_t at = shared + k;
+                key = (key << 8) | (at < path.size() ? static_cast<unsigned char>(Fold(path[at])) : 0u);
+            }
+            keyed[i] = {key, i};
         }
-        keyed[i] = {key, i};
-    }
+    });
     auto before = [&out, shared](const TKeyed& a, const TKeyed& b) {
         if (a.Key != b.Key)
             return a.Key < b.Key;
@@ -297,19 +319,24 @@ std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const s
             std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(first), keyed.begin() + static_cast<std::ptrdiff_t>(end),
                       before);
         });
+        // The merges of one width side by side.
         for (std::size_t width = part; width < keyed.size(); width *= 2) {
-            for (std::size_t first = 0; first + width < keyed.size(); first += 2 * width) {
+            const std::size_t merges = (keyed.size() - width + 2 * width - 1) / (2 * width);
+            RunInBlocks(merges, 1, static_cast<unsigned>(std::min(merges, parts)), [&](std::size_t merge, std::size_t) {
+                const std::size_t first = merge * 2 * width;
                 const auto begin = keyed.begin() + static_cast<std::ptrdiff_t>(first);
                 std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
                                    keyed.begin() + static_cast<std::ptrdiff_t>(std::min(keyed.size(), first + 2 * width)),
                                    before);
-            }
+            });
         }
     }
-    std::vector<TListedFile> sorted;
-    sorted.reserve(out.size());
-    for (const TKeyed& entry : keyed)
-        sorted.push_back(std::move(out[entry.Index]));
+    // Every entry moves to its place on its own.
+    std::vector<TListedFile> sorted(out.size());
+    RunInBlocks(keyed.size(), kBlock, useful, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            sorted[i] = std::move(out[keyed[i].Index]);
+    });
     return sorted;
 }
 
