@@ -53,7 +53,7 @@ void CXmlTreeNode::DeepCopy(const CXmlTreeNode& other)
         for (const auto& child : *other.m_pChildren) {
             tXmlTreeNodePtr pNew(new CXmlTreeNode(child->m_Name, child->m_bAttributeChild));
             pNew->DeepCopy(*child);
-            copy.m_pChildren->push_back(pNew);
+            copy.m_pChildren->push_back(std::move(pNew));
         }
     }
     ClearContent();
