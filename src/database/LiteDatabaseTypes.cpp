@@ -2,6 +2,7 @@
 
 #include "metadata/VTImageInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -12,6 +13,8 @@
 
 #include "coretal/Exceptions.h"
 #include "coretal/FolderListing.h"
+#include "coretal/ProcessorCount.h"
+#include "coretal/WorkerPool.h"
 #include "database/LiteDatabaseRecords.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/PatientFunctions.h"
@@ -1634,12 +1637,30 @@ bool TRQLiteDBRoot::FindSeriesByGuid(const std::string& guid, TRQLiteDBSeries*& 
 bool TRQLiteDBRoot::SearchPatients(std::list<CSafePtr<CPatient>>& result, const std::string (&criteria)[14]) const
 {
     result.clear();
-    for (const auto& patient : Patients) {
-        if (patient->MatchesSearch(criteria)) {
-            CSafePtr<CPatient> record;
-            patient->CreateRecord(record);
-            result.push_back(record);
+    // A practice's tree holds tens of thousands of patients, whose nodes lie
+    // all over the heap, and the patient search first lists every one of
+    // them: a large tree's patients are looked at and copied in blocks on
+    // several threads (the tree is only read), each block's hits kept in
+    // order and the blocks joined in the tree's order.
+    constexpr std::size_t kBlock = 1024;
+    const std::size_t count = Patients.size();
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::size_t>(std::clamp(UsableProcessorCount(), 1u, 4u), std::max<std::size_t>(blocks / 2, 1)));
+    std::vector<std::list<CSafePtr<CPatient>>> hits(blocks);
+    RunInBlocks(count, kBlock, threads, [&](std::size_t first, std::size_t end) {
+        std::list<CSafePtr<CPatient>>& block = hits[first / kBlock];
+        for (std::size_t i = first; i < end; ++i) {
+            TRQLiteDBPatient& patient = *Patients[i];
+            if (patient.MatchesSearch(criteria)) {
+                CSafePtr<CPatient> record;
+                patient.CreateRecord(record);
+                block.push_back(std::move(record));
+            }
         }
+    });
+    for (std::list<CSafePtr<CPatient>>& block : hits) {
+        result.splice(result.end(), block);
     }
     return true;
 }

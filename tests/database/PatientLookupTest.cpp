@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "database/LiteDatabaseTypes.h"
 #include "database/Patient.h"
@@ -82,6 +85,49 @@ TEST(FolderTreePatientLookup, GuidThenPatientIdThenDicomIdFindTheNode)
     ASSERT_TRUE(root.FindOrAddPatient(true, again, PatientRecord("{88888888-8888-4888-8888-888888888888}", "", "DCM-A")));
     EXPECT_EQ(again, a);
     EXPECT_EQ(root.GetPatientCount(), 4);
+}
+
+// A practice's tree is searched in blocks on several threads: every patient
+// that matches comes once, in the tree's order, as a record of its own (a
+// copy of the node's), whichever block it lies in.
+TEST(FolderTreePatientSearch, ALargeTreeGivesEveryMatchInItsOrderAsNewRecords)
+{
+    TRQLiteDBRoot root;
+    constexpr int kPatients = 5000;
+    std::vector<TRQLiteDBPatient*> nodes;
+    for (int i = 0; i < kPatients; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "{%08X-1111-4111-8111-111111111111}", static_cast<unsigned>(i));
+        CSafePtr<CPatient> patient = PatientRecord(guid, "ID-" + std::to_string(i), "");
+        // Every third patient's name starts otherwise.
+        patient->SetLastName((i % 3 == 0 ? "Other" : "Name") + std::to_string(i));
+        nodes.push_back(root.AddPatient(patient));
+    }
+    const std::string none[14];
+    std::string byName[14];
+    byName[0] = "name*";
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "every patient" : "a last name's beginning");
+        std::list<CSafePtr<CPatient>> found;
+        ASSERT_TRUE(root.SearchPatients(found, all ? none : byName));
+        std::vector<int> expected;
+        for (int i = 0; i < kPatients; ++i)
+            if (all || i % 3 != 0)
+                expected.push_back(i);
+        ASSERT_EQ(found.size(), expected.size());
+        std::size_t k = 0;
+        for (const CSafePtr<CPatient>& record : found) {
+            const int i = expected[k++];
+            const CSafePtr<CPatient>& own = nodes[static_cast<std::size_t>(i)]->GetPatient();
+            ASSERT_TRUE(record.Get());
+            ASSERT_NE(record.Get(), own.Get()) << i;
+            ASSERT_TRUE(record->GetGuid() == own->GetGuid()) << i;
+            ASSERT_EQ(record->GetPatientId(), "ID-" + std::to_string(i));
+        }
+        // A record is a copy: writing to it leaves the node's as it was.
+        found.front()->SetLastName("Changed");
+        EXPECT_NE(nodes[static_cast<std::size_t>(expected.front())]->GetPatient()->GetLastName(), "Changed");
+    }
 }
 
 }  // namespace
