@@ -89,13 +89,9 @@ std::int64_t ModifiedNs(const struct stat& st)
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
-// Entries are handed to the listing's threads in blocks of this many; a
-// thread pays for itself past a few hundred of them.
+// Entries are handed to the listing's threads in blocks of this many.
 constexpr std::size_t kBlock = 256;
-unsigned UsefulThreads(std::size_t count, unsigned threads)
-{
-    return static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(count / (2 * kBlock), 1)));
-}
+unsigned UsefulThreads(std::size_t count, unsigned threads) { return UsefulThreadCount(count, kBlock, threads); }
 
 // What lstat said of one entry of a folder (what the listing reads of it).
 struct TEntryLook {

@@ -5,6 +5,7 @@
 // and kept for the program's life (waiting, they cost nothing), so that no
 // window starts threads of its own whenever it opens.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -25,6 +26,15 @@
 void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
                  const std::function<void(std::size_t first, std::size_t end)>& work,
                  const std::function<bool()>& stop = nullptr);
+
+// How many threads are worth starting for `count` items taken in blocks of
+// `block`: one more pays for itself past two blocks of its own; at most
+// `most` (at least one).
+inline unsigned UsefulThreadCount(std::size_t count, std::size_t block, unsigned most)
+{
+    const std::size_t useful = block > 0 ? count / (2 * block) : 1;
+    return static_cast<unsigned>(std::min<std::size_t>(most > 0 ? most : 1, useful > 0 ? useful : 1));
+}
 
 class TWorkerPool {
 public:

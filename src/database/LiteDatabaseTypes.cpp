@@ -1645,10 +1645,8 @@ bool TRQLiteDBRoot::SearchPatients(std::list<CSafePtr<CPatient>>& result, const 
     constexpr std::size_t kBlock = 1024;
     const std::size_t count = Patients.size();
     const std::size_t blocks = (count + kBlock - 1) / kBlock;
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::size_t>(std::clamp(UsableProcessorCount(), 1u, 4u), std::max<std::size_t>(blocks / 2, 1)));
     std::vector<std::list<CSafePtr<CPatient>>> hits(blocks);
-    RunInBlocks(count, kBlock, threads, [&](std::size_t first, std::size_t end) {
+    RunInBlocks(count, kBlock, UsefulThreadCount(count, kBlock, std::min(UsableProcessorCount(), 4u)), [&](std::size_t first, std::size_t end) {
         std::list<CSafePtr<CPatient>>& block = hits[first / kBlock];
         for (std::size_t i = first; i < end; ++i) {
             TRQLiteDBPatient& patient = *Patients[i];

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 
+#include "coretal/ProcessorCount.h"
+#include "coretal/WorkerPool.h"
 #include "database/PatientFunctions.h"
 #include "patients/RQPatientList.h"
 #include "settings/Translator.h"
@@ -257,11 +259,15 @@ void TRQPatientSearchModel::Sort()
     // Each row's values are read once, not at each of the sort's
     // comparisons (some sixteen a row for 40,000 rows), and the keys go
     // with the sort.
-    std::vector<TRowSortKey> keys;
-    keys.reserve(results_.size());
-    for (const CSafePtr<CPatient>& patient : results_) {
-        keys.push_back(SortKeyOf(*patient, sortColumn_, IDChoice));
-    }
+    // A practice's list of every patient has tens of thousands of rows: their
+    // keys are made in blocks on several threads (the records are only read).
+    std::vector<TRowSortKey> keys(results_.size());
+    constexpr std::size_t kKeyBlock = 512;
+    RunInBlocks(keys.size(), kKeyBlock, UsefulThreadCount(keys.size(), kKeyBlock, std::min(UsableProcessorCount(), 4u)), [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            keys[i] = SortKeyOf(*results_[i], sortColumn_, IDChoice);
+        }
+    });
     std::stable_sort(order_.begin(), order_.end(), [this, &keys](int x, int y) {
         return CompareRowKeys(keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)], sortColumn_,
                               ascending_) < 0;

@@ -112,7 +112,7 @@ TEST(PatientSearchModel, EveryColumnsOrderIsTheRowComparisonsOrder)
         patient->SetValue("NewestImage", newest);
         return patient;
     };
-    f.hits = {
+    const std::vector<CSafePtr<CPatient>> table = {
         withValues(MakePatient("baker", "Ann", "1990-01-01"), "", "p10", "S2", "b", "2024-01-01"),
         withValues(MakePatient("Baker", "ann", "1990-01-01"), "Q", "P10", "s1", "B", "2024-01-01"),
         withValues(MakePatient("Baker", "Ann", "1980-05-05"), "", "p9", "", "a", "not a date"),
@@ -124,6 +124,7 @@ TEST(PatientSearchModel, EveryColumnsOrderIsTheRowComparisonsOrder)
         withValues(MakePatient("clark", "", "1990-01-01"), "", "P9", "S1", "B", "2022-06-06"),
         withValues(MakePatient("Baker", "Ann ", "1990-01-01"), "", "p10", "S2", "b", "2024-01-01"),
     };
+    f.hits = table;
     f.model.UpdatePatientList("");
     for (const int idChoice : {psidPatientID, psidSocialSecurity, psidBridge}) {
         f.model.IDChoice = idChoice;
@@ -143,6 +144,45 @@ TEST(PatientSearchModel, EveryColumnsOrderIsTheRowComparisonsOrder)
                         << "id " << idChoice << " column " << column << (ascending ? " up" : " down") << " row " << row;
                 }
             }
+        }
+    }
+}
+
+// A practice's list of every patient: thousands of rows (here the table's
+// patients again and again, a record in many rows), whose keys are made on
+// several threads. Every column's order is the row comparisons' order, with
+// every row once. (Rows that compare equal keep the order of the sort before.)
+TEST(PatientSearchModel, AListOfThousandsOfRowsIsInTheRowComparisonsOrder)
+{
+    CSearchFixture f;
+    const std::vector<CSafePtr<CPatient>> table = {
+        MakePatient("baker", "Ann", "1990-01-01"), MakePatient("Baker", "ann", "1980-05-05"),
+        MakePatient("Adams", "Zoe", "not a date"), MakePatient("", "", "", true),
+        MakePatient("Clark", "Bob", "1990-01-01"), MakePatient("clark", "", "1991-01-01"),
+        MakePatient("Young", "Ida", "1950-07-07"),
+    };
+    for (std::size_t r = 0; r < 300; ++r)
+        f.hits.insert(f.hits.end(), table.begin(), table.end());
+    f.model.UpdatePatientList("");
+    std::map<const CPatient*, int> rowsOf;
+    for (const CSafePtr<CPatient>& patient : f.hits)
+        ++rowsOf[patient.Get()];
+    for (int column = 0; column < kPatientSearchColumnCount; ++column) {
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << (ascending ? " up" : " down"));
+            f.model.SetSort(column, ascending);
+            ASSERT_EQ(f.model.GetRowCount(), static_cast<int>(f.hits.size()));
+            std::map<const CPatient*, int> shown;
+            for (int row = 0; row < f.model.GetRowCount(); ++row) {
+                ++shown[f.model.RowPatient(row).Get()];
+                if (row > 0) {
+                    ASSERT_LE(ComparePatientRows(*f.model.RowPatient(row - 1), *f.model.RowPatient(row), column, ascending,
+                                                 psidPatientID),
+                              0)
+                        << "row " << row;
+                }
+            }
+            EXPECT_EQ(shown, rowsOf);
         }
     }
 }
