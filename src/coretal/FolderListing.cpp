@@ -317,7 +317,7 @@ std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const s
         });
         // The merges of one width side by side.
         for (std::size_t width = part; width < keyed.size(); width *= 2) {
-            const std::size_t merges = (keyed.size() - width + 2 * width - 1) / (2 * width);
+            const std::size_t merges = (keyed.size() + width - 1) / (2 * width);
             RunInBlocks(merges, 1, static_cast<unsigned>(std::min(merges, parts)), [&](std::size_t merge, std::size_t) {
                 const std::size_t first = merge * 2 * width;
                 const auto begin = keyed.begin() + static_cast<std::ptrdiff_t>(first);

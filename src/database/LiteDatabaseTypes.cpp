@@ -1646,7 +1646,8 @@ bool TRQLiteDBRoot::SearchPatients(std::list<CSafePtr<CPatient>>& result, const 
     const std::size_t count = Patients.size();
     const std::size_t blocks = (count + kBlock - 1) / kBlock;
     std::vector<std::list<CSafePtr<CPatient>>> hits(blocks);
-    RunInBlocks(count, kBlock, UsefulThreadCount(count, kBlock, std::min(UsableProcessorCount(), 4u)), [&](std::size_t first, std::size_t end) {
+    const unsigned threads = UsefulThreadCount(count, kBlock, std::min(UsableProcessorCount(), 4u));
+    RunInBlocks(count, kBlock, threads, [&](std::size_t first, std::size_t end) {
         std::list<CSafePtr<CPatient>>& block = hits[first / kBlock];
         for (std::size_t i = first; i < end; ++i) {
             TRQLiteDBPatient& patient = *Patients[i];

@@ -263,7 +263,8 @@ void TRQPatientSearchModel::Sort()
     // keys are made in blocks on several threads (the records are only read).
     std::vector<TRowSortKey> keys(results_.size());
     constexpr std::size_t kKeyBlock = 512;
-    RunInBlocks(keys.size(), kKeyBlock, UsefulThreadCount(keys.size(), kKeyBlock, std::min(UsableProcessorCount(), 4u)), [&](std::size_t first, std::size_t end) {
+    const unsigned threads = UsefulThreadCount(keys.size(), kKeyBlock, std::min(UsableProcessorCount(), 4u));
+    RunInBlocks(keys.size(), kKeyBlock, threads, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             keys[i] = SortKeyOf(*results_[i], sortColumn_, IDChoice);
         }
