@@ -59,6 +59,16 @@ constexpr std::uint64_t kMaxDecodedFramePixels = std::uint64_t{1} << 27;
 // Tiles of one JPEG 2000 codestream.
 constexpr std::uint64_t kMaxDecodedTiles = 16384;
 
+// Frames of one raw-image directory. Each frame is a file of its own, and an
+// image paged from the directory reads a frame file (and writes back the one
+// it held) each time it turns to another frame, so tiny frames make the cost
+// follow their count rather than their bytes: a directory naming 22 million
+// frames of 16 bytes, within the bytes above, made a load stat 22 million
+// names and a look at every frame write as many files. The largest real
+// directories hold a cone-beam volume's slices (about 1300) or a scan's
+// projections (up to a few thousand).
+constexpr std::uint64_t kMaxRawDirectoryFrames = 65536;
+
 // True when a picture of FRAMES frames of WIDTH x HEIGHT pixels of
 // BYTESPERPIXEL bytes stays within the limits (an empty picture does not).
 constexpr bool DecodedImageFits(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel,

@@ -160,6 +160,10 @@ CImage::CImage(std::string rawImageDirectory, bool moveFrames)
     if (bytes != 0 && count != 0 && !DecodedImageFits(x, y, pixelBytes, count))
         throw std::length_error("raw image of " + std::to_string(count) + " frames of " + std::to_string(x) + " x " +
                                 std::to_string(y) + " pixels exceeds the supported limit");
+    // A file a frame: their count is bounded too (DecodeLimits.h).
+    if (bytes != 0 && count > kMaxRawDirectoryFrames)
+        throw std::length_error("raw image of " + std::to_string(count) + " frames exceeds the supported limit of " +
+                                std::to_string(kMaxRawDirectoryFrames) + " frames");
     // Frames of no bytes (a picture without pixels) are as many as their
     // files: a count of billions would make billions of empty frames.
     if (bytes == 0) {

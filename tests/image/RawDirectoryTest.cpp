@@ -101,7 +101,12 @@ TEST(RawDirectory, HugeParametersAreRefused)
     many.frameCount = 1000000000;
     many.Write(folder.Path());
     EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    // A file a frame: a million frames of 16 bytes fit the bytes, but not
+    // the count a directory may hold; at that count, the missing files.
     many.frameCount = 1000000;
+    many.Write(folder.Path());
+    EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
+    many.frameCount = 65536;
     many.Write(folder.Path());
     EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
     RawDirFixture negative = ThreeFrames();
@@ -116,6 +121,32 @@ TEST(RawDirectory, HugeParametersAreRefused)
     CImage empty(folder.Path(), true);
     EXPECT_EQ(empty.width, 0u);
     EXPECT_EQ(empty.frameCount, 3u);
+}
+
+// Paged, frames that were never filled have no file: a directory may name
+// many more frames than it holds files, up to the count a directory may
+// hold, and one naming more is refused before its names are looked at.
+TEST(RawDirectory, APagedDirectoryNamesAtMostTheFramesADirectoryMayHold)
+{
+    TempFolder root;
+    TempFolder raw;
+    SwapRootScope scope(root.Path());
+    RawDirFixture f = ThreeFrames();
+    f.frameCount = 65536;
+    f.Write(raw.Path());
+    {
+        CImage image(raw.Path(), false);
+        ASSERT_TRUE(image.IsFramePagingOn());
+        EXPECT_EQ(image.frameCount, 65536u);
+        EXPECT_EQ(image.GetFrameBuffer(2)[0], 12);
+    }
+    f.frameCount = 22222222;
+    f.Write(raw.Path());
+    EXPECT_THROW(CImage(raw.Path(), false), std::length_error);
+    EXPECT_THROW(CImage(raw.Path(), true), std::length_error);
+    // Refused before the frames were moved into a swap folder.
+    EXPECT_TRUE(std::filesystem::exists(raw.File("Frame_0.raw")));
+    EXPECT_TRUE(std::filesystem::is_empty(root.Path()));
 }
 
 TEST(RawDirectory, AdoptedAsSwapFolderWhenPaging)
