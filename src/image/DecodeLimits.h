@@ -65,9 +65,11 @@ constexpr std::uint64_t kMaxDecodedTiles = 16384;
 // follow their count rather than their bytes: a directory naming 22 million
 // frames of 16 bytes, within the bytes above, made a load stat 22 million
 // names and a look at every frame write as many files. The largest real
-// directories hold a cone-beam volume's slices (about 1300) or a scan's
-// projections (up to a few thousand).
-constexpr std::uint64_t kMaxRawDirectoryFrames = 65536;
+// directories hold a cone-beam volume's slices (about 1300; 2100 at the
+// finest voxel size over the tallest field of view) or a scan's projections
+// (up to a few thousand). A look at every frame of an image paged from a
+// directory at the limit writes 8,192 files.
+constexpr std::uint64_t kMaxRawDirectoryFrames = 8192;
 
 // True when a picture of FRAMES frames of WIDTH x HEIGHT pixels of
 // BYTESPERPIXEL bytes stays within the limits (an empty picture does not).

@@ -106,7 +106,7 @@ TEST(RawDirectory, HugeParametersAreRefused)
     many.frameCount = 1000000;
     many.Write(folder.Path());
     EXPECT_THROW(CImage(folder.Path(), true), std::length_error);
-    many.frameCount = 65536;
+    many.frameCount = 8192;
     many.Write(folder.Path());
     EXPECT_THROW(CImage(folder.Path(), true), eFileAccessExcpt);
     RawDirFixture negative = ThreeFrames();
@@ -132,18 +132,20 @@ TEST(RawDirectory, APagedDirectoryNamesAtMostTheFramesADirectoryMayHold)
     TempFolder raw;
     SwapRootScope scope(root.Path());
     RawDirFixture f = ThreeFrames();
-    f.frameCount = 65536;
+    f.frameCount = 8192;
     f.Write(raw.Path());
     {
         CImage image(raw.Path(), false);
         ASSERT_TRUE(image.IsFramePagingOn());
-        EXPECT_EQ(image.frameCount, 65536u);
+        EXPECT_EQ(image.frameCount, 8192u);
         EXPECT_EQ(image.GetFrameBuffer(2)[0], 12);
     }
-    f.frameCount = 22222222;
-    f.Write(raw.Path());
-    EXPECT_THROW(CImage(raw.Path(), false), std::length_error);
-    EXPECT_THROW(CImage(raw.Path(), true), std::length_error);
+    for (const long long count : {8193LL, 22222222LL}) {
+        f.frameCount = count;
+        f.Write(raw.Path());
+        EXPECT_THROW(CImage(raw.Path(), false), std::length_error) << count;
+        EXPECT_THROW(CImage(raw.Path(), true), std::length_error) << count;
+    }
     // Refused before the frames were moved into a swap folder.
     EXPECT_TRUE(std::filesystem::exists(raw.File("Frame_0.raw")));
     EXPECT_TRUE(std::filesystem::is_empty(root.Path()));
