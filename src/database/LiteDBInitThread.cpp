@@ -37,12 +37,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const std::string& TRQLiteDBFile::NoPath()
+{
+    static const std::string none;
+    return none;
+}
+
+const CXmlFlatBlock& TRQLiteDBFile::NoExport()
+{
+    static const CXmlFlatBlock none;
+    return none;
+}
+
 std::string TRQLiteDBFile::GetFileName() const
 {
-    if (!Path.empty() && Path.back() != '/') {
-        return Path + "/" + Name;
+    const std::string& path = GetPath();
+    if (!path.empty() && path.back() != '/') {
+        return path + "/" + Name;
     }
-    return Path + Name;
+    return path + Name;
 }
 
 std::string TRQLiteGuidMapper::GetMappedGuid(char kind, const std::string& guid)
@@ -79,32 +92,33 @@ constexpr std::size_t kKeptDescriptionRoom = 64 * 1024;
 // thread reaches the runs the reader read, so a reader keeps enough for a few
 // runs (with fewer, a tenth of the files found none kept).
 constexpr std::size_t kSpareDescriptions = 128;
-thread_local std::vector<CXmlFlatBlock> tSpareDescriptions;
+thread_local std::vector<TRQLiteExportPtr> tSpareDescriptions;
 
-// Keeps the block's room when there is place for it, else frees it; the
-// block is left empty.
-void KeepSpareDescription(CXmlFlatBlock& block)
+// Keeps the block with its room when there is place for it, else frees it;
+// the pointer is left null.
+void KeepSpareDescription(TRQLiteExportPtr& block)
 {
-    if (tSpareDescriptions.size() < kSpareDescriptions) {
-        tSpareDescriptions.emplace_back();
-        std::swap(tSpareDescriptions.back(), block);
-        tSpareDescriptions.back().Reset();
+    if (block && tSpareDescriptions.size() < kSpareDescriptions) {
+        block->Reset();
+        tSpareDescriptions.push_back(std::move(block));
     }
-    block.Clear();
+    block.reset();
 }
 
-// Gives the (empty) block the room of a kept description, when there is one.
-void TakeSpareDescription(CXmlFlatBlock& block)
+// Gives the file an empty description, with the room of a kept one when
+// there is one.
+void TakeSpareDescription(TRQLiteExportPtr& block)
 {
-    block.Clear();
     if (!tSpareDescriptions.empty()) {
-        std::swap(block, tSpareDescriptions.back());
+        block = std::move(tSpareDescriptions.back());
         tSpareDescriptions.pop_back();
+    } else {
+        block = std::make_unique<CXmlFlatBlock>();
     }
 }
 
 // Frees the room the thread keeps (at the end of a scan).
-void ReleaseSpareDescriptions() { std::vector<CXmlFlatBlock>().swap(tSpareDescriptions); }
+void ReleaseSpareDescriptions() { std::vector<TRQLiteExportPtr>().swap(tSpareDescriptions); }
 
 void HashInto(std::size_t& seed, std::size_t value)
 {
@@ -555,11 +569,14 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     inBlocks([&](std::size_t block) {
         std::size_t place = firstPlace[block];
         const std::size_t end = std::min(count, (block + 1) * kBlock);
+        // The files of a folder stand together in the list: a block's files
+        // of one folder share a text of it (made in the block, so that no
+        // other thread counts its owners).
+        std::shared_ptr<const std::string> folder;
         for (std::size_t i = block * kBlock; i < end; ++i) {
             if (formats[i] == kLeftOut) {
                 continue;
             }
-            // The folder keeps the listed path's text.
             TListedFile& listed = paths[i];
             std::string& path = listed.Path;
             const std::size_t slash = path.find_last_of('/');
@@ -567,7 +584,11 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
             file.Format = formats[i];
             file.Name.assign(path, slash + 1, std::string::npos);
             path.resize(slash + 1);
-            file.Path = std::move(path);
+            if (!folder || *folder != path) {
+                // The folder keeps the listed path's text.
+                folder = std::make_shared<const std::string>(std::move(path));
+            }
+            file.Folder = folder;
             file.ListedSize = listed.Size;
             file.ListedModifiedNs = listed.ModifiedNs;
         }
@@ -636,7 +657,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     if (imagePart) {
         imagePart->Reset();
     }
-    file.Export.Clear();
+    file.ExportBlock.reset();
     file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
     // The file's description, read into room the thread keeps from file to
     // file (the parse copies what it keeps); room beyond a large
@@ -658,14 +679,15 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     try {
         // The file's whole name (GetFileName), made in room the thread keeps.
         thread_local std::string fileName;
-        fileName.assign(file.Path);
-        if (!file.Path.empty() && file.Path.back() != '/') {
+        const std::string& path = file.GetPath();
+        fileName.assign(path);
+        if (!path.empty() && path.back() != '/') {
             fileName += '/';
         }
         fileName += file.Name;
         // The file by its name in its folder, open for the whole run of a
         // reader (the folder's path is not walked again for each file).
-        const int folderFd = folder ? folder->Open(file.Path) : -1;
+        const int folderFd = folder ? folder->Open(path) : -1;
         // What the file is as it is read: its size and time, against which
         // the picture is checked before it is shown.
         auto stampFrom = [&file](const struct stat& st) {
@@ -753,7 +775,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         static const std::string exportBlock("exported_images");
         const bool flat = flatExport && file.Format != kLiteFormatDicom;
         if (flat) {
-            TakeSpareDescription(file.Export);
+            TakeSpareDescription(file.ExportBlock);
         }
         // The common case: a description of the plain form whose image part
         // is read flat as well, without nodes (the preparation packs it as
@@ -761,19 +783,19 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         // Only a description of the size whose room the thread keeps: the
         // part's room is kept for the next file too.
         if (flat && imagePart && !compact && text.size() <= kKeptDescriptionRoom &&
-            ParseXmlFlatKeepingBlock(text, exportBlock, *imagePart, file.Export)) {
+            ParseXmlFlatKeepingBlock(text, exportBlock, *imagePart, *file.ExportBlock)) {
             const int root = imagePart->GetRoot();
             if (imagePart->GetName(root) == "image" && !imagePart->IsAttributeChild(root)) {
                 file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
-                if (file.Export.IsEmpty()) {
-                    KeepSpareDescription(file.Export);
+                if (file.Export().IsEmpty()) {
+                    KeepSpareDescription(file.ExportBlock);
                 }
                 ClassifyFile(file);
                 return;
             }
             // Read again as nodes below (the damaged description's steps).
             imagePart->Reset();
-            file.Export.Reset();
+            file.ExportBlock->Reset();
         }
         // The nodes are made only for a description read as nodes: one read
         // flat has its image node made above.
@@ -783,15 +805,15 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             file.Xml = parsed ? std::move(dicomXml) : tXmlTreeNodePtr(new CXmlTreeNode());
         } else {
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
-            parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, file.Export)
+            parsed = flat ? ParseXmlKeepingBlock(*file.Xml, text, false, exportBlock, *file.ExportBlock)
                           : file.Xml->ParseXml(text, false);
         }
-        if (flat && file.Export.IsEmpty()) {
+        if (flat && file.Export().IsEmpty()) {
             // No description kept flat: the room goes back at once.
-            KeepSpareDescription(file.Export);
+            KeepSpareDescription(file.ExportBlock);
         }
         if (!parsed || file.Xml->GetName() != "image") {
-            file.Export.Clear();
+            file.ExportBlock.reset();
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
             // dates; an empty description is an older file without one.
@@ -806,7 +828,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
         }
     } catch (...) {
         file.Xml.Reset();
-        file.Export.Clear();
+        file.ExportBlock.reset();
         file.Valid = false;
     }
 }
@@ -1030,8 +1052,8 @@ public:
         bin.Series.push_back(std::move(series));
     }
 
-    // The same for a placed file's flat export description (left empty).
-    void Discard(CXmlFlatBlock& block, std::size_t fileIndex)
+    // The same for a placed file's flat export description (left null).
+    void Discard(TRQLiteExportPtr& block, std::size_t fileIndex)
     {
         const std::size_t run = fileIndex / kRun;
         const unsigned reader = run < RunCount ? RunReader[run] : 0;
@@ -1041,8 +1063,7 @@ public:
         }
         TBin& bin = Bins[reader];
         std::lock_guard<std::mutex> guard(bin.Lock);
-        bin.Blocks.emplace_back();
-        std::swap(bin.Blocks.back(), block);
+        bin.Blocks.push_back(std::move(block));
     }
 
 private:
@@ -1113,7 +1134,7 @@ private:
         // The lists keep their room for the next swap; the descriptions'
         // room is kept for the next files the reader reads.
         bin.Spare.clear();
-        for (CXmlFlatBlock& block : bin.SpareBlocks) {
+        for (TRQLiteExportPtr& block : bin.SpareBlocks) {
             KeepSpareDescription(block);
         }
         bin.SpareBlocks.clear();
@@ -1213,8 +1234,8 @@ private:
         std::mutex Lock;
         std::vector<tXmlTreeNodePtr> Nodes;
         std::vector<tXmlTreeNodePtr> Spare;
-        std::vector<CXmlFlatBlock> Blocks;
-        std::vector<CXmlFlatBlock> SpareBlocks;
+        std::vector<TRQLiteExportPtr> Blocks;
+        std::vector<TRQLiteExportPtr> SpareBlocks;
         std::vector<std::string> Texts;
         std::vector<std::string> SpareTexts;
         std::vector<TRQLitePreparedSeriesPtr> Series;
@@ -1232,7 +1253,7 @@ namespace {
 void ReleaseReadParts(TRQLiteDBFile& file)
 {
     file.Xml.Reset();
-    file.Export.Clear();
+    file.ExportBlock.reset();
     file.PreparedSeries.reset();
     file.PreparedDicom.reset();
     std::string().swap(file.PreparedImage.Data);
@@ -1348,7 +1369,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
             },
             threads > 1, Terminated);
         std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
-        std::function<void(CXmlFlatBlock&, std::size_t)> discardDescription;
+        std::function<void(TRQLiteExportPtr&, std::size_t)> discardDescription;
         std::function<void(std::string&, std::size_t)> discardText;
         std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> discardSeries;
         if (reader.HasHelpers()) {
@@ -1357,7 +1378,7 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
             };
             discardText = [&reader](std::string& text, std::size_t fileIndex) { reader.Discard(text, fileIndex); };
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
-            discardDescription = [&reader](CXmlFlatBlock& block, std::size_t fileIndex) {
+            discardDescription = [&reader](TRQLiteExportPtr& block, std::size_t fileIndex) {
                 reader.Discard(block, fileIndex);
             };
         }

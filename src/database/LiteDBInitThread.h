@@ -53,34 +53,39 @@ struct TRQLitePreparedSeries {
     std::string Date;
 };
 
-// Owns a file's prepared series; a copy of the file (the tests keep the list
-// of a scan) copies it.
-class TRQLitePreparedSeriesPtr : public std::unique_ptr<TRQLitePreparedSeries> {
+// Owns a part of a file held apart from it (made while the file is read and
+// freed once it is placed, so that the list of a large folder holds a pointer
+// per file for it); a copy of the file (the tests keep the list of a scan)
+// copies it.
+template <class T>
+class TRQLiteFilePart : public std::unique_ptr<T> {
 public:
-    TRQLitePreparedSeriesPtr() = default;
-    TRQLitePreparedSeriesPtr(TRQLitePreparedSeriesPtr&&) noexcept = default;
-    TRQLitePreparedSeriesPtr& operator=(TRQLitePreparedSeriesPtr&&) noexcept = default;
-    TRQLitePreparedSeriesPtr(const TRQLitePreparedSeriesPtr& other)
-        : std::unique_ptr<TRQLitePreparedSeries>(other ? std::make_unique<TRQLitePreparedSeries>(*other) : nullptr)
-    {
-    }
-    TRQLitePreparedSeriesPtr& operator=(const TRQLitePreparedSeriesPtr& other)
+    TRQLiteFilePart() = default;
+    TRQLiteFilePart(TRQLiteFilePart&&) noexcept = default;
+    TRQLiteFilePart& operator=(TRQLiteFilePart&&) noexcept = default;
+    TRQLiteFilePart(const TRQLiteFilePart& other) : std::unique_ptr<T>(other ? std::make_unique<T>(*other) : nullptr) {}
+    TRQLiteFilePart& operator=(const TRQLiteFilePart& other)
     {
         if (this != &other) {
-            reset(other ? new TRQLitePreparedSeries(*other) : nullptr);
+            this->reset(other ? new T(*other) : nullptr);
         }
         return *this;
     }
-    TRQLitePreparedSeriesPtr& operator=(std::unique_ptr<TRQLitePreparedSeries> made) noexcept
+    TRQLiteFilePart& operator=(std::unique_ptr<T> made) noexcept
     {
-        std::unique_ptr<TRQLitePreparedSeries>::operator=(std::move(made));
+        std::unique_ptr<T>::operator=(std::move(made));
         return *this;
     }
 };
+using TRQLitePreparedSeriesPtr = TRQLiteFilePart<TRQLitePreparedSeries>;
+using TRQLiteExportPtr = TRQLiteFilePart<CXmlFlatBlock>;
 
 // One listed file of a scan.
 struct TRQLiteDBFile {
-    std::string Path;  // folder, ending with "/"
+    // The folder, ending with "/", shared by the files listed in it (a large
+    // folder lists hundreds of thousands of files, whose list the scan holds
+    // until the tree is built); null for none.
+    std::shared_ptr<const std::string> Folder;
     std::string Name;
     signed char Format = 0;
     bool Valid = true;
@@ -106,8 +111,9 @@ struct TRQLiteDBFile {
     // The export description ("exported_images") when the scan reads it flat:
     // Xml then holds the image's own part alone. The description is only
     // read (its series block, patient and study are copied into records), and
-    // the image record never holds it.
-    CXmlFlatBlock Export;
+    // the image record never holds it. Null when there is none (an empty
+    // block stands for none too); Export() reads it.
+    TRQLiteExportPtr ExportBlock;
     // Why the file could not be read, or could be read only in part (its
     // image description); empty when it was read whole.
     std::string Problem;
@@ -145,7 +151,16 @@ struct TRQLiteDBFile {
     // the data set layers taken out of its XML.
     std::shared_ptr<TRQLiteDicomPrepared> PreparedDicom;
 
+    // The folder's path (empty when there is none).
+    const std::string& GetPath() const { return Folder ? *Folder : NoPath(); }
+    void SetPath(std::string path) { Folder = std::make_shared<const std::string>(std::move(path)); }
     std::string GetFileName() const;
+    // The flat export description, empty when there is none.
+    const CXmlFlatBlock& Export() const { return ExportBlock ? *ExportBlock : NoExport(); }
+
+private:
+    static const std::string& NoPath();
+    static const CXmlFlatBlock& NoExport();
 };
 using TRQLiteDBFileVector = std::vector<TRQLiteDBFile>;
 
@@ -313,8 +328,8 @@ public:
                    const std::function<void(std::size_t)>& taken,
                    const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard =
                        std::function<void(tXmlTreeNodePtr&, std::size_t)>(),
-                   const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription =
-                       std::function<void(CXmlFlatBlock&, std::size_t)>(),
+                   const std::function<void(TRQLiteExportPtr&, std::size_t)>& discardDescription =
+                       std::function<void(TRQLiteExportPtr&, std::size_t)>(),
                    const std::function<void(std::string&, std::size_t)>& discardText =
                        std::function<void(std::string&, std::size_t)>(),
                    const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries =

@@ -236,8 +236,8 @@ void TRQLiteExportElement::RemoveChild(TRQLiteDBFile& file, const TRQLiteExportE
 {
     if (child.Block) {
         // The file's own description, reached through a const lookup.
-        if (child.Block == &file.Export) {
-            file.Export.Take(child.Element);
+        if (file.ExportBlock && child.Block == file.ExportBlock.get()) {
+            file.ExportBlock->Take(child.Element);
         }
     } else if (Node.Get() && child.Node.Get()) {
         Node->RemoveNode(child.Node);
@@ -247,22 +247,22 @@ void TRQLiteExportElement::RemoveChild(TRQLiteDBFile& file, const TRQLiteExportE
 TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_view path)
 {
     // A placed file has no XML left, and no description.
-    if (!file.Export.IsEmpty() && file.Xml.Get()) {
+    if (!file.Export().IsEmpty() && file.Xml.Get()) {
         if (file.ExportPlaces.Known) {
             // Noted on the read thread.
             const TRQLiteDBFile::TExportPlaces& places = file.ExportPlaces;
             if (path == "current_series") {
-                return TRQLiteExportElement(file.Export, places.CurrentSeries);
+                return TRQLiteExportElement(file.Export(), places.CurrentSeries);
             }
             if (path == "current_series/patient") {
-                return TRQLiteExportElement(file.Export, places.Patient);
+                return TRQLiteExportElement(file.Export(), places.Patient);
             }
             if (path == "current_series/study") {
-                return TRQLiteExportElement(file.Export, places.Study);
+                return TRQLiteExportElement(file.Export(), places.Study);
             }
         }
-        const int root = file.Export.GetRoot();
-        return TRQLiteExportElement(file.Export, path.empty() ? root : file.Export.FindPath(root, path));
+        const int root = file.Export().GetRoot();
+        return TRQLiteExportElement(file.Export(), path.empty() ? root : file.Export().FindPath(root, path));
     }
     return TRQLiteExportElement(
         GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + std::string(path)));
@@ -271,11 +271,11 @@ TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_vie
 void NoteExportPlaces(TRQLiteDBFile& file)
 {
     file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
-    if (file.Export.IsEmpty() || !file.Xml.Get()) {
+    if (file.Export().IsEmpty() || !file.Xml.Get()) {
         return;
     }
     // The lookups GetExportElement and TRQLiteExportElement::GetChild make.
-    const CXmlFlatBlock& flat = file.Export;
+    const CXmlFlatBlock& flat = file.Export();
     TRQLiteDBFile::TExportPlaces places;
     places.CurrentSeries = flat.FindChild(flat.GetRoot(), "current_series", false);
     places.Patient = flat.FindChild(places.CurrentSeries, "patient", false);
@@ -294,14 +294,14 @@ void NoteExportPlaces(TRQLiteDBFile& file)
 TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file)
 {
     // What is noted holds only for the description it was noted in.
-    return file.ExportPlaces.Known && !file.Export.IsEmpty() && file.Xml.Get() ? file.ExportPlaces
+    return file.ExportPlaces.Known && !file.Export().IsEmpty() && file.Xml.Get() ? file.ExportPlaces
                                                                                : TRQLiteDBFile::TExportPlaces();
 }
 
 TRQExportType GetFileExportType(const TRQLiteDBFile& file)
 {
     TRQExportType type = rqetNone;
-    if (file.Export.IsEmpty()) {
+    if (file.Export().IsEmpty()) {
         GetExportType(file.Xml, type);
         return type;
     }
@@ -376,15 +376,15 @@ std::string GetExportSliceScoutFile(const TRQLiteExportElement& current)
 
 void ExpandExportBlock(TRQLiteDBFile& file)
 {
-    if (file.Export.IsEmpty() || !file.Xml.Get()) {
+    if (file.Export().IsEmpty() || !file.Xml.Get()) {
         return;
     }
-    tXmlTreeNodePtr block = file.Export.Materialize(file.Export.GetRoot());
+    tXmlTreeNodePtr block = file.Export().Materialize(file.Export().GetRoot());
     file.Xml->EnsureChildList();
     tXmlTreeNodeList& children = *file.Xml->GetChildren();
-    const std::size_t pos = std::min(file.Export.GetPosition(), children.size());
+    const std::size_t pos = std::min(file.Export().GetPosition(), children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), std::move(block));
-    file.Export.Clear();
+    file.ExportBlock.reset();
     // The XML holds an export block again: the text made ahead is not the
     // image's (placing frees it once it finds the block).
     file.HasPreparedText = false;
@@ -487,9 +487,10 @@ TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::func
     const std::string* folder = nullptr;
     std::uint64_t folderState = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const TFileNameParts key(files[i].Path, files[i].Name);
-        if (!folder || *folder != files[i].Path) {
-            folder = &files[i].Path;
+        const std::string& path = files[i].GetPath();
+        const TFileNameParts key(path, files[i].Name);
+        if (!folder || (folder != &path && *folder != path)) {
+            folder = &path;
             folderState = key.HashFolder();
         }
         const std::uint64_t hash = key.HashName(folderState);
@@ -502,7 +503,7 @@ TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::func
                 break;
             }
             const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
-            if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name))) {
+            if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.GetPath(), first.Name))) {
                 Next[static_cast<std::size_t>(slot.Last)] = static_cast<int>(i);
                 slot.Last = static_cast<int>(i);
                 break;
@@ -537,7 +538,7 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
     // The file after the one found last, when it is the first of this key:
     // found without the table.
     if (const std::size_t next = static_cast<std::size_t>(LastFound + 1);
-        next < files.size() && FirstOfKey[next] && key.SameNoCase(TFileNameParts(files[next].Path, files[next].Name))) {
+        next < files.size() && FirstOfKey[next] && key.SameNoCase(TFileNameParts(files[next].GetPath(), files[next].Name))) {
         return firstUnplaced(static_cast<int>(next));
     }
     // An export's files are looked for in its own folder, one after another.
@@ -554,7 +555,7 @@ int TRQLiteFileLookup::Find(const TRQLiteDBFileVector& files, const std::string&
             return -1;
         }
         const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
-        if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name))) {
+        if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.GetPath(), first.Name))) {
             return firstUnplaced(slot.First);
         }
     }
@@ -573,7 +574,7 @@ bool TRQLiteFileLookup::Lists(const TRQLiteDBFileVector& files, const std::strin
         if (slot.First < 0)
             return false;
         const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
-        if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.Path, first.Name)))
+        if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.GetPath(), first.Name)))
             return true;
     }
 }
@@ -785,7 +786,7 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
                              const std::string& studyGuid, TRQLitePackedSeries& series)
 {
-    const CXmlFlatBlock& flat = file.Export;
+    const CXmlFlatBlock& flat = file.Export();
     // The block ReadScanSeries reads: the first series block of the entry,
     // in a description kept flat.
     if (IsDicomFile(file) || flat.IsEmpty() || !file.Xml.Get() || block == CXmlFlatBlock::kNone ||
@@ -872,7 +873,7 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     CXmlTreeNode::PackPlainNodeHeader(out, "temp_data", std::string_view(), true, false, true, 1);
     CXmlTreeNode::PackPlainNodeHeader(out, "closing_accepted", "1", true, false, false, 0);
     // Taken out of the description as the record takes its block.
-    file.Export.Take(block);
+    file.ExportBlock->Take(block);
     return true;
 }
 

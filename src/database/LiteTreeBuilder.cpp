@@ -43,7 +43,7 @@ public:
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                  const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
-                 const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
+                 const std::function<void(TRQLiteExportPtr&, std::size_t)>& discardDescription,
                  const std::function<void(std::string&, std::size_t)>& discardText,
                  const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
         : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
@@ -85,9 +85,9 @@ public:
             for (std::size_t placed : Placed) {
                 if (DiscardDescription) {
                     // Freed by the thread that read it.
-                    DiscardDescription(Files[placed].Export, placed);
+                    DiscardDescription(Files[placed].ExportBlock, placed);
                 }
-                Files[placed].Export.Clear();
+                Files[placed].ExportBlock.reset();
             }
             Placed.clear();
         }
@@ -182,7 +182,7 @@ private:
         file.Xml.Reset();
         // A flat description is freed once the export has been placed: the
         // placing still reads the file's own series from it.
-        if (!file.Export.IsEmpty()) {
+        if (!file.Export().IsEmpty()) {
             Placed.push_back(static_cast<std::size_t>(&file - Files.data()));
         }
         file.Prepared = false;
@@ -259,14 +259,15 @@ private:
         // the read thread from the same XML is taken as it is: the read
         // thread made it to its size (PrepareFile), and copying it here only
         // read another processor's bytes into this thread's heap.
-        if (!file.Path.empty()) {
-            const bool slash = file.Path.back() == '/';
-            if (!LastFolder || LastFolder->size() != file.Path.size() + (slash ? 0 : 1) ||
-                LastFolder->compare(0, file.Path.size(), file.Path) != 0) {
-                LastFolder = std::make_shared<const std::string>(slash ? file.Path : file.Path + "/");
+        const std::string& path = file.GetPath();
+        if (!path.empty() && LastFolder != file.Folder) {
+            const bool slash = path.back() == '/';
+            if (!LastFolder || LastFolder->size() != path.size() + (slash ? 0 : 1) ||
+                LastFolder->compare(0, path.size(), path) != 0) {
+                LastFolder = slash ? file.Folder : std::make_shared<const std::string>(path + "/");
             }
         }
-        series->AddImage(file.Path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name, file.Format,
+        series->AddImage(path.empty() ? std::shared_ptr<const std::string>() : LastFolder, file.Name, file.Format,
                          copy, node, preparedImage ? &file.PreparedImage : nullptr);
         if (node) {
             node->SetListedStamp(file.ListedSize, file.ListedModifiedNs);
@@ -297,7 +298,7 @@ private:
         if (scout.empty()) {
             return;
         }
-        const std::string path = SafeJoinPath(File(index).Path, scout);
+        const std::string path = SafeJoinPath(File(index).GetPath(), scout);
         if (path.empty()) {
             return;  // a name with separators or ".." opens nothing
         }
@@ -393,7 +394,8 @@ private:
             const int block = ahead->Block;
             const TRQImageType modality = file.PreparedImageModality;
             DropPreparedSeries(file, index);
-            file.Export.Restore(block);
+            if (file.ExportBlock)
+                file.ExportBlock->Restore(block);
             ReadSeries(file, study->GetGuid(), modality, series);
         } else {
             ReadSeries(file, study->GetGuid(), series);
@@ -509,7 +511,7 @@ private:
     {
         // The full-mouth series is read from the XML itself.
         ExpandExportBlock(File(index));
-        const std::string& folder = File(index).Path;
+        const std::string& folder = File(index).GetPath();
         std::vector<TRQLiteFMSImageInfo> infos;
         for (const TRQLiteExportElement& entry : Entries(index)) {
             const std::vector<std::string> files = GetExportEntryFiles(entry, true);
@@ -604,7 +606,7 @@ private:
     template <class TInfo, class TNames>
     std::vector<TInfo> SeriesEntries(int index, TNames namesOf)
     {
-        const std::string& folder = File(index).Path;
+        const std::string& folder = File(index).GetPath();
         const std::vector<TRQLiteExportElement> entries = Entries(index);
         std::vector<TInfo> infos;
         infos.reserve(entries.size());
@@ -770,7 +772,7 @@ private:
         if (fileIndex < 0) {
             return;
         }
-        const std::string& folder = File(fileIndex).Path;
+        const std::string& folder = File(fileIndex).GetPath();
         const TRQLiteExportElement current = GetExportElement(File(fileIndex), "current_series");
         // Which children the entry holds, as far as the read thread noted
         // them (taken now: placing the file below takes its XML).
@@ -832,7 +834,7 @@ private:
                 current = GetExportElement(File(fileIndex), "current_series");
                 holds = ExportPlacesOf(File(fileIndex));
                 const std::string thumb =
-                    current.IsValid() && holds.ThumbFile ? ThumbPath(File(fileIndex).Path, current) : std::string();
+                    current.IsValid() && holds.ThumbFile ? ThumbPath(File(fileIndex).GetPath(), current) : std::string();
                 TRQLiteDBSeries* made = SeriesOf(study, fileIndex, thumb);
                 if (made) {
                     info.Series = made;
@@ -857,7 +859,7 @@ private:
     std::function<bool(std::size_t)> Ready;
     std::function<void(std::size_t)> Taken;
     std::function<void(tXmlTreeNodePtr&, std::size_t)> Discard;
-    std::function<void(CXmlFlatBlock&, std::size_t)> DiscardDescription;
+    std::function<void(TRQLiteExportPtr&, std::size_t)> DiscardDescription;
     std::function<void(std::string&, std::size_t)> DiscardText;
     std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> DiscardSeries;
     // Files placed in the current step whose flat description is still to free.
@@ -975,9 +977,9 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             PrepareLiteImagePart(file.Xml, file.Name);
         }
         // The block of the flat description the record is made from.
-        const int seriesBlock = file.Export.IsEmpty()
+        const int seriesBlock = file.Export().IsEmpty()
                                     ? CXmlFlatBlock::kNone
-                                    : file.Export.FindPath(file.Export.GetRoot(), "current_series/image_series");
+                                    : file.Export().FindPath(file.Export().GetRoot(), "current_series/image_series");
         // The series XML is packed as placing writes the study to it, when
         // the export names the study (placing checks that the study it finds
         // has that identity, and else writes it itself). A block of the plain
@@ -1067,7 +1069,7 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
             makeNodes();
         } catch (...) {
             file.Xml.Reset();
-            file.Export.Clear();
+            file.ExportBlock.reset();
             file.Valid = false;
         }
         file.Prepared = false;
@@ -1085,7 +1087,7 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files)
 void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                                     const std::function<void(std::size_t)>& taken,
                                     const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
-                                    const std::function<void(CXmlFlatBlock&, std::size_t)>& discardDescription,
+                                    const std::function<void(TRQLiteExportPtr&, std::size_t)>& discardDescription,
                                     const std::function<void(std::string&, std::size_t)>& discardText,
                                     const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
 {

@@ -326,7 +326,8 @@ void TRQFileManager::BuildImportPatientList(const std::vector<std::string>& file
         }
         TRQLiteDBFile record;
         const std::size_t slash = file.find_last_of('/');
-        record.Path = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+        if (slash != std::string::npos)
+            record.SetPath(file.substr(0, slash + 1));
         record.Name = slash == std::string::npos ? file : file.substr(slash + 1);
         record.Xml = image->info;
         record.Format = utils.HasImageDicomData(image->info) ? kLiteFormatDicom : 0;

@@ -15,7 +15,7 @@ namespace {
 TRQLiteDBFile LookupFile(const std::string& path, const std::string& name, bool valid = true, bool used = false)
 {
     TRQLiteDBFile file;
-    file.Path = path;
+    file.SetPath(path);
     file.Name = name;
     file.Valid = valid;
     file.Used = used;
@@ -221,8 +221,8 @@ TEST(FolderScanFileLookup, LookupsInListOrderGiveWhatWalkingThemGives)
                 c = static_cast<char>(c - 'a' + 'A');
             }
         }
-        const int expected = FindByWalking(files, files[i].Path, name);
-        ASSERT_EQ(lookup.Find(files, files[i].Path, name), expected) << i << " " << name;
+        const int expected = FindByWalking(files, files[i].GetPath(), name);
+        ASSERT_EQ(lookup.Find(files, files[i].GetPath(), name), expected) << i << " " << name;
         if (expected >= 0) {
             files[static_cast<std::size_t>(expected)].Used = true;
             ++found;

@@ -51,14 +51,15 @@ std::string ImageXmlWithPatient(const char* patientBlock)
 TRQLiteDBFile FileWithPatient(const char* patientBlock, bool flat)
 {
     TRQLiteDBFile file;
-    file.Path = "/folder/";
+    file.SetPath("/folder/");
     file.Name = "a.d32";
     file.Format = 1;
     file.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
     const std::string text = ImageXmlWithPatient(patientBlock);
     if (flat) {
-        EXPECT_TRUE(ParseXmlKeepingBlock(*file.Xml, text, false, "exported_images", file.Export));
-        EXPECT_FALSE(file.Export.IsEmpty());
+        file.ExportBlock = std::make_unique<CXmlFlatBlock>();
+        EXPECT_TRUE(ParseXmlKeepingBlock(*file.Xml, text, false, "exported_images", *file.ExportBlock));
+        EXPECT_FALSE(file.Export().IsEmpty());
     } else {
         EXPECT_TRUE(file.Xml->ParseXml(text, false));
     }

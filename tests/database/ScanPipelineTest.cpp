@@ -398,7 +398,7 @@ TEST(FolderScanPipeline, ReadPartsOfTheFilesAreFreedOnceBuilt)
             SCOPED_TRACE(file.GetFileName());
             EXPECT_FALSE(file.Name.empty());
             EXPECT_EQ(file.Xml.Get(), nullptr);
-            EXPECT_TRUE(file.Export.IsEmpty());
+            EXPECT_TRUE(file.Export().IsEmpty());
             // The series made ahead (its XML node, packed text, study and
             // identity) goes whole.
             EXPECT_EQ(file.PreparedSeries, nullptr);
@@ -755,13 +755,13 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
 
         TRQLiteDBInitThread thread;
         TRQLiteDBFile file;
-        file.Path = dir.Path() + "/";
+        file.SetPath(dir.Path() + "/");
         file.Name = "a.d32";
         file.Format = LiteFormatOfExtension(".d32");
         thread.ReadFileInfo(file, true, true);
         ASSERT_TRUE(file.Valid);
-        EXPECT_EQ(!file.Export.IsEmpty(), c.flat);
-        if (!file.Export.IsEmpty()) {
+        EXPECT_EQ(!file.Export().IsEmpty(), c.flat);
+        if (!file.Export().IsEmpty()) {
             EXPECT_FALSE(file.Xml->GetChild("exported_images").Get());
         }
 
@@ -772,9 +772,9 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
         thread.ReadFileInfo(file, false, true, &imagePart);
         thread.PrepareFile(file, &imagePart);
         const TRQLiteDBFile::TExportPlaces places = ExportPlacesOf(file);
-        EXPECT_EQ(places.Known, !file.Export.IsEmpty());
+        EXPECT_EQ(places.Known, !file.Export().IsEmpty());
         if (places.Known) {
-            const CXmlFlatBlock& flat = file.Export;
+            const CXmlFlatBlock& flat = file.Export();
             const int entry = flat.FindPath(flat.GetRoot(), "current_series");
             EXPECT_EQ(places.CurrentSeries, entry);
             EXPECT_EQ(places.Patient, flat.FindPath(flat.GetRoot(), "current_series/patient"));
@@ -880,8 +880,8 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
     };
     auto description = [](const TRQLiteDBFile& file) {
         return DumpPipelineXml(file.Xml) +
-               (file.Export.IsEmpty() ? std::string("(not flat)\n")
-                                      : DumpPipelineXml(file.Export.Materialize(file.Export.GetRoot())));
+               (file.Export().IsEmpty() ? std::string("(not flat)\n")
+                                      : DumpPipelineXml(file.Export().Materialize(file.Export().GetRoot())));
     };
     // The formats a scan lists by, as its listing sets them up.
     EnsureLiteScanFormats();
@@ -892,7 +892,7 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
         WriteD32WithXmlText(dir.Path() + "/a.d32", c.xml);
         TRQLiteDBInitThread thread;
         auto read = [&](TRQLiteDBFile& file) {
-            file.Path = dir.Path() + "/";
+            file.SetPath(dir.Path() + "/");
             file.Name = "a.d32";
             file.Format = LiteFormatOfExtension(".d32");
             thread.ReadFileInfo(file, true, true);
@@ -903,9 +903,9 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
         read(recordFile);
         read(untouched);
         const TRQImageType imageModality = GetImageModality(packedFile.Xml);
-        const int block = packedFile.Export.IsEmpty()
+        const int block = packedFile.Export().IsEmpty()
                               ? CXmlFlatBlock::kNone
-                              : packedFile.Export.FindPath(packedFile.Export.GetRoot(), "current_series/image_series");
+                              : packedFile.Export().FindPath(packedFile.Export().GetRoot(), "current_series/image_series");
         TRQLitePackedSeries packed;
         const bool madeDirectly = PackSeriesWithoutRecord(packedFile, block, imageModality, studyGuid, packed);
         EXPECT_EQ(madeDirectly, c.direct);
@@ -922,7 +922,7 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
         EXPECT_EQ(masked(fromDescription), masked(fromRecord));
         EXPECT_EQ(fromDescription->GetAttributeChildValue("guid"), packed.Guid.GetString());
         EXPECT_EQ(fromRecord->GetAttributeChildValue("guid"), series->GetGuid().GetString());
-        if (IsParsableGuidText(untouched.Export.GetAttributeChildValue(block, "guid"))) {
+        if (IsParsableGuidText(untouched.Export().GetAttributeChildValue(block, "guid"))) {
             EXPECT_EQ(packed.Guid.GetString(), series->GetGuid().GetString());
         }
         EXPECT_EQ(packed.Modality, GetSeriesModality(info));
@@ -1430,7 +1430,7 @@ std::string DumpPreparedFile(const std::string& folder, const std::string& name,
     CLiteFolderHandle handle;
     CXmlFlatBlock imagePart;
     TRQLiteDBFile file;
-    file.Path = folder + "/";
+    file.SetPath(folder + "/");
     file.Name = name;
     thread.ReadFileInfo(file, false, true, &imagePart, &handle, forPreparing);
     thread.PrepareFile(file, &imagePart);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "ScanHelpers.h"
 #include "database/ExportedImages.h"
@@ -382,17 +383,27 @@ TEST(FolderScan, LargeFolderGivesTheSameFilesOnSeveralThreads)
         SCOPED_TRACE(file.Name);
         const auto found = made.find(file.Name);
         ASSERT_NE(found, made.end());
-        EXPECT_EQ(file.Path, found->second.Folder);
+        EXPECT_EQ(file.GetPath(), found->second.Folder);
         EXPECT_EQ(file.Format, found->second.Format);
         EXPECT_EQ(file.ListedSize, found->second.Size);
         EXPECT_GT(file.ListedModifiedNs, 0);
     }
+    // The files of a folder share a text of it instead of a copy each (the
+    // list of a large folder is held for the whole scan).
+    auto folderTexts = [](const TRQLiteDBFileVector& files) {
+        std::set<const std::string*> texts;
+        for (const TRQLiteDBFile& file : files)
+            texts.insert(file.Folder.get());
+        return texts.size();
+    };
+    EXPECT_LE(folderTexts(one), one.size() / 100);
+    EXPECT_LE(folderTexts(list(4)), one.size() / 100);
     for (unsigned threads : {2u, 4u, 16u}) {
         SCOPED_TRACE(threads);
         const TRQLiteDBFileVector many = list(threads);
         ASSERT_EQ(many.size(), one.size());
         for (std::size_t i = 0; i < one.size(); ++i) {
-            EXPECT_EQ(many[i].Path, one[i].Path);
+            EXPECT_EQ(many[i].GetPath(), one[i].GetPath());
             EXPECT_EQ(many[i].Name, one[i].Name);
             EXPECT_EQ(many[i].Format, one[i].Format);
             EXPECT_EQ(many[i].ListedSize, one[i].ListedSize);
