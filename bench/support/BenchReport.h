@@ -38,11 +38,6 @@
 
 namespace qlbench {
 
-// benchmark::Initialize with five repetitions (or the program's own count)
-// added when the command line names no repetition count of its own, and the runs of all benchmarks
-// interleaved in random order unless the command line says otherwise, so
-// that a change in the machine's load during the run weighs on every side
-// alike.
 // Runs work on `threads` threads at once, the calling thread among them.
 template <class Work>
 void RunOnThreads(unsigned threads, const Work& work)
@@ -55,6 +50,11 @@ void RunOnThreads(unsigned threads, const Work& work)
         t.join();
 }
 
+// benchmark::Initialize with five repetitions (or the program's own count)
+// added when the command line names no repetition count of its own, and the
+// runs of all benchmarks interleaved in random order unless the command line
+// says otherwise, so that a change in the machine's load during the run
+// weighs on every side alike.
 inline void Initialize(int* argc, char** argv, int repetitions = 5)
 {
     // Both sides run under the allocator settings of the program's process.
