@@ -394,8 +394,9 @@ private:
             const int block = ahead->Block;
             const TRQImageType modality = file.PreparedImageModality;
             DropPreparedSeries(file, index);
-            if (file.ExportBlock)
+            if (file.ExportBlock) {
                 file.ExportBlock->Restore(block);
+            }
             ReadSeries(file, study->GetGuid(), modality, series);
         } else {
             ReadSeries(file, study->GetGuid(), series);
