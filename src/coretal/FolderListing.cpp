@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <thread>
 
 #include "coretal/CheckFileAccess.h"
@@ -141,8 +142,10 @@ void LookAtEntries(int folder, const std::vector<std::string>& names, std::vecto
     });
 }
 
+// `dropped`: the leading characters of every listed path that are left out
+// (those of the listed folder's ListingPrefix for a relative listing).
 void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursive, std::vector<TListedFile>& out,
-              std::vector<TFolderListingFailure>* failures, unsigned threads, bool stampRegular)
+              std::vector<TFolderListingFailure>* failures, unsigned threads, bool stampRegular, std::size_t dropped)
 {
     std::string native = platform::ToNativePath(folder);
     DIR* pDir = ::opendir(native.empty() ? "." : native.c_str());
@@ -151,9 +154,7 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
             failures->push_back({folder, errno});
         return;
     }
-    std::string prefix = folder.empty() ? std::string() : folder;
-    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
-        prefix += '/';
+    const std::string prefix = ListingPrefix(folder);
     // The names first, then every entry looked at (on several threads for a
     // large folder), then the entries taken in the order read.
     std::vector<std::string> names;
@@ -190,6 +191,14 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
         path.append(prefix).append(name);
         return path;
     };
+    // A listed file's path without the dropped characters.
+    const std::string_view listedPrefix = std::string_view(prefix).substr(std::min(dropped, prefix.size()));
+    auto listed = [&listedPrefix](const std::string& name) {
+        std::string path;
+        path.reserve(listedPrefix.size() + name.size());
+        path.append(listedPrefix).append(name);
+        return path;
+    };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         const TEntryLook& look = looks[i];
@@ -223,13 +232,21 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
     out.resize(first + kept.size());
     RunInBlocks(kept.size(), kBlock, UsefulThreads(kept.size(), threads), [&](std::size_t from, std::size_t end) {
         for (std::size_t k = from; k < end; ++k)
-            out[first + k] = {full(names[kept[k].Name]), kept[k].Size, kept[k].Modified};
+            out[first + k] = {listed(names[kept[k].Name]), kept[k].Size, kept[k].Modified};
     });
     ::closedir(pDir);
     for (const auto& sub : subFolders)
-        ListInto(sub, masks, true, out, failures, threads, stampRegular);
+        ListInto(sub, masks, true, out, failures, threads, stampRegular, dropped);
 }
 }  // namespace
+
+std::string ListingPrefix(const std::string& folder)
+{
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
+        prefix += '/';
+    return prefix;
+}
 
 bool MatchesFileMask(const std::string& name, const std::string& masks)
 {
@@ -255,19 +272,19 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::s
 
 std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
                                               std::vector<TFolderListingFailure>& failures, unsigned threads,
-                                              bool stampRegular)
+                                              bool stampRegular, bool relative)
 {
     std::vector<TListedFile> out;
-    ListInto(folder, CFileMasks(masks), bRecursive, out, &failures, std::max(threads, 1u), stampRegular);
-    // Every path begins with the folder's own path and a separator: the
+    const std::size_t prefix = ListingPrefix(folder).size();
+    ListInto(folder, CFileMasks(masks), bRecursive, out, &failures, std::max(threads, 1u), stampRegular,
+             relative ? prefix : 0);
+    // Every full path begins with the folder's own path and a separator: the
     // order is that of the rest of the paths, without letter case, paths
     // alike without it in the order of their own texts. Each path is keyed
     // by its first eight folded bytes (big-endian, so that the keys order as
     // the texts do; a shorter text is padded with nulls, which no path
     // holds): the keys order most paths alone, the rest by their texts.
-    std::size_t shared = folder.size();
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-        ++shared;
+    const std::size_t shared = relative ? 0 : prefix;
     struct TKeyed {
         std::uint64_t Key;
         std::size_t Index;

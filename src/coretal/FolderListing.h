@@ -42,9 +42,16 @@ struct TListedFile {
 // reading tells to be a regular file is not looked at: its size is -1 and
 // its time 0, for a caller that takes them from the open file (a link, and
 // every entry of a file system that does not tell, still has its stamp).
+// With `relative`, every path leaves out the folder's ListingPrefix (a file
+// of the folder itself is listed by its name), in the same order: a large
+// folder's listing then makes no text of the folder's path for every file.
 std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const std::string& masks, bool bRecursive,
                                               std::vector<TFolderListingFailure>& failures, unsigned threads = 1,
-                                              bool stampRegular = true);
+                                              bool stampRegular = true, bool relative = false);
+
+// The text a listed path of the folder begins with: the folder's path and a
+// separator after it (nothing for an empty path, the current folder).
+std::string ListingPrefix(const std::string& folder);
 
 // What the file is now: its size and modification time as the listing gives
 // them; false (and the size -1) when it cannot be looked at.

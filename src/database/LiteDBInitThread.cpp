@@ -478,6 +478,7 @@ void TRQLiteDBInitThread::HandOver()
 bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
 {
     files.clear();
+    ListedKeyHashes.clear();
     EnsureLiteScanFormats();
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
     std::vector<TFolderListingFailure> failures;
@@ -485,9 +486,14 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     // a large folder's files (the listing takes fewer for a small one).
     // A regular file's size and time come with the read of the file (the
     // fstat of the open file), not from the listing.
+    // The paths come relative to the folder (mostly a file's name alone, a
+    // text without room of its own): the full paths of 200,000 files were
+    // as many texts made on the listing's threads and freed on this one
+    // alone, some 45 ms before the reading began.
     std::vector<TListedFile> paths = ListFolderFileStamps(Folder, masks, Recursive, failures,
                                                           GetReadThreadCount(std::numeric_limits<std::size_t>::max()),
-                                                          false);
+                                                          false, true);
+    const std::string prefix = ListingPrefix(Folder);
     Problems.clear();
     MissingExportFiles.clear();
     auto withoutSlash = [](std::string path) {
@@ -562,6 +568,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         keptCount += kept[block];
     }
     files.reserve(keptCount);
+    ListedKeyHashes.assign(keptCount, 0);
     // The entries are written right below: their pages are taken in one go,
     // on as many threads as will read the files.
     MakePagesPresent(files.data(), files.capacity() * sizeof(TRQLiteDBFile), GetReadThreadCount(count));
@@ -577,24 +584,34 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
             if (formats[i] == kLeftOut) {
                 continue;
             }
-            TListedFile& listed = paths[i];
-            std::string& path = listed.Path;
+            const TListedFile& listed = paths[i];
+            const std::string& path = listed.Path;
             const std::size_t slash = path.find_last_of('/');
+            const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
             TRQLiteDBFile& file = files[place++];
             file.Format = formats[i];
-            file.Name.assign(path, slash + 1, std::string::npos);
-            path.resize(slash + 1);
-            if (!folder || *folder != path) {
-                // The folder keeps the listed path's text.
-                folder = std::make_shared<const std::string>(std::move(path));
+            file.Name.assign(path, nameAt, std::string::npos);
+            // The folder: the listed one, and the sub-folder the path names.
+            const std::string_view below(path.data(), nameAt);
+            if (!folder || folder->size() != prefix.size() + below.size() ||
+                std::string_view(*folder).substr(prefix.size()) != below) {
+                std::string text;
+                text.reserve(prefix.size() + below.size());
+                text.append(prefix).append(below);
+                folder = std::make_shared<const std::string>(std::move(text));
             }
             file.Folder = folder;
             file.ListedSize = listed.Size;
             file.ListedModifiedNs = listed.ModifiedNs;
         }
+        // The file lookup's hashes while the entries are at hand (hashed
+        // later, on the scan thread alone, 200,000 cold entries took it
+        // 11-20 ms).
+        TRQLiteFileLookup::HashKeys(files, firstPlace[block], place, ListedKeyHashes.data());
     });
     if (Terminated) {
         files.clear();
+        ListedKeyHashes.clear();
         return false;
     }
     return !files.empty();

@@ -369,6 +369,10 @@ private:
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector Problems;
     std::vector<std::string> MissingExportFiles;
+    // The hashes of the listed files' keys for the file lookup of the tree's
+    // build (TRQLiteFileLookup::HashKeys), made by ListFiles while it writes
+    // the entries and taken by the next BuildTree of a list of their count.
+    std::vector<std::uint64_t> ListedKeyHashes;
     // Tells WaitFor when the scan thread has left the run (set after
     // Execute, which is the last that touches the object).
     struct TRunEnd {

@@ -473,7 +473,26 @@ struct TFileNameParts {
 
 }  // namespace
 
-TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::function<bool(std::size_t)> ready)
+void TRQLiteFileLookup::HashKeys(const TRQLiteDBFileVector& files, std::size_t first, std::size_t end,
+                                 std::uint64_t* hashes)
+{
+    // The files of a folder stand together in the list: the hash's state
+    // after their folder is worked out once for each run of them.
+    const std::string* folder = nullptr;
+    std::uint64_t folderState = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string& path = files[i].GetPath();
+        const TFileNameParts key(path, files[i].Name);
+        if (!folder || (folder != &path && *folder != path)) {
+            folder = &path;
+            folderState = key.HashFolder();
+        }
+        hashes[i] = key.HashName(folderState);
+    }
+}
+
+TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::function<bool(std::size_t)> ready,
+                                     std::vector<std::uint64_t> hashes)
     : Next(files.size(), -1), FirstOfKey(files.size(), false), Ready(std::move(ready))
 {
     std::size_t capacity = 16;
@@ -482,18 +501,20 @@ TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::func
     }
     Slots.resize(capacity);
     const std::size_t mask = capacity - 1;
-    // The files of a folder stand together in the list: the hash's state
-    // after their folder is worked out once for each run of them.
-    const std::string* folder = nullptr;
-    std::uint64_t folderState = 0;
+    if (hashes.size() != files.size()) {
+        hashes.resize(files.size());
+        HashKeys(files, 0, files.size(), hashes.data());
+    }
+    // The slots lie all over a table of megabytes for a large folder: the
+    // slot of a file some places ahead is fetched while the current one is
+    // filled (one after another, the misses took 40 ms for 200,000 files),
+    // and a file's texts are only read when its hash meets another's.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i].GetPath();
-        const TFileNameParts key(path, files[i].Name);
-        if (!folder || (folder != &path && *folder != path)) {
-            folder = &path;
-            folderState = key.HashFolder();
+        if (i + kAhead < files.size()) {
+            __builtin_prefetch(&Slots[static_cast<std::size_t>(hashes[i + kAhead]) & mask], 1);
         }
-        const std::uint64_t hash = key.HashName(folderState);
+        const std::uint64_t hash = hashes[i];
         for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
             TSlot& slot = Slots[at];
             if (slot.First < 0) {
@@ -503,7 +524,8 @@ TRQLiteFileLookup::TRQLiteFileLookup(const TRQLiteDBFileVector& files, std::func
                 break;
             }
             const TRQLiteDBFile& first = files[static_cast<std::size_t>(slot.First)];
-            if (slot.Hash == hash && key.SameNoCase(TFileNameParts(first.GetPath(), first.Name))) {
+            if (slot.Hash == hash && TFileNameParts(files[i].GetPath(), files[i].Name)
+                                         .SameNoCase(TFileNameParts(first.GetPath(), first.Name))) {
                 Next[static_cast<std::size_t>(slot.Last)] = static_cast<int>(i);
                 slot.Last = static_cast<int>(i);
                 break;

@@ -106,8 +106,15 @@ void ExpandExportBlock(TRQLiteDBFile& file);
 // read and answers false when the scan stops.
 class TRQLiteFileLookup {
 public:
+    // `hashes`, when it holds one for every file, are their keys' hashes as
+    // HashKeys gives them (made where the list is made, while its entries
+    // are at hand); the lookup works them out itself otherwise.
     explicit TRQLiteFileLookup(const TRQLiteDBFileVector& files,
-                               std::function<bool(std::size_t)> ready = std::function<bool(std::size_t)>());
+                               std::function<bool(std::size_t)> ready = std::function<bool(std::size_t)>(),
+                               std::vector<std::uint64_t> hashes = std::vector<std::uint64_t>());
+    // The hashes of the keys of the files from `first` to `end` into
+    // hashes[first] .. hashes[end - 1].
+    static void HashKeys(const TRQLiteDBFileVector& files, std::size_t first, std::size_t end, std::uint64_t* hashes);
     int Find(const TRQLiteDBFileVector& files, const std::string& folder, const std::string& name) const;
     // Whether the folder's listing holds a file of that name at all (letter
     // case aside), read or not, placed or not.

@@ -39,16 +39,18 @@ void DropPreparedSeriesPack(TRQLiteDBFile& file) { file.PreparedSeries.reset(); 
 class CTreeBuilder {
 public:
     // `ready` waits until a file has been read (false when the scan stops);
-    // `taken` hears of every file in list order as the builder comes to it.
+    // `taken` hears of every file in list order as the builder comes to it;
+    // `keyHashes` are the file lookup's hashes where they are known.
     CTreeBuilder(TRQLiteDBInitThread& thread, TRQLiteDBFileVector& files, const std::function<bool(std::size_t)>& ready,
                  const std::function<void(std::size_t)>& taken,
                  const std::function<void(tXmlTreeNodePtr&, std::size_t)>& discard,
                  const std::function<void(TRQLiteExportPtr&, std::size_t)>& discardDescription,
                  const std::function<void(std::string&, std::size_t)>& discardText,
-                 const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries)
-        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready), Ready(ready), Taken(taken),
-          Discard(discard), DiscardDescription(discardDescription), DiscardText(discardText),
-          DiscardSeries(discardSeries)
+                 const std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)>& discardSeries,
+                 std::vector<std::uint64_t> keyHashes)
+        : Thread(thread), Files(files), Root(*thread.GetRoot()), Lookup(files, ready, std::move(keyHashes)),
+          Ready(ready), Taken(taken), Discard(discard), DiscardDescription(discardDescription),
+          DiscardText(discardText), DiscardSeries(discardSeries)
     {
     }
 
@@ -1108,6 +1110,11 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText, discardSeries)
+    // The listing's hashes serve the list it made (a list of another count
+    // is hashed by the lookup itself).
+    std::vector<std::uint64_t> hashes;
+    hashes.swap(ListedKeyHashes);
+    CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText, discardSeries,
+                 std::move(hashes))
         .Run();
 }

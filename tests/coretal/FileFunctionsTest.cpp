@@ -454,6 +454,26 @@ TEST(FolderListingTest, LargeFolderListsTheSameOnSeveralThreads)
                 EXPECT_EQ(0, typed[i].ModifiedNs) << typed[i].Path;
             }
         }
+        // Relative to the folder (given with and without a separator after
+        // it): the same files in the same order, each path without the
+        // folder's, a sub-folder's files with the sub-folder's name before
+        // theirs.
+        for (const std::string& folder : {dir.Path(), dir.Path() + "/"}) {
+            std::vector<TFolderListingFailure> relativeFailures;
+            const std::vector<TListedFile> relative =
+                ListFolderFileStamps(folder, "*.jpg", recursive, relativeFailures, 4, true, true);
+            ASSERT_EQ(one.size(), relative.size());
+            EXPECT_TRUE(relativeFailures.empty());
+            EXPECT_EQ(dir.Path() + "/", ListingPrefix(folder));
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                ASSERT_EQ(one[i].Path, ListingPrefix(folder) + relative[i].Path) << i;
+                EXPECT_EQ(one[i].Size, relative[i].Size) << relative[i].Path;
+                EXPECT_EQ(one[i].ModifiedNs, relative[i].ModifiedNs) << relative[i].Path;
+            }
+            if (recursive) {
+                EXPECT_EQ("Sub/s0.jpg", relative[relative.size() - 700].Path);
+            }
+        }
         // A stamp is the file's own: "img1.jpg" and the link to it hold one
         // character.
         for (const TListedFile& file : one) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,20 @@ TEST(FolderScanFileLookup, FindsTheFirstReadableUnplacedFileOfTheFoldedName)
         {"/data/c/", "img1.d32", -1},
     };
     const TRQLiteDBFileVector files = LookupFolder();
-    const TRQLiteFileLookup lookup(files);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.folder) + " | " + c.name);
-        EXPECT_EQ(lookup.Find(files, c.folder, c.name), c.expected);
-        EXPECT_EQ(FindByWalking(files, c.folder, c.name), c.expected);
+    // The lookup hashing the keys itself; given their hashes as the listing
+    // makes them, block by block (a block starting amid a folder's files);
+    // and given hashes that are not one for every file, which it passes over.
+    std::vector<std::uint64_t> hashes(files.size());
+    TRQLiteFileLookup::HashKeys(files, 0, 6, hashes.data());
+    TRQLiteFileLookup::HashKeys(files, 6, files.size(), hashes.data());
+    const TRQLiteFileLookup lookups[] = {TRQLiteFileLookup(files), TRQLiteFileLookup(files, {}, hashes),
+                                         TRQLiteFileLookup(files, {}, std::vector<std::uint64_t>(3, 1))};
+    for (const TRQLiteFileLookup& lookup : lookups) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.folder) + " | " + c.name);
+            EXPECT_EQ(lookup.Find(files, c.folder, c.name), c.expected);
+            EXPECT_EQ(FindByWalking(files, c.folder, c.name), c.expected);
+        }
     }
 }
 
