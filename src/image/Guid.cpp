@@ -80,6 +80,18 @@ CGuid::CGuid(unsigned char kind)
     }
 }
 
+void CGuid::CText::Assign(std::string_view value)
+{
+    if (value.size() <= kInline) {
+        Long.reset();
+        std::memcpy(Inline, value.data(), value.size());
+        Size = static_cast<std::uint8_t>(value.size());
+    } else {
+        Long = std::make_unique<std::string>(value);
+        Size = 0;
+    }
+}
+
 CGuid::CGuid(const std::string& textForm) : bytesValid(false), text(textForm) {}
 
 CGuid::CGuid(const CGuid& other) : bytesValid(other.bytesValid), text(other.text)
@@ -101,14 +113,19 @@ CGuid::~CGuid() = default;
 
 std::string CGuid::GetString() const
 {
-    if (text.empty()) text = BytesToText(GetUuid());
-    return text;
+    return std::string(GetText());
+}
+
+std::string_view CGuid::GetText() const
+{
+    if (text.Empty()) text.Assign(BytesToText(GetUuid()));
+    return text.View();
 }
 
 tGuidBytes CGuid::GetUuid() const
 {
     if (bytesValid) return bytes;
-    if (!TextToBytes(text, bytes)) bytes = tGuidBytes{};
+    if (!TextToBytes(text.View(), bytes)) bytes = tGuidBytes{};
     return bytes;
 }
 
@@ -134,7 +151,7 @@ std::string CGuid::BytesToText(const tGuidBytes& b)
     return out;
 }
 
-bool CGuid::TextToBytes(const std::string& t, tGuidBytes& b)
+bool CGuid::TextToBytes(std::string_view t, tGuidBytes& b)
 {
     if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-') return false;
     const unsigned char* text = reinterpret_cast<const unsigned char*>(t.data());

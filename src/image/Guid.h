@@ -2,7 +2,9 @@
 // Record identity: a 128-bit identifier with a cached text form.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 // The 16-byte identifier: a 32-bit field, two 16-bit fields and 8 bytes.
 struct tGuidBytes {
@@ -28,6 +30,9 @@ public:
     // 36 characters, 8-4-4-4-12 hexadecimal digits; lower case for identifiers
     // made here, the original text for identifiers made from text.
     std::string GetString() const;
+    // The same text where the identifier holds it (valid while the
+    // identifier lives and is not assigned to).
+    std::string_view GetText() const;
     // The 16-byte form; a text that is no identifier gives all zero bytes.
     tGuidBytes GetUuid() const;
     // Equal when the 16-byte forms are equal (text letter case does not matter).
@@ -38,11 +43,36 @@ public:
 
     static std::string BytesToText(const tGuidBytes& bytes);
     // Parses the 36-character text form (digits in either case); false when invalid.
-    static bool TextToBytes(const std::string& text, tGuidBytes& bytes);
+    static bool TextToBytes(std::string_view text, tGuidBytes& bytes);
 
 private:
+    // The text form: an identity's 36 characters (or fewer) in place, so
+    // that making, copying and assigning an identifier takes no room of its
+    // own (a folder scan makes millions); a longer text, which is no
+    // identity, on the heap.
+    class CText {
+    public:
+        CText() = default;
+        explicit CText(std::string_view text) { Assign(text); }
+        CText(const CText& other) { Assign(other.View()); }
+        CText& operator=(const CText& other)
+        {
+            if (this != &other) Assign(other.View());
+            return *this;
+        }
+        void Assign(std::string_view text);
+        std::string_view View() const { return Long ? std::string_view(*Long) : std::string_view(Inline, Size); }
+        bool Empty() const { return !Long && Size == 0; }
+
+    private:
+        static constexpr std::size_t kInline = 36;
+        char Inline[kInline];
+        std::uint8_t Size = 0;
+        std::unique_ptr<std::string> Long;
+    };
+
     bool bytesValid = true;
-    mutable std::string text;
+    mutable CText text;
     mutable tGuidBytes bytes;
 };
 

@@ -55,6 +55,24 @@ TEST(Guid, TextStateKeepsTextAndComparesWithoutCase)
     CGuid assigned(2);
     assigned = text;
     EXPECT_EQ(assigned.GetString(), upper);
+    // Texts that are no identity are kept as given too, of any length, and
+    // go with copies and assignments either way between short and long.
+    const std::string longText = "{" + upper + "} and then some more text than any identity holds";
+    CGuid longGuid(longText);
+    EXPECT_EQ(longGuid.GetString(), longText);
+    EXPECT_EQ(longGuid.GetText(), longText);
+    EXPECT_EQ(longGuid, CGuid(1));
+    CGuid longCopy(longGuid);
+    EXPECT_EQ(longCopy.GetString(), longText);
+    longCopy = text;
+    EXPECT_EQ(longCopy.GetString(), upper);
+    EXPECT_EQ(longCopy, bytes);
+    assigned = longGuid;
+    EXPECT_EQ(assigned.GetString(), longText);
+    EXPECT_EQ(assigned.GetText(), longText);
+    // An empty text gives the text of its (zero) bytes.
+    EXPECT_EQ(CGuid(std::string()).GetString(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(CGuid(std::string("abc")).GetText(), "abc");
 }
 
 TEST(ExtraFile, ConstructorsWriteTheRecord)
