@@ -185,20 +185,16 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
     std::vector<TKept> kept;
     kept.reserve(names.size());
     std::vector<std::string> subFolders;
-    auto full = [&prefix](const std::string& name) {
+    auto joined = [](std::string_view before, const std::string& name) {
         std::string path;
-        path.reserve(prefix.size() + name.size());
-        path.append(prefix).append(name);
+        path.reserve(before.size() + name.size());
+        path.append(before).append(name);
         return path;
     };
-    // A listed file's path without the dropped characters.
+    auto full = [&](const std::string& name) { return joined(prefix, name); };
+    // A listed file's path: without the dropped characters.
     const std::string_view listedPrefix = std::string_view(prefix).substr(std::min(dropped, prefix.size()));
-    auto listed = [&listedPrefix](const std::string& name) {
-        std::string path;
-        path.reserve(listedPrefix.size() + name.size());
-        path.append(listedPrefix).append(name);
-        return path;
-    };
+    auto listed = [&](const std::string& name) { return joined(listedPrefix, name); };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         const TEntryLook& look = looks[i];
