@@ -1,5 +1,6 @@
 #include "database/LiteRecordBuilders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -931,9 +932,13 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file)
     if (!block.IsValid()) {
         return std::string();
     }
-    // A GUID made from text gives that text back.
+    // A GUID made from text gives that text back. (Returned as the one text
+    // made: a choice between it and an empty text would copy it.)
     std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
-    return IsParsableGuidText(guid) ? guid : std::string();
+    if (!IsParsableGuidText(guid)) {
+        guid.clear();
+    }
+    return guid;
 }
 
 TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file)
@@ -1198,9 +1203,18 @@ bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& file
                                             xml.IsAttributeChild(root), rootCount, 0)) {
         return false;
     }
+    // Whether a value holds more than blanks (what TrimText leaves of it),
+    // read in place when it has no children.
+    const auto holdsText = [&](int value) {
+        if (xml.GetChildCount(value) == 0) {
+            const std::string_view own = xml.GetOwnValue(value);
+            return std::any_of(own.begin(), own.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
+        }
+        return !TrimText(xml.GetValue(value)).empty();
+    };
     // A value holding an image GUID of its own stays; else it gets a new one.
     const auto packGuid = [&](int value) {
-        if (value != kNone && !TrimText(xml.GetValue(value)).empty()) {
+        if (value != kNone && holdsText(value)) {
             return xml.PackAsReadInto(out, value, 2);
         }
         if (value != kNone && xml.GetAttributeCount(value) != 0) {
