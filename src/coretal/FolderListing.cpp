@@ -319,27 +319,7 @@ std::vector<TListedFile> ListFolderFileStamps(const std::string& folder, const s
     // A large folder's keys are sorted in parts side by side, the parts then
     // merged in pairs.
     constexpr std::size_t kLeastPart = 1024;
-    const std::size_t parts = std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(keyed.size() / kLeastPart, 1));
-    if (parts <= 1) {
-        std::sort(keyed.begin(), keyed.end(), before);
-    } else {
-        const std::size_t part = (keyed.size() + parts - 1) / parts;
-        RunInBlocks(keyed.size(), part, static_cast<unsigned>(parts), [&](std::size_t first, std::size_t end) {
-            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(first), keyed.begin() + static_cast<std::ptrdiff_t>(end),
-                      before);
-        });
-        // The merges of one width side by side.
-        for (std::size_t width = part; width < keyed.size(); width *= 2) {
-            const std::size_t merges = (keyed.size() + width - 1) / (2 * width);
-            RunInBlocks(merges, 1, static_cast<unsigned>(std::min(merges, parts)), [&](std::size_t merge, std::size_t) {
-                const std::size_t first = merge * 2 * width;
-                const auto begin = keyed.begin() + static_cast<std::ptrdiff_t>(first);
-                std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
-                                   keyed.begin() + static_cast<std::ptrdiff_t>(std::min(keyed.size(), first + 2 * width)),
-                                   before);
-            });
-        }
-    }
+    SortInParts(keyed.begin(), keyed.end(), std::max(threads, 1u), before, kLeastPart, false);
     // Every entry moves to its place on its own.
     std::vector<TListedFile> sorted(out.size());
     RunInBlocks(keyed.size(), kBlock, useful, [&](std::size_t first, std::size_t end) {

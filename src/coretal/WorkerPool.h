@@ -36,6 +36,44 @@ inline unsigned UsefulThreadCount(std::size_t count, std::size_t block, unsigned
     return static_cast<unsigned>(std::min<std::size_t>(most > 0 ? most : 1, useful > 0 ? useful : 1));
 }
 
+// Sorts [begin, end) by `less` on up to `threads` threads, the calling
+// thread among them: parts of at least `leastPart` items sorted side by
+// side, then merged in pairs, the merges of one width side by side. With
+// `stable`, items that compare equal keep their order (as std::stable_sort);
+// else the parts are sorted as std::sort sorts.
+template <class TIterator, class TLess>
+void SortInParts(TIterator begin, TIterator end, unsigned threads, TLess less, std::size_t leastPart, bool stable)
+{
+    const std::size_t count = static_cast<std::size_t>(end - begin);
+    const std::size_t parts =
+        std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(count / std::max<std::size_t>(leastPart, 1), 1));
+    auto sortPart = [&](TIterator first, TIterator last) {
+        if (stable)
+            std::stable_sort(first, last, less);
+        else
+            std::sort(first, last, less);
+    };
+    if (parts <= 1) {
+        sortPart(begin, end);
+        return;
+    }
+    const std::size_t part = (count + parts - 1) / parts;
+    RunInBlocks(count, part, static_cast<unsigned>(parts), [&](std::size_t first, std::size_t last) {
+        sortPart(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(last));
+    });
+    for (std::size_t width = part; width < count; width *= 2) {
+        const std::size_t merges = (count + width - 1) / (2 * width);
+        RunInBlocks(merges, 1, static_cast<unsigned>(std::min(merges, parts)), [&](std::size_t merge, std::size_t) {
+            const std::size_t first = merge * 2 * width;
+            if (first + width >= count)
+                return;  // a last part alone: already in order
+            const TIterator from = begin + static_cast<std::ptrdiff_t>(first);
+            std::inplace_merge(from, from + static_cast<std::ptrdiff_t>(width),
+                               begin + static_cast<std::ptrdiff_t>(std::min(count, first + 2 * width)), less);
+        });
+    }
+}
+
 class TWorkerPool {
 public:
     // At most `threads` workers (at least one).

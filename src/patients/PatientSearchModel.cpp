@@ -269,10 +269,16 @@ void TRQPatientSearchModel::Sort()
             keys[i] = SortKeyOf(*results_[i], sortColumn_, IDChoice);
         }
     });
-    std::stable_sort(order_.begin(), order_.end(), [this, &keys](int x, int y) {
-        return CompareRowKeys(keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)], sortColumn_,
-                              ascending_) < 0;
-    });
+    // The rows sorted in parts side by side, then merged (keeping the order
+    // of rows that compare equal, as one stable sort does).
+    constexpr std::size_t kLeastSortPart = 2048;
+    SortInParts(
+        order_.begin(), order_.end(), threads,
+        [this, &keys](int x, int y) {
+            return CompareRowKeys(keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)], sortColumn_,
+                                  ascending_) < 0;
+        },
+        kLeastSortPart, true);
     selected_ = -1;
     for (int row = 0; row < GetRowCount() && selected.Get(); ++row) {
         if (RowPatient(row).Get() == selected.Get()) {
@@ -326,14 +332,17 @@ void TRQPatientSearchModel::UpdatePatientList(const std::string& select)
             noResults_ = success && hits.empty();
             bool found = false;
             if (success) {
-                for (const CSafePtr<CPatient>& patient : hits) {
+                // The hits are the list's own: taken, not shared (a shared
+                // record takes a lock to join its owners and one to leave).
+                results_.reserve(hits.size());
+                for (CSafePtr<CPatient>& patient : hits) {
                     if (!patient.Get()) {
                         continue;
                     }
-                    results_.push_back(patient);
                     if (!select.empty() && SamePatientGuid(patient->GetGuid().GetString(), select)) {
                         found = true;
                     }
+                    results_.push_back(std::move(patient));
                 }
             }
             if (success && !select.empty() && !found && owner_.OnGetSinglePatient) {

@@ -194,3 +194,52 @@ TEST(WorkerPoolTest, AWaitForAJobEndEndsWithTheJobOrAtOnceWhenNoneRuns)
     EXPECT_EQ(pool.JobsEnded(), before + 5);
     EXPECT_FALSE(pool.WaitForJobEnd(pool.JobsEnded(), kLimit));
 }
+
+// Sorting in parts gives what one sort gives, stable or not, for counts
+// whose last part is short or that leave a part alone at a merge (three
+// parts of 1,167, 1,167 and 1,166 items: the second merge of the first width
+// has no second half), and touches nothing past the end of the range: an
+// item there that would sort first stays where it is.
+TEST(WorkerPoolTest, SortingInPartsGivesOneSortsOrderAndStaysInItsRange)
+{
+    struct TItem {
+        int Key;
+        int Place;
+    };
+    const auto byKey = [](const TItem& a, const TItem& b) { return a.Key < b.Key; };
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{2048},
+                                    std::size_t{3500}, std::size_t{3101}, std::size_t{5000}, std::size_t{9001}}) {
+        for (const unsigned threads : {1u, 2u, 3u, 4u, 7u}) {
+            for (const bool stable : {false, true}) {
+                SCOPED_TRACE(std::to_string(count) + " items, " + std::to_string(threads) + " threads" +
+                             (stable ? ", stable" : ""));
+                std::vector<TItem> items;
+                unsigned seed = 12345u + static_cast<unsigned>(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    // Few keys, so that many items compare equal.
+                    items.push_back({static_cast<int>((seed >> 16) % 97), static_cast<int>(i)});
+                }
+                items.push_back({-1, -1});  // past the range
+                std::vector<TItem> expected(items.begin(), items.end() - 1);
+                std::stable_sort(expected.begin(), expected.end(), byKey);
+                SortInParts(items.begin(), items.end() - 1, threads, byKey, 1024, stable);
+                ASSERT_EQ(items.back().Key, -1);
+                ASSERT_EQ(items.back().Place, -1);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(items[i].Key, expected[i].Key) << i;
+                    if (stable) {
+                        ASSERT_EQ(items[i].Place, expected[i].Place) << i;
+                    }
+                }
+                if (!stable) {
+                    // Every item once.
+                    std::vector<int> places;
+                    for (std::size_t i = 0; i < count; ++i) places.push_back(items[i].Place);
+                    std::sort(places.begin(), places.end());
+                    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(places[i], static_cast<int>(i));
+                }
+            }
+        }
+    }
+}

@@ -149,9 +149,10 @@ TEST(PatientSearchModel, EveryColumnsOrderIsTheRowComparisonsOrder)
 }
 
 // A practice's list of every patient: thousands of rows (here the table's
-// patients again and again, a record in many rows), whose keys are made on
-// several threads. Every column's order is the row comparisons' order, with
-// every row once. (Rows that compare equal keep the order of the sort before.)
+// patients again and again, a record in many rows), whose keys are made and
+// whose rows are sorted in parts on several threads. Every column's order is
+// the row comparisons' order, with every row once. (Rows that compare equal
+// keep the order of the sort before.)
 TEST(PatientSearchModel, AListOfThousandsOfRowsIsInTheRowComparisonsOrder)
 {
     CSearchFixture f;
@@ -161,7 +162,8 @@ TEST(PatientSearchModel, AListOfThousandsOfRowsIsInTheRowComparisonsOrder)
         MakePatient("Clark", "Bob", "1990-01-01"), MakePatient("clark", "", "1991-01-01"),
         MakePatient("Young", "Ida", "1950-07-07"),
     };
-    for (std::size_t r = 0; r < 300; ++r)
+    // 4,200 rows: sorted in two parts where two processors may be used.
+    for (std::size_t r = 0; r < 600; ++r)
         f.hits.insert(f.hits.end(), table.begin(), table.end());
     f.model.UpdatePatientList("");
     std::map<const CPatient*, int> rowsOf;
