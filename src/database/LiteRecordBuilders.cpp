@@ -1,6 +1,5 @@
 #include "database/LiteRecordBuilders.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -1203,14 +1202,10 @@ bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& file
                                             xml.IsAttributeChild(root), rootCount, 0)) {
         return false;
     }
-    // Whether a value holds more than blanks (what TrimText leaves of it),
-    // read in place when it has no children.
+    // Whether a value holds more than blanks, read in place when it has no
+    // children (whose text form is made).
     const auto holdsText = [&](int value) {
-        if (xml.GetChildCount(value) == 0) {
-            const std::string_view own = xml.GetOwnValue(value);
-            return std::any_of(own.begin(), own.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
-        }
-        return !TrimText(xml.GetValue(value)).empty();
+        return xml.GetChildCount(value) == 0 ? !IsBlankText(xml.GetOwnValue(value)) : !IsBlankText(xml.GetValue(value));
     };
     // A value holding an image GUID of its own stays; else it gets a new one.
     const auto packGuid = [&](int value) {

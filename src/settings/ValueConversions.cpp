@@ -318,6 +318,16 @@ std::string BoolToText(bool value)
     return value ? "1" : "0";
 }
 
+bool IsBlankText(std::string_view text)
+{
+    for (char c : text) {
+        if (!IsBlank(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string TrimText(const std::string& text)
 {
     std::size_t begin = 0;

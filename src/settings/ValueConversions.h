@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads a floating-point text with "." or "," as decimal separator (leading
@@ -51,6 +52,8 @@ std::string BoolToText(bool value);
 std::string TrimText(const std::string& text);
 // The same, trimming a text the caller gives up in place (no copy).
 std::string TrimText(std::string&& text);
+// Whether TrimText leaves nothing of the text (read in place).
+bool IsBlankText(std::string_view text);
 // ASCII lower-case copy.
 std::string LowerText(const std::string& text);
 // Whole-text comparison without ASCII letter case.
