@@ -479,6 +479,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
 {
     files.clear();
     ListedKeyHashes.clear();
+    ListedKeyHashesFiles = nullptr;
     EnsureLiteScanFormats();
     const std::string masks = Mask.empty() ? std::string("*.*") : Mask;
     std::vector<TFolderListingFailure> failures;
@@ -614,6 +615,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
         ListedKeyHashes.clear();
         return false;
     }
+    ListedKeyHashesFiles = files.data();
     return !files.empty();
 }
 

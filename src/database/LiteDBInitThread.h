@@ -371,8 +371,10 @@ private:
     std::vector<std::string> MissingExportFiles;
     // The hashes of the listed files' keys for the file lookup of the tree's
     // build (TRQLiteFileLookup::HashKeys), made by ListFiles while it writes
-    // the entries and taken by the next BuildTree of a list of their count.
+    // the entries, and the entries they were made for: taken by the next
+    // BuildTree of that very list (the same entries, as many of them).
     std::vector<std::uint64_t> ListedKeyHashes;
+    const TRQLiteDBFile* ListedKeyHashesFiles = nullptr;
     // Tells WaitFor when the scan thread has left the run (set after
     // Execute, which is the last that touches the object).
     struct TRunEnd {

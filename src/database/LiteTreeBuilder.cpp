@@ -1110,10 +1110,14 @@ void TRQLiteDBInitThread::BuildTree(TRQLiteDBFileVector& files, const std::funct
         }
         return true;
     };
-    // The listing's hashes serve the list it made (a list of another count
-    // is hashed by the lookup itself).
+    // The listing's hashes serve the list it made (another list is hashed by
+    // the lookup itself).
     std::vector<std::uint64_t> hashes;
     hashes.swap(ListedKeyHashes);
+    if (files.data() != ListedKeyHashesFiles || files.size() != hashes.size()) {
+        hashes.clear();
+    }
+    ListedKeyHashesFiles = nullptr;
     CTreeBuilder(*this, files, readyWithServices, taken, discard, discardDescription, discardText, discardSeries,
                  std::move(hashes))
         .Run();

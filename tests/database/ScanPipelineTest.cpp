@@ -241,6 +241,37 @@ TEST(FolderScanPipeline, BuildingWhileReadingGivesTheTreeOfReadingFirst)
     }
 }
 
+// The hashes a listing makes for the file lookup serve only the list it made:
+// a tree built from another list of as many files (the same folder's
+// content elsewhere, read by another scan) finds every file an export names
+// as the scan that listed them would, the slice-scout picture that lies
+// away from its export among them.
+TEST(FolderScanPipeline, ListingHashesServeOnlyTheListTheyWereMadeFor)
+{
+    TempDir first, second;
+    WritePipelineFolder(first.Path());
+    WritePipelineFolder(second.Path());
+    std::size_t expectedProblems = 0;
+    const std::string expected = ScanWhileBuilding(second.Path(), 1, &expectedProblems);
+    ASSERT_NE(expected.find("scout_image_guid"), std::string::npos);
+    TRQLiteDBInitThread other;
+    SetUpScan(other, second.Path(), 1);
+    TRQLiteDBFileVector secondFiles;
+    ASSERT_TRUE(other.ListFiles(secondFiles));
+    // This scan lists the first folder (as many files), then builds from
+    // the second folder's list.
+    TRQLiteDBInitThread thread;
+    SetUpScan(thread, first.Path(), 1);
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector firstFiles;
+    ASSERT_TRUE(thread.ListFiles(firstFiles));
+    ASSERT_EQ(firstFiles.size(), secondFiles.size());
+    thread.ReadAndBuild(secondFiles);
+    GetMainThreadInvoker().ProcessPending();
+    EXPECT_EQ(DumpPipelineTree(*thread.GetRoot()), expected);
+    EXPECT_EQ(thread.GetProblems().size(), expectedProblems);
+}
+
 // A practice's folder: many patients of a few single-image series each,
 // every file carrying its export's description. The readers read many runs,
 // each file's description going back to its reader once placed, whose room
