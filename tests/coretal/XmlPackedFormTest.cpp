@@ -179,6 +179,12 @@ const TPackAsReadCase kPackAsReadCases[] = {
      "<zz_root kind=\"a\" other=\"\"><zz-child x.y=\"1\" ns:z=\"2\">v</zz-child><Attribute name=\"zz unknown\">w"
      "</Attribute></zz_root>", NoEdit, true},
     {"a lone element", "<image/>", NoEdit, true},
+    // A name and a text of more than 127 bytes, whose lengths take two
+    // bytes; the child count follows the tag attributes.
+    {"a long name and a long text",
+     "<image><a_name_that_is_long_nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn k=\"1\"><b/></a_name_that_is_long_nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn>"
+     "<Attribute name=\"note\">xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</Attribute></image>",
+     NoEdit, true},
     {"empty values", "<image><Attribute name=\"notes\"></Attribute><Attribute name=\"id\"/><e a=\"\"/></image>",
      NoEdit, true},
     {"entities", "<image t=\"&lt;&amp;&quot;&apos;&gt;\"><a>&lt;b&gt; &amp; &apos;&quot; c</a>"
