@@ -1,14 +1,15 @@
 // The start at a practice's scale: the folder database's start on 10,000,
 // 50,000 and 200,000 exported images (patients of five single-image series
 // each, as a practice's exports are), from the start to the finished tree,
-// beside a baseline that lists the folder and reads every file whole (one
-// read() each) on the same threads: the scan's readers (the processor count,
-// at most four), the files handed out one by one, the calling thread among
-// them; the listing looks at the folder's entries on as many threads, as
-// the start's does. Target: the start within 2x of the reads on every size, so that the
-// cost stays linear in the images. For information, the start beside the
-// floor of any start that reads this XML: the same listing and reads, and
-// expat run over every file's XML with empty handlers; and the same with the
+// beside a baseline that lists the folder and reads every file whole
+// (qlbench::ReadFolderFloor: the names with readdir, each file opened by its
+// name in the open folder and read into a buffer its thread keeps) on the
+// same threads: the scan's readers (the processor count, at most four), the
+// files handed out one by one. Target: the start within 2x of the reads on
+// every size, so that the cost stays linear in the images. For information,
+// the start beside the floor of any start that reads this XML: the same
+// listing and reads, and expat run over every file's XML with empty handlers
+// while it is in the reading thread's buffer; and the same with the
 // program's own scanner of the plain XML it writes in place of expat.
 //
 // And the resident memory that the start leaves per image: a fresh process
@@ -58,7 +59,6 @@
 #include "../support/BenchReport.h"
 #include "PracticeFolders.h"
 
-#include "coretal/FolderListing.h"
 #include "coretal/PictureMemory.h"
 #include "coretal/XmlQuickScan.h"
 #include "database/RQLiteDatabase.h"
@@ -99,14 +99,6 @@ bool MakeFolder(int images) { return qlpractice::MakeFolder(g_programPath, image
 
 unsigned ScanReaders() { return std::clamp(UsableProcessorCount(), 1u, 4u); }
 
-// The folder listed as the start lists it, its entries looked at on the same
-// threads.
-std::vector<std::string> ListOnThreads(const std::string& folder, unsigned threads)
-{
-    std::vector<TFolderListingFailure> failures;
-    return ListFolderFiles(folder, "*.*", false, failures, threads);
-}
-
 // The baseline: every file of the folder read whole the plainest way
 // (qlbench::ReadFolderFloor) on the scan's reader count of threads.
 void BM_ReadEveryFile(benchmark::State& state)
@@ -142,35 +134,31 @@ void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
 
 // The floor of any start that reads this XML: the baseline's listing and
 // reads on the same threads, and expat run over each file's XML with empty
-// handlers (one parser a thread, reset between files, a hash salt of its own
-// so that expat asks the system for none, as the program's reader does).
+// handlers while it is in the reading thread's buffer (one parser a thread,
+// reset between files, a hash salt of its own so that expat asks the system
+// for none, as the program's reader does).
 void BM_ReadAndParseEveryFile(benchmark::State& state)
 {
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListOnThreads(folder, threads);
-        std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> parsed{0};
-        auto work = [&] {
-            XML_Parser parser = XML_ParserCreate(nullptr);
-            unsigned long salt = 0x9e3779b9ul;
-            std::size_t mine = 0;
-            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
-                const qlbench::FileBytes file = qlbench::ReadWholeFile(paths[i]);
-                const std::string_view xml = ExportedImageXml(file.data.get(), file.size);
-                XML_ParserReset(parser, nullptr);
-                XML_SetHashSalt(parser, salt += 0x9e3779b9ul);
-                XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
-                XML_SetCharacterDataHandler(parser, IgnoreText);
-                if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK)
-                    ++mine;
-            }
-            XML_ParserFree(parser);
-            parsed += mine;
-        };
-        qlbench::RunOnThreads(threads, work);
-        state.counters["files"] = static_cast<double>(paths.size());
+        const qlbench::FolderRead read = qlbench::ReadFolderFilesFloor(folder, threads, [&](const char* data, std::size_t size) {
+            struct TParser {
+                XML_Parser Parser = XML_ParserCreate(nullptr);
+                unsigned long Salt = 0x9e3779b9ul;
+                ~TParser() { XML_ParserFree(Parser); }
+            };
+            thread_local TParser mine;
+            const std::string_view xml = ExportedImageXml(data, size);
+            XML_ParserReset(mine.Parser, nullptr);
+            XML_SetHashSalt(mine.Parser, mine.Salt += 0x9e3779b9ul);
+            XML_SetElementHandler(mine.Parser, IgnoreStart, IgnoreEnd);
+            XML_SetCharacterDataHandler(mine.Parser, IgnoreText);
+            if (XML_Parse(mine.Parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK)
+                parsed.fetch_add(1, std::memory_order_relaxed);
+        });
+        state.counters["files"] = static_cast<double>(read.files);
         state.counters["parsed"] = static_cast<double>(parsed.load());
     }
 }
@@ -183,21 +171,13 @@ void BM_ReadAndScanEveryFile(benchmark::State& state)
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
     const unsigned threads = ScanReaders();
     for (auto _ : state) {
-        const std::vector<std::string> paths = ListOnThreads(folder, threads);
-        std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> scanned{0};
-        auto work = [&] {
-            CXmlQuickEvents events;
-            std::size_t mine = 0;
-            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
-                const qlbench::FileBytes file = qlbench::ReadWholeFile(paths[i]);
-                if (ScanQuickXml(ExportedImageXml(file.data.get(), file.size), events))
-                    ++mine;
-            }
-            scanned += mine;
-        };
-        qlbench::RunOnThreads(threads, work);
-        state.counters["files"] = static_cast<double>(paths.size());
+        const qlbench::FolderRead read = qlbench::ReadFolderFilesFloor(folder, threads, [&](const char* data, std::size_t size) {
+            thread_local CXmlQuickEvents events;
+            if (ScanQuickXml(ExportedImageXml(data, size), events))
+                scanned.fetch_add(1, std::memory_order_relaxed);
+        });
+        state.counters["files"] = static_cast<double>(read.files);
         state.counters["scanned"] = static_cast<double>(scanned.load());
     }
 }

@@ -423,12 +423,16 @@ inline FileBytes ReadWholeFile(const std::string& path)
 // fstatat), then on `threads` threads each file opened by its name in the
 // open folder (openat: the folder's path is not walked again) and read
 // whole into a buffer each thread keeps, one read a file that fits it.
+// `take(bytes, size)` (when given) gets each file's bytes on the thread that
+// read them, while they are in that thread's buffer; a file larger than the
+// buffer is read in the buffer's size and given only its last part.
 struct FolderRead {
     std::size_t files = 0;
     std::size_t bytes = 0;
 };
 
-inline FolderRead ReadFolderFloor(const std::string& folder, unsigned threads)
+template <class TTake>
+FolderRead ReadFolderFilesFloor(const std::string& folder, unsigned threads, TTake&& take)
 {
     FolderRead result;
     DIR* dir = ::opendir(folder.c_str());
@@ -454,12 +458,15 @@ inline FolderRead ReadFolderFloor(const std::string& folder, unsigned threads)
             const int file = ::openat(fd, names[i].c_str(), O_RDONLY | O_CLOEXEC);
             if (file < 0)
                 continue;
+            std::size_t last = 0;
             for (ssize_t got; (got = ::read(file, room.get(), kRoom)) > 0;) {
                 mine += static_cast<std::size_t>(got);
-                if (static_cast<std::size_t>(got) < kRoom)
+                last = static_cast<std::size_t>(got);
+                if (last < kRoom)
                     break;  // a regular file reads short only at its end
             }
             ::close(file);
+            take(static_cast<const char*>(room.get()), last);
         }
         bytes += mine;
     });
@@ -467,6 +474,11 @@ inline FolderRead ReadFolderFloor(const std::string& folder, unsigned threads)
     result.files = names.size();
     result.bytes = bytes.load();
     return result;
+}
+
+inline FolderRead ReadFolderFloor(const std::string& folder, unsigned threads)
+{
+    return ReadFolderFilesFloor(folder, threads, [](const char*, std::size_t) {});
 }
 
 }  // namespace qlbench
