@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "coretal/WorkerPool.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -63,8 +65,8 @@ inline void ReleaseFreedHeapMemory()
 // hundreds of thousands of entries spans thousands of pages); up to
 // `threads` threads (the calling one among them) take a part each, as the
 // system clears the pages one by one. Does nothing for a block of less than
-// a few pages or where the system cannot do it; a part whose thread cannot be
-// started is made present by the calling thread.
+// a few pages or where the system cannot do it; a part that no helper
+// takes (RunInBlocks) is made present by the calling thread.
 inline void MakePagesPresent(void* block, std::size_t bytes, unsigned threads = 1)
 {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
@@ -87,22 +89,10 @@ inline void MakePagesPresent(void* block, std::size_t bytes, unsigned threads = 
     const std::uintptr_t parts = std::max<std::uintptr_t>(
         1, std::min<std::uintptr_t>(threads, pages / (std::uintptr_t(1 << 20) / kPage)));
     const std::uintptr_t part = (pages + parts - 1) / parts * kPage;
-    std::vector<std::thread> helpers;
-    std::uintptr_t mine = begin + part;
-    for (std::uintptr_t from = begin + part; from < end; from += part) {
-        const std::uintptr_t to = std::min(end, from + part);
-        try {
-            helpers.emplace_back([=] { populate(from, to); });
-        } catch (...) {
-            break;
-        }
-        mine = to;
-    }
-    populate(begin, std::min(end, begin + part));
-    populate(mine, end);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    RunInBlocks(static_cast<std::size_t>(parts), 1, static_cast<unsigned>(parts), [&](std::size_t first, std::size_t) {
+        const std::uintptr_t from = begin + first * part;
+        populate(from, std::min(end, from + part));
+    });
 #else
     (void)block;
     (void)bytes;

@@ -2,10 +2,114 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <exception>
 #include <thread>
 #include <vector>
 
+
+namespace {
+
+// One call's share for the helpers. A helper that comes to it once the call
+// has ended (it waited while the calling thread did the work) takes no part;
+// the call waits for those that began before it ended.
+struct TBlockRun {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    unsigned Active = 0;
+    bool Closed = false;
+    const std::function<void()>* Take = nullptr;
+};
+
+// Threads kept waiting for the helpers' shares of RunInBlocks: a call wakes
+// waiting ones instead of starting threads of its own (a start lists, sorts
+// and prepares its folder's list in a dozen such calls, and a thread took a
+// tenth of a millisecond to start before its share began). Started as the
+// calls need them, at most kMost, and kept for the process's life.
+class CBlockHelpers {
+public:
+    static CBlockHelpers& Get()
+    {
+        static CBlockHelpers* helpers = new CBlockHelpers();  // never ends: its threads wait forever
+        return *helpers;
+    }
+
+    // Hands the run to `count` helpers: waiting ones are woken, and threads
+    // are started for the rest while there is room for them; what no thread
+    // takes in time is left to the calling thread.
+    void Offer(const std::shared_ptr<TBlockRun>& run, unsigned count)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        for (unsigned i = 0; i < count; ++i) {
+            Waiting.push_back(run);
+        }
+        while (Idle + Starting < Waiting.size() && Threads < kMost) {
+            std::thread(&CBlockHelpers::Serve, this).detach();
+            ++Threads;
+            ++Starting;
+        }
+        for (std::size_t woken = 0; woken < std::min<std::size_t>(Idle, count); ++woken) {
+            Wake.notify_one();
+        }
+    }
+
+    // Takes back what no helper has come to take of the run (once the
+    // calling thread has done the work): threads are started for the runs
+    // still waiting only.
+    void Withdraw(const std::shared_ptr<TBlockRun>& run)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Waiting.erase(std::remove(Waiting.begin(), Waiting.end(), run), Waiting.end());
+    }
+
+private:
+    static constexpr std::size_t kMost = 64;
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        --Starting;
+        for (;;) {
+            ++Idle;
+            Wake.wait(lock, [this] { return !Waiting.empty(); });
+            --Idle;
+            std::shared_ptr<TBlockRun> run = std::move(Waiting.front());
+            Waiting.pop_front();
+            lock.unlock();
+            Help(*run);
+            run.reset();
+            lock.lock();
+        }
+    }
+
+    static void Help(TBlockRun& run)
+    {
+        {
+            std::lock_guard<std::mutex> guard(run.Lock);
+            if (run.Closed) {
+                return;
+            }
+            ++run.Active;
+        }
+        (*run.Take)();  // catches what the work throws
+        std::lock_guard<std::mutex> guard(run.Lock);
+        if (--run.Active == 0 && run.Closed) {
+            run.Ended.notify_all();
+        }
+    }
+
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::deque<std::shared_ptr<TBlockRun>> Waiting;
+    std::size_t Idle = 0;
+    std::size_t Starting = 0;
+    std::size_t Threads = 0;
+};
+
+}  // namespace
 
 void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
                  const std::function<void(std::size_t first, std::size_t end)>& work,
@@ -15,7 +119,7 @@ void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
-    auto take = [&] {
+    const std::function<void()> take = [&] {
         try {
             for (std::size_t first; (first = next.fetch_add(block)) < count && !(stop && stop());)
                 work(first, std::min(count, first + block));
@@ -26,17 +130,28 @@ void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
             next = count;
         }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
+    // No more helpers than blocks beside the calling thread's first.
+    const std::size_t blocks = count / block + (count % block != 0 ? 1 : 0);
+    const std::size_t wanted = threads > 0 ? threads - 1 : 0;
+    const auto helpers = static_cast<unsigned>(std::min<std::size_t>(wanted, blocks > 0 ? blocks - 1 : 0));
+    std::shared_ptr<TBlockRun> run;
+    if (helpers > 0) {
         try {
-            helpers.emplace_back(take);
+            run = std::make_shared<TBlockRun>();
+            run->Take = &take;
+            CBlockHelpers::Get().Offer(run, helpers);
         } catch (...) {
-            break;  // its share goes to the others
+            // A helper that could not be had leaves its share to the
+            // others (those offered before the failure still come).
         }
     }
     take();
-    for (std::thread& helper : helpers)
-        helper.join();
+    if (run) {
+        CBlockHelpers::Get().Withdraw(run);
+        std::unique_lock<std::mutex> lock(run->Lock);
+        run->Closed = true;
+        run->Ended.wait(lock, [&run] { return run->Active == 0; });
+    }
     if (failure)
         std::rethrow_exception(failure);
 }

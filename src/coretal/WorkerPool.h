@@ -18,9 +18,10 @@
 
 
 // Runs work(first, end) over the items [0, count) in blocks of `block`
-// items, taken one after another by up to `threads` threads started for it,
-// the calling thread among them; a thread that cannot be started leaves its
-// share to the others. No block is begun once `stop` (when given) says so,
+// items, taken one after another by up to `threads` threads, the calling
+// thread among them: the others are helpers kept waiting between calls
+// (started when no waiting one is free, and kept), and one that cannot be
+// had leaves its share to the others. No block is begun once `stop` (when given) says so,
 // nor after a block has thrown: the first exception is thrown again here
 // once every thread has ended.
 void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,

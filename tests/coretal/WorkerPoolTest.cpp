@@ -9,6 +9,9 @@
 #include <atomic>
 #include <stdexcept>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <set>
 #include <future>
 #include <mutex>
 #include <string>
@@ -153,6 +156,74 @@ TEST(WorkerPoolTest, BlocksCoverEveryItemOnceAndAThrownBlockEndsTheTaking)
         100000, 10, 4, [&](std::size_t, std::size_t) { ++blocks; }, [&] { return blocks.load() >= 50; });
     EXPECT_GE(blocks.load(), 50);
     EXPECT_LE(blocks.load(), 50 + 4);
+}
+
+// The threads that help a call are kept for the next calls: many calls,
+// side by side from several threads and nested inside each other's blocks,
+// each cover their items once, the helpers take part, and the process's
+// threads do not grow with the number of calls.
+TEST(WorkerPoolTest, BlocksOfManyCallsShareKeptHelpers)
+{
+    const auto threadCount = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    // A helper takes a block: the first block waits (for minutes at most)
+    // until another thread has taken one.
+    {
+        std::mutex lock;
+        std::condition_variable taken;
+        std::set<std::thread::id> takers;
+        RunInBlocks(8, 1, 4, [&](std::size_t first, std::size_t) {
+            std::unique_lock<std::mutex> guard(lock);
+            takers.insert(std::this_thread::get_id());
+            taken.notify_all();
+            if (first == 0)
+                taken.wait_for(guard, std::chrono::minutes(2), [&] { return takers.size() > 1; });
+        });
+        EXPECT_GT(takers.size(), 1u);
+    }
+    const std::size_t before = threadCount();
+    constexpr int kCallers = 6, kCalls = 30;
+    constexpr std::size_t kItems = 2000, kInner = 100;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&] {
+            for (int call = 0; call < kCalls; ++call) {
+                std::vector<std::atomic<int>> seen(kItems);
+                RunInBlocks(kItems, 50, 4, [&](std::size_t first, std::size_t end) {
+                    for (std::size_t i = first; i < end; ++i)
+                        ++seen[i];
+                    if (first == 0) {
+                        std::vector<std::atomic<int>> inner(kInner);
+                        RunInBlocks(kInner, 10, 3, [&](std::size_t from, std::size_t to) {
+                            for (std::size_t i = from; i < to; ++i)
+                                ++inner[i];
+                        });
+                        for (const std::atomic<int>& item : inner)
+                            wrong += item.load() == 1 ? 0 : 1;
+                    }
+                });
+                for (const std::atomic<int>& item : seen)
+                    wrong += item.load() == 1 ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // The callers have ended; the helpers that the calls side by side asked
+    // for stay (a few for each caller at most), however many calls came.
+    const std::size_t after = threadCount();
+    EXPECT_LE(after, before + kCallers * 5);
+    for (int call = 0; call < 50; ++call)
+        RunInBlocks(1000, 10, 4, [](std::size_t, std::size_t) {});
+    EXPECT_EQ(threadCount(), after);
 }
 
 // A thread waiting for a job of its own given to the workers sleeps until a
