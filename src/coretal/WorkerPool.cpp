@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 
 namespace {
 
@@ -33,8 +35,18 @@ class CBlockHelpers {
 public:
     static CBlockHelpers& Get()
     {
-        static CBlockHelpers* helpers = new CBlockHelpers();  // never ends: its threads wait forever
-        return *helpers;
+        static std::once_flag made;
+        std::call_once(made, [] {
+            Instance = new CBlockHelpers();  // never ends: its threads wait forever
+            // A child process has none of the threads: its calls start
+            // helpers of their own (and never meet a lock that a helper held
+            // when the process forked). The parent's are kept, unused.
+            pthread_atfork(nullptr, nullptr, [] {
+                Forked = Instance;
+                Instance = new CBlockHelpers();
+            });
+        });
+        return *Instance;
     }
 
     // Hands the run to `count` helpers: waiting ones are woken, and threads
@@ -67,6 +79,8 @@ public:
 
 private:
     static constexpr std::size_t kMost = 64;
+    static inline CBlockHelpers* Instance = nullptr;
+    static inline CBlockHelpers* Forked = nullptr;
 
     void Serve()
     {

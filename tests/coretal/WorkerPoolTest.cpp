@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -224,6 +226,41 @@ TEST(WorkerPoolTest, BlocksOfManyCallsShareKeptHelpers)
     for (int call = 0; call < 50; ++call)
         RunInBlocks(1000, 10, 4, [](std::size_t, std::size_t) {});
     EXPECT_EQ(threadCount(), after);
+}
+
+// A process forked after helpers were started has none of them: its calls
+// start helpers of their own, which take part as in the parent.
+TEST(WorkerPoolTest, AForkedProcessHasHelpersOfItsOwn)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
+#endif
+#endif
+    RunInBlocks(64, 1, 4, [](std::size_t, std::size_t) {});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::mutex lock;
+        std::condition_variable taken;
+        std::set<std::thread::id> takers;
+        std::atomic<int> seen{0};
+        RunInBlocks(8, 1, 4, [&](std::size_t first, std::size_t) {
+            ++seen;
+            std::unique_lock<std::mutex> guard(lock);
+            takers.insert(std::this_thread::get_id());
+            taken.notify_all();
+            if (first == 0)
+                taken.wait_for(guard, std::chrono::seconds(60), [&] { return takers.size() > 1; });
+        });
+        ::_exit(seen.load() != 8 ? 2 : takers.size() > 1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: an item was missed, 3: no helper took part";
 }
 
 // A thread waiting for a job of its own given to the workers sleeps until a
