@@ -1,17 +1,16 @@
 #include "coretal/WorkerPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <exception>
 #include <thread>
 #include <vector>
-
-#include <pthread.h>
-
 
 namespace {
 

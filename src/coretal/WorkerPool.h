@@ -21,9 +21,9 @@
 // items, taken one after another by up to `threads` threads, the calling
 // thread among them: the others are helpers kept waiting between calls
 // (started when no waiting one is free, and kept), and one that cannot be
-// had leaves its share to the others. No block is begun once `stop` (when given) says so,
-// nor after a block has thrown: the first exception is thrown again here
-// once every thread has ended.
+// had leaves its share to the others. No block is begun once `stop` (when
+// given) says so, nor after a block has thrown: the first exception is
+// thrown again here once every thread has ended.
 void RunInBlocks(std::size_t count, std::size_t block, unsigned threads,
                  const std::function<void(std::size_t first, std::size_t end)>& work,
                  const std::function<bool()>& stop = nullptr);

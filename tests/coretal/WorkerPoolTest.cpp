@@ -24,6 +24,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // The processors the calling thread may use, in order.
 std::vector<int> AllowedProcessors()
 {
@@ -35,6 +47,30 @@ std::vector<int> AllowedProcessors()
             if (CPU_ISSET(cpu, &allowed))
                 list.push_back(cpu);
     return list;
+}
+
+// A call of 8 one-item blocks on four threads whose first block waits (for
+// `limit` at most) until another thread has taken a block: the threads that
+// took part, and the blocks taken.
+struct TTakers {
+    std::size_t Threads = 0;
+    int Blocks = 0;
+};
+TTakers TakersOfAWaitingCall(std::chrono::seconds limit)
+{
+    std::mutex lock;
+    std::condition_variable taken;
+    std::set<std::thread::id> takers;
+    int blocks = 0;
+    RunInBlocks(8, 1, 4, [&](std::size_t first, std::size_t) {
+        std::unique_lock<std::mutex> guard(lock);
+        ++blocks;
+        takers.insert(std::this_thread::get_id());
+        taken.notify_all();
+        if (first == 0)
+            taken.wait_for(guard, limit, [&] { return takers.size() > 1; });
+    });
+    return {takers.size(), blocks};
 }
 
 }  // namespace
@@ -174,21 +210,8 @@ TEST(WorkerPoolTest, BlocksOfManyCallsShareKeptHelpers)
         }
         return count;
     };
-    // A helper takes a block: the first block waits (for minutes at most)
-    // until another thread has taken one.
-    {
-        std::mutex lock;
-        std::condition_variable taken;
-        std::set<std::thread::id> takers;
-        RunInBlocks(8, 1, 4, [&](std::size_t first, std::size_t) {
-            std::unique_lock<std::mutex> guard(lock);
-            takers.insert(std::this_thread::get_id());
-            taken.notify_all();
-            if (first == 0)
-                taken.wait_for(guard, std::chrono::minutes(2), [&] { return takers.size() > 1; });
-        });
-        EXPECT_GT(takers.size(), 1u);
-    }
+    // A helper takes a block.
+    EXPECT_GT(TakersOfAWaitingCall(std::chrono::seconds(120)).Threads, 1u);
     const std::size_t before = threadCount();
     constexpr int kCallers = 6, kCalls = 30;
     constexpr std::size_t kItems = 2000, kInner = 100;
@@ -232,30 +255,14 @@ TEST(WorkerPoolTest, BlocksOfManyCallsShareKeptHelpers)
 // start helpers of their own, which take part as in the parent.
 TEST(WorkerPoolTest, AForkedProcessHasHelpersOfItsOwn)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
-#endif
-#endif
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
     RunInBlocks(64, 1, 4, [](std::size_t, std::size_t) {});
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::mutex lock;
-        std::condition_variable taken;
-        std::set<std::thread::id> takers;
-        std::atomic<int> seen{0};
-        RunInBlocks(8, 1, 4, [&](std::size_t first, std::size_t) {
-            ++seen;
-            std::unique_lock<std::mutex> guard(lock);
-            takers.insert(std::this_thread::get_id());
-            taken.notify_all();
-            if (first == 0)
-                taken.wait_for(guard, std::chrono::seconds(60), [&] { return takers.size() > 1; });
-        });
-        ::_exit(seen.load() != 8 ? 2 : takers.size() > 1 ? 0 : 3);
+        const TTakers takers = TakersOfAWaitingCall(std::chrono::seconds(60));
+        ::_exit(takers.Blocks != 8 ? 2 : takers.Threads > 1 ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
