@@ -275,6 +275,11 @@ namespace {
 // Tag attributes whose names are compared with each other directly.
 constexpr std::size_t kFewAttributes = 8;
 
+// The start of a value element, up to its name's quote, and the length of
+// the element's name in it.
+constexpr std::string_view kValueChildStart = "Attribute name=";
+constexpr std::size_t kValueElementName = 9;
+
 // A name at p + i: the position after it, i itself when there is none. (The
 // text ends in a null, which no name, value or text holds: the loops stop at
 // it.) A plain loop: names and the runs of blanks between markup are short,
@@ -374,11 +379,31 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             return false;
         // A start tag.
         const std::size_t nameOffset = i + 1;
-        i = NameEnd(p, nameOffset);
-        const std::size_t nameLength = i - nameOffset;
-        if (nameLength == 0)
-            return false;
+        std::size_t nameLength = 0;
         attributes.clear();
+        if (n - nameOffset > kValueChildStart.size() &&
+            SameBytes(p + nameOffset, kValueChildStart.data(), kValueChildStart.size()) &&
+            (p[nameOffset + kValueChildStart.size()] == '"' || p[nameOffset + kValueChildStart.size()] == '\'')) {
+            // Most elements of a description are values, <Attribute
+            // name="...">: that start is taken at once instead of byte by
+            // byte, up to the opening quote of the name's value. What
+            // follows the value is read as after any tag attribute.
+            nameLength = kValueElementName;
+            i = nameOffset + kValueChildStart.size();
+            const unsigned char quote = static_cast<unsigned char>(p[i]);
+            const std::size_t valueOffset = ++i;
+            i = SkipPlainValue(p, i, n, quote);
+            if (i >= n || static_cast<unsigned char>(p[i]) != quote)
+                return false;
+            attributes.push_back({static_cast<std::uint32_t>(nameOffset + kValueElementName + 1), 4,
+                                  static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(i - valueOffset)});
+            ++i;
+        } else {
+            i = NameEnd(p, nameOffset);
+            nameLength = i - nameOffset;
+            if (nameLength == 0)
+                return false;
+        }
         bool empty = false;
         for (;;) {
             const std::size_t before = i;

@@ -42,6 +42,10 @@ std::vector<std::string> PlainDocuments()
         "<a>one<b/>two<c>three</c>  four  </a>",
         "<r><Attribute name=\"k\" type=\"t\">v</Attribute><Attribute>w</Attribute></r>",
         "<Attribute name=\"root\">x</Attribute>",
+        // Value elements in the other forms their start may take.
+        "<r><Attribute name='q'>v</Attribute><Attribute name= \"s\" >w</Attribute><Attribute name=\"e\"/>"
+        "<Attribute  name=\"t\"/><Attribute\tname=\"u\"/><Attribute name=\"\"/><Attributes name=\"v\"/>"
+        "<Attribute name=\"w\" x='1'/><Attribute name=\"k\" type=\"t\"  >z</Attribute></r>",
         "<a><b><c><d/></c></b><b/></a>",
         "<ab><a>x</a><abc/></ab>",
         "<a-b><a></a\n></a-b \t>",
@@ -80,6 +84,14 @@ std::vector<std::string> OtherDocuments()
         std::string("<a>\0</a>", 8),
         "<a>\x7F</a>",
         "<a x=\"1\" x=\"2\"/>",
+        "<r><Attribute name=\"x\" name=\"y\"/></r>",
+        "<r><Attribute name=\"a&amp;b\"/></r>",
+        "<r><Attribute name=\"a<b\"/></r>",
+        "<r><Attribute name=\"x\"y=\"1\"/></r>",
+        "<r><Attribute name=\"x'/></r>",
+        "<Attribute name=\"x",
+        "<Attribute name=",
+        "<Attribute name=x/>",
         "<a x=\"1\"y=\"2\"/>",
         "<a x=1/>",
         "<a x/>",
