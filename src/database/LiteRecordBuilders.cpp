@@ -274,19 +274,41 @@ void NoteExportPlaces(TRQLiteDBFile& file)
     if (file.Export().IsEmpty() || !file.Xml.Get()) {
         return;
     }
-    // The lookups GetExportElement and TRQLiteExportElement::GetChild make.
+    // What the lookups GetExportElement and TRQLiteExportElement::GetChild
+    // make would find: the entry, then its first patient and study and
+    // whether it holds the other elements, in one walk over its children.
     const CXmlFlatBlock& flat = file.Export();
     TRQLiteDBFile::TExportPlaces places;
     places.CurrentSeries = flat.FindChild(flat.GetRoot(), "current_series", false);
-    places.Patient = flat.FindChild(places.CurrentSeries, "patient", false);
-    places.Study = flat.FindChild(places.CurrentSeries, "study", false);
-    const auto holds = [&](std::string_view name) {
-        return flat.FindChild(places.CurrentSeries, name, false) != CXmlFlatBlock::kNone;
-    };
-    places.ThumbFile = holds("thumb_file");
-    places.VtStudyLinks = holds("vt_study_guid");
-    places.FullMouthSeries = holds("full_mouth_series");
-    places.TempImages = holds("temp_image");
+    places.ThumbFile = false;
+    places.VtStudyLinks = false;
+    places.FullMouthSeries = false;
+    places.TempImages = false;
+    const int first = places.CurrentSeries == CXmlFlatBlock::kNone ? CXmlFlatBlock::kNone
+                                                                   : flat.GetFirstChild(places.CurrentSeries);
+    for (int child = first; child != CXmlFlatBlock::kNone; child = flat.GetNextSibling(child)) {
+        if (flat.IsAttributeChild(child)) {
+            continue;
+        }
+        const std::string_view name = flat.GetName(child);
+        if (name == "patient") {
+            if (places.Patient == CXmlFlatBlock::kNone) {
+                places.Patient = child;
+            }
+        } else if (name == "study") {
+            if (places.Study == CXmlFlatBlock::kNone) {
+                places.Study = child;
+            }
+        } else if (name == "thumb_file") {
+            places.ThumbFile = true;
+        } else if (name == "vt_study_guid") {
+            places.VtStudyLinks = true;
+        } else if (name == "full_mouth_series") {
+            places.FullMouthSeries = true;
+        } else if (name == "temp_image") {
+            places.TempImages = true;
+        }
+    }
     places.Known = true;
     file.ExportPlaces = places;
 }

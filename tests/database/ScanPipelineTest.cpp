@@ -743,6 +743,12 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
                             "</vt_study_guid><vt_study_guid>1c2d3e4f-0000-4000-8000-000000000002</vt_study_guid>"
                             "<temp_image modality=\"VT_slicescout\"><file> s.d32 </file></temp_image>"),
          b, true},
+        {"values named as the entry's elements, and a second patient and study",
+         Replaced(Replaced(a, ownFile,
+                           "<Attribute name=\"patient\">p</Attribute><Attribute name=\"study\">s</Attribute>"
+                           "<Attribute name=\"thumb_file\">t.png</Attribute>" + ownFile),
+                  patientEnd, patientEnd + "<patient/><study/>"),
+         b, true},
         {"full-mouth series in the export",
          Replaced(a, ownFile,
                   ownFile + "<full_mouth_series><Attribute name=\"guid\">5d6e7f80-0000-4000-8000-000000000003"
