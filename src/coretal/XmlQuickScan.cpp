@@ -305,7 +305,8 @@ constexpr std::size_t kValueElementName = 9;
 
 // The plain form's markup read from `p` (n bytes followed by a null), each
 // step handed to the sink: Start(name offset, name length, the tag
-// attributes, their count) once the whole start tag is read, End() for an
+// attributes, their count, whether the tag began <Attribute name= and so
+// has that value first) once the whole start tag is read, End() for an
 // end tag (and after the Start of an empty element), Text(start, end, blank)
 // for a run of character data inside the document element. A sink's false
 // ends the scan; so does whatever is not of the plain form or not well
@@ -381,6 +382,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
         const std::size_t nameOffset = i + 1;
         std::size_t nameLength = 0;
         attributes.clear();
+        bool valueElement = false;
         if (n - nameOffset > kValueChildStart.size() &&
             SameBytes(p + nameOffset, kValueChildStart.data(), kValueChildStart.size()) &&
             (p[nameOffset + kValueChildStart.size()] == '"' || p[nameOffset + kValueChildStart.size()] == '\'')) {
@@ -389,6 +391,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             // byte, up to the opening quote of the name's value. What
             // follows the value is read as after any tag attribute.
             nameLength = kValueElementName;
+            valueElement = true;
             i = nameOffset + kValueChildStart.size();
             const unsigned char quote = static_cast<unsigned char>(p[i]);
             const std::size_t valueOffset = ++i;
@@ -461,7 +464,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             attributes.push_back({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
                                   static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(valueLength)});
         }
-        if (!sink.Start(nameOffset, nameLength, attributes.data(), attributes.size()))
+        if (!sink.Start(nameOffset, nameLength, attributes.data(), attributes.size(), valueElement))
             return false;
         rootSeen = true;
         if (empty) {
@@ -496,7 +499,8 @@ public:
         m_Events.Add({CXmlQuickEvents::eKind::End, false, 0, 0});
         return true;
     }
-    bool Start(std::size_t nameOffset, std::size_t nameLength, const tQuickTagAttribute* attributes, std::size_t count)
+    bool Start(std::size_t nameOffset, std::size_t nameLength, const tQuickTagAttribute* attributes, std::size_t count,
+               bool /*valueElement*/)
     {
         const std::size_t first = m_Names.Size();
         m_Names.Add(m_p + nameOffset);
@@ -599,16 +603,21 @@ public:
         return true;
     }
 
-    bool Start(std::size_t nameOffset, std::size_t nameLength, const tQuickTagAttribute* attributes, std::size_t count)
+    bool Start(std::size_t nameOffset, std::size_t nameLength, const tQuickTagAttribute* attributes, std::size_t count,
+               bool valueElement)
     {
         if (m_RestDepth + m_BlockDepth + 1 > kMaxXmlDepth)
             return false;
         std::string_view name(m_p + nameOffset, nameLength);
         // An element "Attribute" with a tag attribute "name" is the
-        // attribute child of that name.
+        // attribute child of that name (a value element's is its first).
         bool attributeChild = false;
         std::size_t nameAttribute = count;
-        if (nameLength == 9 && SameBytes(m_p + nameOffset, "Attribute", 9)) {
+        if (valueElement) {
+            nameAttribute = 0;
+            name = std::string_view(m_p + attributes[0].Value, attributes[0].ValueLength);
+            attributeChild = true;
+        } else if (nameLength == 9 && SameBytes(m_p + nameOffset, "Attribute", 9)) {
             for (std::size_t i = 0; i < count; ++i) {
                 const tQuickTagAttribute& a = attributes[i];
                 if (a.NameLength == 4 && SameBytes(m_p + a.Name, "name", 4)) {
