@@ -35,27 +35,11 @@ std::string TrimBlanks(const std::string& text) { return TrimText(text); }
 
 std::string TrimBlanks(std::string&& text) { return TrimText(std::move(text)); }
 
-namespace {
-
-// ASCII letters only, whatever the locale: keys and names compare the same
-// way on every system.
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string LowerTextAscii(const std::string& text) { return LowerText(text); }
 
 bool SameTextNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return SameTextIgnoringCase(a, b);
 }
 
 std::size_t Utf8CharCount(const std::string& text)

@@ -6,6 +6,7 @@
 
 #include "coretal/TextConversions.h"
 #include "dicom/DicomDictionary.h"
+#include "settings/ValueConversions.h"
 
 namespace dcmxml {
 
@@ -40,8 +41,6 @@ int RankOf(bool bGroupUpper, bool bGroupLower, bool bElementUpper, bool bElement
             return static_cast<int>(r) + 1;
     return 0;
 }
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexDigitValue(char c)
 {
@@ -110,24 +109,9 @@ void SetNodeAttribute(CXmlTreeNode& node, const char* name, const std::string& v
     node.AttributeValueRef(name) = value;
 }
 
-bool SameTextIgnoringCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size(); ++i)
-        if (b[i] == '\0' || FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return b[i] == '\0';
-}
+bool SameTextIgnoringCase(const std::string& a, const char* b) { return ::SameTextIgnoringCase(a, b); }
 
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
-}
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) { return ::SameTextIgnoringCase(a, b); }
 
 bool IsMarkedDeleted(const CXmlTreeNode& node)
 {

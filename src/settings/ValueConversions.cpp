@@ -367,7 +367,18 @@ std::string LowerText(const std::string& text)
     return result;
 }
 
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && LowerText(a) == LowerText(b);
+    // Compared in place: the texts are often names looked up in a table of
+    // them, against each of its entries.
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }

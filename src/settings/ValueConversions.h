@@ -57,4 +57,4 @@ bool IsBlankText(std::string_view text);
 // ASCII lower-case copy.
 std::string LowerText(const std::string& text);
 // Whole-text comparison without ASCII letter case.
-bool SameTextIgnoringCase(const std::string& a, const std::string& b);
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);

@@ -55,6 +55,31 @@ TEST(ValueConversions, TrimTextTable)
     }
 }
 
+TEST(ValueConversions, SameTextIgnoringCaseTable)
+{
+    // ASCII letters only are taken without case: the bytes beside them in
+    // the code table and those above it are compared as they are.
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    const Case cases[] = {{"", "", true},
+                          {"VT_reconstruction", "vt_RECONSTRUCTION", true},
+                          {"intra", "intra ", false},
+                          {"intra", "intro", false},
+                          {"@[`{", "@[`{", true},
+                          {"@", "`", false},
+                          {"[", "{", false},
+                          {"\xc3\xa9", "\xc3\x89", false},
+                          {std::string("a\0b", 3), std::string("A\0B", 3), true},
+                          {std::string("a\0b", 3), "a", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameTextIgnoringCase(c.a, c.b), c.same) << '"' << c.a << "\" \"" << c.b << '"';
+        EXPECT_EQ(SameTextIgnoringCase(c.b, c.a), c.same) << '"' << c.b << "\" \"" << c.a << '"';
+    }
+}
+
 TEST(ValueConversions, FloatToPlainTextTable)
 {
     const PlainCase cases[] = {
