@@ -37,7 +37,7 @@ std::string TrimBlanks(std::string&& text) { return TrimText(std::move(text)); }
 
 std::string LowerTextAscii(const std::string& text) { return LowerText(text); }
 
-bool SameTextNoCase(const std::string& a, const std::string& b)
+bool SameTextNoCase(std::string_view a, std::string_view b)
 {
     return SameTextIgnoringCase(a, b);
 }

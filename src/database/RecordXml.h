@@ -4,6 +4,7 @@
 // own identity is always written as its "guid" value.
 
 #include <string>
+#include <string_view>
 
 #include "coretal/XmlTreeNode.h"
 #include "image/Guid.h"
@@ -24,7 +25,7 @@ std::string TrimBlanks(const std::string& text);
 std::string TrimBlanks(std::string&& text);
 
 // Letter case folded to lower case (ASCII) and compared.
-bool SameTextNoCase(const std::string& a, const std::string& b);
+bool SameTextNoCase(std::string_view a, std::string_view b);
 std::string LowerTextAscii(const std::string& text);
 
 // Length in characters of UTF-8 text, and its first `count` characters.
