@@ -4,7 +4,12 @@ bool IsSafeFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    // A byte at a time: a scan checks the name of every file an export names.
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    }
+    return true;
 }
 
 std::string SafeJoinPath(const std::string& folder, const std::string& name)

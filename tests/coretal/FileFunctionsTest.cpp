@@ -493,7 +493,8 @@ TEST(SafePathTest, RefusesSeparatorsAndParents)
     };
     const Case cases[] = {{"thumb.jpg", true}, {"..x", true},     {"", false},       {".", false},
                           {"..", false},       {"a/b", false},    {"a\\b", false},   {"/abs", false},
-                          {"..\\up", false},   {std::string("a\0b", 3), false}};
+                          {"..\\up", false},   {std::string("a\0b", 3), false}, {"b/", false},
+                          {"x\\", false},       {std::string("b\0", 2), false}, {"...", true}};
     for (const auto& c : cases)
         EXPECT_EQ(c.Safe, IsSafeFileName(c.Name)) << c.Name;
     EXPECT_EQ("/data/t.jpg", SafeJoinPath("/data", "t.jpg"));
