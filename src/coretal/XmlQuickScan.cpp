@@ -303,6 +303,26 @@ constexpr std::size_t kValueElementName = 9;
     return i;
 }
 
+// The quoted plain value at p + i of the tag attribute named at
+// attributeOffset, appended to the tag's: the position after its closing
+// quote, 0 when the value is not of the plain form (the text ends in a null,
+// which is no value character: a value running to the end is refused).
+[[gnu::always_inline]] inline std::size_t TakeValue(const char* p, std::size_t i, std::size_t n,
+                                                    std::size_t attributeOffset, std::size_t attributeLength,
+                                                    std::vector<tQuickTagAttribute>& attributes)
+{
+    const unsigned char quote = static_cast<unsigned char>(p[i]);
+    if (quote != '"' && quote != '\'')
+        return 0;
+    const std::size_t valueOffset = ++i;
+    i = SkipPlainValue(p, i, n, quote);
+    if (i >= n || static_cast<unsigned char>(p[i]) != quote)
+        return 0;
+    attributes.push_back({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
+                          static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(i - valueOffset)});
+    return i + 1;
+}
+
 // The plain form's markup read from `p` (n bytes followed by a null), each
 // step handed to the sink: Start(name offset, name length, the tag
 // attributes, their count, whether the tag began <Attribute name= and so
@@ -393,14 +413,9 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             nameLength = kValueElementName;
             valueElement = true;
             i = nameOffset + kValueChildStart.size();
-            const unsigned char quote = static_cast<unsigned char>(p[i]);
-            const std::size_t valueOffset = ++i;
-            i = SkipPlainValue(p, i, n, quote);
-            if (i >= n || static_cast<unsigned char>(p[i]) != quote)
+            i = TakeValue(p, i, n, nameOffset + kValueElementName + 1, 4, attributes);
+            if (i == 0)
                 return false;
-            attributes.push_back({static_cast<std::uint32_t>(nameOffset + kValueElementName + 1), 4,
-                                  static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(i - valueOffset)});
-            ++i;
         } else {
             i = NameEnd(p, nameOffset);
             nameLength = i - nameOffset;
@@ -450,19 +465,9 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             if (p[i] != '=')
                 return false;
             i = BlanksEnd(p, i + 1);
-            const unsigned char quote = static_cast<unsigned char>(p[i]);
-            if (quote != '"' && quote != '\'')
+            i = TakeValue(p, i, n, attributeOffset, attributeLength, attributes);
+            if (i == 0)
                 return false;
-            const std::size_t valueOffset = ++i;
-            // The text ends in a null, which is no value character: a value
-            // running to the end is refused.
-            i = SkipPlainValue(p, i, n, quote);
-            if (i >= n || static_cast<unsigned char>(p[i]) != quote)
-                return false;
-            const std::size_t valueLength = i - valueOffset;
-            ++i;
-            attributes.push_back({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
-                                  static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(valueLength)});
         }
         if (!sink.Start(nameOffset, nameLength, attributes.data(), attributes.size(), valueElement))
             return false;
