@@ -21,20 +21,9 @@
 #include <vector>
 
 #include "coretal/WorkerPool.h"
+#include "support/Sanitizers.h"
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 // The processors the calling thread may use, in order.
 std::vector<int> AllowedProcessors()
@@ -255,7 +244,7 @@ TEST(WorkerPoolTest, BlocksOfManyCallsShareKeptHelpers)
 // start helpers of their own, which take part as in the parent.
 TEST(WorkerPoolTest, AForkedProcessHasHelpersOfItsOwn)
 {
-    if (kThreadSanitizer)
+    if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
     RunInBlocks(64, 1, 4, [](std::size_t, std::size_t) {});
     const pid_t child = ::fork();
