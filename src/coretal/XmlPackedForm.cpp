@@ -10,6 +10,8 @@
 #include "coretal/XmlFlatBlock.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -68,13 +70,42 @@ public:
             if (number < 0) {
                 return -1;
             }
-            if (kCommonNames[static_cast<std::size_t>(number)] == name) {
+            if (Same(kCommonNames[static_cast<std::size_t>(number)], name)) {
                 return number;
             }
         }
     }
 
 private:
+    // Compared in words within the texts: a name looked up is mostly found,
+    // and a library call for its few bytes cost more than the comparison.
+    static bool Same(std::string_view a, std::string_view b)
+    {
+        const std::size_t n = a.size();
+        if (n != b.size()) {
+            return false;
+        }
+        if (n < 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a[i] != b[i]) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        std::uint64_t x = 0, y = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) {
+                return false;
+            }
+        }
+        // The last eight bytes, overlapping those before.
+        std::memcpy(&x, a.data() + n - 8, 8);
+        std::memcpy(&y, b.data() + n - 8, 8);
+        return x == y;
+    }
     static constexpr std::size_t kSlots = 512;
     static std::size_t Hash(std::string_view name)
     {
@@ -163,6 +194,27 @@ void PutText(std::string& out, std::string_view text)
     out.append(text);
 }
 
+// A count at `at` (seven bits a byte, as PutCount writes it); the position
+// after it.
+inline char* WriteCount(char* at, std::size_t value)
+{
+    while (value >= 0x80) {
+        *at++ = static_cast<char>((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    *at++ = static_cast<char>(value);
+    return at;
+}
+
+// The bytes of a short text at `at`, after its length; the position after
+// them.
+inline char* WriteShortText(char* at, std::string_view text)
+{
+    at = WriteCount(at, text.size());
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
 // A node's record up to its child count: the flags given (the text's and the
 // name's forms added), the name or its common number, the text or its GUID
 // bytes, the tag attributes when the flags say there is a list.
@@ -174,16 +226,38 @@ void PutHeader(std::string& out, unsigned char flags, std::string_view name, std
     flags |= guid ? kPackedGuidValue : 0;
     const int number = CommonNameNumber(name);
     flags |= number >= 0 ? kPackedCommonName : 0;
-    out.push_back(static_cast<char>(flags));
-    if (number >= 0) {
-        out.push_back(static_cast<char>(number));
+    // Most records' names and texts are short: their bytes are written into
+    // a buffer and appended at once, instead of a check of the text's room
+    // for every byte and piece (the start packs some 17 records a file).
+    constexpr std::size_t kShort = 96;
+    if (name.size() < kShort && value.size() < kShort) {
+        char buffer[2 + 2 * (kShort + 2)];
+        char* at = buffer;
+        *at++ = static_cast<char>(flags);
+        if (number >= 0) {
+            *at++ = static_cast<char>(number);
+        } else {
+            at = WriteShortText(at, name);
+        }
+        if (guid) {
+            std::memcpy(at, guidBytes, 16);
+            at += 16;
+        } else {
+            at = WriteShortText(at, value);
+        }
+        out.append(buffer, static_cast<std::size_t>(at - buffer));
     } else {
-        PutText(out, name);
-    }
-    if (guid) {
-        out.append(guidBytes, 16);
-    } else {
-        PutText(out, value);
+        out.push_back(static_cast<char>(flags));
+        if (number >= 0) {
+            out.push_back(static_cast<char>(number));
+        } else {
+            PutText(out, name);
+        }
+        if (guid) {
+            out.append(guidBytes, 16);
+        } else {
+            PutText(out, value);
+        }
     }
     if (attributes && (flags & kPackedAttributeList) != 0) {
         PutCount(out, attributes->size());

@@ -3,16 +3,19 @@
 
 #include "dicom/DicomUid.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #include "coretal/EditionMarker.h"
 #include "image/Guid.h"
 
-std::string DicomUidRoot()
-{
-    return IsQuentarVariant() ? "1.2.999.731." : "1.2.999.604871.";
-}
+namespace {
+std::string_view UidRoot() { return IsQuentarVariant() ? "1.2.999.731." : "1.2.999.604871."; }
+}  // namespace
+
+std::string DicomUidRoot() { return std::string(UidRoot()); }
 
 std::string MakeDicomUid(unsigned kind, const CGuid& guid)
 {
@@ -23,26 +26,25 @@ std::string MakeDicomUid(unsigned kind, const CGuid& guid)
         last = last << 8 | bytes.data4[i];
     }
     // "<root><kind>.<data1>.<second>.<last>" in decimal, at most 63
-    // characters (the longest a 64-byte C text holds), written without a
-    // format parse: a start makes one of these for every series it reads.
-    std::string uid;
-    uid.reserve(64);  // the longest a UID is written
-    uid += DicomUidRoot();
-    char digits[24];
-    auto append = [&uid, &digits](auto value) {
-        uid.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+    // characters (the longest a 64-byte C text holds), written into a
+    // buffer and made a text once: a start makes one of these for every
+    // series it reads. The root and four numbers of at most 20 digits with
+    // their dots fit the buffer.
+    char text[128];
+    const std::string_view root = UidRoot();
+    char* at = std::copy(root.begin(), root.end(), text);
+    char* const end = text + sizeof(text);
+    auto number = [&at, end](auto value, bool dot) {
+        at = std::to_chars(at, end, value).ptr;
+        if (dot && at < end) {
+            *at++ = '.';
+        }
     };
-    append(kind);
-    uid += '.';
-    append(static_cast<unsigned long>(bytes.data1));
-    uid += '.';
-    append(static_cast<unsigned long>(second));
-    uid += '.';
-    append(last);
-    if (uid.size() > 63) {
-        uid.resize(63);
-    }
-    return uid;
+    number(kind, true);
+    number(static_cast<unsigned long>(bytes.data1), true);
+    number(static_cast<unsigned long>(second), true);
+    number(last, false);
+    return std::string(text, std::min<std::size_t>(static_cast<std::size_t>(at - text), 63));
 }
 
 namespace {

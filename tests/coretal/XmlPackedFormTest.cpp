@@ -122,6 +122,37 @@ TEST(XmlPackedForm, CommonNamesTakeOneByte)
     EXPECT_FALSE(CXmlTreeNode::Unpack(std::string("\x40\xff\x00", 3)).Get());
 }
 
+// Names and texts of every length around the short ones written at once
+// (up to 95 bytes) and around a length that takes a second byte, each
+// packed whole and read back; a common name differing from a table name in
+// any of its bytes is no common name.
+TEST(XmlPackedForm, NamesAndTextsOfEveryLengthPackWhole)
+{
+    auto countBytes = [](std::size_t n) { return n < 128 ? 1u : 2u; };
+    for (const std::size_t length : {1u, 4u, 7u, 8u, 9u, 16u, 17u, 94u, 95u, 96u, 97u, 127u, 128u, 300u}) {
+        SCOPED_TRACE(length);
+        CXmlTreeNode node(std::string(length, 'n'), true);
+        node.SetText(std::string(length, 'v'));
+        const std::string packed = node.Pack();
+        EXPECT_EQ(packed.size(), 1 + 2 * (countBytes(length) + length));
+        const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+        ASSERT_TRUE(copy.Get());
+        ExpectSamePackedNode(node, *copy, "");
+    }
+    const std::string common = "slice_sum_thickness";
+    const CXmlTreeNode named(common, true);
+    EXPECT_EQ(named.Pack().size(), 3u);
+    for (std::size_t i = 0; i < common.size(); ++i) {
+        std::string other = common;
+        other[i] = 'X';
+        const CXmlTreeNode node(other, true);
+        EXPECT_EQ(node.Pack().size(), 3 + common.size()) << other;
+        const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(node.Pack());
+        ASSERT_TRUE(copy.Get());
+        EXPECT_EQ(copy->GetName(), other);
+    }
+}
+
 TEST(XmlPackedForm, NodeWithoutContentPacksAndUnpacks)
 {
     const CXmlTreeNode empty;
