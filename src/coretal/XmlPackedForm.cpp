@@ -211,7 +211,10 @@ inline char* WriteCount(char* at, std::size_t value)
 inline char* WriteShortText(char* at, std::string_view text)
 {
     at = WriteCount(at, text.size());
-    std::memcpy(at, text.data(), text.size());
+    // (An empty text may have no bytes at all.)
+    if (!text.empty()) {
+        std::memcpy(at, text.data(), text.size());
+    }
     return at + text.size();
 }
 
