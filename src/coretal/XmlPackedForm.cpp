@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -206,9 +207,8 @@ inline char* WriteCount(char* at, std::size_t value)
     return at;
 }
 
-// The bytes of a short text at `at`, after its length; the position after
-// them.
-inline char* WriteShortText(char* at, std::string_view text)
+// The bytes of a text at `at`, after its length; the position after them.
+inline char* WriteText(char* at, std::string_view text)
 {
     at = WriteCount(at, text.size());
     // (An empty text may have no bytes at all.)
@@ -229,39 +229,31 @@ void PutHeader(std::string& out, unsigned char flags, std::string_view name, std
     flags |= guid ? kPackedGuidValue : 0;
     const int number = CommonNameNumber(name);
     flags |= number >= 0 ? kPackedCommonName : 0;
-    // Most records' names and texts are short: their bytes are written into
-    // a buffer and appended at once, instead of a check of the text's room
-    // for every byte and piece (the start packs some 17 records a file).
-    constexpr std::size_t kShort = 96;
-    if (name.size() < kShort && value.size() < kShort) {
-        char buffer[2 + 2 * (kShort + 2)];
-        char* at = buffer;
-        *at++ = static_cast<char>(flags);
-        if (number >= 0) {
-            *at++ = static_cast<char>(number);
-        } else {
-            at = WriteShortText(at, name);
-        }
-        if (guid) {
-            std::memcpy(at, guidBytes, 16);
-            at += 16;
-        } else {
-            at = WriteShortText(at, value);
-        }
-        out.append(buffer, static_cast<std::size_t>(at - buffer));
-    } else {
-        out.push_back(static_cast<char>(flags));
-        if (number >= 0) {
-            out.push_back(static_cast<char>(number));
-        } else {
-            PutText(out, name);
-        }
-        if (guid) {
-            out.append(guidBytes, 16);
-        } else {
-            PutText(out, value);
-        }
+    // The bytes are written into a buffer and appended at once, instead of
+    // a check of the text's room for every byte and piece (the start packs
+    // some 17 records a file): most names and texts are short, and the
+    // buffer is on the stack for them.
+    const std::size_t most = 1 + (number >= 0 ? 1 : 10 + name.size()) + (guid ? 16 : 10 + value.size());
+    char local[256];
+    std::unique_ptr<char[]> large;
+    if (most > sizeof(local)) {
+        large = std::make_unique_for_overwrite<char[]>(most);
     }
+    char* const buffer = large ? large.get() : local;
+    char* next = buffer;
+    *next++ = static_cast<char>(flags);
+    if (number >= 0) {
+        *next++ = static_cast<char>(number);
+    } else {
+        next = WriteText(next, name);
+    }
+    if (guid) {
+        std::memcpy(next, guidBytes, 16);
+        next += 16;
+    } else {
+        next = WriteText(next, value);
+    }
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
     if (attributes && (flags & kPackedAttributeList) != 0) {
         PutCount(out, attributes->size());
         for (const tXmlNodeAttribute& attribute : *attributes) {
