@@ -232,7 +232,8 @@ void PutHeader(std::string& out, unsigned char flags, std::string_view name, std
     // The bytes are written into a buffer and appended at once, instead of
     // a check of the text's room for every byte and piece (the start packs
     // some 17 records a file): most names and texts are short, and the
-    // buffer is on the stack for them.
+    // buffer is on the stack for them (up to 117 bytes each, with room for
+    // the longest counts).
     const std::size_t most = 1 + (number >= 0 ? 1 : 10 + name.size()) + (guid ? 16 : 10 + value.size());
     char local[256];
     std::unique_ptr<char[]> large;

@@ -122,14 +122,15 @@ TEST(XmlPackedForm, CommonNamesTakeOneByte)
     EXPECT_FALSE(CXmlTreeNode::Unpack(std::string("\x40\xff\x00", 3)).Get());
 }
 
-// Names and texts of every length around the short ones written at once
-// (up to 95 bytes) and around a length that takes a second byte, each
-// packed whole and read back; a common name differing from a table name in
-// any of its bytes is no common name.
+// Names and texts of every length around those whose header is written in
+// the packing's buffer on the stack (a name and a text of up to 117 bytes
+// each, beside their counts and the flags) and around a length that takes a
+// second count byte, each packed whole and read back; a common name
+// differing from a table name in any of its bytes is no common name.
 TEST(XmlPackedForm, NamesAndTextsOfEveryLengthPackWhole)
 {
     auto countBytes = [](std::size_t n) { return n < 128 ? 1u : 2u; };
-    for (const std::size_t length : {1u, 4u, 7u, 8u, 9u, 16u, 17u, 94u, 95u, 96u, 97u, 127u, 128u, 300u}) {
+    for (const std::size_t length : {1u, 4u, 7u, 8u, 9u, 16u, 17u, 116u, 117u, 118u, 119u, 127u, 128u, 300u}) {
         SCOPED_TRACE(length);
         CXmlTreeNode node(std::string(length, 'n'), true);
         node.SetText(std::string(length, 'v'));
