@@ -7,10 +7,10 @@
 
 #include "coretal/XmlTreeNode.h"
 
+#include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
 
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -71,42 +71,15 @@ public:
             if (number < 0) {
                 return -1;
             }
-            if (Same(kCommonNames[static_cast<std::size_t>(number)], name)) {
+            const std::string_view common = kCommonNames[static_cast<std::size_t>(number)];
+            // (Compared in words: a name looked up is mostly found.)
+            if (common.size() == name.size() && SameBytes(common.data(), name.data(), name.size())) {
                 return number;
             }
         }
     }
 
 private:
-    // Compared in words within the texts: a name looked up is mostly found,
-    // and a library call for its few bytes cost more than the comparison.
-    static bool Same(std::string_view a, std::string_view b)
-    {
-        const std::size_t n = a.size();
-        if (n != b.size()) {
-            return false;
-        }
-        if (n < 8) {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (a[i] != b[i]) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        std::uint64_t x = 0, y = 0;
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&x, a.data() + i, 8);
-            std::memcpy(&y, b.data() + i, 8);
-            if (x != y) {
-                return false;
-            }
-        }
-        // The last eight bytes, overlapping those before.
-        std::memcpy(&x, a.data() + n - 8, 8);
-        std::memcpy(&y, b.data() + n - 8, 8);
-        return x == y;
-    }
     static constexpr std::size_t kSlots = 512;
     static std::size_t Hash(std::string_view name)
     {
