@@ -6,6 +6,7 @@
 #include "dicom/DcmXmlInfo.h"
 #include "dicom/DcmXmlInfoLookup.h"
 #include "dicom/DicomDictionary.h"
+#include "settings/ValueConversions.h"
 
 using namespace dcmxml;
 

@@ -109,10 +109,6 @@ void SetNodeAttribute(CXmlTreeNode& node, const char* name, const std::string& v
     node.AttributeValueRef(name) = value;
 }
 
-bool SameTextIgnoringCase(const std::string& a, const char* b) { return ::SameTextIgnoringCase(a, b); }
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) { return ::SameTextIgnoringCase(a, b); }
-
 bool IsMarkedDeleted(const CXmlTreeNode& node)
 {
     const std::string* pStatus = FindAttributeValue(node, "status");

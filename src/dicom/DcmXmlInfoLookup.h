@@ -44,10 +44,6 @@ std::string AttributeText(const CXmlTreeNode& node, const char* name);
 void RemoveNodeAttribute(CXmlTreeNode& node, const char* name);
 void SetNodeAttribute(CXmlTreeNode& node, const char* name, const std::string& value);
 
-// Letter case of ASCII letters ignored.
-bool SameTextIgnoringCase(const std::string& a, const char* b);
-bool SameTextIgnoringCase(const std::string& a, const std::string& b);
-
 // The node's status attribute is "deleted" (any case).
 bool IsMarkedDeleted(const CXmlTreeNode& node);
 // The node has at least one dicom_item child.
