@@ -1,19 +1,12 @@
 #include "dicomdir/DcmDirFileIds.h"
 
-#include <algorithm>
-#include <cctype>
+#include "settings/ValueConversions.h"
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 // The entry of folder whose name equals the component, exactly first, then
 // without letter case (the first in name order). exactType: the entry's own
