@@ -153,23 +153,8 @@ bool TakeGuid(std::string_view& in, std::string& text)
     return true;
 }
 
-void PutCount(std::string& out, std::size_t value)
-{
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
-void PutText(std::string& out, std::string_view text)
-{
-    PutCount(out, text.size());
-    out.append(text);
-}
-
-// A count at `at` (seven bits a byte, as PutCount writes it); the position
-// after it.
+// A count at `at`, seven bits a byte, the low ones first (at most ten
+// bytes); the position after it.
 inline char* WriteCount(char* at, std::size_t value)
 {
     while (value >= 0x80) {
@@ -178,6 +163,18 @@ inline char* WriteCount(char* at, std::size_t value)
     }
     *at++ = static_cast<char>(value);
     return at;
+}
+
+void PutCount(std::string& out, std::size_t value)
+{
+    char bytes[10];
+    out.append(bytes, static_cast<std::size_t>(WriteCount(bytes, value) - bytes));
+}
+
+void PutText(std::string& out, std::string_view text)
+{
+    PutCount(out, text.size());
+    out.append(text);
 }
 
 // The bytes of a text at `at`, after its length; the position after them.
