@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -447,6 +449,42 @@ TEST_F(TImportFixture, DicomDirOfDcmtkImportsTreeEventsAndImages)
     EXPECT_EQ(events, (std::vector<std::string>{"patient", "study", "series1", "patient", "series1", "series1"}));
     EXPECT_EQ(loaded.size(), 3u);
     EXPECT_TRUE(dialog.ImportEntries.empty());
+}
+
+// A medium whose files are named in lower case, as a copy from another
+// system leaves them, and whose DICOMDIR dcmmkdir wrote with its IDs mapped to
+// upper case: each ID finds its file without letter case.
+TEST_F(TImportFixture, UpperCaseIdsOfDcmtkFindFilesNamedInLowerCase)
+{
+    if (!testprocess::HasProgram("dcmmkdir") || !testprocess::HasProgram("dcmdump"))
+        GTEST_SKIP() << "dcmmkdir and dcmdump (Debian package dcmtk) are not installed";
+    std::vector<std::string> files;
+    for (int i = 0; i < 2; ++i) {
+        TFileSpec spec;
+        spec.SopUid += "." + std::to_string(i + 1);
+        spec.InstanceNumber = std::to_string(i + 1);
+        const std::string name = folder / ("img/im" + std::to_string(i + 1));
+        ASSERT_TRUE(WriteDicomFile(name, spec));
+        files.push_back(std::filesystem::canonical(name).string());
+    }
+    std::string output;
+    int exitCode = -1;
+    ASSERT_TRUE(testprocess::RunProgram(
+        {"dcmmkdir", "+r", "+m", "+I", "+id", folder.Path().string(), "+D", folder / "DICOMDIR", "img"}, output,
+        exitCode));
+    ASSERT_EQ(exitCode, 0) << output;
+    // The IDs as the reference wrote them: upper case, unlike the names.
+    ASSERT_TRUE(testprocess::RunProgram({"dcmdump", folder / "DICOMDIR"}, output, exitCode));
+    EXPECT_NE(output.find("[IMG\\IM1]"), std::string::npos) << output;
+    EXPECT_NE(output.find("[IMG\\IM2]"), std::string::npos) << output;
+    dialog.SelectionXml = DicomDirXml();
+    dialog.PerformImport();
+    EXPECT_FALSE(progress.Cancelled);
+    std::vector<std::string> opened;
+    for (const std::string& name : loaded)
+        opened.push_back(std::filesystem::canonical(name).string());
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, files);
 }
 
 // The patient of a DICOMDIR is its record's Patient ID (as dcmdump reads it)
