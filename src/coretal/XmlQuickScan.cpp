@@ -3,6 +3,7 @@
 #include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -19,7 +20,20 @@ thread_local int g_quickScanOff = 0;
 // Blanks that may stand between markup in the plain form. A carriage return
 // is not among them: expat turns line ends into line feeds, which a copy of
 // the bytes would not do.
-inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t'; }
+// Looked up in a table: the runs of indentation between elements are most
+// of the bytes the scan steps through one by one, and three comparisons a
+// byte took longer than one load.
+struct tBlankTable {
+    bool Blank[256];
+    constexpr tBlankTable() : Blank()
+    {
+        Blank[static_cast<unsigned char>(' ')] = true;
+        Blank[static_cast<unsigned char>('\n')] = true;
+        Blank[static_cast<unsigned char>('\t')] = true;
+    }
+};
+constexpr tBlankTable kBlank;
+inline bool IsBlank(unsigned char c) { return kBlank.Blank[c]; }
 
 // ASCII name characters: 1 for those that may start a name, 2 for those
 // that may only follow.
@@ -271,13 +285,43 @@ constexpr std::size_t kValueElementName = 9;
     return i;
 }
 
+// The current tag's attributes, in room the thread keeps from tag to tag and
+// document to document: adding one is a store and a count (the list's own
+// push_back, left out of line in the scan loop, was a call for every value).
+class CTagAttributes
+{
+public:
+    explicit CTagAttributes(std::vector<tQuickTagAttribute>& room) : m_Room(room), m_Data(room.data()) {}
+    [[gnu::always_inline]] void Add(const tQuickTagAttribute& attribute)
+    {
+        if (m_Size == m_Room.size()) [[unlikely]]
+            Grow();
+        m_Data[m_Size++] = attribute;
+    }
+    void Clear() { m_Size = 0; }
+    std::size_t Size() const { return m_Size; }
+    const tQuickTagAttribute* Data() const { return m_Data; }
+    const tQuickTagAttribute* begin() const { return m_Data; }
+    const tQuickTagAttribute* end() const { return m_Data + m_Size; }
+
+private:
+    [[gnu::noinline]] void Grow()
+    {
+        m_Room.resize(std::max<std::size_t>(16, m_Room.size() * 2));
+        m_Data = m_Room.data();
+    }
+    std::vector<tQuickTagAttribute>& m_Room;
+    tQuickTagAttribute* m_Data;
+    std::size_t m_Size = 0;
+};
+
 // The quoted plain value at p + i of the tag attribute named at
 // attributeOffset, appended to the tag's: the position after its closing
 // quote, 0 when the value is not of the plain form (the text ends in a null,
 // which is no value character: a value running to the end is refused).
 [[gnu::always_inline]] inline std::size_t TakeValue(const char* p, std::size_t i, std::size_t n,
                                                     std::size_t attributeOffset, std::size_t attributeLength,
-                                                    std::vector<tQuickTagAttribute>& attributes)
+                                                    CTagAttributes& attributes)
 {
     const unsigned char quote = static_cast<unsigned char>(p[i]);
     if (quote != '"' && quote != '\'')
@@ -286,8 +330,8 @@ constexpr std::size_t kValueElementName = 9;
     i = SkipPlainValue(p, i, n, quote);
     if (i >= n || static_cast<unsigned char>(p[i]) != quote)
         return 0;
-    attributes.push_back({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
-                          static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(i - valueOffset)});
+    attributes.Add({static_cast<std::uint32_t>(attributeOffset), static_cast<std::uint32_t>(attributeLength),
+                    static_cast<std::uint32_t>(valueOffset), static_cast<std::uint32_t>(i - valueOffset)});
     return i + 1;
 }
 
@@ -304,9 +348,10 @@ constexpr std::size_t kValueElementName = 9;
 // name stays within it, and the null stops every run.
 template <class tSink>
 bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std::uint64_t>& open,
-                     std::vector<tQuickTagAttribute>& attributes)
+                     std::vector<tQuickTagAttribute>& attributeRoom)
 {
     open.clear();
+    CTagAttributes attributes(attributeRoom);
     std::unordered_set<std::string_view> names;
     std::size_t i = 0;
     {
@@ -369,7 +414,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
         // A start tag.
         const std::size_t nameOffset = i + 1;
         std::size_t nameLength = 0;
-        attributes.clear();
+        attributes.Clear();
         bool valueElement = false;
         if (n - nameOffset > kValueChildStart.size() &&
             SameBytes(p + nameOffset, kValueChildStart.data(), kValueChildStart.size()) &&
@@ -415,13 +460,13 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
                 return false;
             // A name met twice ends the plain form: a few names are compared
             // with each other, more go through a set of those seen.
-            if (attributes.size() < kFewAttributes) {
+            if (attributes.Size() < kFewAttributes) {
                 for (const tQuickTagAttribute& other : attributes)
                     if (other.NameLength == attributeLength &&
                         SameBytes(p + other.Name, p + attributeOffset, attributeLength))
                         return false;
             } else {
-                if (attributes.size() == kFewAttributes) {
+                if (attributes.Size() == kFewAttributes) {
                     names.clear();
                     for (const tQuickTagAttribute& other : attributes) names.emplace(p + other.Name, other.NameLength);
                 }
@@ -437,7 +482,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             if (i == 0)
                 return false;
         }
-        if (!sink.Start(nameOffset, nameLength, attributes.data(), attributes.size(), valueElement))
+        if (!sink.Start(nameOffset, nameLength, attributes.Data(), attributes.Size(), valueElement))
             return false;
         rootSeen = true;
         if (empty) {

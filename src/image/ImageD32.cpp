@@ -936,6 +936,11 @@ public:
         return done;
     }
     bool LengthAt(std::uint64_t offset, std::uint32_t& length) const { return ReadAt(&length, 4, offset) == 4; }
+    // The n bytes at offset where the first read holds them all, else null.
+    const char* View(std::uint64_t offset, std::size_t n) const
+    {
+        return offset <= m_size && n <= m_size - offset ? m_buffer + offset : nullptr;
+    }
 
 private:
     int m_fd;
@@ -968,6 +973,17 @@ void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::stri
     if (layout.header.magic != kD32MagicNative) return;
     // The checked layout ends the frames within the file.
     std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
+    // A text that the first read holds whole is taken from it at once, up to
+    // its first zero byte as ReadD32Text takes it (without the room that
+    // text makes first and then fills).
+    std::uint32_t length = 0;
+    if (reader.LengthAt(next, length)) {
+        if (const char* bytes = reader.View(next + 4, length)) {
+            const void* zero = std::memchr(bytes, '\0', length);
+            text.assign(bytes, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : length);
+            return;
+        }
+    }
     ReadD32Text(text, [&](void* to, std::size_t n) {
         const std::size_t got = reader.ReadAt(to, n, next);
         next += got;

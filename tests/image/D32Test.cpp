@@ -482,6 +482,33 @@ TEST(D32, InfoTextIsFoundBehindPixelsOfAnySize)
     }
 }
 
+// The info ends at its first zero byte as the stream reader ends it, wherever
+// the zero lies: in a text the first read holds whole (taken from that read
+// at once), or in one that runs beyond it.
+TEST(D32, InfoTextEndsAtItsFirstZeroByteInsideOrBeyondTheFirstRead)
+{
+    TempFolder folder;
+    struct Case {
+        std::size_t size, zero;
+    } cases[] = {{70, 0}, {70, 1}, {70, 69}, {16000, 9000}, {20000, 100}, {20000, 18000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, zero at " + std::to_string(c.zero));
+        D32Fixture f = Fixture3x2();
+        f.text1.assign(c.size, 'x');
+        for (std::size_t i = 0; i < f.text1.size(); ++i) f.text1[i] = static_cast<char>('a' + i % 26);
+        f.text1[c.zero] = '\0';
+        f.text2 = "extra";
+        const std::string path = WriteInto(folder, "zero.d32", f.Build());
+        const std::string expected = f.text1.substr(0, c.zero);
+        EXPECT_EQ(LoadD32Info(path.c_str()), expected);
+        EXPECT_EQ(D32InfoThroughKeptText(path), expected);
+        EXPECT_EQ(D32InfoThroughKeptText(path, true), expected);
+        auto image = LoadD32Image(path.c_str());
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->extraText, "extra");
+    }
+}
+
 // The texts behind the pixels are read like a stream reads them, whatever
 // their lengths: both whole, across the first block the loader reads in one
 // piece, or cut short by the end of the file (the extra text then is empty).
