@@ -175,25 +175,33 @@ D32Layout ReadLayout(int fd, const std::string& fileName)
 }
 
 // One text (length, bytes) from a reader of the file's next bytes
-// (read(to, n): the count read, less only at the end of the file).
-template <typename Read>
-bool ReadD32Text(std::string& target, Read&& read)
+// (read(to, n): the count read, less only at the end of the file). `view(n)`
+// gives the next n bytes where the reader holds them already (taken as
+// read), else null: the text is then copied from them at once, instead of
+// being made room for and read into.
+template <typename Read, typename View>
+bool ReadD32Text(std::string& target, Read&& read, View&& view)
 {
     target.clear();
     std::uint32_t length = 0;
     if (read(&length, 4) != 4) return false;
-    // The bytes are read in large blocks straight into the text, so a length
-    // beyond the end of the file costs no more than the bytes that are there.
-    constexpr std::size_t kBlock = 1 << 16;
-    std::size_t remaining = length;
-    while (remaining > 0) {
-        const std::size_t old = target.size();
-        const std::size_t want = std::min(remaining, kBlock);
-        target.resize(old + want);
-        const std::size_t got = read(target.data() + old, want);
-        target.resize(old + got);
-        if (got == 0) break;
-        remaining -= got;
+    if (const char* bytes = view(std::size_t{length})) {
+        target.assign(bytes, length);
+    } else {
+        // The bytes are read in large blocks straight into the text, so a
+        // length beyond the end of the file costs no more than the bytes
+        // that are there.
+        constexpr std::size_t kBlock = 1 << 16;
+        std::size_t remaining = length;
+        while (remaining > 0) {
+            const std::size_t old = target.size();
+            const std::size_t want = std::min(remaining, kBlock);
+            target.resize(old + want);
+            const std::size_t got = read(target.data() + old, want);
+            target.resize(old + got);
+            if (got == 0) break;
+            remaining -= got;
+        }
     }
     // The text ends at its first zero byte. Every byte of its length is still
     // consumed, so the next text is read from its own place; nothing behind
@@ -201,6 +209,12 @@ bool ReadD32Text(std::string& target, Read&& read)
     const std::size_t zero = target.find('\0');
     if (zero != std::string::npos) target.resize(zero);
     return true;
+}
+
+template <typename Read>
+bool ReadD32Text(std::string& target, Read&& read)
+{
+    return ReadD32Text(target, read, [](std::size_t) -> const char* { return nullptr; });
 }
 
 // The bytes behind the pixels, read in order: the first few kilobytes (all
@@ -230,6 +244,16 @@ public:
         }
         return done;
     }
+    // The next n bytes where the first read holds them all (taken as read),
+    // else null.
+    const char* View(std::size_t n)
+    {
+        if (n > m_size - m_used) return nullptr;
+        const char* bytes = m_buffer + m_used;
+        m_used += n;
+        m_next += n;
+        return bytes;
+    }
 
 private:
     int m_fd;
@@ -238,6 +262,13 @@ private:
     std::size_t m_used = 0;
     char m_buffer[16384];
 };
+
+// A text from the bytes behind the pixels, straight from the first read where
+// it holds the whole text.
+bool ReadD32Text(std::string& target, D32TailReader& tail)
+{
+    return ReadD32Text(target, tail, [&tail](std::size_t n) { return tail.View(n); });
+}
 
 // Closes the descriptor it holds.
 struct D32Descriptor {
@@ -973,22 +1004,18 @@ void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::stri
     if (layout.header.magic != kD32MagicNative) return;
     // The checked layout ends the frames within the file.
     std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
-    // A text that the first read holds whole is taken from it at once, up to
-    // its first zero byte as ReadD32Text takes it (without the room that
-    // text makes first and then fills).
-    std::uint32_t length = 0;
-    if (reader.LengthAt(next, length)) {
-        if (const char* bytes = reader.View(next + 4, length)) {
-            const void* zero = std::memchr(bytes, '\0', length);
-            text.assign(bytes, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : length);
-            return;
-        }
-    }
-    ReadD32Text(text, [&](void* to, std::size_t n) {
-        const std::size_t got = reader.ReadAt(to, n, next);
-        next += got;
-        return got;
-    });
+    ReadD32Text(
+        text,
+        [&](void* to, std::size_t n) {
+            const std::size_t got = reader.ReadAt(to, n, next);
+            next += got;
+            return got;
+        },
+        [&](std::size_t n) {
+            const char* bytes = reader.View(next, n);
+            if (bytes) next += n;
+            return bytes;
+        });
 }
 
 } // namespace
