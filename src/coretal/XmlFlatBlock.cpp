@@ -1,5 +1,7 @@
 #include "coretal/XmlFlatBlock.h"
 
+#include "coretal/SameBytes.h"
+
 #include <cstring>
 
 void CXmlFlatBlock::Clear()
@@ -136,9 +138,9 @@ int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeC
         if (e.bTaken || e.bAttributeChild != attributeChild || e.NameLength != name.size())
             continue;
         // Names of one length mostly differ in their first letter: the
-        // rest is compared only when it does not.
+        // rest is compared only when it does not (in words: names are short).
         const char* text = m_Text.Bytes.data() + e.Name;
-        if (!name.empty() && (text[0] != name[0] || std::memcmp(text + 1, name.data() + 1, name.size() - 1) != 0))
+        if (!name.empty() && (text[0] != name[0] || !SameBytes(text, name.data(), name.size())))
             continue;
         if (!attrName.empty() && !HasAttribute(e, attrName, attrValue))
             continue;

@@ -7,10 +7,12 @@
 
 #include "coretal/XmlTreeNode.h"
 
+#include "coretal/GuidText.h"
 #include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -95,42 +97,18 @@ int CommonNameNumber(std::string_view name)
     return table.Find(name);
 }
 
-constexpr std::size_t kGuidTextSize = 36;
-
-constexpr std::array<signed char, 256> MakeLowerHexTable()
-{
-    std::array<signed char, 256> table{};
-    for (auto& value : table) {
-        value = -1;
-    }
-    for (int c = '0'; c <= '9'; ++c) {
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    }
-    for (int c = 'a'; c <= 'f'; ++c) {
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    }
-    return table;
-}
-constexpr std::array<signed char, 256> kLowerHex = MakeLowerHexTable();
+constexpr std::size_t kGuidTextSize = kGuidTextLength;
 
 // The 16 bytes of a text that is a GUID in lower case (8-4-4-4-12
 // hexadecimal digits); false for any other text.
 bool GuidBytes(std::string_view text, char (&bytes)[16])
 {
-    if (text.size() != kGuidTextSize || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
+    unsigned char raw[16];
+    if (!GuidTextBytes(text, raw, true)) {
         return false;
     }
-    static constexpr unsigned char kDigitAt[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
-                                                   12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
-                                                   26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
-    int bad = 0;
-    for (std::size_t i = 0; i < 16; ++i) {
-        const int high = kLowerHex[static_cast<unsigned char>(text[kDigitAt[2 * i]])];
-        const int low = kLowerHex[static_cast<unsigned char>(text[kDigitAt[2 * i + 1]])];
-        bad |= high | low;
-        bytes[i] = static_cast<char>((high << 4) | (low & 15));
-    }
-    return bad >= 0;
+    std::memcpy(bytes, raw, 16);
+    return true;
 }
 
 bool TakeGuid(std::string_view& in, std::string& text)
@@ -274,14 +252,32 @@ bool TakeText(std::string_view& in, std::string& text)
 
 constexpr int kMaxPackAsReadDepth = 200;
 
+// Eight bytes at a time (the check runs over every text packed): a byte
+// outside 0x20-0x7e sets the high bit of its place in one of the three words
+// below, and a borrow or carry that crosses into the next byte comes only
+// from such a byte. A short text is looked at in a word of spaces.
 bool IsPrintableAscii(std::string_view text)
 {
-    for (const char c : text) {
-        if (c < 0x20 || c > 0x7e) {
+    constexpr std::uint64_t kLow = 0x2020202020202020u, kOne = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    const auto printable = [](std::uint64_t word) { return (((word - kLow) | (word + kOne) | word) & kHigh) == 0; };
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t word = kLow;
+    if (size < 8) {
+        if (size > 0) {
+            std::memcpy(&word, bytes, size);
+        }
+        return printable(word);
+    }
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        if (!printable(word)) {
             return false;
         }
     }
-    return true;
+    // The last eight bytes, overlapping those before them.
+    std::memcpy(&word, bytes + size - 8, 8);
+    return printable(word);
 }
 
 bool IsPlainXmlName(std::string_view name)

@@ -285,6 +285,34 @@ constexpr std::size_t kValueElementName = 9;
     return i;
 }
 
+// The same for the blanks between markup (n bytes from p): the writer's
+// indentation, a line feed and a run of spaces, whose spaces are passed
+// eight at a time while eight bytes lie before the end.
+[[gnu::always_inline]] inline std::size_t IndentationEnd(const char* p, std::size_t i, std::size_t n)
+{
+    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+    for (;;) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == ' ' && n - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t other = word ^ kSpaces;
+            if (other == 0) {
+                i += 8;
+                continue;
+            }
+            // The bytes in memory order are the word's from its low end: the
+            // first byte that is no space, mostly the markup that ends the run.
+            i += static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
+            if (!IsBlank(static_cast<unsigned char>(p[i])))
+                return i;
+        } else if (!IsBlank(c)) {
+            return i;
+        }
+        ++i;
+    }
+}
+
 // The current tag's attributes, in room the thread keeps from tag to tag and
 // document to document: adding one is a store and a count (the list's own
 // push_back, left out of line in the scan loop, was a call for every value).
@@ -371,7 +399,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
                 return false;
             const std::size_t start = i;
             // The blanks first: a run of them alone is marked.
-            std::size_t end = BlanksEnd(p, i);
+            std::size_t end = IndentationEnd(p, i, n);
             const bool blank = p[end] == '<';
             if (!blank)
                 end = SkipPlainText(p, end, n);

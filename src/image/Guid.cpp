@@ -2,6 +2,8 @@
 
 #include "image/ImageFiles.h"
 
+#include "coretal/GuidText.h"
+
 #include <cstring>
 #include <random>
 
@@ -28,30 +30,6 @@ void AppendHex(std::string& out, std::uint64_t value, int digits)
     static const char kDigits[] = "0123456789abcdef";
     for (int i = digits - 1; i >= 0; --i) out += kDigits[(value >> (4 * i)) & 0xF];
 }
-
-// The value of each hex digit, upper or lower case; 0xff for any other
-// character. A lookup per character instead of three range tests: the folder
-// scan checks the identities of every record it reads.
-struct THexDigits {
-    unsigned char Value[256];
-    constexpr THexDigits() : Value()
-    {
-        for (int c = 0; c < 256; ++c) {
-            Value[c] = 0xff;
-        }
-        for (int d = 0; d < 10; ++d) {
-            Value['0' + d] = static_cast<unsigned char>(d);
-        }
-        for (int d = 0; d < 6; ++d) {
-            Value['a' + d] = static_cast<unsigned char>(10 + d);
-            Value['A' + d] = static_cast<unsigned char>(10 + d);
-        }
-    }
-};
-constexpr THexDigits kHexDigits;
-
-// Where the 16 bytes' first digits stand in the text form.
-constexpr unsigned char kByteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
 
 } // namespace
 
@@ -153,18 +131,8 @@ std::string CGuid::BytesToText(const tGuidBytes& b)
 
 bool CGuid::TextToBytes(std::string_view t, tGuidBytes& b)
 {
-    if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-') return false;
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(t.data());
     unsigned char raw[16];
-    unsigned bad = 0;
-    for (int n = 0; n < 16; ++n) {
-        const unsigned hi = kHexDigits.Value[text[kByteAt[n]]];
-        const unsigned lo = kHexDigits.Value[text[kByteAt[n] + 1]];
-        bad |= hi | lo;
-        raw[n] = static_cast<unsigned char>(hi << 4 | lo);
-    }
-    // Any character that is no hex digit sets the high bits.
-    if (bad & 0xf0) return false;
+    if (!GuidTextBytes(t, raw)) return false;
     b.data1 = static_cast<std::uint32_t>(raw[0]) << 24 | static_cast<std::uint32_t>(raw[1]) << 16 |
               static_cast<std::uint32_t>(raw[2]) << 8 | raw[3];
     b.data2 = static_cast<std::uint16_t>(raw[4] << 8 | raw[5]);

@@ -264,6 +264,45 @@ const TPackAsReadCase kPackAsReadCases[] = {
      false},
 };
 
+// A text or tag attribute value packs as read only when each of its bytes is
+// printable ASCII (0x20-0x7e), wherever an odd byte stands in texts of any
+// length up to a few words.
+TEST(XmlPackedForm, OnlyTextsOfPrintableAsciiPackAsRead)
+{
+    const struct {
+        char Byte;
+        bool Printable;
+    } bytes[] = {{'\x01', false}, {'\t', false}, {'\x1f', false}, {' ', true},  {'!', true},
+                 {'~', true},     {'\x7f', false}, {'\x80', false}, {'\xc3', false}, {'\xff', false}};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const auto& odd : bytes) {
+                // A blank at either end is refused for another reason.
+                if (odd.Byte == ' ' && (at == 0 || at + 1 == length))
+                    continue;
+                std::string text(length, 'x');
+                text[at] = odd.Byte;
+                SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(at) + " byte " +
+                             std::to_string(static_cast<unsigned char>(odd.Byte)));
+                CXmlTreeNode withText;
+                ASSERT_TRUE(withText.ParseXml("<image><a/></image>", false));
+                withText.GetChildAt(0)->SetText(text);
+                std::string packed;
+                EXPECT_EQ(withText.PackAsRead(packed), odd.Printable);
+                CXmlTreeNode withValue;
+                ASSERT_TRUE(withValue.ParseXml("<image k=\"1\"/>", false));
+                (*withValue.GetAttributes())[0].Value = text;
+                EXPECT_EQ(withValue.PackAsRead(packed), odd.Printable);
+                if (odd.Printable) {
+                    const tXmlTreeNodePtr copy = CXmlTreeNode::Unpack(packed);
+                    ASSERT_TRUE(copy.Get());
+                    EXPECT_EQ((*copy->GetAttributes())[0].Value, text);
+                }
+            }
+        }
+    }
+}
+
 TEST(XmlPackedForm, PackedAsReadIsWhatReadingTheTextGives)
 {
     for (const TPackAsReadCase& shape : kPackAsReadCases) {

@@ -122,6 +122,11 @@ std::vector<std::string> OtherDocuments()
         "<?xml-stylesheet href=\"s\"?><a/>",
         " <?xml version=\"1.0\"?><a/>",
         "<a/><?xml version=\"1.0\"?>",
+        // Indentation up to the end of a document that ends inside its
+        // element.
+        "<a>" + std::string(20, ' '),
+        "<a>\n" + std::string(9, ' '),
+        "<a><b/>\n" + std::string(7, ' ') + "\t",
     };
 }
 
