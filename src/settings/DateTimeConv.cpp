@@ -355,6 +355,24 @@ std::string DayMonthToDisplayText(TDateTime value)
 
 bool TryIsoTextToDate(const std::string& text, TDateTime& value)
 {
+    // The form the program writes, digits where the fields stand, read at
+    // once (the folder scan reads a date for every series); any other text
+    // goes through the fields' own reading, which gives the same for it.
+    const auto digit = [&text](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+    const auto number = [&text](std::size_t at, std::size_t count) {
+        int result = 0;
+        for (std::size_t i = at; i < at + count; ++i)
+            result = result * 10 + (text[i] - '0');
+        return result;
+    };
+    if (text.size() >= 10 && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) &&
+        digit(9)) {
+        if (TryEncodeDate(number(0, 4), number(5, 2), number(8, 2), value)) {
+            return true;
+        }
+        value = kInvalidDateTime;
+        return false;
+    }
     if (EncodeFields(Copy(text, 1, 4), Copy(text, 6, 2), Copy(text, 9, 2), value)) {
         return true;
     }

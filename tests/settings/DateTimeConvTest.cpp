@@ -64,6 +64,11 @@ TEST_F(DateTimeConv, IsoParsingTable)
         {"2014-11-14 extra", true, "2014-11-14"}, {"2014-02-30", false, ""},
         {"20141114", false, ""}, {"2014-1x-14", false, ""}, {"", false, ""},
         {"2012-02-29", true, "2012-02-29"}, {"1900-02-29", false, ""},
+        // Digits where the fields stand, whatever separates them, and fields
+        // that read as numbers in other forms.
+        {"9999-12-31", true, "9999-12-31"}, {"0000-01-01", false, ""}, {"2014x11y14T09:30", true, "2014-11-14"},
+        {"2014-11-1", true, "2014-11-01"}, {" 014-11-14", true, "0014-11-14"}, {"$7DE-11-14", true, "2014-11-14"},
+        {"2014-+1-14", true, "2014-01-14"}, {"2014-11-0x", false, ""},
     };
     for (const Case& c : dates) {
         TDateTime value = 0;
