@@ -879,7 +879,10 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     };
     // The steps of ReadScanSeries and the record's constructor.
     const TValue* guidValue = find("guid");
-    const std::string guid = guidValue ? std::string(guidValue->Text) : std::string();
+    // In room the thread keeps, as the new UID below (each file's series
+    // makes both).
+    thread_local std::string guid;
+    guid.assign(guidValue ? guidValue->Text : std::string_view());
     const bool parsable = IsParsableGuidText(guid);
     series.Guid = parsable ? CGuid(guid) : CGuid(0);
     // A GUID made from text gives that text back.
@@ -889,10 +892,10 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     if (!find("study_guid")) {
         write("study_guid", std::string_view());
     }
-    std::string uid;
+    thread_local std::string uid;
     const TValue* uidValue = find("DICOM_uid");
     if (TrimBlanks(uidValue ? std::string(uidValue->Text) : std::string()).empty()) {
-        uid = CreateSeriesInstanceUid();
+        CreateSeriesInstanceUidIn(uid);
         write("DICOM_uid", uid);
     }
     const std::string modalityText = ImageTypeToText(imageModality == rqitUnknown ? rqitPhoto : imageModality);

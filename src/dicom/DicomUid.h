@@ -24,6 +24,9 @@ std::string MakeDicomUid(unsigned kind, const CGuid& guid);
 // New UIDs from fresh GUIDs.
 std::string CreateStudyInstanceUid();
 std::string CreateSeriesInstanceUid();
+// The same made in `uid` in place of its text, its room kept (the folder
+// scan makes one for every series it reads).
+void CreateSeriesInstanceUidIn(std::string& uid);
 std::string CreateFrameOfReferenceUid();
 std::string CreateIrradiationEventUid();
 

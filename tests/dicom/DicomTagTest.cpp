@@ -196,8 +196,15 @@ TEST_F(DicomUidTest, UidsMadeOnManyThreadsAreUniqueAndWellFormed)
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&made, t] {
+                // A series UID made in a text the thread keeps, too.
+                std::string kept(100, 'x');
                 for (int i = 0; i < kEach; ++i) {
-                    made[t].push_back(i % 2 ? CreateSeriesInstanceUid() : CreateStudyInstanceUid());
+                    if (i % 3 == 2) {
+                        CreateSeriesInstanceUidIn(kept);
+                        made[t].push_back(kept);
+                    } else {
+                        made[t].push_back(i % 3 ? CreateSeriesInstanceUid() : CreateStudyInstanceUid());
+                    }
                 }
             });
         }
@@ -239,6 +246,12 @@ TEST_F(DicomUidTest, SameGuidSameUidFreshGuidsDiffer)
     }
     EXPECT_EQ(series.size(), 20u);
     EXPECT_NE(CreateStudyInstanceUid(), CreateStudyInstanceUid());
+    // Made in place of a text's content.
+    std::string uid = "1.2.999.604871.1001." + std::string(80, '9');
+    CreateSeriesInstanceUidIn(uid);
+    EXPECT_EQ(uid.rfind("1.2.999.604871.1001.", 0), 0u);
+    EXPECT_LE(uid.size(), 62u);
+    EXPECT_EQ(series.count(uid), 0u);
 }
 
 }  // namespace
