@@ -19,6 +19,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcvrui.h>
 
 #include "ScanHelpers.h"
 #include "coretal/Exceptions.h"
@@ -957,6 +958,12 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
         const tXmlTreeNodePtr fromRecord = CXmlTreeNode::Unpack(info->PackWithAttributeChildText("study_guid", studyGuid));
         const tXmlTreeNodePtr fromDescription = CXmlTreeNode::Unpack(packed.Packed);
         EXPECT_EQ(masked(fromDescription), masked(fromRecord));
+        // The series UID of either way is one the DICOM toolkit takes as a
+        // UID value (the one the packing made in the thread's kept text too).
+        for (const tXmlTreeNodePtr& node : {fromDescription, fromRecord}) {
+            const std::string uid = node->GetAttributeChildValue("DICOM_uid");
+            EXPECT_TRUE(DcmUniqueIdentifier::checkStringValue(OFString(uid.c_str()), "1").good()) << uid;
+        }
         EXPECT_EQ(fromDescription->GetAttributeChildValue("guid"), packed.Guid.GetString());
         EXPECT_EQ(fromRecord->GetAttributeChildValue("guid"), series->GetGuid().GetString());
         if (IsParsableGuidText(untouched.Export().GetAttributeChildValue(block, "guid"))) {
