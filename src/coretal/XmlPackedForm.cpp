@@ -97,20 +97,6 @@ int CommonNameNumber(std::string_view name)
     return table.Find(name);
 }
 
-constexpr std::size_t kGuidTextSize = kGuidTextLength;
-
-// The 16 bytes of a text that is a GUID in lower case (8-4-4-4-12
-// hexadecimal digits); false for any other text.
-bool GuidBytes(std::string_view text, char (&bytes)[16])
-{
-    unsigned char raw[16];
-    if (!GuidTextBytes(text, raw, true)) {
-        return false;
-    }
-    std::memcpy(bytes, raw, 16);
-    return true;
-}
-
 bool TakeGuid(std::string_view& in, std::string& text)
 {
     static const char digits[] = "0123456789abcdef";
@@ -118,7 +104,7 @@ bool TakeGuid(std::string_view& in, std::string& text)
         return false;
     }
     text.clear();
-    text.reserve(kGuidTextSize);
+    text.reserve(kGuidTextLength);
     for (std::size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
             text.push_back('-');
@@ -172,8 +158,10 @@ inline char* WriteText(char* at, std::string_view text)
 void PutHeader(std::string& out, unsigned char flags, std::string_view name, std::string_view value,
                const tXmlNodeAttributes* attributes)
 {
-    char guidBytes[16];
-    const bool guid = GuidBytes(value, guidBytes);
+    // A GUID's bytes stand for its text only in lower case (the text read
+    // back is written so).
+    unsigned char guidBytes[16];
+    const bool guid = GuidTextBytes(value, guidBytes, true);
     flags |= guid ? kPackedGuidValue : 0;
     const int number = CommonNameNumber(name);
     flags |= number >= 0 ? kPackedCommonName : 0;
