@@ -89,6 +89,14 @@ public:
     int Open(std::string_view name, bool attributeChild);
     void AddAttribute(int element, std::string_view name, std::string_view value);
     void SetText(int element, std::string_view text, bool cdata, bool modified);
+    // The same for a block whose texts are a copy of the document's bytes
+    // (UseDocumentText): the names, values and texts are given by their
+    // offset in that copy and stored as they stand, without a copy each.
+    void UseDocumentText(std::string_view text);
+    int OpenAt(std::uint32_t name, std::uint32_t nameLength, bool attributeChild);
+    void AddAttributeAt(int element, std::uint32_t name, std::uint32_t nameLength, std::uint32_t value,
+                        std::uint32_t valueLength);
+    void SetTextAt(int element, std::uint32_t text, std::uint32_t length, bool cdata, bool modified);
     void SetModified(int element, bool modified) { m_Elements[static_cast<std::size_t>(element)].bModified = modified; }
     bool HasTextOrChildren(int element) const
     {
@@ -211,18 +219,27 @@ private:
     bool m_bIrregular = false;
 };
 
-inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
+inline void CXmlFlatBlock::UseDocumentText(std::string_view text)
+{
+    // Only before anything is stored: the offsets given from here on are
+    // the document's.
+    if (text.size() > m_Text.Bytes.size() - m_Text.Size)
+        MakeTextRoom(text.size());
+    std::memcpy(m_Text.Bytes.data() + m_Text.Size, text.data(), text.size());
+    m_Text.Size += text.size();
+}
+
+inline int CXmlFlatBlock::OpenAt(std::uint32_t name, std::uint32_t nameLength, bool attributeChild)
 {
     if (m_Elements.empty()) {
         // Room for a typical export description at once.
         m_Elements.reserve(64);
         m_Attributes.reserve(32);
-        m_Text.Bytes.reserve(2048);
     }
     const int index = static_cast<int>(m_Elements.size());
     tElement& e = m_Elements.emplace_back();
-    e.NameLength = static_cast<std::uint32_t>(name.size());
-    e.Name = Store(name);
+    e.NameLength = nameLength;
+    e.Name = name;
     e.bAttributeChild = attributeChild;
     e.Parent = m_Open;
     e.FirstAttribute = static_cast<std::uint32_t>(m_Attributes.size());
@@ -238,23 +255,44 @@ inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
     return index;
 }
 
-inline void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std::string_view value)
+inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
+{
+    if (m_Elements.empty())
+        m_Text.Bytes.reserve(2048);
+    return OpenAt(Store(name), static_cast<std::uint32_t>(name.size()), attributeChild);
+}
+
+inline void CXmlFlatBlock::AddAttributeAt(int element, std::uint32_t name, std::uint32_t nameLength,
+                                          std::uint32_t value, std::uint32_t valueLength)
 {
     tAttribute& a = m_Attributes.emplace_back();
-    a.NameLength = static_cast<std::uint32_t>(name.size());
-    a.Name = Store(name);
-    a.ValueLength = static_cast<std::uint32_t>(value.size());
-    a.Value = Store(value);
+    a.NameLength = nameLength;
+    a.Name = name;
+    a.ValueLength = valueLength;
+    a.Value = value;
     ++m_Elements[static_cast<std::size_t>(element)].AttributeCount;
+}
+
+inline void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std::string_view value)
+{
+    const std::uint32_t nameAt = Store(name);
+    AddAttributeAt(element, nameAt, static_cast<std::uint32_t>(name.size()), Store(value),
+                   static_cast<std::uint32_t>(value.size()));
+}
+
+inline void CXmlFlatBlock::SetTextAt(int element, std::uint32_t text, std::uint32_t length, bool cdata,
+                                     bool modified)
+{
+    tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    e.ValueLength = length;
+    e.Value = text;
+    e.bCData = cdata;
+    e.bModified = modified;
 }
 
 inline void CXmlFlatBlock::SetText(int element, std::string_view text, bool cdata, bool modified)
 {
-    tElement& e = m_Elements[static_cast<std::size_t>(element)];
-    e.ValueLength = static_cast<std::uint32_t>(text.size());
-    e.Value = Store(text);
-    e.bCData = cdata;
-    e.bModified = modified;
+    SetTextAt(element, Store(text), static_cast<std::uint32_t>(text.size()), cdata, modified);
 }
 
 // Parses the document as ParseXml does, except that the first element child

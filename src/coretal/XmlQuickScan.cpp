@@ -604,8 +604,9 @@ namespace {
 class CFlatBlockSink
 {
 public:
-    CFlatBlockSink(const char* p, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block)
-        : m_p(p), m_BlockName(blockName), m_Rest(rest), m_Block(block)
+    CFlatBlockSink(const char* p, std::size_t n, std::string_view blockName, CXmlFlatBlock& rest,
+                   CXmlFlatBlock& block)
+        : m_p(p), m_n(n), m_BlockName(blockName), m_Rest(rest), m_Block(block)
     {
     }
 
@@ -622,18 +623,21 @@ public:
         end = start + last;
         start += first;
         CXmlFlatBlock* flat = &m_Block;
+        std::size_t base = m_BlockBase;
         if (m_BlockDepth == 0) {
             // A text of the document element after the block is a text node
             // of its own in the tree.
             if (m_RestDepth == 1 && !m_Block.IsEmpty())
                 return false;
             flat = &m_Rest;
+            base = 0;
         }
         const int open = flat->GetOpen();
         // A second text, or one after children: mixed content.
         if (flat->HasTextOrChildren(open))
             return false;
-        flat->SetText(open, std::string_view(m_p + start, end - start), false, true);
+        flat->SetTextAt(open, static_cast<std::uint32_t>(start - base), static_cast<std::uint32_t>(end - start),
+                        false, true);
         return true;
     }
 
@@ -654,21 +658,24 @@ public:
     {
         if (m_RestDepth + m_BlockDepth + 1 > kMaxXmlDepth)
             return false;
-        std::string_view name(m_p + nameOffset, nameLength);
+        std::size_t nameAt = nameOffset;
+        std::size_t nameSize = nameLength;
         // An element "Attribute" with a tag attribute "name" is the
         // attribute child of that name (a value element's is its first).
         bool attributeChild = false;
         std::size_t nameAttribute = count;
         if (valueElement) {
             nameAttribute = 0;
-            name = std::string_view(m_p + attributes[0].Value, attributes[0].ValueLength);
+            nameAt = attributes[0].Value;
+            nameSize = attributes[0].ValueLength;
             attributeChild = true;
         } else if (nameLength == 9 && SameBytes(m_p + nameOffset, "Attribute", 9)) {
             for (std::size_t i = 0; i < count; ++i) {
                 const tQuickTagAttribute& a = attributes[i];
                 if (a.NameLength == 4 && SameBytes(m_p + a.Name, "name", 4)) {
                     nameAttribute = i;
-                    name = std::string_view(m_p + a.Value, a.ValueLength);
+                    nameAt = a.Value;
+                    nameSize = a.ValueLength;
                     attributeChild = true;
                     break;
                 }
@@ -678,28 +685,37 @@ public:
         if (m_BlockDepth > 0) {
             m_Block.SetModified(m_Block.GetOpen(), true);
             ++m_BlockDepth;
-        } else if (m_RestDepth == 1 && !attributeChild && name == m_BlockName) {
+        } else if (m_RestDepth == 1 && !attributeChild && std::string_view(m_p + nameAt, nameSize) == m_BlockName) {
             // The block: once only.
             if (!m_Block.IsEmpty())
                 return false;
             // (The document element is marked since it was opened.)
             m_Block.SetPosition(m_Rest.GetChildCount(m_Rest.GetOpen()));
             ++m_BlockDepth;
+            // The block's texts are the document's bytes from its start tag
+            // on, copied once: its names, values and texts are kept where
+            // they stand in them.
+            m_BlockBase = nameOffset - 1;
+            m_Block.UseDocumentText(std::string_view(m_p + m_BlockBase, m_n - m_BlockBase));
         } else {
             flat = &m_Rest;
             if (m_RestDepth > 0)
                 m_Rest.SetModified(m_Rest.GetOpen(), true);
+            else if (m_Rest.IsEmpty())
+                m_Rest.UseDocumentText(std::string_view(m_p, m_n));  // the same for the rest, whole
             ++m_RestDepth;
         }
-        const int element = flat->Open(name, attributeChild);
+        const std::size_t base = flat == &m_Block ? m_BlockBase : 0;
+        const int element =
+            flat->OpenAt(static_cast<std::uint32_t>(nameAt - base), static_cast<std::uint32_t>(nameSize), attributeChild);
         if (flat == &m_Rest && m_RestDepth == 1)
             m_Rest.SetModified(element, true);
         for (std::size_t i = 0; i < count; ++i) {
             if (i == nameAttribute)
                 continue;
             const tQuickTagAttribute& a = attributes[i];
-            flat->AddAttribute(element, std::string_view(m_p + a.Name, a.NameLength),
-                               std::string_view(m_p + a.Value, a.ValueLength));
+            flat->AddAttributeAt(element, static_cast<std::uint32_t>(a.Name - base), a.NameLength,
+                                 static_cast<std::uint32_t>(a.Value - base), a.ValueLength);
             flat->SetModified(element, true);
         }
         return true;
@@ -707,12 +723,15 @@ public:
 
 private:
     const char* m_p;
+    std::size_t m_n;
     std::string_view m_BlockName;
     CXmlFlatBlock& m_Rest;
     CXmlFlatBlock& m_Block;
     // Open elements of each block.
     int m_RestDepth = 0;
     int m_BlockDepth = 0;
+    // Where the block's copy of the document starts.
+    std::size_t m_BlockBase = 0;
 };
 
 // The scanning state the thread keeps for the next document.
@@ -731,7 +750,7 @@ bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlF
     thread_local tFlatScanState state;
     // The text is read where it is: a string ends in a null, which the
     // scanner's loops stop at.
-    CFlatBlockSink sink(text.c_str(), blockName, rest, block);
+    CFlatBlockSink sink(text.c_str(), text.size(), blockName, rest, block);
     const bool ok = ScanPlainMarkup(text.c_str(), text.size(), sink, state.Open, state.Attributes);
     if (text.size() > (1u << 20)) {
         std::vector<std::uint64_t>().swap(state.Open);
