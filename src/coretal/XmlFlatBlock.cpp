@@ -157,6 +157,18 @@ std::string CXmlFlatBlock::GetAttributeChildValue(int element, std::string_view 
     return child == kNone ? fallback : GetValue(child);
 }
 
+bool CXmlFlatBlock::GetAttributeChildText(int element, std::string_view name, std::string_view& text) const
+{
+    text = std::string_view();
+    const int child = FindChild(element, name, true);
+    if (child == kNone)
+        return true;
+    if (GetChildCount(child) != 0)
+        return false;
+    text = GetOwnValue(child);
+    return true;
+}
+
 int CXmlFlatBlock::FindPath(int element, std::string_view path) const
 {
     std::size_t begin = 0;

@@ -61,6 +61,11 @@ public:
     // As CXmlTreeNode::GetAttributeChildValue.
     std::string GetAttributeChildValue(int element, std::string_view name,
                                        const std::string& fallback = std::string()) const;
+    // The same read in place, when the child's value is its own text (it
+    // has no children): empty when there is no such child. False when its
+    // value is the text form of its children, which only
+    // GetAttributeChildValue makes.
+    bool GetAttributeChildText(int element, std::string_view name, std::string_view& text) const;
     // The element found by a path of plain element names ("a/b"); kNone when
     // a step is missing.
     int FindPath(int element, std::string_view path) const;

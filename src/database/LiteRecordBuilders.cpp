@@ -37,6 +37,18 @@ const char* const kSeriesModules = "General Series Module";
 
 bool IsDicomFile(const TRQLiteDBFile& file) { return file.Format == kLiteFormatDicom; }
 
+// TrimBlanks(element.GetAttributeChildValue(name)), read in place where the
+// description is flat; `owned` holds it otherwise.
+std::string_view TrimmedAttributeChild(const TRQLiteExportElement& element, std::string_view name, std::string& owned)
+{
+    std::string_view text;
+    if (element.GetAttributeChildText(name, text)) {
+        return TrimTextView(text);
+    }
+    owned = TrimBlanks(element.GetAttributeChildValue(std::string(name)));
+    return owned;
+}
+
 // A DICOM file's data set (the "dicom_item" under "dicom_data" of its XML),
 // written out of the XML and read once for all the records made of it; or,
 // without its text, the element of the XML itself, which the data set keeps
@@ -210,6 +222,11 @@ std::string TRQLiteExportElement::GetAttributeChildValue(const std::string& name
         return Block->GetAttributeChildValue(Element, name);
     }
     return Node.Get() ? Node->GetAttributeChildValue(name) : std::string();
+}
+
+bool TRQLiteExportElement::GetAttributeChildText(std::string_view name, std::string_view& text) const
+{
+    return Block && Block->GetAttributeChildText(Element, name, text);
 }
 
 tXmlTreeNodePtr TRQLiteExportElement::GetNode() const
@@ -956,13 +973,10 @@ std::string ExportStudyGuid(const TRQLiteDBFile& file)
     if (!block.IsValid()) {
         return std::string();
     }
-    // A GUID made from text gives that text back. (Returned as the one text
-    // made: a choice between it and an empty text would copy it.)
-    std::string guid = TrimBlanks(block.GetAttributeChildValue("guid"));
-    if (!IsParsableGuidText(guid)) {
-        guid.clear();
-    }
-    return guid;
+    // A GUID made from text gives that text back.
+    std::string owned;
+    const std::string_view guid = TrimmedAttributeChild(block, "guid", owned);
+    return IsParsableGuidText(guid) ? std::string(guid) : std::string();
 }
 
 TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& file)
@@ -1174,8 +1188,13 @@ TRQImageType GetFlatImageModality(const CXmlFlatBlock& xml)
 {
     // GroupAttrTrimmed(xml, "general", "modality") on the nodes.
     const int general = xml.FindChild(xml.GetRoot(), "general", false);
-    return TextToImageType(
-        TrimText(general == CXmlFlatBlock::kNone ? std::string() : xml.GetAttributeChildValue(general, "modality")));
+    std::string_view text;
+    std::string owned;
+    if (general != CXmlFlatBlock::kNone && !xml.GetAttributeChildText(general, "modality", text)) {
+        owned = xml.GetAttributeChildValue(general, "modality");
+        text = owned;
+    }
+    return TextToImageType(std::string(TrimTextView(text)));
 }
 
 namespace {

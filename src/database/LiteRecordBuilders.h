@@ -61,6 +61,9 @@ public:
     std::string GetValue() const;
     std::string AttributeValue(const std::string& name) const;
     std::string GetAttributeChildValue(const std::string& name) const;
+    // The same read in place, for an element of a flat description whose
+    // child has a text of its own alone (see CXmlFlatBlock); false otherwise.
+    bool GetAttributeChildText(std::string_view name, std::string_view& text) const;
     // The node itself, or nodes made from the flat element (as reading the
     // text would have made them).
     tXmlTreeNodePtr GetNode() const;

@@ -25,7 +25,7 @@ void WriteGuidNode(CXmlTreeNode& node, const CGuid& guid)
     WriteValueChild(node, "guid", guid.GetString(), false);
 }
 
-bool IsParsableGuidText(const std::string& text)
+bool IsParsableGuidText(std::string_view text)
 {
     tGuidBytes bytes;
     return CGuid::TextToBytes(text, bytes);

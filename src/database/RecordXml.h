@@ -17,7 +17,7 @@ void WriteValueChild(CXmlTreeNode& node, const std::string& name, const std::str
 void WriteGuidNode(CXmlTreeNode& node, const CGuid& guid);
 
 // True when the text is an identifier text that parses (digits in any case).
-bool IsParsableGuidText(const std::string& text);
+bool IsParsableGuidText(std::string_view text);
 
 // The text without leading and trailing characters up to and including blank.
 std::string TrimBlanks(const std::string& text);

@@ -328,7 +328,7 @@ bool IsBlankText(std::string_view text)
     return true;
 }
 
-std::string TrimText(const std::string& text)
+std::string_view TrimTextView(std::string_view text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -339,6 +339,11 @@ std::string TrimText(const std::string& text)
         --end;
     }
     return text.substr(begin, end - begin);
+}
+
+std::string TrimText(const std::string& text)
+{
+    return std::string(TrimTextView(text));
 }
 
 std::string TrimText(std::string&& text)

@@ -50,6 +50,8 @@ std::string BoolToText(bool value);
 
 // Removes leading and trailing blanks and control characters (code <= 32).
 std::string TrimText(const std::string& text);
+// The part of the text TrimText gives, in place.
+std::string_view TrimTextView(std::string_view text);
 // The same, trimming a text the caller gives up in place (no copy).
 std::string TrimText(std::string&& text);
 // Whether TrimText leaves nothing of the text (read in place).
