@@ -4,7 +4,7 @@
 #include "dicom/DicomUid.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +19,42 @@ std::string DicomUidRoot() { return std::string(UidRoot()); }
 
 namespace {
 
+// Two decimal digits of every number below 100, in order.
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number in decimal at `at` (at most 20 digits), and a dot after it when
+// asked; the position after them. Written from its last digit on, two at a
+// time, into room of its own first: a start makes a series UID for every
+// exported series it reads. (The 32-bit fields are divided in 32 bits.)
+template <class tNumber>
+char* PutDecimal(char* at, tNumber value, bool dot)
+{
+    char digits[20];
+    char* first = digits + sizeof(digits);
+    while (value >= 100) {
+        const tNumber rest = value % 100;
+        value /= 100;
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * rest, 2);
+    }
+    if (value >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * value, 2);
+    } else {
+        *--first = static_cast<char>('0' + value);
+    }
+    const std::size_t count = static_cast<std::size_t>(digits + sizeof(digits) - first);
+    std::memcpy(at, first, count);
+    at += count;
+    if (dot) {
+        *at++ = '.';
+    }
+    return at;
+}
+
 // "<root><kind>.<data1>.<second>.<last>" in decimal into `text`, at most 63
 // characters (the longest a 64-byte C text holds); its length. The root and
 // four numbers of at most 20 digits with their dots fit the buffer.
@@ -32,17 +68,10 @@ std::size_t WriteDicomUid(unsigned kind, const CGuid& guid, char (&text)[128])
     }
     const std::string_view root = UidRoot();
     char* at = std::copy(root.begin(), root.end(), text);
-    char* const end = text + sizeof(text);
-    auto number = [&at, end](auto value, bool dot) {
-        at = std::to_chars(at, end, value).ptr;
-        if (dot && at < end) {
-            *at++ = '.';
-        }
-    };
-    number(kind, true);
-    number(static_cast<unsigned long>(bytes.data1), true);
-    number(static_cast<unsigned long>(second), true);
-    number(last, false);
+    at = PutDecimal<std::uint32_t>(at, kind, true);
+    at = PutDecimal<std::uint32_t>(at, bytes.data1, true);
+    at = PutDecimal<std::uint32_t>(at, second, true);
+    at = PutDecimal<std::uint64_t>(at, last, false);
     return std::min<std::size_t>(static_cast<std::size_t>(at - text), 63);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -166,6 +168,44 @@ TEST_F(DicomUidTest, LargestGuidStaysWithinUidLength)
     std::string uid = MakeDicomUid(1002, CGuid(2));
     EXPECT_EQ(uid, "1.2.999.604871.1002.4294967295.4294967295.18446744073709551615");
     EXPECT_LE(uid.size(), 62u);
+}
+
+// Every field is written in decimal as the standard library writes the
+// number, for numbers of every length: each power of ten and the number
+// before it, in the 32-bit fields and in the 64-bit last one.
+TEST_F(DicomUidTest, FieldsOfEveryNumberOfDigitsAreWrittenInDecimal)
+{
+    SetBrand(false);
+    std::vector<std::uint64_t> values = {0, 1, 9, std::numeric_limits<std::uint64_t>::max()};
+    std::uint64_t power = 10;
+    for (int digits = 2; digits <= 20; ++digits, power *= 10) {
+        values.push_back(power - 1);
+        values.push_back(power);
+        if (digits == 19) {
+            values.push_back(power * 10 - 1);  // the largest of 19 digits, 10^20 not being one
+            break;
+        }
+    }
+    for (const std::uint64_t value : values) {
+        SCOPED_TRACE(value);
+        const auto field = static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFFu));
+        // The text's fields: data1, data2 and data3 (the second number is
+        // data2 + 65536 * data3), then the last number's bytes from its low one.
+        char text[40];
+        std::snprintf(text, sizeof text, "%08x-%04x-%04x-", field, field & 0xFFFFu, field >> 16);
+        std::string guid = text;
+        for (int i = 0; i < 8; ++i) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>((value >> (8 * i)) & 0xFF));
+            guid += pair;
+            if (i == 1) {
+                guid += '-';
+            }
+        }
+        const std::string expected = "1.2.999.604871." + std::to_string(field) + "." + std::to_string(field) + "." +
+                                     std::to_string(field) + "." + std::to_string(value);
+        EXPECT_EQ(MakeDicomUid(field, CGuid(guid)), expected.substr(0, 63));
+    }
 }
 
 TEST_F(DicomUidTest, FieldsAreWrittenInDecimalAndTheUidCutAt63Characters)
