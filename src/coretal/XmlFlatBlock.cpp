@@ -62,13 +62,18 @@ std::string CXmlFlatBlock::GetValue(int element) const
 
 std::string CXmlFlatBlock::GetAttribute(int element, std::string_view name) const
 {
+    return std::string(GetAttributeText(element, name));
+}
+
+std::string_view CXmlFlatBlock::GetAttributeText(int element, std::string_view name) const
+{
     const tElement& e = m_Elements[static_cast<std::size_t>(element)];
     for (std::uint32_t i = 0; i < e.AttributeCount; ++i) {
         const tAttribute& a = m_Attributes[e.FirstAttribute + i];
         if (Text(a.Name, a.NameLength) == name)
-            return std::string(Text(a.Value, a.ValueLength));
+            return Text(a.Value, a.ValueLength);
     }
-    return std::string();
+    return std::string_view();
 }
 
 bool CXmlFlatBlock::HasAttribute(const tElement& element, std::string_view name, std::string_view value) const

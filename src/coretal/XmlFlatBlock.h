@@ -42,6 +42,8 @@ public:
     std::string GetValue(int element) const;
     // The tag attribute's value, empty when there is none.
     std::string GetAttribute(int element, std::string_view name) const;
+    // The same in place.
+    std::string_view GetAttributeText(int element, std::string_view name) const;
     bool IsCData(int element) const;
     // The mark the reader gave the element (or taking a child out since).
     bool IsModified(int element) const;

@@ -224,6 +224,15 @@ std::string TRQLiteExportElement::GetAttributeChildValue(const std::string& name
     return Node.Get() ? Node->GetAttributeChildValue(name) : std::string();
 }
 
+bool TRQLiteExportElement::GetAttributeText(std::string_view name, std::string_view& text) const
+{
+    if (!Block) {
+        return false;
+    }
+    text = Block->GetAttributeText(Element, name);
+    return true;
+}
+
 bool TRQLiteExportElement::GetAttributeChildText(std::string_view name, std::string_view& text) const
 {
     return Block && Block->GetAttributeChildText(Element, name, text);
@@ -344,12 +353,19 @@ TRQExportType GetFileExportType(const TRQLiteDBFile& file)
         GetExportType(file.Xml, type);
         return type;
     }
-    // The steps of GetExportType on the flat description.
+    // The steps of GetExportType on the flat description (its value read
+    // in place).
     const TRQLiteExportElement exported = GetExportElement(file, std::string());
-    const std::string text = TrimBlanks(exported.AttributeValue("export_type"));
-    static const char* const names[] = {"single", "fms", "vt", "image_stack", "patient"};
+    std::string_view text;
+    std::string owned;
+    if (!exported.GetAttributeText("export_type", text)) {
+        owned = exported.AttributeValue("export_type");
+        text = owned;
+    }
+    text = TrimTextView(text);
+    static constexpr std::string_view names[] = {"single", "fms", "vt", "image_stack", "patient"};
     for (int i = 0; i < 5; ++i) {
-        if (SameTextNoCase(text, names[i])) {
+        if (text.size() == names[i].size() && SameTextNoCase(text, names[i])) {
             return static_cast<TRQExportType>(i + 1);
         }
     }

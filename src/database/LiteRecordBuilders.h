@@ -64,6 +64,8 @@ public:
     // The same read in place, for an element of a flat description whose
     // child has a text of its own alone (see CXmlFlatBlock); false otherwise.
     bool GetAttributeChildText(std::string_view name, std::string_view& text) const;
+    // AttributeValue read in place, for an element of a flat description.
+    bool GetAttributeText(std::string_view name, std::string_view& text) const;
     // The node itself, or nodes made from the flat element (as reading the
     // text would have made them).
     tXmlTreeNodePtr GetNode() const;
