@@ -37,3 +37,49 @@
             return false;
     return true;
 }
+
+// Letter case of ASCII runs, in words of eight bytes. A byte of a word has
+// its high bit in the mask when it is an ASCII capital: its low seven bits
+// plus 0x3f reach 0x80 from 'A' on, plus 0x25 from past 'Z' on (neither
+// sum carries into the next byte), and a byte with the high bit set is no
+// ASCII letter.
+[[gnu::always_inline]] inline std::uint64_t AsciiCapitalsMask(std::uint64_t word)
+{
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::uint64_t low = word & kLow7;
+    return (low + 0x3f3f3f3f3f3f3f3fu) & ~(low + 0x2525252525252525u) & ~word & kHigh;
+}
+
+// Whether the run holds an ASCII capital.
+inline bool HasAsciiCapital(const char* p, std::size_t length)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        if (AsciiCapitalsMask(word) != 0)
+            return true;
+    }
+    for (; i < length; ++i)
+        if (p[i] >= 'A' && p[i] <= 'Z')
+            return true;
+    return false;
+}
+
+// The run's ASCII capitals made small letters, in place (other bytes stay).
+inline void LowerAsciiInPlace(char* p, std::size_t length)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        // The mask's 0x80 moved to 0x20, the bit between a capital and its
+        // small letter.
+        word |= AsciiCapitalsMask(word) >> 2;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < length; ++i)
+        if (p[i] >= 'A' && p[i] <= 'Z')
+            p[i] = static_cast<char>(p[i] - 'A' + 'a');
+}

@@ -1,6 +1,7 @@
 #include "database/LiteDatabaseTypes.h"
 
 #include "metadata/VTImageInfo.h"
+#include "coretal/SameBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,24 +41,12 @@ namespace {
 std::string Key(std::string&& text)
 {
     std::string key = std::move(text);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    LowerAsciiInPlace(key.data(), key.size());
     return key;
 }
 std::string Key(const std::string& text) { return LowerTextAscii(text); }
 
-bool HasUpperAscii(const std::string& text)
-{
-    for (char c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            return true;
-        }
-    }
-    return false;
-}
+bool HasUpperAscii(const std::string& text) { return HasAsciiCapital(text.data(), text.size()); }
 
 // The entry of the text's key; a text without capitals is its own key (the
 // identities the scan looks up mostly are), and is looked up without a copy.

@@ -1,5 +1,7 @@
 #include "settings/ValueConversions.h"
 
+#include "coretal/SameBytes.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -370,9 +372,7 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 std::string LowerText(const std::string& text)
 {
     std::string result = text;
-    for (char& c : result) {
-        c = LowerAscii(c);
-    }
+    LowerAsciiInPlace(result.data(), result.size());
     return result;
 }
 
@@ -383,7 +383,17 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    // Eight bytes at a time, each word with its capitals made small.
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if ((x | AsciiCapitalsMask(x) >> 2) != (y | AsciiCapitalsMask(y) >> 2)) {
+            return false;
+        }
+    }
+    for (; i < a.size(); ++i) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) {
             return false;
         }

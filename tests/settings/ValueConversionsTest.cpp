@@ -80,6 +80,39 @@ TEST(ValueConversions, SameTextIgnoringCaseTable)
     }
 }
 
+// Texts long enough to be compared in words: each byte value at each place
+// of one text against the same text with its letters in the other case,
+// compared as a byte-by-byte lowering compares them.
+TEST(ValueConversions, SameTextIgnoringCaseOfEveryByteAtEveryPlace)
+{
+    const std::string base = "Series_Modality.VT9";
+    const auto lower = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    };
+    std::string other = base;
+    for (char& c : other) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        for (int value = 0; value < 256; ++value) {
+            std::string text = base;
+            text[at] = static_cast<char>(value);
+            const bool same = lower(text) == lower(other);
+            ASSERT_EQ(SameTextIgnoringCase(text, other), same) << "at " << at << " byte " << value;
+            ASSERT_EQ(SameTextIgnoringCase(other, text), same) << "at " << at << " byte " << value;
+        }
+    }
+}
+
 TEST(ValueConversions, FloatToPlainTextTable)
 {
     const PlainCase cases[] = {
