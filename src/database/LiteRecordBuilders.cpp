@@ -1,5 +1,6 @@
 #include "database/LiteRecordBuilders.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -182,13 +183,14 @@ TRQLiteExportElement TRQLiteExportElement::GetChild(const std::string& name, int
     return Node.Get() ? TRQLiteExportElement(Node->GetChild(name, index)) : TRQLiteExportElement();
 }
 
-TRQLiteExportElement TRQLiteExportElement::GetChildByAttribute(const std::string& name, const std::string& attrName,
-                                                               const std::string& attrValue) const
+TRQLiteExportElement TRQLiteExportElement::GetChildByAttribute(std::string_view name, std::string_view attrName,
+                                                               std::string_view attrValue) const
 {
     if (Block) {
         return TRQLiteExportElement(*Block, Block->FindChild(Element, name, false, 0, attrName, attrValue));
     }
-    return Node.Get() ? TRQLiteExportElement(Node->GetChildByAttribute(name, attrName, attrValue))
+    return Node.Get() ? TRQLiteExportElement(Node->GetChildByAttribute(std::string(name), std::string(attrName),
+                                                                       std::string(attrValue)))
                       : TRQLiteExportElement();
 }
 
@@ -391,7 +393,10 @@ std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, 
         if (static_cast<std::size_t>(index) >= count) {
             break;
         }
-        const TRQLiteExportElement file = entry.GetChildByAttribute("file", "index", std::to_string(index));
+        char number[16];
+        const std::size_t digits =
+            static_cast<std::size_t>(std::to_chars(number, number + sizeof number, index).ptr - number);
+        const TRQLiteExportElement file = entry.GetChildByAttribute("file", "index", std::string_view(number, digits));
         if (!file.IsValid()) {
             break;
         }

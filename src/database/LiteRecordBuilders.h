@@ -55,8 +55,8 @@ public:
     bool IsValid() const { return Block != nullptr || Node.Get() != nullptr; }
     TRQLiteExportElement GetChild(const std::string& name, int index = 0) const;
     // The first element child of that name whose tag attribute has the value.
-    TRQLiteExportElement GetChildByAttribute(const std::string& name, const std::string& attrName,
-                                             const std::string& attrValue) const;
+    TRQLiteExportElement GetChildByAttribute(std::string_view name, std::string_view attrName,
+                                             std::string_view attrValue) const;
     std::size_t GetChildCount() const;
     std::string GetValue() const;
     std::string AttributeValue(const std::string& name) const;
