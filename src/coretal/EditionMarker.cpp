@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #ifndef QL_BRAND_MARKER
 #define QL_BRAND_MARKER "I-AM-QUENTAR"
@@ -61,5 +62,14 @@ void ClearStringResourceOverrides()
 }  // namespace platform
 
 std::string LoadEditionMarker() { return Load(kBrandMarkerId); }
-bool IsQuentarVariant() { return LoadEditionMarker() == "I-AM-QUENTAR"; }
+bool IsQuentarVariant()
+{
+    // Without overrides, the built-in marker: the check runs for every UID
+    // made (a start makes one for each series it reads).
+    if (!g_anyOverride.load(std::memory_order_acquire)) {
+        static const bool builtIn = std::string_view(QL_BRAND_MARKER) == "I-AM-QUENTAR";
+        return builtIn;
+    }
+    return LoadEditionMarker() == "I-AM-QUENTAR";
+}
 bool IsLiteEdition() { return Load(kEditionMarkerId) == "I-AM-LITE"; }
