@@ -341,6 +341,20 @@ void NoteExportPlaces(TRQLiteDBFile& file)
     file.ExportPlaces = places;
 }
 
+int ExportSeriesBlock(const TRQLiteDBFile& file)
+{
+    const CXmlFlatBlock& flat = file.Export();
+    if (flat.IsEmpty()) {
+        return CXmlFlatBlock::kNone;
+    }
+    const TRQLiteDBFile::TExportPlaces places = ExportPlacesOf(file);
+    if (!places.Known) {
+        return flat.FindPath(flat.GetRoot(), "current_series/image_series");
+    }
+    return places.CurrentSeries == CXmlFlatBlock::kNone ? CXmlFlatBlock::kNone
+                                                        : flat.FindChild(places.CurrentSeries, "image_series", false);
+}
+
 TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file)
 {
     // What is noted holds only for the description it was noted in.
@@ -872,7 +886,7 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     // The block ReadScanSeries reads: the first series block of the entry,
     // in a description kept flat.
     if (IsDicomFile(file) || flat.IsEmpty() || !file.Xml.Get() || block == CXmlFlatBlock::kNone ||
-        block != flat.FindPath(flat.GetRoot(), "current_series/image_series")) {
+        block != ExportSeriesBlock(file)) {
         return false;
     }
     if (flat.IsAttributeChild(block) || flat.IsCData(block) || flat.GetAttributeCount(block) != 0 ||

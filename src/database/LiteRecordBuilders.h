@@ -88,6 +88,10 @@ TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_vie
 // Notes where the file's flat description has the entries placing reads
 // (TRQLiteDBFile::ExportPlaces); a file without one gets none noted.
 void NoteExportPlaces(TRQLiteDBFile& file);
+// The first series block of the entry of the file's flat description
+// (current_series/image_series; kNone when there is none), found from the
+// entry noted when it is known.
+int ExportSeriesBlock(const TRQLiteDBFile& file);
 // What is noted of the file's entries while it holds; else nothing noted,
 // and every kind of child possibly there.
 TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file);

@@ -979,10 +979,13 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         } else {
             PrepareLiteImagePart(file.Xml, file.Name);
         }
+        // Where the entry's patient, study and other children stand in the
+        // flat description, noted once for the steps below and for placing
+        // (taking the series block out below leaves them where they are);
+        // the description is only read from here on.
+        NoteExportPlaces(file);
         // The block of the flat description the record is made from.
-        const int seriesBlock = file.Export().IsEmpty()
-                                    ? CXmlFlatBlock::kNone
-                                    : file.Export().FindPath(file.Export().GetRoot(), "current_series/image_series");
+        const int seriesBlock = ExportSeriesBlock(file);
         // The series XML is packed as placing writes the study to it, when
         // the export names the study (placing checks that the study it finds
         // has that identity, and else writes it itself). A block of the plain
@@ -1055,9 +1058,6 @@ void TRQLiteDBInitThread::PrepareFile(TRQLiteDBFile& file, CXmlFlatBlock* imageP
         file.PreparedImage.Data.shrink_to_fit();
         ahead.Packed.shrink_to_fit();
         file.Prepared = true;
-        // The description is only read from here on (its series block taken
-        // out above).
-        NoteExportPlaces(file);
         if (freeXml && !flatPart) {
             // An image node without content stands for it: the file still
             // has an image XML (its description is read while it has one),
