@@ -376,6 +376,10 @@ void TThumbUpdateThread::Continue()
             return;
         Paused = false;
         Started = true;
+        // No longer resting from here on, also before the worker wakes: the
+        // helper may hand the rest over first, and the state would say
+        // "resting" while a picture is still on its way.
+        Resting = false;
     }
     Guard->Changed.notify_all();
 }

@@ -1053,4 +1053,41 @@ TEST_F(DialogFixture, PicturesMadeEarlyArePlacedBeforeContinueUpToTheFirstRecord
     EXPECT_EQ(view->SetImageCalls, calls + 3);
 }
 
+// Once continued, the thread does not say it rests until it has handed
+// every picture over and rested again, also when its worker has not woken
+// yet (the helper thread may take the pictures first).
+TEST_F(DialogFixture, ContinuedThreadIsNotRestingWhilePicturesAreOnTheirWay)
+{
+    PictureRequests requests;
+    requests.Held = "S2";
+    auto make = [&](int id, const char* date) {
+        return TSeriesPtr(new NotingSeries(Recipe(id, "intra", date), requests));
+    };
+    series = {make(3, "2021-01-01"), make(1, "2021-01-03"), make(2, "2021-01-02")};
+    Build();
+    const TSeriesList& intra = model->SeriesListOfType(rqttIntra);
+    ASSERT_EQ(Tags(intra), (std::vector<std::string>{"S1", "S2", "S3"}));
+    // Paused: the worker rests while the helper waits in S2's picture.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((!model->Thread()->IsResting() || !requests.Asked("S2")) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(model->Thread()->IsResting());
+    model->Thread()->Continue();
+    // S2's picture cannot be made while it is held: nothing may rest.
+    EXPECT_FALSE(model->Thread()->IsResting());
+    requests.Release();
+    const auto done = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while ((model->Thread()->PendingCount() > 0 || !model->Thread()->IsResting()) &&
+           std::chrono::steady_clock::now() < done) {
+        invoker.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    invoker.ProcessPending();
+    const int r = Row(rqttIntra);
+    for (std::size_t i = 0; i < intra.size(); ++i)
+        EXPECT_EQ(view->At(r, static_cast<int>(i)).Image.Get(),
+                  dynamic_cast<const NotingSeries&>(*intra[i]).Picture.Get())
+            << i;
+}
+
 }  // namespace
