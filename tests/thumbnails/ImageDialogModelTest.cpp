@@ -1001,32 +1001,67 @@ public:
     const CSafePtr<CImage> Picture;
 };
 
+// Three intraoral records S1-S3 (in that order by date) whose pictures note
+// every request; S2's waits until released.
+class HeldPictureFixture : public DialogFixture {
+protected:
+    void TearDown() override
+    {
+        // The thread is ended before the requests it may still wait on go.
+        requests.Release();
+        model.reset();
+        DialogFixture::TearDown();
+    }
+    void BuildHeldIntra()
+    {
+        requests.Held = "S2";
+        auto make = [&](int id, const char* date) {
+            return TSeriesPtr(new NotingSeries(Recipe(id, "intra", date), requests));
+        };
+        series = {make(3, "2021-01-01"), make(1, "2021-01-03"), make(2, "2021-01-02")};
+        Build();
+    }
+    const TSeriesList& Intra() { return model->SeriesListOfType(rqttIntra); }
+    const CImage* PictureOf(std::size_t i) { return dynamic_cast<const NotingSeries&>(*Intra()[i]).Picture.Get(); }
+    // Until the continued thread has handed every picture over and rests,
+    // the hand-overs run as the dialog's main thread runs them.
+    void WaitUntilHandedOver()
+    {
+        const auto done = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while ((model->Thread()->PendingCount() > 0 || !model->Thread()->IsResting()) &&
+               std::chrono::steady_clock::now() < done) {
+            invoker.ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        invoker.ProcessPending();
+    }
+    // Until the paused thread's helper waits in S2's picture and `ready` holds.
+    template <class tReady>
+    void WaitForHeldPicture(tReady ready)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((!ready() || !requests.Asked("S2")) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    PictureRequests requests;
+};
+
 // The pictures made early for the first records go in before the thread is
 // continued, up to the first record whose picture is not made yet; the
 // thread hands over the rest, never one of those again.
-TEST_F(DialogFixture, PicturesMadeEarlyArePlacedBeforeContinueUpToTheFirstRecordWithout)
+TEST_F(HeldPictureFixture, PicturesMadeEarlyArePlacedBeforeContinueUpToTheFirstRecordWithout)
 {
-    PictureRequests requests;
-    requests.Held = "S2";
-    auto make = [&](int id, const char* date) {
-        return TSeriesPtr(new NotingSeries(Recipe(id, "intra", date), requests));
-    };
-    series = {make(3, "2021-01-01"), make(1, "2021-01-03"), make(2, "2021-01-02")};
-    Build();
+    BuildHeldIntra();
     const int r = Row(rqttIntra);
-    const TSeriesList& intra = model->SeriesListOfType(rqttIntra);
-    ASSERT_EQ(Tags(intra), (std::vector<std::string>{"S1", "S2", "S3"}));
-    auto picture = [&](std::size_t i) { return dynamic_cast<const NotingSeries&>(*intra[i]).Picture.Get(); };
+    ASSERT_EQ(Tags(Intra()), (std::vector<std::string>{"S1", "S2", "S3"}));
     // The helper makes one picture at a time: S1's is made, S2's waits, S3's
     // is not begun.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((model->Thread()->EarlyCount() < 1 || !requests.Asked("S2")) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForHeldPicture([&] { return model->Thread()->EarlyCount() >= 1; });
     ASSERT_EQ(model->Thread()->EarlyCount(), 1);
     const int calls = view->SetImageCalls;
     model->PlaceEarlyThumbnails();
     EXPECT_EQ(view->SetImageCalls, calls + 1);
-    EXPECT_EQ(view->At(r, 0).Image.Get(), picture(0));
+    EXPECT_EQ(view->At(r, 0).Image.Get(), PictureOf(0));
     EXPECT_EQ(view->At(r, 0).Message, "");
     EXPECT_FALSE(view->At(r, 1).Image.Get());
     EXPECT_EQ(view->At(r, 1).Message, "Loading");
@@ -1037,15 +1072,9 @@ TEST_F(DialogFixture, PicturesMadeEarlyArePlacedBeforeContinueUpToTheFirstRecord
     EXPECT_EQ(view->SetImageCalls, calls + 1);
     requests.Release();
     model->Thread()->Continue();
-    const auto done = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while ((model->Thread()->PendingCount() > 0 || !model->Thread()->IsResting()) &&
-           std::chrono::steady_clock::now() < done) {
-        invoker.ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    invoker.ProcessPending();
-    for (std::size_t i = 0; i < intra.size(); ++i)
-        EXPECT_EQ(view->At(r, static_cast<int>(i)).Image.Get(), picture(i)) << i;
+    WaitUntilHandedOver();
+    for (std::size_t i = 0; i < Intra().size(); ++i)
+        EXPECT_EQ(view->At(r, static_cast<int>(i)).Image.Get(), PictureOf(i)) << i;
     EXPECT_EQ(view->SetImageCalls, calls + 3);
     EXPECT_EQ(requests.Tags, (std::vector<std::string>{"S1", "S2", "S3"}));
     // Once continued the thread hands everything over itself.
@@ -1056,38 +1085,21 @@ TEST_F(DialogFixture, PicturesMadeEarlyArePlacedBeforeContinueUpToTheFirstRecord
 // Once continued, the thread does not say it rests until it has handed
 // every picture over and rested again, also when its worker has not woken
 // yet (the helper thread may take the pictures first).
-TEST_F(DialogFixture, ContinuedThreadIsNotRestingWhilePicturesAreOnTheirWay)
+TEST_F(HeldPictureFixture, ContinuedThreadIsNotRestingWhilePicturesAreOnTheirWay)
 {
-    PictureRequests requests;
-    requests.Held = "S2";
-    auto make = [&](int id, const char* date) {
-        return TSeriesPtr(new NotingSeries(Recipe(id, "intra", date), requests));
-    };
-    series = {make(3, "2021-01-01"), make(1, "2021-01-03"), make(2, "2021-01-02")};
-    Build();
-    const TSeriesList& intra = model->SeriesListOfType(rqttIntra);
-    ASSERT_EQ(Tags(intra), (std::vector<std::string>{"S1", "S2", "S3"}));
+    BuildHeldIntra();
+    ASSERT_EQ(Tags(Intra()), (std::vector<std::string>{"S1", "S2", "S3"}));
     // Paused: the worker rests while the helper waits in S2's picture.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((!model->Thread()->IsResting() || !requests.Asked("S2")) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForHeldPicture([&] { return model->Thread()->IsResting(); });
     ASSERT_TRUE(model->Thread()->IsResting());
     model->Thread()->Continue();
     // S2's picture cannot be made while it is held: nothing may rest.
     EXPECT_FALSE(model->Thread()->IsResting());
     requests.Release();
-    const auto done = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while ((model->Thread()->PendingCount() > 0 || !model->Thread()->IsResting()) &&
-           std::chrono::steady_clock::now() < done) {
-        invoker.ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    invoker.ProcessPending();
+    WaitUntilHandedOver();
     const int r = Row(rqttIntra);
-    for (std::size_t i = 0; i < intra.size(); ++i)
-        EXPECT_EQ(view->At(r, static_cast<int>(i)).Image.Get(),
-                  dynamic_cast<const NotingSeries&>(*intra[i]).Picture.Get())
-            << i;
+    for (std::size_t i = 0; i < Intra().size(); ++i)
+        EXPECT_EQ(view->At(r, static_cast<int>(i)).Image.Get(), PictureOf(i)) << i;
 }
 
 }  // namespace
