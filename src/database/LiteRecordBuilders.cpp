@@ -226,6 +226,51 @@ std::string TRQLiteExportElement::GetAttributeChildValue(const std::string& name
     return Node.Get() ? Node->GetAttributeChildValue(name) : std::string();
 }
 
+std::vector<TRQLiteExportElement> TRQLiteExportElement::GetChildrenByNumber(std::string_view name,
+                                                                          std::string_view attrName,
+                                                                          std::size_t limit) const
+{
+    // The first child of each number, by the number's decimal text as the
+    // lookups compare it (no sign, no leading zero). A lookup from the first
+    // child for each number took a time that grew with the square of the
+    // children.
+    std::vector<TRQLiteExportElement> numbered(limit);
+    const auto note = [&](std::string_view value, auto element) {
+        std::size_t number = 0;
+        if (value.empty() || value.size() > 19 || (value.size() > 1 && value[0] == '0')) {
+            return;
+        }
+        const char* end = value.data() + value.size();
+        if (std::from_chars(value.data(), end, number).ptr != end || number >= limit) {
+            return;
+        }
+        if (!numbered[number].IsValid()) {
+            numbered[number] = element();
+        }
+    };
+    if (Block) {
+        for (int child = Block->GetFirstChild(Element); child != CXmlFlatBlock::kNone;
+             child = Block->GetNextSibling(child)) {
+            if (!Block->IsAttributeChild(child) && Block->GetName(child) == name) {
+                note(Block->GetAttributeText(child, attrName), [&] { return TRQLiteExportElement(*Block, child); });
+            }
+        }
+    } else if (Node.Get() && Node->GetChildren()) {
+        const std::string attribute(attrName);
+        for (const tXmlTreeNodePtr& child : *Node->GetChildren()) {
+            if (!child->IsAttributeChild() && child->GetName() == name) {
+                note(child->AttributeValue(attribute), [&] { return TRQLiteExportElement(child); });
+            }
+        }
+    }
+    std::size_t found = 0;
+    while (found < numbered.size() && numbered[found].IsValid()) {
+        ++found;
+    }
+    numbered.resize(found);
+    return numbered;
+}
+
 bool TRQLiteExportElement::GetAttributeText(std::string_view name, std::string_view& text) const
 {
     if (!Block) {
@@ -399,21 +444,10 @@ TRQExportType GetFileExportType(const TRQLiteDBFile& file)
 
 std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly)
 {
+    // An entry cannot name more files than it has children; this bounds a
+    // damaged index however its numbers run.
     std::vector<std::string> files;
-    const std::size_t count = entry.GetChildCount();
-    for (int index = 0;; ++index) {
-        // An entry cannot name more files than it has children; this bounds a
-        // damaged index however its numbers run.
-        if (static_cast<std::size_t>(index) >= count) {
-            break;
-        }
-        char number[16];
-        const std::size_t digits =
-            static_cast<std::size_t>(std::to_chars(number, number + sizeof number, index).ptr - number);
-        const TRQLiteExportElement file = entry.GetChildByAttribute("file", "index", std::string_view(number, digits));
-        if (!file.IsValid()) {
-            break;
-        }
+    for (const TRQLiteExportElement& file : entry.GetChildrenByNumber("file", "index", entry.GetChildCount())) {
         files.push_back(file.GetValue());
         if (firstOnly) {
             break;

@@ -57,6 +57,11 @@ public:
     // The first element child of that name whose tag attribute has the value.
     TRQLiteExportElement GetChildByAttribute(std::string_view name, std::string_view attrName,
                                              std::string_view attrValue) const;
+    // GetChildByAttribute(name, attrName, "0"), then "1", "2" and so on up to
+    // the first number no child has, and below `limit`: found in one walk
+    // over the children.
+    std::vector<TRQLiteExportElement> GetChildrenByNumber(std::string_view name, std::string_view attrName,
+                                                          std::size_t limit) const;
     std::size_t GetChildCount() const;
     std::string GetValue() const;
     std::string AttributeValue(const std::string& name) const;
