@@ -497,6 +497,7 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
     const std::string prefix = ListingPrefix(Folder);
     Problems.clear();
     MissingExportFiles.clear();
+    MissingExportFileSet.clear();
     auto withoutSlash = [](std::string path) {
         while (path.size() > 1 && path.back() == '/') {
             path.pop_back();
@@ -1299,7 +1300,7 @@ void TRQLiteDBInitThread::ReportProgress(std::size_t taken, std::size_t count)
 
 void TRQLiteDBInitThread::NoteMissingExportFile(const std::string& path)
 {
-    if (std::find(MissingExportFiles.begin(), MissingExportFiles.end(), path) == MissingExportFiles.end()) {
+    if (MissingExportFileSet.insert(path).second) {
         MissingExportFiles.push_back(path);
     }
 }
@@ -1316,6 +1317,7 @@ void TRQLiteDBInitThread::CollectFileProblems(const TRQLiteDBFileVector& files)
                                   "been renamed, moved or deleted): its image is missing."});
     }
     MissingExportFiles.clear();
+    MissingExportFileSet.clear();
     if (gScanTrace.IsEnabled())
         gScanTrace << Folder << ": " << static_cast<unsigned long>(SkippedDicomFiles.load())
                    << " DICOM files without pixel data or DICOMDIRs passed over\n";

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "coretal/SafePtr.h"
@@ -369,6 +370,8 @@ private:
     std::unique_ptr<TRQLiteDBRoot> Root;
     TRQLiteScanProblemVector Problems;
     std::vector<std::string> MissingExportFiles;
+    // The same paths, for telling a path noted before in one lookup.
+    std::unordered_set<std::string> MissingExportFileSet;
     // The hashes of the listed files' keys for the file lookup of the tree's
     // build (TRQLiteFileLookup::HashKeys), made by ListFiles while it writes
     // the entries, and the entries they were made for: taken by the next

@@ -226,49 +226,79 @@ std::string TRQLiteExportElement::GetAttributeChildValue(const std::string& name
     return Node.Get() ? Node->GetAttributeChildValue(name) : std::string();
 }
 
-std::vector<TRQLiteExportElement> TRQLiteExportElement::GetChildrenByNumber(std::string_view name,
-                                                                          std::string_view attrName,
-                                                                          std::size_t limit) const
+namespace {
+
+// The number that a child's attribute text names as the lookups by
+// attribute compare it with a number's decimal text (no sign, no leading
+// zero); false for any other text and for numbers from `limit` on.
+bool ChildNumber(std::string_view value, std::size_t limit, std::size_t& number)
 {
-    // The first child of each number, by the number's decimal text as the
-    // lookups compare it (no sign, no leading zero). A lookup from the first
-    // child for each number took a time that grew with the square of the
-    // children.
-    std::vector<TRQLiteExportElement> numbered(limit);
-    const auto note = [&](std::string_view value, auto element) {
-        std::size_t number = 0;
-        if (value.empty() || value.size() > 19 || (value.size() > 1 && value[0] == '0')) {
-            return;
-        }
-        const char* end = value.data() + value.size();
-        if (std::from_chars(value.data(), end, number).ptr != end || number >= limit) {
-            return;
-        }
-        if (!numbered[number].IsValid()) {
-            numbered[number] = element();
-        }
-    };
-    if (Block) {
-        for (int child = Block->GetFirstChild(Element); child != CXmlFlatBlock::kNone;
-             child = Block->GetNextSibling(child)) {
-            if (!Block->IsAttributeChild(child) && Block->GetName(child) == name) {
-                note(Block->GetAttributeText(child, attrName), [&] { return TRQLiteExportElement(*Block, child); });
-            }
-        }
-    } else if (Node.Get() && Node->GetChildren()) {
-        const std::string attribute(attrName);
-        for (const tXmlTreeNodePtr& child : *Node->GetChildren()) {
-            if (!child->IsAttributeChild() && child->GetName() == name) {
-                note(child->AttributeValue(attribute), [&] { return TRQLiteExportElement(child); });
-            }
-        }
+    if (value.empty() || value.size() > 19 || (value.size() > 1 && value[0] == '0')) {
+        return false;
     }
+    const char* end = value.data() + value.size();
+    return std::from_chars(value.data(), end, number).ptr == end && number < limit;
+}
+
+// Keeps the first of each number, then ends the list at the first number
+// none has.
+template <class TItem, class TPresent>
+std::vector<TItem> UpToFirstMissing(std::vector<TItem> numbered, TPresent present)
+{
     std::size_t found = 0;
-    while (found < numbered.size() && numbered[found].IsValid()) {
+    while (found < numbered.size() && present(numbered[found])) {
         ++found;
     }
     numbered.resize(found);
     return numbered;
+}
+
+}  // namespace
+
+std::vector<tXmlTreeNodePtr> GetNodeChildrenByNumber(const CXmlTreeNode& node, std::string_view name,
+                                                     std::string_view attrName, std::size_t limit)
+{
+    // One walk: a lookup from the first child for each number took a time
+    // that grew with the square of the children.
+    std::vector<tXmlTreeNodePtr> numbered(limit);
+    if (!node.GetChildren()) {
+        return numbered;
+    }
+    const std::string attribute(attrName);
+    for (const tXmlTreeNodePtr& child : *node.GetChildren()) {
+        std::size_t number = 0;
+        if (!child->IsAttributeChild() && child->GetName() == name &&
+            ChildNumber(child->AttributeValue(attribute), limit, number) && !numbered[number].Get()) {
+            numbered[number] = child;
+        }
+    }
+    return numbered;
+}
+
+std::vector<TRQLiteExportElement> TRQLiteExportElement::GetChildrenByNumber(std::string_view name,
+                                                                          std::string_view attrName,
+                                                                          std::size_t limit) const
+{
+    std::vector<TRQLiteExportElement> numbered;
+    if (Block) {
+        numbered.resize(limit);
+        for (int child = Block->GetFirstChild(Element); child != CXmlFlatBlock::kNone;
+             child = Block->GetNextSibling(child)) {
+            std::size_t number = 0;
+            if (!Block->IsAttributeChild(child) && Block->GetName(child) == name &&
+                ChildNumber(Block->GetAttributeText(child, attrName), limit, number) && !numbered[number].IsValid()) {
+                numbered[number] = TRQLiteExportElement(*Block, child);
+            }
+        }
+    } else if (Node.Get()) {
+        const auto present = [](const tXmlTreeNodePtr& child) { return child.Get() != nullptr; };
+        for (const tXmlTreeNodePtr& child :
+             UpToFirstMissing(GetNodeChildrenByNumber(*Node, name, attrName, limit), present)) {
+            numbered.emplace_back(child);
+        }
+        return numbered;
+    }
+    return UpToFirstMissing(std::move(numbered), [](const TRQLiteExportElement& e) { return e.IsValid(); });
 }
 
 bool TRQLiteExportElement::GetAttributeText(std::string_view name, std::string_view& text) const
@@ -467,18 +497,15 @@ std::string GetExportSliceScoutFile(const TRQLiteExportElement& current)
     if (!current.IsValid()) {
         return result;
     }
-    for (int i = 0; result.empty(); ++i) {
-        const TRQLiteExportElement temp = current.GetChild("temp_image", i);
-        if (!temp.IsValid()) {
-            break;
-        }
+    current.ForEachChild("temp_image", [&](const TRQLiteExportElement& temp) {
         if (SameTextNoCase(temp.AttributeValue("modality"), "VT_slicescout")) {
             const TRQLiteExportElement scout = temp.GetChild("file");
             if (scout.IsValid()) {
                 result = TrimBlanks(scout.GetValue());
             }
         }
-    }
+        return result.empty();
+    });
     return result;
 }
 
@@ -1079,6 +1106,17 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
     return node;
 }
 
+void TRQLiteSeriesByFileName::Add(const std::string& fileName, const std::string& seriesGuid)
+{
+    m_Series.try_emplace(LowerTextAscii(fileName), seriesGuid);
+}
+
+std::string TRQLiteSeriesByFileName::Find(const std::string& fileName) const
+{
+    const auto found = m_Series.find(LowerTextAscii(fileName));
+    return found == m_Series.end() ? std::string() : found->second;
+}
+
 int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode)
 {
     const std::string text = TrimBlanks(templateNode->GetAttributeChildValue("slot_count"));
@@ -1107,14 +1145,11 @@ bool ReadFMS(const tXmlTreeNodePtr& copy, const std::string& studyGuid, CSafePtr
     if (!copy.Get()) {
         return false;
     }
-    RepointFmsSlots(copy, [&](const std::string& name) {
-        for (const TRQLiteFMSImageInfo& info : infos) {
-            if (SameTextNoCase(info.FileName, name)) {
-                return info.SeriesGuid;
-            }
-        }
-        return std::string();
-    });
+    TRQLiteSeriesByFileName series;
+    for (const TRQLiteFMSImageInfo& info : infos) {
+        series.Add(info.FileName, info.SeriesGuid);
+    }
+    RepointFmsSlots(copy, [&](const std::string& name) { return series.Find(name); });
     return MakeFMS(studyGuid, fms, copy);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "database/ExportedImages.h"
@@ -62,6 +63,11 @@ public:
     // over the children.
     std::vector<TRQLiteExportElement> GetChildrenByNumber(std::string_view name, std::string_view attrName,
                                                           std::size_t limit) const;
+    // Calls `visit` with each element child of that name in their order, as
+    // GetChild(name, 0), GetChild(name, 1), ... give them, in one walk over
+    // the children, until it returns false.
+    template <class TVisit>
+    void ForEachChild(std::string_view name, TVisit visit) const;
     std::size_t GetChildCount() const;
     std::string GetValue() const;
     std::string AttributeValue(const std::string& name) const;
@@ -86,6 +92,26 @@ private:
     const CXmlFlatBlock* Block = nullptr;
     int Element = CXmlFlatBlock::kNone;
 };
+
+template <class TVisit>
+void TRQLiteExportElement::ForEachChild(std::string_view name, TVisit visit) const
+{
+    if (Block) {
+        for (int child = Block->GetFirstChild(Element); child != CXmlFlatBlock::kNone;
+             child = Block->GetNextSibling(child)) {
+            if (!Block->IsAttributeChild(child) && Block->GetName(child) == name &&
+                !visit(TRQLiteExportElement(*Block, child))) {
+                return;
+            }
+        }
+    } else if (Node.Get() && Node->GetChildren()) {
+        for (const tXmlTreeNodePtr& child : *Node->GetChildren()) {
+            if (!child->IsAttributeChild() && child->GetName() == name && !visit(TRQLiteExportElement(child))) {
+                return;
+            }
+        }
+    }
+}
 
 // The element at the path below the file's export description (the
 // description itself for an empty path); invalid when a step is missing.
@@ -249,6 +275,23 @@ TRQLiteDBStudy* FindKnownStudy(TRQLiteDBPatient& patient, const TRQLiteDBFile& f
 bool ReadFMS(const tXmlTreeNodePtr& copy, const std::string& studyGuid, CSafePtr<CFMSeries>& fms,
              const std::vector<TRQLiteFMSImageInfo>& infos);
 bool MakeFMS(const std::string& studyGuid, CSafePtr<CFMSeries>& fms, const tXmlTreeNodePtr& node);
+// The first element child `name` of the node whose attribute `attrName` is
+// the decimal text of each number below `limit` (as GetChildByAttribute
+// compares it), null where none is; found in one walk over the children.
+std::vector<tXmlTreeNodePtr> GetNodeChildrenByNumber(const CXmlTreeNode& node, std::string_view name,
+                                                     std::string_view attrName, std::size_t limit);
+// File names looked up ignoring ASCII case, each with the series identity
+// given first for it: what a full-mouth series' slots are re-pointed to,
+// looked up once for each slot.
+class TRQLiteSeriesByFileName {
+public:
+    void Add(const std::string& fileName, const std::string& seriesGuid);
+    // The identity given for the name, empty for a name never given.
+    std::string Find(const std::string& fileName) const;
+
+private:
+    std::unordered_map<std::string, std::string> m_Series;
+};
 // Slot count of a full-mouth-series node, bounded by the slots present.
 int GetBoundedSlotCount(const tXmlTreeNodePtr& templateNode);
 // Rewrites the "guid" of every slot 1..slot count of the full-mouth series'
@@ -304,8 +347,10 @@ void RepointFmsSlots(const tXmlTreeNodePtr& fms, TTarget target)
 {
     tXmlTreeNodePtr templ = fms->GetOrAddChild("full_mouth_series_template");
     const int slotCount = GetBoundedSlotCount(templ);
+    const std::vector<tXmlTreeNodePtr> slots =
+        GetNodeChildrenByNumber(*templ, "slot", "index", static_cast<std::size_t>(slotCount) + 1);
     for (int k = 1; k <= slotCount; ++k) {
-        tXmlTreeNodePtr slot = templ->GetChildByAttribute("slot", "index", std::to_string(k));
+        const tXmlTreeNodePtr& slot = slots[static_cast<std::size_t>(k)];
         if (slot.Get()) {
             WriteValueChild(*slot, "guid", target(slot->GetAttributeChildValue("guid")));
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "coretal/SafePath.h"
@@ -500,13 +501,10 @@ private:
         if (TRQLiteExportElement current = exported.GetChild("current_series"); current.IsValid()) {
             entries.push_back(current);
         }
-        for (int i = 0;; ++i) {
-            TRQLiteExportElement entry = exported.GetChild("series", i);
-            if (!entry.IsValid()) {
-                break;
-            }
+        exported.ForEachChild("series", [&](const TRQLiteExportElement& entry) {
             entries.push_back(entry);
-        }
+            return true;
+        });
         return entries;
     }
 
@@ -590,12 +588,20 @@ private:
     {
         names = GetExportEntryFiles(entry, false);
         indices.clear();
+        // A file named twice by one index is placed once: the files found
+        // so far are compared one by one in an entry of a few, and kept in
+        // a set in a larger one (whose look at every earlier file took a
+        // time that grew with the square of its files).
+        constexpr std::size_t kFewFiles = 16;
+        std::unordered_set<int> named;
         for (const std::string& name : names) {
             int found = Lookup.Find(Files, folder, name);
             NoteIfMissing(found, folder, name);
-            // A file named twice by one index is placed once.
-            for (int earlier : indices) {
-                if (earlier == found) {
+            if (found >= 0) {
+                const bool earlier = names.size() <= kFewFiles
+                                         ? std::find(indices.begin(), indices.end(), found) != indices.end()
+                                         : !named.insert(found).second;
+                if (earlier) {
                     found = -1;
                 }
             }
@@ -710,18 +716,15 @@ private:
 
     void LinkVTStudies(TRQLiteDBSeries* series, const TRQLiteExportElement& current)
     {
-        for (int i = 0;; ++i) {
-            const TRQLiteExportElement link = current.GetChild("vt_study_guid", i);
-            if (!link.IsValid()) {
-                break;
-            }
+        current.ForEachChild("vt_study_guid", [&](const TRQLiteExportElement& link) {
             const std::string mapped = Thread.GetGuidMapper().GetMappedGuid(0, TrimBlanks(link.GetValue()));
             if (!mapped.empty()) {
                 TRQLiteDBVTStudy* vt = nullptr;
                 Root.FindOrAddVTStudy(mapped, true, vt);
                 vt->AddSeries(series);
             }
-        }
+            return true;
+        });
     }
 
     void PlacePatientExport(int index)
@@ -746,20 +749,19 @@ private:
                 PlacePatientMulti(patient, info);
             }
         }
+        TRQLiteSeriesByFileName series;
+        if (!fmsInfos.empty()) {
+            for (const TRQLitePatientImageInfo& info : infos) {
+                for (const std::string& fileName : info.FileNames) {
+                    series.Add(fileName, info.Series ? info.Series->GetGuid() : std::string());
+                }
+            }
+        }
         for (TRQLitePatientFMSInfo& fmsInfo : fmsInfos) {
             if (Stopped()) {
                 break;
             }
-            RepointFmsSlots(fmsInfo.Xml, [&](const std::string& name) {
-                for (const TRQLitePatientImageInfo& info : infos) {
-                    for (const std::string& fileName : info.FileNames) {
-                        if (SameTextNoCase(fileName, name)) {
-                            return info.Series ? info.Series->GetGuid() : std::string();
-                        }
-                    }
-                }
-                return std::string();
-            });
+            RepointFmsSlots(fmsInfo.Xml, [&](const std::string& name) { return series.Find(name); });
             CSafePtr<CFMSeries> fms;
             if (MakeFMS(fmsInfo.Study->GetGuid(), fms, fmsInfo.Xml)) {
                 TRQLiteDBFMS* node = nullptr;
@@ -800,11 +802,7 @@ private:
             }
         }
         if (current.IsValid() && holds.FullMouthSeries) {
-            for (int i = 0;; ++i) {
-                const TRQLiteExportElement element = current.GetChild("full_mouth_series", i);
-                if (!element.IsValid()) {
-                    break;
-                }
+            current.ForEachChild("full_mouth_series", [&](const TRQLiteExportElement& element) {
                 TRQLitePatientFMSInfo fmsInfo;
                 fmsInfo.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
                 fmsInfo.Xml->ParseXml(element.GetNode()->GetXml(), false);
@@ -818,7 +816,8 @@ private:
                 }
                 fmsInfo.Study = study;
                 fmsInfos.push_back(fmsInfo);
-            }
+                return true;
+            });
         }
         File(fileIndex).Used = true;
     }

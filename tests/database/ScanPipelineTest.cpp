@@ -908,6 +908,102 @@ std::vector<TSeriesBlockCase> SeriesBlockCases()
 // written: the same packed nodes (GUIDs and UIDs made anew aside), identity,
 // modality and date, and the same description left behind; blocks of any
 // other shape are left to the record, the description untouched.
+// The problems a scan reports, each as its path and reason.
+std::vector<std::string> ScanProblems(const std::string& folder, std::string& tree)
+{
+    TRQLiteDBInitThread thread;
+    SetUpScan(thread, folder, 1);
+    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
+    TRQLiteDBFileVector files;
+    EXPECT_TRUE(thread.ListFiles(files));
+    thread.ReadAndBuild(files);
+    GetMainThreadInvoker().ProcessPending();
+    tree = DumpPipelineTree(*thread.GetRoot());
+    std::vector<std::string> problems;
+    for (const TRQLiteScanProblem& problem : thread.GetProblems()) {
+        problems.push_back(problem.Path + ": " + problem.Reason);
+    }
+    return problems;
+}
+
+// An export whose entries name their files twice, present and missing, in
+// entries of every size: each present file is placed once (a file named
+// again leaves a slot without a file in its series) and each missing one is
+// reported once, in the order first named, as when each is named once.
+TEST(FolderScanPipeline, FilesNamedTwiceArePlacedAndReportedOnceInEntriesOfEverySize)
+{
+    for (int present : {3, 16, 17, 40}) {
+        SCOPED_TRACE(present);
+        const int missing = present + 5;
+        // The entries' files: every present file of the current series, then
+        // each missing file in an entry of its own.
+        const auto description = [&](const std::string& self, bool twice) {
+            std::string current;
+            int index = 0;
+            for (int round = 0; round < (twice ? 2 : 1); ++round) {
+                for (int i = present - 1; i >= 0; --i) {
+                    current += "<file index=\"" + std::to_string(index++) + "\">f" + std::to_string(i) + ".d32</file>";
+                }
+            }
+            std::string entries;
+            for (int i = 0; i < missing; ++i) {
+                const std::string file = "<file index=\"0\">m" + std::to_string(i) + ".d32</file>";
+                entries += "<series modality=\"intra\" single_image=\"1\">" + file +
+                           (twice ? "<file index=\"1\">m" + std::to_string(i) + ".d32</file>" : "") + "</series>";
+                if (twice) {
+                    entries += "<series modality=\"intra\" single_image=\"1\">" + file + "</series>";
+                }
+            }
+            std::string text = ExportXmlText(self, "m0.d32", "aaaaaaaa-899b-4d4c-b1f8-7398c8c2d3fb");
+            text = Replaced(text, "<file index=\"0\">" + self + "</file>\n", current);
+            text = Replaced(text, "    <series modality=\"intra\" single_image=\"1\">\n", entries +
+                                      "    <series modality=\"intra\" single_image=\"1\">\n");
+            return Replaced(text, "    <current_series modality=\"intra\" single_image=\"1\">\n",
+                            "    <current_series modality=\"intra\">\n");
+        };
+        std::string once, twice;
+        std::vector<std::string> problemsOnce, problemsTwice;
+        for (bool named2 : {false, true}) {
+            TempDir dir;
+            for (int i = 0; i < present; ++i) {
+                const std::string self = "f" + std::to_string(i) + ".d32";
+                WriteD32WithXmlText(dir.Path() + "/" + self, description(self, named2));
+            }
+            std::string& tree = named2 ? twice : once;
+            std::vector<std::string>& problems = named2 ? problemsTwice : problemsOnce;
+            problems = ScanProblems(dir.Path(), tree);
+            // Compared without the folder's path.
+            for (std::string& problem : problems) {
+                problem = problem.substr(dir.Path().size());
+            }
+            for (std::size_t at; (at = tree.find(dir.Path())) != std::string::npos;) {
+                tree.erase(at, dir.Path().size());
+            }
+        }
+        // The slots of the files named again, and the tree without them.
+        const std::string slot = "   image  format 0 single\n    (none)\n";
+        std::size_t slots = 0;
+        for (std::size_t at; (at = twice.find(slot)) != std::string::npos; ++slots) {
+            twice.erase(at, slot.size());
+        }
+        EXPECT_EQ(slots, static_cast<std::size_t>(present));
+        EXPECT_EQ(twice, once);
+        EXPECT_EQ(problemsTwice, problemsOnce);
+        ASSERT_EQ(problemsOnce.size(), static_cast<std::size_t>(missing));
+        for (int i = 0; i < missing; ++i) {
+            EXPECT_EQ(problemsOnce[static_cast<std::size_t>(i)].substr(0, 1 + 1 + std::to_string(i).size() + 4),
+                      "/m" + std::to_string(i) + ".d32");
+        }
+        // Every present file is one image of the tree.
+        std::size_t images = 0;
+        for (std::size_t at = once.find("   image /"); at != std::string::npos; at = once.find("   image /", at + 1)) {
+            ++images;
+        }
+        EXPECT_EQ(images, static_cast<std::size_t>(present)) << once;
+        EXPECT_EQ(once.find(slot), std::string::npos);
+    }
+}
+
 TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
 {
     const std::string studyGuid = "cca205a5-66bc-43cd-a3fe-b97cafd0930d";
