@@ -211,15 +211,22 @@ std::string ScanThenBuild(const std::string& folder)
     return DumpPipelineTree(*thread.GetRoot());
 }
 
-std::string ScanWhileBuilding(const std::string& folder, unsigned threads, std::size_t* problems = nullptr)
+// The folder scanned by the thread, building while reading; the thread holds
+// the tree and the problems.
+void BuildWhileReading(TRQLiteDBInitThread& thread, const std::string& folder, unsigned threads)
 {
-    TRQLiteDBInitThread thread;
     SetUpScan(thread, folder, threads);
     thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
     TRQLiteDBFileVector files;
     EXPECT_TRUE(thread.ListFiles(files));
     thread.ReadAndBuild(files);
     GetMainThreadInvoker().ProcessPending();
+}
+
+std::string ScanWhileBuilding(const std::string& folder, unsigned threads, std::size_t* problems = nullptr)
+{
+    TRQLiteDBInitThread thread;
+    BuildWhileReading(thread, folder, threads);
     if (problems) {
         *problems = thread.GetProblems().size();
     }
@@ -903,21 +910,11 @@ std::vector<TSeriesBlockCase> SeriesBlockCases()
     };
 }
 
-// The series XML packed straight from a flat description is the one the
-// record that ReadSeriesWithoutStudy makes packs to once its study is
-// written: the same packed nodes (GUIDs and UIDs made anew aside), identity,
-// modality and date, and the same description left behind; blocks of any
-// other shape are left to the record, the description untouched.
 // The problems a scan reports, each as its path and reason.
 std::vector<std::string> ScanProblems(const std::string& folder, std::string& tree)
 {
     TRQLiteDBInitThread thread;
-    SetUpScan(thread, folder, 1);
-    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
-    TRQLiteDBFileVector files;
-    EXPECT_TRUE(thread.ListFiles(files));
-    thread.ReadAndBuild(files);
-    GetMainThreadInvoker().ProcessPending();
+    BuildWhileReading(thread, folder, 1);
     tree = DumpPipelineTree(*thread.GetRoot());
     std::vector<std::string> problems;
     for (const TRQLiteScanProblem& problem : thread.GetProblems()) {
@@ -1004,6 +1001,11 @@ TEST(FolderScanPipeline, FilesNamedTwiceArePlacedAndReportedOnceInEntriesOfEvery
     }
 }
 
+// The series XML packed straight from a flat description is the one the
+// record that ReadSeriesWithoutStudy makes packs to once its study is
+// written: the same packed nodes (GUIDs and UIDs made anew aside), identity,
+// modality and date, and the same description left behind; blocks of any
+// other shape are left to the record, the description untouched.
 TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
 {
     const std::string studyGuid = "cca205a5-66bc-43cd-a3fe-b97cafd0930d";
@@ -1699,12 +1701,7 @@ struct TDicomFileChange {
 // reading; the thread holds the tree.
 TRQLiteDBImage* ScanOneDicomFile(TRQLiteDBInitThread& thread, const std::string& folder)
 {
-    SetUpScan(thread, folder, 1);
-    thread.SetRoot(std::make_unique<TRQLiteDBRoot>());
-    TRQLiteDBFileVector files;
-    EXPECT_TRUE(thread.ListFiles(files));
-    thread.ReadAndBuild(files);
-    GetMainThreadInvoker().ProcessPending();
+    BuildWhileReading(thread, folder, 1);
     for (const auto& patient : thread.GetRoot()->GetPatients())
         for (const auto& study : patient->GetStudyNodes())
             for (const auto& series : study->GetSeriesNodes())
