@@ -84,11 +84,7 @@ bool WriteDeviceCheckResultFile(const std::string& fileName, const tXmlTreeNodeP
         return false;
     }
     std::string text;
-    for (int index = 0;; ++index) {
-        tXmlTreeNodePtr piece = node->GetChild("result", index);
-        if (!piece.IsValid()) {
-            break;
-        }
+    for (const tXmlTreeNodePtr& piece : node->GetMatchingChildren("result")) {
         text += piece->GetValue();
     }
     std::string bytes;

@@ -184,6 +184,31 @@ bool CXmlTreeNode::FindChildBySpecifier(const std::string& specifier, int index,
     return FindChild(name, bAttributeChild, pConditions.get(), index, pos);
 }
 
+std::vector<tXmlTreeNodePtr> CXmlTreeNode::GetMatchingChildren(const std::string& specifier) const
+{
+    std::vector<tXmlTreeNodePtr> found;
+    if (!m_pChildren)
+        return found;
+    std::string name;
+    bool bAttributeChild = false;
+    tXmlNodeAttributesPtr pConditions;
+    if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
+        name = specifier;
+    else
+        SplitChildSpecifier(specifier, name, bAttributeChild, pConditions);
+    for (const tXmlTreeNodePtr& child : *m_pChildren) {
+        if (child->m_bAttributeChild != bAttributeChild || child->m_Name != name ||
+            !MatchAttributeConditions(pConditions.get(), child->m_pAttributes.get()))
+            continue;
+        found.push_back(child);
+        // An attribute child is found by its name alone, whatever the index:
+        // the lookups give the first one every time.
+        if (bAttributeChild)
+            break;
+    }
+    return found;
+}
+
 tXmlTreeNodePtr CXmlTreeNode::GetChild(const std::string& specifier, int index) const
 {
     std::size_t pos;

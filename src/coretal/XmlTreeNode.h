@@ -82,6 +82,11 @@ public:
     tXmlTreeNodePtr::const_ptr GetChildConst(const std::string& specifier, int index = 0) const;
     tXmlTreeNodePtr GetChildByAttribute(const std::string& name, const std::string& attrName,
                                         const std::string& attrValue, int index = 0) const;
+    // What GetChild(specifier, 0), GetChild(specifier, 1), ... give up to the
+    // first empty one, found in one walk over the children (a loop of those
+    // lookups walks from the first child every time, a time that grows with
+    // the square of the children).
+    std::vector<tXmlTreeNodePtr> GetMatchingChildren(const std::string& specifier) const;
     // The slot of the child, added when missing; valid until the list changes.
     tXmlTreeNodePtr& GetOrAddChild(const std::string& specifier, int index = 0);
 

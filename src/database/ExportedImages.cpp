@@ -132,16 +132,15 @@ bool GetExportedSliceScoutFile(const tXmlTreeNodePtr& node, std::string& result)
     if (!current.Get()) {
         return false;
     }
-    for (int i = 0; result.empty(); ++i) {
-        tXmlTreeNodePtr temp = current->GetChild("temp_image", i);
-        if (!temp.Get()) {
-            break;
-        }
+    for (const tXmlTreeNodePtr& temp : current->GetMatchingChildren("temp_image")) {
         if (SameTextNoCase(temp->AttributeValue("modality"), "VT_slicescout")) {
             tXmlTreeNodePtr file = temp->GetChild("file");
             if (file.Get()) {
                 result = TrimBlanks(file->GetValue());
             }
+        }
+        if (!result.empty()) {
+            break;
         }
     }
     return !result.empty();

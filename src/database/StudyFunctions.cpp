@@ -119,12 +119,10 @@ bool MergeStudyData(bool withWorklistItems, const CSafePtr<CStudy>& destination,
 
     if (withWorklistItems) {
         tXmlTreeNodePtr items = source->GetXmlNode().GetChild("worklist_items");
-        for (int i = 0; items.Get(); ++i) {
-            tXmlTreeNodePtr item = items->GetChild("worklist_item", i);
-            if (!item.Get()) {
-                break;
+        if (items.Get()) {
+            for (const tXmlTreeNodePtr& item : items->GetMatchingChildren("worklist_item")) {
+                AddWorklistItem(item->GetXml(), destination);
             }
-            AddWorklistItem(item->GetXml(), destination);
         }
     }
     return true;
@@ -137,11 +135,7 @@ bool AddWorklistItem(const std::string& itemXml, const CSafePtr<CStudy>& study)
     tXmlTreeNodePtr items = study->GetXmlNode().GetChild("worklist_items");
     if (items.Get()) {
         TDcmXmlInfo data(ItemDataSet(*item));
-        for (int i = 0;; ++i) {
-            tXmlTreeNodePtr existing = items->GetChild("worklist_item", i);
-            if (!existing.Get()) {
-                break;
-            }
+        for (const tXmlTreeNodePtr& existing : items->GetMatchingChildren("worklist_item")) {
             if (SameItemData(data, ItemDataSet(*existing))) {
                 return false;
             }

@@ -319,12 +319,8 @@ bool TDcmWorklist::ResolveStudy(CSafePtr<CStudy>& study, bool silent, const CSaf
         } else {
             tXmlTreeNodePtr items = study->GetXmlNode().GetChild("worklist_items");
             if (items.Get())
-                for (int i = 0;; ++i) {
-                    tXmlTreeNodePtr item = items->GetChild("worklist_item", i);
-                    if (!item.Get())
-                        break;
+                for (const tXmlTreeNodePtr& item : items->GetMatchingChildren("worklist_item"))
                     AddWorklistItem(item->GetXml(), stored);
-                }
         }
         bool flag = false;
         if (OnStudyUpdated)

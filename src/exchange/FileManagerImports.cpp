@@ -897,15 +897,12 @@ std::string SliceScoutName(const TImagePtr& image)
     if (!current.Get()) {
         return std::string();
     }
-    for (int i = 0;; ++i) {
-        const tXmlTreeNodePtr temp = current->GetChild("temp_image", i);
-        if (!temp.Get()) {
-            return std::string();
-        }
+    for (const tXmlTreeNodePtr& temp : current->GetMatchingChildren("temp_image")) {
         if (temp->AttributeValue("modality") == "VT_slicescout") {
             return TrimmedText(temp->GetChildValue("file"));
         }
     }
+    return std::string();
 }
 
 // Points the series' 3D measurements at the scout's new GUID when they

@@ -131,11 +131,8 @@ void GetImageTeeth(const CSafePtr<CXmlTreeNode>& xml, std::vector<std::string>* 
     const tXmlTreeNodePtr teeth = ElementPath(xml, {kInfoGeneral, "teeth"});
     if (!teeth.Get())
         return;
-    for (int i = 0;; ++i)
+    for (const tXmlTreeNodePtr& tooth : teeth->GetMatchingChildren("tooth"))
     {
-        const tXmlTreeNodePtr tooth = teeth->GetChild("tooth", i);
-        if (!tooth.Get())
-            break;
         std::string number = TrimText(tooth->AttributeValue("number"));
         if (validOnly && !IsValidToothNumber(number, rqtnEuro))
             number.clear();

@@ -12,10 +12,7 @@ namespace {
 
 int CountChildren(const tXmlTreeNodePtr& node, const char* name)
 {
-    int count = 0;
-    while (node->GetChild(name, count).Get())
-        ++count;
-    return count;
+    return static_cast<int>(node->GetMatchingChildren(name).size());
 }
 
 } // namespace
@@ -48,11 +45,8 @@ void GetOverlayGraphicCounts(const CSafePtr<CXmlTreeNode>& xml, int& drawings, i
     const tXmlTreeNodePtr overlays = Element(xml, "overlay_graphics");
     if (!overlays.Get())
         return;
-    for (int i = 0;; ++i)
+    for (const tXmlTreeNodePtr& layer : overlays->GetMatchingChildren("layer"))
     {
-        const tXmlTreeNodePtr layer = overlays->GetChild("layer", i);
-        if (!layer.Get())
-            break;
         const std::string name = TrimText(layer->AttributeValue("name"));
         const int count = CountChildren(layer, "graphic");
         if (SameTextIgnoringCase(name, "default"))
@@ -85,18 +79,12 @@ bool GetImplantList(const CSafePtr<CXmlTreeNode>& xml, std::vector<std::string>*
     const tXmlTreeNodePtr overlays = Element(xml, "overlay_graphics");
     if (overlays.Get())
     {
-        for (int i = 0;; ++i)
+        for (const tXmlTreeNodePtr& layer : overlays->GetMatchingChildren("layer"))
         {
-            const tXmlTreeNodePtr layer = overlays->GetChild("layer", i);
-            if (!layer.Get())
-                break;
             if (!SameTextIgnoringCase(TrimText(layer->AttributeValue("name")), "implant"))
                 continue;
-            for (int g = 0;; ++g)
+            for (const tXmlTreeNodePtr& graphic : layer->GetMatchingChildren("graphic"))
             {
-                const tXmlTreeNodePtr graphic = layer->GetChild("graphic", g);
-                if (!graphic.Get())
-                    break;
                 TImplantInfo info;
                 info.DisplayName = AttrText(graphic, "displayname");
                 if (withGroups)

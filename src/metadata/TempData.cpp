@@ -111,11 +111,8 @@ bool ExtractAllImageTempData(const CSafePtr<CXmlTreeNode>& xml, std::vector<CSaf
         // another form) are not reached by the walk; their temporary data must
         // not leave the program either, so it is unlinked and listed after the
         // walked frames.
-        for (int i = 0;; ++i)
+        for (const tXmlTreeNodePtr& entry : frames->GetMatchingChildren("frame_image_xml"))
         {
-            const tXmlTreeNodePtr entry = frames->GetChild("frame_image_xml", i);
-            if (!entry.Get())
-                break;
             const tXmlTreeNodePtr rest = UnlinkTempData(Element(entry, "image"));
             if (rest.Get())
                 list.push_back(rest);

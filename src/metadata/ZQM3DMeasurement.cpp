@@ -228,11 +228,7 @@ bool Get3DMeasurements(const tXmlTreeNodePtr& seriesXml, TZQM3DMeasurementVector
         return result;
     }
     scoutImageGuid = TrimText(ChildText(set, "scout_image_guid"));
-    for (int i = 0;; ++i) {
-        tXmlTreeNodePtr element = set->GetChild("measurement_3d", i);
-        if (!element.Get()) {
-            break;
-        }
+    for (const tXmlTreeNodePtr& element : set->GetMatchingChildren("measurement_3d")) {
         TZQM3DMeasurement m;
         m.Guid = TrimText(ChildText(element, "guid"));
         const bool label = ReadMeasurementReal(element, "length", m.Length) &&

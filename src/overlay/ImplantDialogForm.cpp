@@ -75,15 +75,6 @@ void AppendNumber(std::string& out, double value)
         out += "0.000";
 }
 
-// The index-th `graphic` element child of a group node.
-tXmlTreeNodePtr GraphicChild(const tXmlTreeNodePtr& xml, int index)
-{
-    std::size_t pos = 0;
-    if (!xml.Get() || !xml->FindChild("graphic", false, nullptr, index, pos))
-        return tXmlTreeNodePtr();
-    return xml->GetChildAt(pos);
-}
-
 }  // namespace
 
 TOVGImplantDialogFormModel::TOVGImplantDialogFormModel() = default;
@@ -174,10 +165,9 @@ void TOVGImplantDialogFormModel::LoadGroupImplants(TOVGImplantTreeNode* node, co
     node->Children.clear();
     const tXmlTreeNodePtr xml = GroupXml(group);
     const std::string groupName = GroupName(group);
-    for (int index = 0;; ++index) {
-        tXmlTreeNodePtr implant = GraphicChild(xml, index);
-        if (!implant.Get())
-            break;
+    if (!xml.Get())
+        return;
+    for (const tXmlTreeNodePtr& implant : xml->GetMatchingChildren("graphic")) {
         MarkImplantGroup(implant, groupName);
         LoadedImplants.push_back(implant);
         node->AddChild(implant->GetAttributeChildValue("displayname"));

@@ -869,11 +869,8 @@ void TRQStudyManager::BuildStudyHint(TRQStudyInfoContainer& row, std::string& hi
     }
     std::string lines;
     tXmlTreeNodePtr items = study->GetXmlNode().GetChild("worklist_items");
-    for (int i = 0; items.Get(); ++i) {
-        tXmlTreeNodePtr item = items->GetChild("worklist_item", i);
-        if (!item.Get()) {
-            break;
-        }
+    for (const tXmlTreeNodePtr& item : items.Get() ? items->GetMatchingChildren("worklist_item")
+                                                   : std::vector<tXmlTreeNodePtr>()) {
         // Read without adding anything to the study.
         tXmlTreeNodePtr data = item->GetChild("dicom_item");
         TDcmXmlInfo info(data.Get() ? data->GetXml() : std::string("<dicom_item/>"));

@@ -643,10 +643,7 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
     // 1. Teeth.
     std::vector<std::string> teeth;
     if (tXmlTreeNodePtr node = ElementPath(xml, {"general", "teeth"}); node.Get()) {
-        for (int i = 0;; ++i) {
-            tXmlTreeNodePtr tooth = node->GetChild("tooth", i);
-            if (!tooth.Get())
-                break;
+        for (const tXmlTreeNodePtr& tooth : node->GetMatchingChildren("tooth")) {
             teeth.push_back(ConvertToothNumber(tooth->AttributeValue("number"), rqtnEuro, system));
         }
     }
@@ -2156,9 +2153,9 @@ void TRQImageDialogModel::PreselectTeeth()
             }
             tXmlTreeNodePtr teeth = ElementPath(xml, {"general", "teeth"});
             bool match = false;
-            for (int k = 0; teeth.Get() && !match; ++k) {
-                tXmlTreeNodePtr tooth = teeth->GetChild("tooth", k);
-                if (!tooth.Get())
+            for (const tXmlTreeNodePtr& tooth :
+                 teeth.Get() ? teeth->GetMatchingChildren("tooth") : std::vector<tXmlTreeNodePtr>()) {
+                if (match)
                     break;
                 const std::string text = tooth->AttributeValue("number");
                 const int n = ReadIntDefault(text, -1);

@@ -710,9 +710,7 @@ void TRQRoiMaster::SetXml(const std::string& text)
 
 void TRQRoiMaster::GenerateRois(CXmlTreeNode& node)
 {
-    for (int i = 0;; ++i) {
-        tXmlTreeNodePtr tool = node.GetChild("roi_tool", i);
-        if (!tool.IsValid()) break;
+    for (const tXmlTreeNodePtr& tool : node.GetMatchingChildren("roi_tool")) {
         // Read every field first, so that a failing element makes no lens.
         bool known = false;
         const TRQRoiToolShape shape = TextToRoiToolShape(tool->GetAttributeChildValue("roi_shape"), known);
@@ -743,9 +741,7 @@ void TRQRoiMaster::GenerateRois(CXmlTreeNode& node)
 void TRQRoiMaster::GenerateDensityAreas(CXmlTreeNode& node)
 {
     KeptDensityAreas = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("roi_graphics"));
-    for (int i = 0;; ++i) {
-        tXmlTreeNodePtr child = node.GetChild("area_density_tool", i);
-        if (!child.IsValid()) break;
+    for (const tXmlTreeNodePtr& child : node.GetMatchingChildren("area_density_tool")) {
         child->SetModified(true);
         KeptDensityAreas->AppendNode(child);
     }
@@ -754,9 +750,7 @@ void TRQRoiMaster::GenerateDensityAreas(CXmlTreeNode& node)
 void TRQRoiMaster::GenerateDensityLines(CXmlTreeNode& node)
 {
     KeptDensityLines = CSafePtr<CXmlTreeNode>(new CXmlTreeNode("roi_graphics"));
-    for (int i = 0;; ++i) {
-        tXmlTreeNodePtr child = node.GetChild("line_density_tool", i);
-        if (!child.IsValid()) break;
+    for (const tXmlTreeNodePtr& child : node.GetMatchingChildren("line_density_tool")) {
         child->SetModified(true);
         KeptDensityLines->AppendNode(child);
     }

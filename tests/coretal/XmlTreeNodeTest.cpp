@@ -93,6 +93,38 @@ TEST_F(XmlTreeNodeTest, LookupsByKindNameConditionsAndIndex)
     EXPECT_EQ("b", c->AttributeValue("name"));
 }
 
+// The children a walk finds are those the lookups by index give, in their
+// order, for every kind of specifier.
+TEST(XmlTreeNodeChildren, MatchingChildrenAreWhatTheLookupsByIndexGive)
+{
+    CXmlTreeNode node;
+    ASSERT_TRUE(node.ParseXml("<n><layer name=\"a\" kind=\"x\"/><k/><layer name=\"b\"/><Attribute name=\"layer\">v"
+                              "</Attribute><layer name=\"a\"/><Attribute name=\"k\">1</Attribute><Attribute "
+                              "name=\"k\">2</Attribute>mixed<layer kind=\"x\" name=\"a\"/></n>",
+                              false));
+    for (const char* specifier : {"layer", "k", "layer name=\"a\"", "layer name=\"a\" kind=\"x\"", "layer name=\"c\"",
+                                  "Attribute name=\"layer\"", "Attribute name=\"k\"", "Attribute name=\"none\"",
+                                  "none", "", "layer name=\"b\" x"}) {
+        SCOPED_TRACE(specifier);
+        std::vector<std::string> expected;
+        // An attribute child is given at every index: its first lookup alone.
+        const bool attribute = std::string(specifier).rfind("Attribute ", 0) == 0;
+        for (int i = 0; i < (attribute ? 1 : 100); ++i) {
+            const tXmlTreeNodePtr child = node.GetChild(specifier, i);
+            if (!child.Get())
+                break;
+            expected.push_back(child->GetXml());
+        }
+        std::vector<std::string> found;
+        for (const tXmlTreeNodePtr& child : node.GetMatchingChildren(specifier))
+            found.push_back(child->GetXml());
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_EQ(node.GetMatchingChildren("layer").size(), 4u);
+    EXPECT_EQ(node.GetMatchingChildren("layer name=\"a\" kind=\"x\"").size(), 2u);
+    EXPECT_TRUE(CXmlTreeNode("empty").GetMatchingChildren("layer").empty());
+}
+
 TEST_F(XmlTreeNodeTest, GetChildByAttribute)
 {
     EXPECT_TRUE(root->GetChildByAttribute("Attribute", "name", "k")->IsAttributeChild());
