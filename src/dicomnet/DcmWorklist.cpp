@@ -276,7 +276,7 @@ bool TDcmWorklist::ResolvePatient(CSafePtr<CPatient>& patient, bool silent)
     }
     if (found && stored.Get()) {
         const std::string guid = stored->GetGuid().GetString();
-        const bool created = std::find(CreatedPatients.begin(), CreatedPatients.end(), guid) != CreatedPatients.end();
+        const bool created = CreatedPatients.count(guid) != 0;
         if (created || AskUpdate()) {
             MergePatientData(stored, patient);
             bool flag = false;
@@ -290,7 +290,7 @@ bool TDcmWorklist::ResolvePatient(CSafePtr<CPatient>& patient, bool silent)
         if (OnNewPatient)
             OnNewPatient(this, stored, accept);
         result = accept;
-        CreatedPatients.push_back(stored->GetGuid().GetString());
+        CreatedPatients.insert(stored->GetGuid().GetString());
     }
     if (result)
         patient = stored;
@@ -313,7 +313,7 @@ bool TDcmWorklist::ResolveStudy(CSafePtr<CStudy>& study, bool silent, const CSaf
     }
     if (found && stored.Get()) {
         const std::string guid = stored->GetGuid().GetString();
-        const bool created = std::find(CreatedStudies.begin(), CreatedStudies.end(), guid) != CreatedStudies.end();
+        const bool created = CreatedStudies.count(guid) != 0;
         if (created || AskUpdate()) {
             MergeStudyData(true, stored, study);
         } else {
@@ -331,7 +331,7 @@ bool TDcmWorklist::ResolveStudy(CSafePtr<CStudy>& study, bool silent, const CSaf
         if (OnNewStudy)
             OnNewStudy(this, stored, patient, accept);
         result = accept;
-        CreatedStudies.push_back(stored->GetGuid().GetString());
+        CreatedStudies.insert(stored->GetGuid().GetString());
     }
     if (result)
         study = stored;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "coretal/SafePtr.h"
@@ -98,8 +99,9 @@ private:
     std::unique_ptr<IDcmWorklistControl> Control;
     bool Busy = false;
     bool FormVisible = false;
-    std::vector<std::string> CreatedPatients;
-    std::vector<std::string> CreatedStudies;
+    // The patients and studies this run made, by identity.
+    std::unordered_set<std::string> CreatedPatients;
+    std::unordered_set<std::string> CreatedStudies;
     bool UpdateAsked = false;
     bool UpdateAnswer = false;
 };
