@@ -1,5 +1,7 @@
 #include "coretal/XmlTreeNode.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace {
@@ -345,6 +347,34 @@ bool CXmlTreeNode::RemoveNodeImpl(const CXmlTreeNode* pTarget, tXmlTreeNodePtr& 
             return true;
     }
     return false;
+}
+
+std::size_t CXmlTreeNode::RemoveMatchingChildren(const std::string& specifier)
+{
+    if (!m_pChildren)
+        return 0;
+    std::string name;
+    bool bAttributeChild = false;
+    tXmlNodeAttributesPtr pConditions;
+    if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
+        name = specifier;
+    else
+        SplitChildSpecifier(specifier, name, bAttributeChild, pConditions);
+    const std::size_t before = m_pChildren->size();
+    m_pChildren->erase(std::remove_if(m_pChildren->begin(), m_pChildren->end(),
+                                      [&](const tXmlTreeNodePtr& child) {
+                                          return child->m_bAttributeChild == bAttributeChild &&
+                                                 child->m_Name == name &&
+                                                 MatchAttributeConditions(pConditions.get(),
+                                                                          child->m_pAttributes.get());
+                                      }),
+                       m_pChildren->end());
+    const std::size_t removed = before - m_pChildren->size();
+    if (m_pChildren->empty())
+        m_pChildren.reset();
+    if (removed > 0)
+        m_bModified = true;
+    return removed;
 }
 
 tXmlTreeNodePtr CXmlTreeNode::RemoveNode(const tXmlTreeNodePtr& node)

@@ -112,6 +112,11 @@ public:
     void AddChildNode(const tXmlTreeNodePtr& node);
     // Unlinks the object from anywhere in this subtree; empty pointer when not found.
     tXmlTreeNodePtr RemoveNode(const tXmlTreeNodePtr& node);
+    // Unlinks every child the specifier names (attribute children too), as
+    // removing GetChild(specifier) until there is none does in a tree that
+    // holds no node twice, in one pass; marks this node modified when one
+    // went. Returns how many went.
+    std::size_t RemoveMatchingChildren(const std::string& specifier);
 
     // ---- Values of children by bare name ----
     std::string GetChildValue(const std::string& name, const std::string& fallback = std::string()) const;

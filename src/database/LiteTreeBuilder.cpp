@@ -807,13 +807,7 @@ private:
                 fmsInfo.Xml = tXmlTreeNodePtr(new CXmlTreeNode());
                 fmsInfo.Xml->ParseXml(element.GetNode()->GetXml(), false);
                 fmsInfo.ThumbFile = ThumbPath(folder, TRQLiteExportElement(fmsInfo.Xml));
-                for (;;) {
-                    tXmlTreeNodePtr thumb = fmsInfo.Xml->GetChild("thumb_file");
-                    if (!thumb.Get()) {
-                        break;
-                    }
-                    fmsInfo.Xml->RemoveNode(thumb);
-                }
+                fmsInfo.Xml->RemoveMatchingChildren("thumb_file");
                 fmsInfo.Study = study;
                 fmsInfos.push_back(fmsInfo);
                 return true;

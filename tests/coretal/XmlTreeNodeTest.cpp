@@ -125,6 +125,33 @@ TEST(XmlTreeNodeChildren, MatchingChildrenAreWhatTheLookupsByIndexGive)
     EXPECT_TRUE(CXmlTreeNode("empty").GetMatchingChildren("layer").empty());
 }
 
+// Removing every child a specifier names at once leaves what removing its
+// first one until none is left leaves: the same children, the same text and
+// the same mark of a change.
+TEST(XmlTreeNodeChildren, MatchingChildrenRemovedAsOneByOne)
+{
+    const std::string text = "<n><thumb_file>a</thumb_file><k/><template><slot/><thumb_file>deep</thumb_file></template>"
+                             "<thumb_file>b</thumb_file><Attribute name=\"thumb_file\">c</Attribute>"
+                             "<layer name=\"a\"/><layer name=\"b\"/><Attribute name=\"k\">1</Attribute>"
+                             "<Attribute name=\"k\">2</Attribute><thumb_file>d</thumb_file></n>";
+    for (const std::string& document : {text, std::string("<n><thumb_file>a</thumb_file></n>"), std::string("<n/>")}) {
+        for (const char* specifier : {"thumb_file", "layer name=\"a\"", "Attribute name=\"k\"", "none", "k"}) {
+            SCOPED_TRACE(document + " / " + specifier);
+            CXmlTreeNode oneByOne;
+            ASSERT_TRUE(oneByOne.ParseXml(document, true));
+            std::size_t expected = 0;
+            for (tXmlTreeNodePtr child; (child = oneByOne.GetChild(specifier)).Get(); ++expected)
+                oneByOne.RemoveNode(child);
+            CXmlTreeNode atOnce;
+            ASSERT_TRUE(atOnce.ParseXml(document, true));
+            EXPECT_EQ(atOnce.RemoveMatchingChildren(specifier), expected);
+            EXPECT_EQ(atOnce.GetXml(), oneByOne.GetXml());
+            EXPECT_EQ(atOnce.IsModified(), oneByOne.IsModified());
+            EXPECT_EQ(atOnce.GetChildren() == nullptr, oneByOne.GetChildren() == nullptr);
+        }
+    }
+}
+
 TEST_F(XmlTreeNodeTest, GetChildByAttribute)
 {
     EXPECT_TRUE(root->GetChildByAttribute("Attribute", "name", "k")->IsAttributeChild());
