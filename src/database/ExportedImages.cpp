@@ -63,13 +63,7 @@ void DeleteExportedImagesXml(const tXmlTreeNodePtr& node)
     if (!node.Get()) {
         return;
     }
-    for (;;) {
-        tXmlTreeNodePtr child = node->GetChild("exported_images");
-        if (!child.Get()) {
-            break;
-        }
-        node->RemoveNode(child);
-    }
+    node->RemoveMatchingChildren("exported_images");
 }
 
 bool GetExportType(const tXmlTreeNodePtr& node, TRQExportType& type)

@@ -49,8 +49,8 @@ void TRQStudyInfoContainer::Refresh()
     WorklistItemCount = 0;
     if (Study.Get()) {
         tXmlTreeNodePtr items = Study->GetXmlNode().GetChild("worklist_items");
-        while (items.Get() && items->GetChild("worklist_item", WorklistItemCount).Get()) {
-            ++WorklistItemCount;
+        if (items.Get()) {
+            WorklistItemCount = static_cast<int>(items->GetMatchingChildren("worklist_item").size());
         }
     }
     HintText.clear();
