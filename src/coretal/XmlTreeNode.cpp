@@ -6,6 +6,26 @@
 
 namespace {
 const std::string g_emptyString;
+
+// A child specifier split once, for matching many children as FindChild
+// matches them.
+struct TChildSpecifier {
+    explicit TChildSpecifier(const std::string& specifier)
+    {
+        if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
+            Name = specifier;
+        else
+            SplitChildSpecifier(specifier, Name, AttributeChild, Conditions);
+    }
+    bool Matches(const CXmlTreeNode& child) const
+    {
+        return child.IsAttributeChild() == AttributeChild && child.GetName() == Name &&
+               MatchAttributeConditions(Conditions.get(), child.GetAttributes());
+    }
+    std::string Name;
+    bool AttributeChild = false;
+    tXmlNodeAttributesPtr Conditions;
+};
 constexpr std::size_t kAttributeRoom = 10;
 constexpr std::size_t kChildRoom = 50;
 }  // namespace
@@ -191,21 +211,14 @@ std::vector<tXmlTreeNodePtr> CXmlTreeNode::GetMatchingChildren(const std::string
     std::vector<tXmlTreeNodePtr> found;
     if (!m_pChildren)
         return found;
-    std::string name;
-    bool bAttributeChild = false;
-    tXmlNodeAttributesPtr pConditions;
-    if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
-        name = specifier;
-    else
-        SplitChildSpecifier(specifier, name, bAttributeChild, pConditions);
+    const TChildSpecifier match(specifier);
     for (const tXmlTreeNodePtr& child : *m_pChildren) {
-        if (child->m_bAttributeChild != bAttributeChild || child->m_Name != name ||
-            !MatchAttributeConditions(pConditions.get(), child->m_pAttributes.get()))
+        if (!match.Matches(*child))
             continue;
         found.push_back(child);
         // An attribute child is found by its name alone, whatever the index:
         // the lookups give the first one every time.
-        if (bAttributeChild)
+        if (match.AttributeChild)
             break;
     }
     return found;
@@ -353,21 +366,10 @@ std::size_t CXmlTreeNode::RemoveMatchingChildren(const std::string& specifier)
 {
     if (!m_pChildren)
         return 0;
-    std::string name;
-    bool bAttributeChild = false;
-    tXmlNodeAttributesPtr pConditions;
-    if (specifier.find(' ') == std::string::npos && specifier.find('\t') == std::string::npos)
-        name = specifier;
-    else
-        SplitChildSpecifier(specifier, name, bAttributeChild, pConditions);
+    const TChildSpecifier match(specifier);
     const std::size_t before = m_pChildren->size();
     m_pChildren->erase(std::remove_if(m_pChildren->begin(), m_pChildren->end(),
-                                      [&](const tXmlTreeNodePtr& child) {
-                                          return child->m_bAttributeChild == bAttributeChild &&
-                                                 child->m_Name == name &&
-                                                 MatchAttributeConditions(pConditions.get(),
-                                                                          child->m_pAttributes.get());
-                                      }),
+                                      [&match](const tXmlTreeNodePtr& child) { return match.Matches(*child); }),
                        m_pChildren->end());
     const std::size_t removed = before - m_pChildren->size();
     if (m_pChildren->empty())
