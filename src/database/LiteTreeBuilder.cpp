@@ -2,10 +2,10 @@
 // rebuilds every export from the export index the first of its files carries.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "coretal/SafePath.h"
@@ -589,20 +589,24 @@ private:
         names = GetExportEntryFiles(entry, false);
         indices.clear();
         // A file named twice by one index is placed once: the files found
-        // so far are compared one by one in an entry of a few, and kept in
-        // a set in a larger one (whose look at every earlier file took a
-        // time that grew with the square of its files).
-        constexpr std::size_t kFewFiles = 16;
-        std::unordered_set<int> named;
+        // are marked with the entry's number (a look at every earlier file
+        // took a time that grew with the square of the entry's files).
+        if (NamedInEntry.size() != Files.size()) {
+            NamedInEntry.assign(Files.size(), 0);
+        }
+        if (++EntryMark == 0) {
+            std::fill(NamedInEntry.begin(), NamedInEntry.end(), 0);
+            EntryMark = 1;
+        }
         for (const std::string& name : names) {
             int found = Lookup.Find(Files, folder, name);
             NoteIfMissing(found, folder, name);
             if (found >= 0) {
-                const bool earlier = names.size() <= kFewFiles
-                                         ? std::find(indices.begin(), indices.end(), found) != indices.end()
-                                         : !named.insert(found).second;
-                if (earlier) {
+                std::uint32_t& mark = NamedInEntry[static_cast<std::size_t>(found)];
+                if (mark == EntryMark) {
                     found = -1;
+                } else {
+                    mark = EntryMark;
                 }
             }
             indices.push_back(found);
@@ -860,6 +864,9 @@ private:
     std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> DiscardSeries;
     // Files placed in the current step whose flat description is still to free.
     std::vector<std::size_t> Placed;
+    // For each file, the number of the last entry that named it (EntryFiles).
+    std::vector<std::uint32_t> NamedInEntry;
+    std::uint32_t EntryMark = 0;
     // For each study, how many series the builder made in it and the newest
     // valid date among them.
     struct TStudyDates {
