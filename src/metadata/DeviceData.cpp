@@ -51,14 +51,15 @@ void GetProgramData(const CSafePtr<CXmlTreeNode>& xml, std::string& code, std::s
 
 std::string GetProgramDisplayName(const CSafePtr<CXmlTreeNode>& xml)
 {
-    std::string code, name, message, position;
-    GetProgramData(xml, code, name, message, position);
+    // Only the program's code and name are read (the image dialog asks this
+    // of every image it shows).
+    const tXmlTreeNodePtr device = Element(xml, kDeviceData);
     const TRQImageType type = GetImageModality(xml);
     int sourceId = 0, programCode = 0;
     if ((type == rqitPanorama || type == rqitCephalo || type == rqitCBCTVolume || type == rqitCBCTScout) &&
-        GetCbctSourceId(xml, sourceId) && TryParseInt(code, programCode))
+        GetCbctSourceId(xml, sourceId) && TryParseInt(DeviceText(device, "program_code"), programCode))
         return TranslateText(GetCbctProgramName(programCode));
-    return name;
+    return DeviceText(device, "program_name");
 }
 
 bool GetDeviceDataText(const CSafePtr<CXmlTreeNode>& xml, const std::string& field, std::string& text)

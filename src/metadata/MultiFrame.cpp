@@ -84,11 +84,15 @@ bool GetFrameImageXmls(std::vector<CSafePtr<CXmlTreeNode>>& frameXmls, int frame
     if (!imageXml.Get())
         return false;
     const tXmlTreeNodePtr general = AddElement(imageXml, kMultiFrameGeneral);
+    const tXmlTreeNodePtr frameList = Element(imageXml, kFrameList);
+    // A single-frame image (no list) with no frames asked for has none: the
+    // image dialog asks this of every image it shows.
+    if (!frameList.Get() && frameCount <= 0)
+        return true;
     tXmlTreeNodePtr shared[3];
     for (int f = 0; f < 3; ++f)
         shared[f] = AttrChild(general, kSharedFields[f]);
     const tXmlTreeNodePtr tempData = Element(imageXml, kMultiFrameTempData);
-    const tXmlTreeNodePtr frameList = Element(imageXml, kFrameList);
 
     for (int i = 0;; ++i)
     {

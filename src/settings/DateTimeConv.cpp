@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -75,11 +76,28 @@ std::string Copy(const std::string& text, int pos, int count)
     return text.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count));
 }
 
-std::string Pad(int value, int width)
+// Appends the value in decimal, with zeros ahead to at least `width` digits
+// (as printf's "%0*d" writes it). Written digit by digit: the image dialog
+// formats two or three dates for each of its thumbnails.
+void AppendPadded(std::string& out, int value, int width)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%0*d", width, value);
-    return buffer;
+    if (value < 0) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof(buffer), "%0*d", width, value);
+        out += buffer;
+        return;
+    }
+    char digits[16];
+    std::size_t n = 0;
+    auto rest = static_cast<unsigned>(value);
+    do {
+        digits[sizeof(digits) - ++n] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (n < static_cast<std::size_t>(std::clamp(width, 1, 16))) {
+        digits[sizeof(digits) - ++n] = '0';
+    }
+    out.append(digits + sizeof(digits) - n, n);
 }
 
 bool EncodeFields(const std::string& y, const std::string& m, const std::string& d, TDateTime& value)
@@ -279,35 +297,35 @@ std::string FormatDateTime(const std::string& format, TDateTime value)
         std::size_t n = (lower >= 'a' && lower <= 'z') ? run(lower) : 0;
         switch (n == 0 ? '\0' : lower) {
         case 'd':
-            out += n >= 2 ? Pad(day, 2) : std::to_string(day);
+            AppendPadded(out, day, n >= 2 ? 2 : 1);
             afterHour = false;
             break;
         case 'm':
             if (afterHour) {
-                out += n >= 2 ? Pad(minute, 2) : std::to_string(minute);
+                AppendPadded(out, minute, n >= 2 ? 2 : 1);
             } else {
-                out += n >= 2 ? Pad(month, 2) : std::to_string(month);
+                AppendPadded(out, month, n >= 2 ? 2 : 1);
             }
             afterHour = false;
             break;
         case 'y':
-            out += n >= 3 ? Pad(year, 4) : Pad(year % 100, 2);
+            AppendPadded(out, n >= 3 ? year : year % 100, n >= 3 ? 4 : 2);
             afterHour = false;
             break;
         case 'h':
-            out += n >= 2 ? Pad(hour, 2) : std::to_string(hour);
+            AppendPadded(out, hour, n >= 2 ? 2 : 1);
             afterHour = true;
             break;
         case 'n':
-            out += n >= 2 ? Pad(minute, 2) : std::to_string(minute);
+            AppendPadded(out, minute, n >= 2 ? 2 : 1);
             afterHour = false;
             break;
         case 's':
-            out += n >= 2 ? Pad(second, 2) : std::to_string(second);
+            AppendPadded(out, second, n >= 2 ? 2 : 1);
             afterHour = false;
             break;
         case 'z':
-            out += n >= 3 ? Pad(msec, 3) : std::to_string(msec);
+            AppendPadded(out, msec, n >= 3 ? 3 : 1);
             afterHour = false;
             break;
         default:

@@ -655,13 +655,19 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
     }
     if (teeth.size() > 2)
         shortTeeth += "...";
-    // 2. Info text.
+    // 2. Info text. The image's groups of values are looked up once for the
+    // values read from them (as GroupText finds them).
+    const CXmlTreeNode* general = xml.Get() ? xmlfields::FindElementNode(*xml, "general") : nullptr;
+    const CXmlTreeNode* deviceData = xml.Get() ? xmlfields::FindElementNode(*xml, "device_data") : nullptr;
+    const auto valueOf = [](const CXmlTreeNode* group, const char* name) {
+        return group ? group->GetAttributeChildValue(name) : std::string();
+    };
     std::string info;
     TDateTime value = 0;
-    if (TryIsoTextToDate(GroupText(xml, "general", "date_of_image"), value)) {
+    if (TryIsoTextToDate(valueOf(general, "date_of_image"), value)) {
         info += DayMonthToDisplayText(value) + "\n" + FormatDateTime("yyyy", value) + "\n";
     }
-    if (TryIsoTextToTime(GroupText(xml, "general", "time_of_image"), value)) {
+    if (TryIsoTextToTime(valueOf(general, "time_of_image"), value)) {
         info += FormatDateTime(ShortTimeFormat(), value) + "\n";
     }
     int source = 0;
@@ -718,9 +724,9 @@ void TRQImageDialogModel::ShowThumbnailInfo(int listIndex, int slotIndex, const 
     std::string hint;
     if (!fullTeeth.empty())
         hint += fullTeeth + "\n";
-    const std::string kv = RemoveBlanks(GroupText(xml, "device_data", "X_ray_tube_kV"));
-    const std::string ma = RemoveBlanks(GroupText(xml, "device_data", "X_ray_tube_mA"));
-    const std::string time = RemoveBlanks(GroupText(xml, "device_data", "exposure_time"));
+    const std::string kv = RemoveBlanks(valueOf(deviceData, "X_ray_tube_kV"));
+    const std::string ma = RemoveBlanks(valueOf(deviceData, "X_ray_tube_mA"));
+    const std::string time = RemoveBlanks(valueOf(deviceData, "exposure_time"));
     hint += FormatMeasurement(kv, 2, "kV");
     if (!ma.empty())
         hint += " " + FormatMeasurement(ma, 2, "mA");

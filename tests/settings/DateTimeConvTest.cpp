@@ -52,6 +52,31 @@ TEST_F(DateTimeConv, IsoAndStampFormatting)
     EXPECT_EQ(DateToIsoText(Make(5, 1, 2)), "0005-01-02");
 }
 
+// Each format letter gives its field, a doubled (or, for years and
+// milliseconds, tripled) letter the field padded with zeros.
+TEST_F(DateTimeConv, FormatLettersGiveTheirFieldsPadded)
+{
+    struct Case {
+        TDateTime value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Make(2005, 3, 4, 7, 8, 9, 6), "d dd m mm yy yyyy", "4 04 3 03 05 2005"},
+        {Make(2005, 3, 4, 7, 8, 9, 6), "h hh n nn s ss z zzz", "7 07 8 08 9 09 6 006"},
+        {Make(2014, 11, 14, 15, 30, 45, 123), "dd/mm/yyyy hh:nn:ss.zzz", "14.11.2014 15:30:45.123"},
+        {Make(2014, 11, 14, 0, 0, 0, 0), "h:n:s z", "0:0:0 0"},
+        {Make(2000, 1, 1), "yy yyy", "00 2000"},
+        {Make(5, 1, 2), "yyyy yy d", "0005 05 2"},
+        // After an hour, "m" is the minute.
+        {Make(2014, 11, 14, 15, 5, 0), "hh:mm", "15:05"},
+        {Make(2014, 11, 14), "\"day\" d", "day 14"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatDateTime(c.format, c.value), c.text) << c.format;
+    }
+}
+
 TEST_F(DateTimeConv, IsoParsingTable)
 {
     struct Case {
