@@ -2,7 +2,9 @@
 // come back from its own text form: GetXml() of a parsed tree parses again.
 // And the reader must give for every document what expat alone gives: the
 // same answer and the same nodes, whether its quick scanner read the
-// document or not.
+// document or not; its flat reading of a scan's image XML gives the nodes
+// the node reading gives, read afresh or through the model of a document
+// of the same markup read before it.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -71,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // A document the scan reads flat (its image part and its export
         // block) gives the nodes and the block the node reading keeps.
-        {
+        const auto checkFlat = [](const std::string& document) {
             CXmlFlatBlock rest, block, keptBlock;
-            if (ParseXmlFlatKeepingBlock(text, "exported_images", rest, block)) {
+            if (ParseXmlFlatKeepingBlock(document, "exported_images", rest, block)) {
                 CXmlTreeNode kept;
-                const bool bKept = ParseXmlKeepingBlock(kept, text, false, "exported_images", keptBlock);
+                const bool bKept = ParseXmlKeepingBlock(kept, document, false, "exported_images", keptBlock);
                 const bool bSame = bKept && rest.Materialize(rest.GetRoot())->Pack() == kept.Pack() &&
                                    block.IsEmpty() == keptBlock.IsEmpty() &&
                                    (block.IsEmpty() || (block.GetPosition() == keptBlock.GetPosition() &&
@@ -83,11 +85,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             keptBlock.Materialize(keptBlock.GetRoot())->Pack()));
                 if (!bSame) {
                     std::fprintf(stderr, "the flat reading keeps the document otherwise than the nodes:\n%s\n",
-                                 text.c_str());
+                                 document.c_str());
                     std::abort();
                 }
             }
+        };
+        checkFlat(text);
+        // The flat reading takes the documents it read for models of the
+        // next ones of their markup: the same document with each text
+        // before a markup one character longer, read right after it, is
+        // read through the model.
+        std::string longer;
+        longer.reserve(text.size() + text.size() / 8);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char before = i > 0 ? text[i - 1] : '>';
+            if (text[i] == '<' && before != '>' && before != ' ' && before != '\n' && before != '\t' && before != '\r')
+                longer += 'x';
+            longer += text[i];
         }
+        checkFlat(longer);
         // The text form is checked for documents read as UTF-8. Read as
         // ISO-8859-1 the parser takes some characters as name characters
         // (0xB5, micro sign) that it refuses in UTF-8, so names read that way

@@ -2,6 +2,8 @@
 
 #include "coretal/SameBytes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 void CXmlFlatBlock::Clear()
@@ -32,6 +34,77 @@ void CXmlFlatBlock::MakeTextRoom(std::size_t size)
     m_Text.Bytes.resize(m_Text.Size);
     m_Text.Bytes.reserve(m_Text.Size + size);
     m_Text.Bytes.resize(m_Text.Bytes.capacity());
+}
+
+void CXmlFlatBlock::AssignMoved(const CXmlFlatBlock& model, std::string_view text, std::size_t base,
+                                const std::uint32_t* piece, const std::int64_t* moved, std::int64_t baseMoved,
+                                const std::uint64_t* texts)
+{
+    m_Elements = model.m_Elements;
+    m_Attributes = model.m_Attributes;
+    m_Position = model.m_Position;
+    m_Open = model.m_Open;
+    m_bIrregular = model.m_bIrregular;
+    m_Text.Size = 0;
+    UseDocumentText(text);
+    const std::size_t count = m_Elements.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        tElement& e = m_Elements[i];
+        const std::uint32_t at = piece[i];
+        const auto by = static_cast<std::uint32_t>(moved[at] - baseMoved);
+        e.Name += by;
+        for (std::uint32_t a = e.FirstAttribute, end = e.FirstAttribute + e.AttributeCount; a < end; ++a) {
+            m_Attributes[a].Name += by;
+            m_Attributes[a].Value += by;
+        }
+        if (e.ValueLength != 0) {
+            e.Value = static_cast<std::uint32_t>((texts[at] >> 32) - base);
+            e.ValueLength = static_cast<std::uint32_t>(texts[at] & 0xFFFFFFFFu);
+        }
+    }
+}
+
+bool CXmlFlatBlock::MapToTokens(std::size_t base, const std::vector<std::uint64_t>& tokens,
+                                const std::vector<unsigned char>& runText,
+                                std::vector<std::uint32_t>& elementToken) const
+{
+    elementToken.resize(m_Elements.size());
+    const auto within = [](std::uint64_t at, std::uint64_t length, std::uint64_t first, std::uint64_t end) {
+        return at >= first && at + length <= end;
+    };
+    for (std::size_t i = 0; i < m_Elements.size(); ++i) {
+        const tElement& e = m_Elements[i];
+        const std::uint64_t at = base + e.Name;
+        // The last markup that starts at the name or before it.
+        auto token = std::upper_bound(tokens.begin(), tokens.end(), (at << 32) | 0xFFFFFFFFu);
+        if (token == tokens.begin())
+            return false;
+        --token;
+        const auto k = static_cast<std::size_t>(token - tokens.begin());
+        const std::uint64_t first = *token >> 32;
+        const std::uint64_t end = first + (*token & 0xFFFFFFFFu);
+        if (!within(at, e.NameLength, first, end))
+            return false;
+        for (std::uint32_t a = e.FirstAttribute; a < e.FirstAttribute + e.AttributeCount; ++a) {
+            const tAttribute& attribute = m_Attributes[a];
+            if (!within(base + attribute.Name, attribute.NameLength, first, end) ||
+                !within(base + attribute.Value, attribute.ValueLength, first, end))
+                return false;
+        }
+        if (e.ValueLength != 0) {
+            const std::uint64_t runEnd = k + 1 < tokens.size() ? tokens[k + 1] >> 32 : UINT64_MAX;
+            if (!runText[k] || !within(base + e.Value, e.ValueLength, end, runEnd))
+                return false;
+        }
+        elementToken[i] = static_cast<std::uint32_t>(k);
+    }
+    return true;
+}
+
+std::size_t CXmlFlatBlock::CountTexts() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_Elements.begin(), m_Elements.end(), [](const tElement& e) { return e.ValueLength != 0; }));
 }
 
 std::string_view CXmlFlatBlock::GetName(int element) const

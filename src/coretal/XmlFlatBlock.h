@@ -119,6 +119,26 @@ public:
     }
     int GetOpen() const { return m_Open; }
     void SetPosition(std::size_t position) { m_Position = position; }
+    // Makes this block the copy of `model` that another document of the same
+    // markup gives (the flat scan's memo of the documents it read): `text`
+    // is that document from `base` on (where the model's text starts in its
+    // own document, the block's start tag or 0); the name and tag attributes
+    // of each element move with the piece of markup they stand in,
+    // moved[piece[e]] less baseMoved (the move of the block's start), and an
+    // element with a text takes the span texts[piece[e]] (document offset
+    // << 32 | length) of the text after its start tag, which ends the piece.
+    void AssignMoved(const CXmlFlatBlock& model, std::string_view text, std::size_t base,
+                     const std::uint32_t* piece, const std::int64_t* moved, std::int64_t baseMoved,
+                     const std::uint64_t* texts);
+    // For that copy: the markup each element's start tag is, of a document's
+    // markup in order (offset << 32 | length; this block's texts stand in
+    // that document from `base` on), checked to hold the element's name and
+    // tag attributes, and the run after it (runText: whether it holds text)
+    // its text; false when an element's do not lie so.
+    bool MapToTokens(std::size_t base, const std::vector<std::uint64_t>& tokens,
+                     const std::vector<unsigned char>& runText, std::vector<std::uint32_t>& elementToken) const;
+    // The number of elements with a text.
+    std::size_t CountTexts() const;
     // Set when the content is not regular or the document holds the block's
     // element twice: the block is then read as nodes.
     void SetIrregular() { m_bIrregular = true; }

@@ -4,6 +4,7 @@
 #include "coretal/XmlFlatBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -721,6 +722,9 @@ public:
         return true;
     }
 
+    // Where the block's copy of the document starts (its start tag).
+    std::size_t BlockBase() const { return m_BlockBase; }
+
 private:
     const char* m_p;
     std::size_t m_n;
@@ -734,10 +738,250 @@ private:
     std::size_t m_BlockBase = 0;
 };
 
+// The run of character data at p + at (after a markup) up to the next
+// markup, read as the scan reads it: false when it holds what the plain form
+// does not or reaches the end; else `next` is the position of the markup
+// that ends it ("<"), and `hasText` tells whether it holds more than blanks,
+// whose span without the blanks around it is first .. last - 1.
+[[gnu::always_inline]] inline bool ReadRun(const char* p, std::size_t at, std::size_t n, std::size_t& next,
+                                           bool& hasText, std::size_t& first, std::size_t& last)
+{
+    std::size_t end = IndentationEnd(p, at, n);
+    if (p[end] == '<') {
+        next = end;
+        hasText = false;
+        return true;
+    }
+    first = end;
+    end = SkipPlainText(p, end, n);
+    if (p[end] != '<')
+        return false;
+    next = end;
+    hasText = true;
+    last = end;
+    while (last > first && static_cast<unsigned char>(p[last - 1]) <= 0x20)
+        --last;
+    return true;
+}
+
+// The last documents of the plain form that the flat scan read whole on this
+// thread, as models for the next. The program writes its descriptions
+// alike: the files of a folder mostly differ in their texts alone, their
+// markup and the blanks between it the same byte for byte as those of a
+// file before them (the files of one export in a few forms, the entry of
+// each file standing in its own place). A document whose texts stand where
+// a model's do, between pieces of markup and blanks that are the model's,
+// gives the model's blocks with the names and texts moved to where they
+// stand in it: the scan takes every decision (nesting, the block, mixed
+// content) from the markup and from which runs of character data hold text.
+// Each text is checked as the scan checks it (plain characters up to a
+// markup, more than blanks), each piece compared with the model's; a
+// document that no model fits is left to the scan, which then makes it a
+// model in place of the one used least recently.
+class CFlatScanMemo
+{
+public:
+    // Gives the blocks of a document that fits a model; false (the blocks
+    // untouched) for any other.
+    bool Give(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block)
+    {
+        // A document far larger than any model holds long texts: looked at
+        // once, by the scan, instead of once for each model.
+        if (text.size() > kLargestFitted)
+            return false;
+        for (tModel& model : m_Models) {
+            if (model.Valid && Fits(model, text, blockName)) {
+                model.Used = ++m_Clock;
+                Fill(model, text, rest, block);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Makes the document just read whole, and the blocks it gave, a model
+    // (blockBase: where the block's text starts). A large document is not
+    // kept (nor its room).
+    void Keep(const std::string& text, std::string_view blockName, const CXmlFlatBlock& rest,
+              const CXmlFlatBlock& block, std::size_t blockBase)
+    {
+        if (text.size() > kLargestModel)
+            return;
+        tModel* slot = &m_Models[0];
+        for (tModel& model : m_Models) {
+            if (!model.Valid) {
+                slot = &model;
+                break;
+            }
+            if (model.Used < slot->Used)
+                slot = &model;
+        }
+        tModel& model = *slot;
+        model.Valid = false;
+        const char* const p = text.c_str();
+        const std::size_t n = text.size();
+        // The markups (offset << 32 | length) and whether the run after each
+        // holds text; the pieces between the runs of text, and the piece of
+        // each markup.
+        m_Tokens.clear();
+        m_RunText.clear();
+        model.Pieces.clear();
+        m_TokenPiece.clear();
+        std::size_t pos = BlanksEnd(p, 0);
+        if (p[pos] != '<')
+            return;
+        model.Declaration = p[pos + 1] == '?';
+        std::size_t pieceStart = pos;
+        for (;;) {
+            const void* nextMarkup = pos + 1 < n ? std::memchr(p + pos + 1, '<', n - pos - 1) : nullptr;
+            const std::size_t segmentEnd =
+                nextMarkup ? static_cast<std::size_t>(static_cast<const char*>(nextMarkup) - p) : n;
+            // A markup ends at the last ">" before the next markup: runs of
+            // character data hold none.
+            const void* close = memrchr(p + pos, '>', segmentEnd - pos);
+            if (!close)
+                return;
+            const std::size_t tokenEnd = static_cast<std::size_t>(static_cast<const char*>(close) - p) + 1;
+            m_Tokens.push_back((static_cast<std::uint64_t>(pos) << 32) | (tokenEnd - pos));
+            m_TokenPiece.push_back(static_cast<std::uint32_t>(model.Pieces.size()));
+            bool hasText = false;
+            std::size_t next = n;
+            if (nextMarkup) {
+                std::size_t first = 0, last = 0;
+                if (!ReadRun(p, tokenEnd, n, next, hasText, first, last) || next != segmentEnd)
+                    return;
+            }
+            m_RunText.push_back(hasText ? 1 : 0);
+            if (hasText || !nextMarkup)
+                model.Pieces.push_back((static_cast<std::uint64_t>(pieceStart) << 32) | (tokenEnd - pieceStart));
+            if (!nextMarkup)
+                break;
+            pos = next;
+            if (hasText)
+                pieceStart = pos;
+        }
+        if (!rest.MapToTokens(0, m_Tokens, m_RunText, model.RestPiece))
+            return;
+        std::size_t texts = rest.CountTexts();
+        if (!block.IsEmpty()) {
+            const auto at =
+                std::lower_bound(m_Tokens.begin(), m_Tokens.end(), static_cast<std::uint64_t>(blockBase) << 32);
+            if (at == m_Tokens.end() || (*at >> 32) != blockBase ||
+                !block.MapToTokens(blockBase, m_Tokens, m_RunText, model.BlockPiece))
+                return;
+            model.BlockPiece0 = m_TokenPiece[static_cast<std::size_t>(at - m_Tokens.begin())];
+            model.BlockBase = blockBase;
+            texts += block.CountTexts();
+        }
+        // Every run of text is an element's text (the scan refuses mixed
+        // content), so the texts moved are all there are.
+        if (texts != static_cast<std::size_t>(std::count(m_RunText.begin(), m_RunText.end(), 1)))
+            return;
+        // The elements by piece: an element with a text has its start tag
+        // last in its piece, the text following it.
+        for (std::uint32_t& at : model.RestPiece)
+            at = m_TokenPiece[at];
+        for (std::uint32_t& at : model.BlockPiece)
+            at = m_TokenPiece[at];
+        model.Text.assign(text);
+        model.BlockName.assign(blockName);
+        model.Rest = rest;
+        model.Block = block;
+        if (m_Moved.size() < model.Pieces.size()) {
+            m_Moved.resize(model.Pieces.size());
+            m_Texts.resize(model.Pieces.size());
+        }
+        model.Used = ++m_Clock;
+        model.Valid = true;
+    }
+
+private:
+    // Larger descriptions are rare and would keep their room.
+    static constexpr std::size_t kLargestModel = 64 * 1024;
+    static constexpr std::size_t kLargestFitted = 4 * kLargestModel;
+    // The forms of the files of an export of a few series, and then some.
+    static constexpr std::size_t kModels = 8;
+
+    struct tModel {
+        bool Valid = false;
+        // The model starts with its declaration.
+        bool Declaration = false;
+        std::uint64_t Used = 0;
+        std::string BlockName;
+        std::string Text;
+        // The model's markup and blanks between its texts (offset << 32 |
+        // length): a text follows each piece but the last.
+        std::vector<std::uint64_t> Pieces;
+        CXmlFlatBlock Rest;
+        CXmlFlatBlock Block;
+        // The piece of each element's start tag, for each block; the piece
+        // of the block's own start tag, and where that stands.
+        std::vector<std::uint32_t> RestPiece;
+        std::vector<std::uint32_t> BlockPiece;
+        std::uint32_t BlockPiece0 = 0;
+        std::size_t BlockBase = 0;
+    };
+
+    // Whether the document fits the model, with the moves of its pieces and
+    // the spans of its texts noted.
+    bool Fits(const tModel& model, const std::string& text, std::string_view blockName)
+    {
+        if (blockName != model.BlockName)
+            return false;
+        const char* const p = text.c_str();
+        const std::size_t n = text.size();
+        // Blanks may stand before the document element, not before the
+        // declaration.
+        std::size_t pos = model.Declaration ? 0 : BlanksEnd(p, 0);
+        const std::size_t pieces = model.Pieces.size();
+        const char* const markup = model.Text.data();
+        for (std::size_t j = 0;; ++j) {
+            const std::size_t start = model.Pieces[j] >> 32;
+            const std::size_t length = model.Pieces[j] & 0xFFFFFFFFu;
+            if (n - pos < length || std::memcmp(p + pos, markup + start, length) != 0)
+                return false;
+            m_Moved[j] = static_cast<std::int64_t>(pos) - static_cast<std::int64_t>(start);
+            pos += length;
+            if (j + 1 == pieces)
+                break;
+            std::size_t next = 0, first = 0, last = 0;
+            bool hasText = false;
+            if (!ReadRun(p, pos, n, next, hasText, first, last) || !hasText)
+                return false;
+            m_Texts[j] = (static_cast<std::uint64_t>(first) << 32) | (last - first);
+            pos = next;
+        }
+        // Only blanks after the document element.
+        return BlanksEnd(p, pos) >= n;
+    }
+
+    void Fill(const tModel& model, const std::string& text, CXmlFlatBlock& rest, CXmlFlatBlock& block) const
+    {
+        rest.AssignMoved(model.Rest, text, 0, model.RestPiece.data(), m_Moved.data(), 0, m_Texts.data());
+        if (!model.Block.IsEmpty()) {
+            const std::int64_t baseMoved = m_Moved[model.BlockPiece0];
+            const auto base = static_cast<std::size_t>(static_cast<std::int64_t>(model.BlockBase) + baseMoved);
+            block.AssignMoved(model.Block, std::string_view(text).substr(base), base, model.BlockPiece.data(),
+                              m_Moved.data(), baseMoved, m_Texts.data());
+        }
+    }
+
+    std::array<tModel, kModels> m_Models;
+    std::uint64_t m_Clock = 0;
+    // A document's moves and texts, and a model's markups while it is made,
+    // in room kept.
+    std::vector<std::int64_t> m_Moved;
+    std::vector<std::uint64_t> m_Texts;
+    std::vector<std::uint64_t> m_Tokens;
+    std::vector<unsigned char> m_RunText;
+    std::vector<std::uint32_t> m_TokenPiece;
+};
+
 // The scanning state the thread keeps for the next document.
 struct tFlatScanState {
     std::vector<std::uint64_t> Open;
     std::vector<tQuickTagAttribute> Attributes;
+    CFlatScanMemo Memo;
 };
 
 }  // namespace
@@ -748,10 +992,14 @@ bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlF
     if (text.size() >= 0xFFFFFFFFu)
         return false;
     thread_local tFlatScanState state;
+    if (state.Memo.Give(text, blockName, rest, block))
+        return true;
     // The text is read where it is: a string ends in a null, which the
     // scanner's loops stop at.
     CFlatBlockSink sink(text.c_str(), text.size(), blockName, rest, block);
     const bool ok = ScanPlainMarkup(text.c_str(), text.size(), sink, state.Open, state.Attributes);
+    if (ok)
+        state.Memo.Keep(text, blockName, rest, block, sink.BlockBase());
     if (text.size() > (1u << 20)) {
         std::vector<std::uint64_t>().swap(state.Open);
         std::vector<tQuickTagAttribute>().swap(state.Attributes);

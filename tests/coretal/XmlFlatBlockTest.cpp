@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -662,5 +663,173 @@ TEST(XmlFlatBlockTest, BlockReadIntoAgainHoldsWhatANewOneHolds)
         block.SetText(element, "abc", false, true);
         EXPECT_EQ(block.GetOwnValue(element), "abc");
         EXPECT_EQ(block.GetName(element), "x");
+    }
+}
+
+namespace {
+
+// What the flat reading gives for a document: whether it reads it, and the
+// nodes of both blocks and the block's place.
+std::string ReadFlatDump(const std::string& text, const std::string& blockName)
+{
+    CXmlFlatBlock rest;
+    CXmlFlatBlock block;
+    if (!ParseXmlFlatKeepingBlock(text, blockName, rest, block))
+        return "not flat";
+    std::string out = DumpFlatTest(*rest.Materialize(rest.GetRoot()));
+    if (!block.IsEmpty())
+        out += "block at " + std::to_string(block.GetPosition()) + "\n" +
+               DumpFlatTest(*block.Materialize(block.GetRoot()));
+    return out;
+}
+
+// The same, read by a thread that has read nothing before.
+std::string ReadFlatDumpAfresh(const std::string& text, const std::string& blockName)
+{
+    std::string out;
+    std::thread([&] { out = ReadFlatDump(text, blockName); }).join();
+    return out;
+}
+
+// A description of the program's shape: the image's own values, the export
+// description with the file's entry among the others (at `current`), each
+// value of `texts` in turn.
+std::string ShapedDescription(int current, const std::vector<std::string>& texts, const std::string& indent = "  ")
+{
+    std::size_t next = 0;
+    const auto text = [&] { return texts[next++ % texts.size()]; };
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<image>\n";
+    out += indent + "<general>\n";
+    out += indent + indent + "<Attribute name=\"modality\">" + text() + "</Attribute>\n";
+    out += indent + indent + "<Attribute name=\"image_guid\">" + text() + "</Attribute>\n";
+    out += indent + "</general>\n";
+    out += indent + "<exported_images export_type=\"patient\">\n";
+    for (int s = 0; s < 3; ++s) {
+        if (s == current) {
+            out += indent + indent + "<current_series modality=\"intra\" single_image=\"1\">\n";
+            out += indent + indent + indent + "<file index=\"0\">" + text() + "</file>\n";
+            out += indent + indent + indent + "<patient>\n";
+            out += indent + indent + indent + indent + "<Attribute name=\"first_name\">" + text() + "</Attribute>\n";
+            out += indent + indent + indent + indent + "<Attribute name=\"sex\">" + text() + "</Attribute>\n";
+            out += indent + indent + indent + "</patient>\n";
+            out += indent + indent + "</current_series>\n";
+        } else {
+            out += indent + indent + "<series modality=\"intra\"><file index=\"0\">" + text() + "</file></series>\n";
+        }
+    }
+    out += indent + "</exported_images>\n</image>\n";
+    return out;
+}
+
+}  // namespace
+
+// The flat reading keeps the last documents it read as models for the next
+// ones of the same markup. Each document, read right after a model it may or
+// may not fit, reads as it reads alone (on a thread that read nothing
+// before): texts of other lengths, blanks around a text, a text gone or
+// blank where the model has one, text where the model has blanks, texts no
+// plain document holds, other blanks or markup, what stands before and
+// after the document element, another block.
+TEST(XmlFlatBlockTest, DocumentAfterAModelOfItsMarkupReadsAsAlone)
+{
+    const std::vector<std::string> model = {"intra", "aaaa", "a.d32", "Jo", "male", "b.d32", "c.d32"};
+    const std::string base = ShapedDescription(0, model);
+    const auto with = [&](std::vector<std::string> texts) { return ShapedDescription(0, texts); };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = base;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const auto withoutBlock = [](std::string text) {
+        for (std::size_t at; (at = text.find("exported_images")) != std::string::npos;)
+            text.replace(at, 15, "other_images");
+        return text;
+    };
+    struct tCase {
+        const char* name;
+        std::string model;
+        std::string text;
+        std::string blockName = "exported_images";
+    };
+    const std::vector<tCase> cases = {
+        {"the same", base, base},
+        {"longer and shorter texts", base,
+         with({"panoramic", "0123456789abcdef0123456789abcdef", "x.d32", "Johannes", "f", "bb.d32", "c"})},
+        {"a text of one character", base, with({"a", "b", "c", "d", "e", "f", "g"})},
+        {"blanks around a text", base, replaced(">Jo<", ">  Jo \n <")},
+        {"a text gone", base, replaced(">Jo<", "><")},
+        {"a text of blanks", base, replaced(">Jo<", ">   <")},
+        {"text where blanks stand", base, replaced("<patient>\n", "<patient>x\n")},
+        {"text after the document element", base, base + "x"},
+        {"blanks after the document element", base, base + " \n\t "},
+        {"the document element not closed", base, base.substr(0, base.size() - 9)},
+        {"a reference in a text", base, replaced(">Jo<", ">J&amp;o<")},
+        {"a greater-than sign in a text", base, replaced(">Jo<", ">J>o<")},
+        {"a byte beyond ASCII in a text", base, replaced(">Jo<", ">J\xc3\xa9o<")},
+        {"a null in a text", base, replaced(">Jo<", std::string(">J\0o<", 5))},
+        {"a carriage return between markup", base, replaced("<patient>\n", "<patient>\r\n")},
+        {"other indentation", base, ShapedDescription(0, model, "    ")},
+        {"another attribute value", base, replaced("export_type=\"patient\"", "export_type=\"other\"")},
+        {"the entry elsewhere", base, ShapedDescription(2, model)},
+        {"blanks before the declaration", base, " " + base},
+        {"no declaration", base, base.substr(base.find("<image>"))},
+        {"blanks before the document element", base.substr(base.find("<image>")),
+         "\n  " + base.substr(base.find("<image>"))},
+        {"another block", base, base, "general"},
+        {"no block", withoutBlock(base), withoutBlock(with({"x", "y", "z.d32", "Ann", "female", "q.d32", "r.d32"}))},
+        {"a block where the model has none", withoutBlock(base), base},
+        {"a second block", base, replaced("</general>", "</general><exported_images/>")},
+        {"an element name longer", base, replaced("<patient>", "<patients>")},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string afterModel;
+        std::thread([&] {
+            ASSERT_NE(ReadFlatDump(c.model, "exported_images"), "not flat");
+            afterModel = ReadFlatDump(c.text, c.blockName);
+        }).join();
+        EXPECT_EQ(afterModel, ReadFlatDumpAfresh(c.text, c.blockName));
+        // And as the nodes read it, where it is read flat.
+        if (afterModel != "not flat") {
+            CXmlTreeNode kept;
+            CXmlFlatBlock keptBlock;
+            ASSERT_TRUE(ParseXmlKeepingBlock(kept, c.text, false, c.blockName, keptBlock));
+            std::string expected = DumpFlatTest(kept);
+            if (!keptBlock.IsEmpty())
+                expected += "block at " + std::to_string(keptBlock.GetPosition()) + "\n" +
+                            DumpFlatTest(*keptBlock.Materialize(keptBlock.GetRoot()));
+            EXPECT_EQ(afterModel, expected);
+        }
+    }
+}
+
+// The files of exports read in turn, as a folder's are: the entry of each
+// file in its own place (a form for each), more forms than the models kept,
+// each with texts of its own. Every document reads as it reads alone.
+TEST(XmlFlatBlockTest, ExportsOfManyFormsReadInTurnAsAlone)
+{
+    std::vector<std::string> documents;
+    for (int round = 0; round < 3; ++round) {
+        for (int current = 0; current < 3; ++current) {
+            // Twelve forms: three places of the entry, four indentations.
+            for (const char* indent : {" ", "  ", "\t", "   "}) {
+                const std::string n = std::to_string(round * 100 + current);
+                documents.push_back(ShapedDescription(current, {"intra" + n, "guid-" + n, "f" + n + ".d32", "P" + n,
+                                                                n, "g" + n + ".d32", "h.d32"},
+                                                      indent));
+            }
+        }
+    }
+    std::vector<std::string> inTurn;
+    std::thread([&] {
+        for (const std::string& text : documents)
+            inTurn.push_back(ReadFlatDump(text, "exported_images"));
+    }).join();
+    ASSERT_EQ(inTurn.size(), documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(inTurn[i], "not flat");
+        EXPECT_EQ(inTurn[i], ReadFlatDumpAfresh(documents[i], "exported_images"));
     }
 }
