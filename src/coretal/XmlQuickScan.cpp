@@ -984,6 +984,12 @@ struct tFlatScanState {
     CFlatScanMemo Memo;
 };
 
+tFlatScanState& FlatScanState()
+{
+    thread_local tFlatScanState state;
+    return state;
+}
+
 }  // namespace
 
 bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block)
@@ -991,7 +997,7 @@ bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlF
     // Offsets are kept in 32 bits.
     if (text.size() >= 0xFFFFFFFFu)
         return false;
-    thread_local tFlatScanState state;
+    tFlatScanState& state = FlatScanState();
     if (state.Memo.Give(text, blockName, rest, block))
         return true;
     // The text is read where it is: a string ends in a null, which the
@@ -1006,6 +1012,8 @@ bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlF
     }
     return ok;
 }
+
+void ForgetQuickXmlFlatModels() { FlatScanState().Memo = CFlatScanMemo(); }
 
 void CXmlQuickEvents::ReleaseMemory()
 {

@@ -111,6 +111,11 @@ class CXmlFlatBlock;
 // The blocks are expected empty.
 bool ScanQuickXmlFlat(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block);
 
+// Forgets the documents the flat scan of this thread keeps as models for the
+// next ones of their markup, and their room (a thread that scanned a folder
+// and lives on).
+void ForgetQuickXmlFlatModels();
+
 // The part of a run of text without the blanks and control bytes around it:
 // first .. last - 1 (first == last when nothing is left). The reader trims
 // every text run so, whichever way it read the document.

@@ -23,6 +23,7 @@
 #include "coretal/PictureMemory.h"
 #include "coretal/Trace.h"
 #include "coretal/WorkerPool.h"
+#include "coretal/XmlQuickScan.h"
 #include "database/ExportedImages.h"
 #include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
@@ -118,7 +119,12 @@ void TakeSpareDescription(TRQLiteExportPtr& block)
 }
 
 // Frees the room the thread keeps (at the end of a scan).
-void ReleaseSpareDescriptions() { std::vector<TRQLiteExportPtr>().swap(tSpareDescriptions); }
+void ReleaseSpareDescriptions()
+{
+    std::vector<TRQLiteExportPtr>().swap(tSpareDescriptions);
+    // And the documents the thread's reading kept as models.
+    ForgetQuickXmlFlatModels();
+}
 
 void HashInto(std::size_t& seed, std::size_t value)
 {
