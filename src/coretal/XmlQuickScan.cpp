@@ -314,6 +314,19 @@ constexpr std::size_t kValueElementName = 9;
     }
 }
 
+// The run of character data at p + at (after a markup) up to the next
+// markup, as the plain form has it: false when it holds anything else (the
+// blanks first, then plain characters) or reaches the end of the text; else
+// `next` is the position of the markup that ends it ("<"), and `text` that of
+// its first byte other than a blank (`next` for a run of blanks alone).
+[[gnu::always_inline]] inline bool PlainRun(const char* p, std::size_t at, std::size_t n, std::size_t& next,
+                                            std::size_t& text)
+{
+    text = IndentationEnd(p, at, n);
+    next = p[text] == '<' ? text : SkipPlainText(p, text, n);
+    return p[next] == '<';
+}
+
 // The current tag's attributes, in room the thread keeps from tag to tag and
 // document to document: adding one is a store and a count (the list's own
 // push_back, left out of line in the scan loop, was a call for every value).
@@ -398,17 +411,9 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             // Character data inside the document element.
             if (open.empty())
                 return false;
-            const std::size_t start = i;
-            // The blanks first: a run of them alone is marked.
-            std::size_t end = IndentationEnd(p, i, n);
-            const bool blank = p[end] == '<';
-            if (!blank)
-                end = SkipPlainText(p, end, n);
-            // Anything but markup ends the plain form, and so does the end of
-            // the text.
-            if (p[end] != '<')
-                return false;
-            if (!sink.Text(start, end, blank))
+            // A run of blanks alone is marked.
+            std::size_t end = 0, text = 0;
+            if (!PlainRun(p, i, n, end, text) || !sink.Text(i, end, text == end))
                 return false;
             i = end;
             continue;
@@ -738,32 +743,6 @@ private:
     std::size_t m_BlockBase = 0;
 };
 
-// The run of character data at p + at (after a markup) up to the next
-// markup, read as the scan reads it: false when it holds what the plain form
-// does not or reaches the end; else `next` is the position of the markup
-// that ends it ("<"), and `hasText` tells whether it holds more than blanks,
-// whose span without the blanks around it is first .. last - 1.
-[[gnu::always_inline]] inline bool ReadRun(const char* p, std::size_t at, std::size_t n, std::size_t& next,
-                                           bool& hasText, std::size_t& first, std::size_t& last)
-{
-    std::size_t end = IndentationEnd(p, at, n);
-    if (p[end] == '<') {
-        next = end;
-        hasText = false;
-        return true;
-    }
-    first = end;
-    end = SkipPlainText(p, end, n);
-    if (p[end] != '<')
-        return false;
-    next = end;
-    hasText = true;
-    last = end;
-    while (last > first && static_cast<unsigned char>(p[last - 1]) <= 0x20)
-        --last;
-    return true;
-}
-
 // The last documents of the plain form that the flat scan read whole on this
 // thread, as models for the next. The program writes its descriptions
 // alike: the files of a folder mostly differ in their texts alone, their
@@ -847,9 +826,10 @@ public:
             bool hasText = false;
             std::size_t next = n;
             if (nextMarkup) {
-                std::size_t first = 0, last = 0;
-                if (!ReadRun(p, tokenEnd, n, next, hasText, first, last) || next != segmentEnd)
+                std::size_t text = 0;
+                if (!PlainRun(p, tokenEnd, n, next, text) || next != segmentEnd)
                     return;
+                hasText = text != next;
             }
             m_RunText.push_back(hasText ? 1 : 0);
             if (hasText || !nextMarkup)
@@ -944,11 +924,13 @@ private:
             pos += length;
             if (j + 1 == pieces)
                 break;
-            std::size_t next = 0, first = 0, last = 0;
-            bool hasText = false;
-            if (!ReadRun(p, pos, n, next, hasText, first, last) || !hasText)
+            // A text, trimmed as the scan trims it.
+            std::size_t next = 0, text = 0;
+            if (!PlainRun(p, pos, n, next, text) || text == next)
                 return false;
-            m_Texts[j] = (static_cast<std::uint64_t>(first) << 32) | (last - first);
+            std::size_t first = 0, last = 0;
+            XmlTrimmedRange(p + text, next - text, first, last);
+            m_Texts[j] = (static_cast<std::uint64_t>(text + first) << 32) | (last - first);
             pos = next;
         }
         // Only blanks after the document element.
