@@ -102,43 +102,37 @@ struct TEntryLook {
     int Error = 0;  // 0: looked at
 };
 
-// The folder's entries looked at (lstat, by name in the open folder: the
-// folder's path is not walked again for every entry) on up to `threads`
-// threads, the calling thread among them, in blocks taken one after another;
-// a thread that cannot be started leaves its share to the others.
-// With `types` (the entries' types as readdir gave them; DT_UNKNOWN where it
-// could not), a regular file or folder is not looked at: its look is left
-// with St.st_mode telling its type alone (size -1).
-void LookAtEntries(int folder, const std::vector<std::string>& names, std::vector<TEntryLook>& looks, unsigned threads,
-                   const std::vector<unsigned char>* types = nullptr)
+// One entry looked at (lstat, by name in the open folder: the folder's path
+// is not walked again for every entry). Given the type readdir gave it, a
+// regular file or folder is not looked at: its look tells its type alone
+// (size -1).
+TEntryLook LookAt(int folder, const std::string& name, unsigned char type = DT_UNKNOWN)
+{
+    TEntryLook look;
+    if (type == DT_REG || type == DT_DIR) {
+        look.Mode = type == DT_REG ? S_IFREG : S_IFDIR;
+        return look;
+    }
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        look.Size = static_cast<std::int64_t>(st.st_size);
+        look.ModifiedNs = ModifiedNs(st);
+        look.Mode = st.st_mode;
+    } else {
+        look.Error = errno != 0 ? errno : EIO;
+    }
+    return look;
+}
+
+// The folder's entries looked at on up to `threads` threads, the calling
+// thread among them, in blocks taken one after another; a thread that
+// cannot be started leaves its share to the others.
+void LookAtEntries(int folder, const std::vector<std::string>& names, std::vector<TEntryLook>& looks, unsigned threads)
 {
     looks.resize(names.size());
-    auto lookAt = [&](std::size_t i) {
-        TEntryLook& look = looks[i];
-        if (types && ((*types)[i] == DT_REG || (*types)[i] == DT_DIR)) {
-            look = TEntryLook();
-            look.Mode = (*types)[i] == DT_REG ? S_IFREG : S_IFDIR;
-            return;
-        }
-        struct stat st;
-        if (::fstatat(folder, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            look.Size = static_cast<std::int64_t>(st.st_size);
-            look.ModifiedNs = ModifiedNs(st);
-            look.Mode = st.st_mode;
-            look.Error = 0;
-        } else {
-            look.Error = errno != 0 ? errno : EIO;
-        }
-    };
-    if (types) {
-        // Only the few entries of another type are looked at.
-        for (std::size_t i = 0; i < names.size(); ++i)
-            lookAt(i);
-        return;
-    }
     RunInBlocks(names.size(), kBlock, UsefulThreads(names.size(), threads), [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
-            lookAt(i);
+            looks[i] = LookAt(folder, names[i]);
     });
 }
 
@@ -172,8 +166,11 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
     // what cannot be is reported as ever.
     struct stat self;
     const bool typed = !stampRegular && ::fstatat(::dirfd(pDir), ".", &self, 0) == 0;
+    // With the types, only the few entries of another type are looked at,
+    // each as it is met below.
     std::vector<TEntryLook> looks;
-    LookAtEntries(::dirfd(pDir), names, looks, threads, typed ? &types : nullptr);
+    if (!typed)
+        LookAtEntries(::dirfd(pDir), names, looks, threads);
     // Which entries are listed is decided in the order read (what is
     // reported and the sub-folders keep that order); their paths are made
     // after, on the listing's threads for a large folder.
@@ -194,10 +191,12 @@ void ListInto(const std::string& folder, const CFileMasks& masks, bool bRecursiv
     auto full = [&](const std::string& name) { return joined(prefix, name); };
     // A listed file's path: without the dropped characters.
     const std::string_view listedPrefix = std::string_view(prefix).substr(std::min(dropped, prefix.size()));
-    auto listed = [&](const std::string& name) { return joined(listedPrefix, name); };
+    // A file of the listed folder itself, listed relative to it, is listed
+    // by its name: the name read is taken as it is (each is listed once).
+    auto listed = [&](std::string& name) { return listedPrefix.empty() ? std::move(name) : joined(listedPrefix, name); };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        const TEntryLook& look = looks[i];
+        const TEntryLook look = typed ? LookAt(::dirfd(pDir), name, types[i]) : looks[i];
         if (look.Error != 0) {
             // A folder that may be read but not searched shows its names
             // and hides everything else.
