@@ -14,6 +14,7 @@ void CXmlFlatBlock::Clear()
     m_Position = 0;
     m_Open = kNone;
     m_bIrregular = false;
+    m_Form = 0;
 }
 
 void CXmlFlatBlock::Reset()
@@ -25,6 +26,7 @@ void CXmlFlatBlock::Reset()
     m_Position = 0;
     m_Open = kNone;
     m_bIrregular = false;
+    m_Form = 0;
 }
 
 void CXmlFlatBlock::MakeTextRoom(std::size_t size)
@@ -62,6 +64,7 @@ void CXmlFlatBlock::AssignMoved(const CXmlFlatBlock& model, std::string_view tex
             e.ValueLength = static_cast<std::uint32_t>(texts[at] & 0xFFFFFFFFu);
         }
     }
+    m_Form = model.m_Form;
 }
 
 bool CXmlFlatBlock::MapToTokens(std::size_t base, const std::vector<std::uint64_t>& tokens,
@@ -272,6 +275,7 @@ void CXmlFlatBlock::Take(int element)
     tElement& e = m_Elements[static_cast<std::size_t>(element)];
     if (e.bTaken || e.Parent == kNone)
         return;
+    m_Form = 0;
     e.bTaken = true;
     // As removing the node marks its parent.
     m_Elements[static_cast<std::size_t>(e.Parent)].bModified = true;
@@ -279,6 +283,8 @@ void CXmlFlatBlock::Take(int element)
 
 void CXmlFlatBlock::Restore(int element)
 {
-    if (element >= 0 && static_cast<std::size_t>(element) < m_Elements.size())
+    if (element >= 0 && static_cast<std::size_t>(element) < m_Elements.size()) {
         m_Elements[static_cast<std::size_t>(element)].bTaken = false;
+        m_Form = 0;
+    }
 }

@@ -104,7 +104,11 @@ public:
     void AddAttributeAt(int element, std::uint32_t name, std::uint32_t nameLength, std::uint32_t value,
                         std::uint32_t valueLength);
     void SetTextAt(int element, std::uint32_t text, std::uint32_t length, bool cdata, bool modified);
-    void SetModified(int element, bool modified) { m_Elements[static_cast<std::size_t>(element)].bModified = modified; }
+    void SetModified(int element, bool modified)
+    {
+        m_Elements[static_cast<std::size_t>(element)].bModified = modified;
+        m_Form = 0;
+    }
     bool HasTextOrChildren(int element) const
     {
         const tElement& e = m_Elements[static_cast<std::size_t>(element)];
@@ -143,6 +147,15 @@ public:
     // element twice: the block is then read as nodes.
     void SetIrregular() { m_bIrregular = true; }
     bool IsIrregular() const { return m_bIrregular; }
+    // The form the block shares with blocks read of other documents (0 for
+    // none): blocks of one form have the same elements, names, tag
+    // attributes and marks, and the same elements hold texts; only their
+    // texts differ. A block read of a document that fits another's markup
+    // gets that one's form (AssignMoved); any change to a block leaves it
+    // of no form.
+    std::uint64_t GetForm() const { return m_Form; }
+    void SetForm(std::uint64_t form) { m_Form = form; }
+    std::size_t GetElementCount() const { return m_Elements.size(); }
 
 private:
     struct tElement {
@@ -244,10 +257,12 @@ private:
     std::size_t m_Position = 0;
     int m_Open = kNone;
     bool m_bIrregular = false;
+    std::uint64_t m_Form = 0;
 };
 
 inline void CXmlFlatBlock::UseDocumentText(std::string_view text)
 {
+    m_Form = 0;
     // Only before anything is stored: the offsets given from here on are
     // the document's.
     if (text.size() > m_Text.Bytes.size() - m_Text.Size)
@@ -263,6 +278,7 @@ inline int CXmlFlatBlock::OpenAt(std::uint32_t name, std::uint32_t nameLength, b
         m_Elements.reserve(64);
         m_Attributes.reserve(32);
     }
+    m_Form = 0;
     const int index = static_cast<int>(m_Elements.size());
     tElement& e = m_Elements.emplace_back();
     e.NameLength = nameLength;
@@ -292,6 +308,7 @@ inline int CXmlFlatBlock::Open(std::string_view name, bool attributeChild)
 inline void CXmlFlatBlock::AddAttributeAt(int element, std::uint32_t name, std::uint32_t nameLength,
                                           std::uint32_t value, std::uint32_t valueLength)
 {
+    m_Form = 0;
     tAttribute& a = m_Attributes.emplace_back();
     a.NameLength = nameLength;
     a.Name = name;
@@ -310,6 +327,7 @@ inline void CXmlFlatBlock::AddAttribute(int element, std::string_view name, std:
 inline void CXmlFlatBlock::SetTextAt(int element, std::uint32_t text, std::uint32_t length, bool cdata,
                                      bool modified)
 {
+    m_Form = 0;
     tElement& e = m_Elements[static_cast<std::size_t>(element)];
     e.ValueLength = length;
     e.Value = text;

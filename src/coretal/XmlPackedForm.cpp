@@ -7,6 +7,8 @@
 
 #include "coretal/XmlTreeNode.h"
 
+#include "coretal/XmlPackedTemplate.h"
+
 #include "coretal/GuidText.h"
 #include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
@@ -152,6 +154,9 @@ inline char* WriteText(char* at, std::string_view text)
     return at + text.size();
 }
 
+// The notes of this thread's packing, while a CPackedTextNotes lives.
+thread_local std::vector<TPackedTextNote>* tPackedTextNotes = nullptr;
+
 // A node's record up to its child count: the flags given (the text's and the
 // name's forms added), the name or its common number, the text or its GUID
 // bytes, the tag attributes when the flags say there is a list.
@@ -184,11 +189,21 @@ void PutHeader(std::string& out, unsigned char flags, std::string_view name, std
     } else {
         next = WriteText(next, name);
     }
+    char* const textAt = next;
     if (guid) {
         std::memcpy(next, guidBytes, 16);
         next += 16;
     } else {
         next = WriteText(next, value);
+    }
+    if (tPackedTextNotes) {
+        TPackedTextNote note;
+        note.FlagsAt = out.size();
+        note.TextAt = out.size() + static_cast<std::size_t>(textAt - buffer);
+        note.TextEnd = out.size() + static_cast<std::size_t>(next - buffer);
+        note.TextAddress = reinterpret_cast<std::uintptr_t>(value.data());
+        note.TextSize = value.size();
+        tPackedTextNotes->push_back(note);
     }
     out.append(buffer, static_cast<std::size_t>(next - buffer));
     if (attributes && (flags & kPackedAttributeList) != 0) {
@@ -540,4 +555,62 @@ tXmlTreeNodePtr CXmlTreeNode::Unpack(std::string_view packed)
         return tXmlTreeNodePtr();
     }
     return node;
+}
+
+CPackedTextNotes::CPackedTextNotes(std::vector<TPackedTextNote>& notes) : m_Previous(tPackedTextNotes)
+{
+    tPackedTextNotes = &notes;
+}
+
+CPackedTextNotes::~CPackedTextNotes() { tPackedTextNotes = m_Previous; }
+
+bool AppendPackedRecordText(std::string& out, std::size_t flagsAt, std::string_view text)
+{
+    // The checks PackRecordAsRead makes of a record's text.
+    if (text.empty() || text.front() == ' ' || text.back() == ' ' || !IsPrintableAscii(text) || flagsAt >= out.size())
+        return false;
+    unsigned char guidBytes[16];
+    if (GuidTextBytes(text, guidBytes, true)) {
+        out[flagsAt] = static_cast<char>(static_cast<unsigned char>(out[flagsAt]) | kPackedGuidValue);
+        out.append(reinterpret_cast<const char*>(guidBytes), 16);
+    } else {
+        out[flagsAt] = static_cast<char>(static_cast<unsigned char>(out[flagsAt]) & ~kPackedGuidValue);
+        PutText(out, text);
+    }
+    return true;
+}
+
+bool CPackedFormTemplate::Make(const std::string& packed, const std::vector<TPackedTextNote>& notes,
+                               const std::vector<int>& slots)
+{
+    m_Literal.clear();
+    m_Holes.clear();
+    const auto refuse = [this] {
+        m_Literal.clear();
+        m_Holes.clear();
+        return false;
+    };
+    if (notes.size() != slots.size())
+        return refuse();
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (slots[i] == kAsPacked)
+            continue;
+        const TPackedTextNote& note = notes[i];
+        if (slots[i] < 0 || note.TextSize == 0 || note.FlagsAt < done || note.FlagsAt >= note.TextAt ||
+            note.TextAt > note.TextEnd || note.TextEnd > packed.size())
+            return refuse();
+        m_Literal.append(packed, done, note.TextAt - done);
+        tHole hole;
+        hole.LiteralEnd = m_Literal.size();
+        hole.FlagsBack = note.TextAt - note.FlagsAt;
+        hole.Slot = slots[i];
+        // The flag of a GUID's bytes follows from the text given.
+        char& flags = m_Literal[hole.LiteralEnd - hole.FlagsBack];
+        flags = static_cast<char>(static_cast<unsigned char>(flags) & ~kPackedGuidValue);
+        m_Holes.push_back(hole);
+        done = note.TextEnd;
+    }
+    m_Literal.append(packed, done, std::string::npos);
+    return !m_Literal.empty() || refuse();
 }

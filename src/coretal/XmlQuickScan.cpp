@@ -4,6 +4,7 @@
 #include "coretal/XmlFlatBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -781,8 +782,10 @@ public:
     // Makes the document just read whole, and the blocks it gave, a model
     // (blockBase: where the block's text starts). A large document is not
     // kept (nor its room).
-    void Keep(const std::string& text, std::string_view blockName, const CXmlFlatBlock& rest,
-              const CXmlFlatBlock& block, std::size_t blockBase)
+    // The blocks get the model's forms, which the blocks of the documents
+    // that fit it get too.
+    void Keep(const std::string& text, std::string_view blockName, CXmlFlatBlock& rest, CXmlFlatBlock& block,
+              std::size_t blockBase)
     {
         if (text.size() > kLargestModel)
             return;
@@ -870,6 +873,15 @@ public:
         if (m_Moved.size() < model.Pieces.size()) {
             m_Moved.resize(model.Pieces.size());
             m_Texts.resize(model.Pieces.size());
+        }
+        // Two forms, one for each block, never given before in this process.
+        static std::atomic<std::uint64_t> nextForm{1};
+        const std::uint64_t form = nextForm.fetch_add(2, std::memory_order_relaxed);
+        rest.SetForm(form);
+        model.Rest.SetForm(form);
+        if (!block.IsEmpty()) {
+            block.SetForm(form + 1);
+            model.Block.SetForm(form + 1);
         }
         model.Used = ++m_Clock;
         model.Valid = true;

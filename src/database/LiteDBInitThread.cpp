@@ -122,8 +122,10 @@ void TakeSpareDescription(TRQLiteExportPtr& block)
 void ReleaseSpareDescriptions()
 {
     std::vector<TRQLiteExportPtr>().swap(tSpareDescriptions);
-    // And the documents the thread's reading kept as models.
+    // And the documents the thread's reading kept as models, with the
+    // image parts packed of their forms.
     ForgetQuickXmlFlatModels();
+    ForgetPackedImagePartForms();
 }
 
 void HashInto(std::size_t& seed, std::size_t value)

@@ -1,5 +1,8 @@
 #include "database/LiteRecordBuilders.h"
 
+#include "coretal/XmlPackedTemplate.h"
+
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -1322,8 +1325,12 @@ bool FlatXmlIsSingleFrame(const CXmlFlatBlock& xml, TRQImageType modality)
 
 }  // namespace
 
-bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& fileName, TRQImageType modality,
-                               TRQLiteImageXml& result)
+namespace {
+
+// The packing of the flat image part, with the file's format (its name's
+// extension, when it has one).
+bool PackFlatImagePart(const CXmlFlatBlock& xml, const std::string& format, bool withFormat, TRQImageType modality,
+                       TRQLiteImageXml& result)
 {
     // The steps of the packing of the nodes above, on the flat elements.
     static const std::string kGeneral("general"), kTempData("temp_data"), kImageGuid("image_guid"),
@@ -1333,9 +1340,6 @@ bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& file
     if (root == kNone) {
         return false;
     }
-    const std::size_t dot = fileName.find_last_of('.');
-    const bool withFormat = dot != std::string::npos;
-    const std::string format = withFormat ? fileName.substr(dot) : std::string();
     const int general = xml.FindChild(root, kGeneral, false);
     const bool hasGeneral = general != kNone;
     const int tempData = withFormat ? xml.FindChild(root, kTempData, false) : kNone;
@@ -1432,6 +1436,119 @@ bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& file
     result.Packed = true;
     result.SingleFrame = FlatXmlIsSingleFrame(xml, modality);
     return true;
+}
+
+// The image parts of the forms a thread packed last, as templates: a part of
+// one of those forms, for a file of the same format, packs as its template
+// with the part's own texts in it. Every step of the packing above follows
+// from the part's elements, names, tag attributes and marks and from which
+// elements hold text, all of which a form fixes, and from the format; the
+// texts only go into their records as they are, each deciding alone whether
+// its record holds its bytes as a GUID's (the template's packing checks each
+// as the packing does). A part whose packing makes a text of its own (a new
+// image GUID) is left to the packing.
+struct TImagePartForm {
+    std::uint64_t Form = 0;
+    std::string Format;
+    bool WithFormat = false;
+    // Empty for a form that packs otherwise (left to the packing).
+    CPackedFormTemplate Template;
+    std::uint64_t Used = 0;
+};
+
+struct TImagePartForms {
+    static constexpr std::size_t kKept = 8;
+    std::array<TImagePartForm, kKept> Kept;
+    std::uint64_t Clock = 0;
+    std::vector<TPackedTextNote> Notes;
+    std::vector<int> Slots;
+};
+
+TImagePartForms& ImagePartForms()
+{
+    thread_local TImagePartForms forms;
+    return forms;
+}
+
+}  // namespace
+
+bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& fileName, TRQImageType modality,
+                               TRQLiteImageXml& result)
+{
+    const std::size_t dot = fileName.find_last_of('.');
+    const bool withFormat = dot != std::string::npos;
+    // In room the thread keeps (a file name's extension is mostly short).
+    thread_local std::string format;
+    format.assign(withFormat ? std::string_view(fileName).substr(dot) : std::string_view());
+    const std::uint64_t form = xml.GetForm();
+    if (form == 0) {
+        return PackFlatImagePart(xml, format, withFormat, modality, result);
+    }
+    TImagePartForms& forms = ImagePartForms();
+    for (TImagePartForm& kept : forms.Kept) {
+        if (kept.Form == form && kept.WithFormat == withFormat && kept.Format == format) {
+            kept.Used = ++forms.Clock;
+            if (!kept.Template.IsEmpty() &&
+                kept.Template.Fill(result.Data, [&xml](int element) { return xml.GetOwnValue(element); })) {
+                result.Packed = true;
+                result.SingleFrame = FlatXmlIsSingleFrame(xml, modality);
+                return true;
+            }
+            return PackFlatImagePart(xml, format, withFormat, modality, result);
+        }
+    }
+    // Packed with its texts noted, and made the form's template in place of
+    // the one used least recently.
+    forms.Notes.clear();
+    bool packed = false;
+    {
+        CPackedTextNotes noting(forms.Notes);
+        packed = PackFlatImagePart(xml, format, withFormat, modality, result);
+    }
+    TImagePartForm* slot = &forms.Kept[0];
+    for (TImagePartForm& kept : forms.Kept) {
+        if (kept.Used < slot->Used) {
+            slot = &kept;
+        }
+    }
+    slot->Form = form;
+    slot->Format = format;
+    slot->WithFormat = withFormat;
+    slot->Used = ++forms.Clock;
+    slot->Template = CPackedFormTemplate();
+    if (!packed) {
+        return false;
+    }
+    // Each text packed is an element's own text (given anew each time), the
+    // format, or empty (both as packed); any other was made by the packing.
+    forms.Slots.assign(forms.Notes.size(), CPackedFormTemplate::kAsPacked);
+    const auto address = [](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()); };
+    const int elements = static_cast<int>(xml.GetElementCount());
+    for (std::size_t i = 0; i < forms.Notes.size(); ++i) {
+        const TPackedTextNote& note = forms.Notes[i];
+        if (note.TextSize == 0 || (note.TextAddress == address(format) && note.TextSize == format.size())) {
+            continue;
+        }
+        int found = CXmlFlatBlock::kNone;
+        for (int element = 0; element < elements && found == CXmlFlatBlock::kNone; ++element) {
+            const std::string_view own = xml.GetOwnValue(element);
+            if (address(own) == note.TextAddress && own.size() == note.TextSize) {
+                found = element;
+            }
+        }
+        if (found == CXmlFlatBlock::kNone) {
+            return true;  // a text of the packing's own: no template
+        }
+        forms.Slots[i] = found;
+    }
+    slot->Template.Make(result.Data, forms.Notes, forms.Slots);
+    return true;
+}
+
+void ForgetPackedImagePartForms()
+{
+    TImagePartForms& forms = ImagePartForms();
+    forms = TImagePartForms();
 }
 
 void EnsureLiteScanDicomServices()

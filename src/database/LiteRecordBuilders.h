@@ -256,6 +256,10 @@ bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fi
 // nodes are then made and prepared as above).
 bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& fileName, TRQImageType modality,
                                TRQLiteImageXml& result);
+// Forgets the forms of image parts this thread packed (the packing above
+// keeps the last few read of a form, and packs a part of the same form
+// after them as they packed).
+void ForgetPackedImagePartForms();
 // GetImageModality of the image XML kept flat.
 TRQImageType GetFlatImageModality(const CXmlFlatBlock& xml);
 // The record ReadSeriesWithoutStudy made, made again from its identity and

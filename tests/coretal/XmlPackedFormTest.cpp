@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlPackedTemplate.h"
 
 namespace {
 
@@ -390,3 +395,100 @@ TEST(XmlPackedForm, PackWithAttributeChildTextIsThePackAfterTheWrite)
 }
 
 }  // namespace
+
+namespace {
+
+// A plain document whose texts are given: two values, an element's text and
+// a value in a group.
+std::string TemplateDocument(const std::string& a, const std::string& b, const std::string& c)
+{
+    return "<record><Attribute name=\"guid\">" + a + "</Attribute><note>" + b +
+           "</note><group><Attribute name=\"date\">" + c + "</Attribute></group></record>";
+}
+
+}  // namespace
+
+// A template made of a form packed as read, its texts noted, packs the same
+// records with other texts as packing them gives, each text deciding alone
+// whether it stands as a GUID's bytes; a text that no record packed as read
+// holds as its only text is refused, the packing refusing it too.
+TEST(XmlPackedForm, TemplateOfAPackedFormPacksOtherTextsAsPackingThem)
+{
+    const std::string guid = "7cd531fa-c409-4cb7-8ec3-e0435f947dbd";
+    CXmlFlatBlock model, modelBlock;
+    ASSERT_TRUE(ParseXmlFlatKeepingBlock(TemplateDocument("x", guid, std::string(130, 'c')), "none", model, modelBlock));
+    std::vector<TPackedTextNote> notes;
+    std::string packed;
+    {
+        CPackedTextNotes noting(notes);
+        ASSERT_TRUE(model.PackAsReadInto(packed, model.GetRoot(), 0));
+    }
+    std::vector<int> slots(notes.size(), CPackedFormTemplate::kAsPacked);
+    int given = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        for (int e = 0; e < static_cast<int>(model.GetElementCount()); ++e) {
+            const std::string_view own = model.GetOwnValue(e);
+            if (notes[i].TextSize != 0 && reinterpret_cast<std::uintptr_t>(own.data()) == notes[i].TextAddress &&
+                own.size() == notes[i].TextSize) {
+                slots[i] = e;
+                ++given;
+            }
+        }
+    }
+    ASSERT_EQ(given, 3);
+    CPackedFormTemplate form;
+    ASSERT_TRUE(form.Make(packed, notes, slots));
+    std::string again;
+    ASSERT_TRUE(form.Fill(again, [&](int e) { return model.GetOwnValue(e); }));
+    EXPECT_EQ(again, packed);
+
+    struct TCase {
+        const char* name;
+        std::string a, b, c;
+        bool filled;
+    };
+    const std::vector<TCase> cases = {
+        {"a GUID where text stood, and text where a GUID stood", guid, "note", "d", true},
+        {"GUIDs everywhere", guid, guid, guid, true},
+        {"a GUID in capitals", "7CD531FA-C409-4CB7-8EC3-E0435F947DBD", "n", "d", true},
+        {"texts of 127, 128 and 1000 characters", std::string(127, 'a'), std::string(128, 'b'),
+         std::string(1000, 'c'), true},
+        {"blanks inside", "a  b", "c d", "e f", true},
+        {"a blank at an end", "a", " b", "c", false},
+        {"a tab", "a", "b", "c\td", false},
+        {"an empty text", "a", "", "c", false},
+        {"a letter beyond ASCII", "caf\xC3\xA9", "n", "d", false},
+        {"a text of blanks", "   ", "n", "d", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The texts given as they stand (the template's slots are the
+        // elements that hold them).
+        const auto given = [&](int e) -> std::string_view { return e == 1 ? c.a : e == 2 ? c.b : c.c; };
+        std::string filled;
+        EXPECT_EQ(form.Fill(filled, given), c.filled);
+        if (!c.filled) {
+            continue;
+        }
+        CXmlFlatBlock other, otherBlock;
+        ASSERT_TRUE(ParseXmlFlatKeepingBlock(TemplateDocument(c.a, c.b, c.c), "none", other, otherBlock));
+        ASSERT_EQ(other.GetElementCount(), model.GetElementCount());
+        std::string expected;
+        ASSERT_TRUE(other.PackAsReadInto(expected, other.GetRoot(), 0));
+        EXPECT_EQ(filled, expected);
+    }
+    // A record whose text is empty cannot have it given anew (its flags
+    // follow from its having one).
+    CXmlFlatBlock empty, emptyBlock;
+    ASSERT_TRUE(ParseXmlFlatKeepingBlock("<record><note></note><n>t</n></record>", "none", empty, emptyBlock));
+    notes.clear();
+    packed.clear();
+    {
+        CPackedTextNotes noting(notes);
+        ASSERT_TRUE(empty.PackAsReadInto(packed, empty.GetRoot(), 0));
+    }
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_FALSE(form.Make(packed, notes, {CPackedFormTemplate::kAsPacked, 0, CPackedFormTemplate::kAsPacked}));
+    EXPECT_TRUE(form.IsEmpty());
+    EXPECT_TRUE(form.Make(packed, notes, {CPackedFormTemplate::kAsPacked, CPackedFormTemplate::kAsPacked, 2}));
+}

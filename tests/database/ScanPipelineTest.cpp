@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
@@ -1268,6 +1269,110 @@ TEST(FolderScanPipeline, ImageXmlPackedWithoutItsWritesEqualsTheWrittenXmlsPacki
     EXPECT_GE(frames, 1);
     EXPECT_GE(readFlat, 20);
     EXPECT_GE(packedFlat, 16);
+}
+
+// A thread keeps the forms of the image parts it packed last: a part read
+// of a document of the same markup as one before it (the reading gives it
+// that one's form) packs as it packs on a thread that read nothing before,
+// whatever its texts are; a part of another markup, or of a file of another
+// format, packs as ever.
+TEST(FolderScanPipeline, ImagePartOfAFormPackedBeforePacksAsAlone)
+{
+    const auto value = [](const std::string& name, const std::string& text) {
+        return "<Attribute name=\"" + name + "\">" + text + "</Attribute>";
+    };
+    // An exported image's part, as its files hold it (the markup between the
+    // texts the same for every text).
+    const auto part = [&](const std::string& guid, const std::string& notes, const std::string& date) {
+        return "<?xml version=\"1.0\"?>\n<image>\n  <general>\n    " + value("modality", "intra") + "\n    " +
+               value("date_of_image", date) + "\n    " + (guid.empty() ? "" : value("image_guid", guid) + "\n    ") +
+               value("image_notes", notes) + "\n    " + value("saved_orientation", "3") + "\n  </general>\n  <teeth>" +
+               "<tooth>11</tooth><tooth>12</tooth></teeth>\n</image>\n";
+    };
+    const auto frames = [&](const std::string& first, const std::string& second) {
+        return "<image><general>" + value("modality", "VT_reconstruction") +
+               value("image_guid", "f48f3e89-4af0-4942-881a-384da9e0968f") +
+               "</general><frame_image_xmls><frame_image_xml>" + first + "</frame_image_xml><frame_image_xml>" +
+               second + "</frame_image_xml></frame_image_xmls></image>";
+    };
+    const std::string guid = "f48f3e89-4af0-4942-881a-384da9e0968f";
+    const std::string other = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+    struct TCase {
+        const char* name;
+        std::string first, second;
+        std::string firstFile = "a.d32", secondFile = "b.d32";
+        bool sameForm = true;
+        // The packing makes an image GUID of its own.
+        bool newGuid = false;
+    };
+    const std::vector<TCase> cases = {
+        {"other texts in every value", part(guid, "first", "2024-05-02"), part(other, "a longer note", "1999-12-31")},
+        {"the same texts", part(guid, "same", "2024-05-02"), part(guid, "same", "2024-05-02")},
+        {"a GUID where the first has other text", part(guid, "note", "2024-05-02"), part(guid, other, "2024-05-02")},
+        {"other text where the first has a GUID", part(guid, other, "2024-05-02"), part(guid, "note", "2024-05-02")},
+        {"an image GUID in capitals", part(guid, "n", "2024-05-02"),
+         part("F48F3E89-4AF0-4942-881A-384DA9E0968F", "n", "2024-05-02")},
+        {"an image GUID not of its form", part(guid, "n", "2024-05-02"), part("not-a-guid", "n", "2024-05-02")},
+        {"a text of 127 characters, then of 128", part(guid, std::string(127, 'x'), "d"),
+         part(guid, std::string(128, 'y'), "d")},
+        {"a text of 300 characters, then of one", part(guid, std::string(300, 'x'), "d"), part(guid, "y", "d")},
+        {"a text with blanks inside", part(guid, "a", "d"), part(guid, "a b  c", "d")},
+        {"a file of another format", part(guid, "a", "d"), part(other, "b", "d"), "a.d32", "b.jpg"},
+        {"files without an extension", part(guid, "a", "d"), part(other, "b", "d"), "a", "b"},
+        {"a file without an extension after one with", part(guid, "a", "d"), part(other, "b", "d"), "a.d32", "b"},
+        {"files with two dots", part(guid, "a", "d"), part(other, "b", "d"), "a.b.d32", "c.d.d32"},
+        {"no image GUID", part("", "a", "d"), part("", "b", "e"), "a.d32", "b.d32", true, true},
+        {"frames of a reconstruction", frames("a", "b"), frames("first frame", "2")},
+        {"another markup", part(guid, "a", "d"),
+         "<image><general>" + value("modality", "intra") + value("image_guid", other) + "</general></image>", "a.d32",
+         "b.d32", false},
+    };
+    const std::regex anyGuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    struct TPacked {
+        bool read = false, made = false;
+        TRQLiteImageXml xml;
+        std::uint64_t form = 0;
+    };
+    const auto pack = [](const std::string& text, const std::string& fileName) {
+        TPacked packed;
+        CXmlFlatBlock flat, block;
+        packed.read = ParseXmlFlatKeepingBlock(text, "exported_images", flat, block);
+        if (packed.read) {
+            packed.form = flat.GetForm();
+            packed.made = PackPreparedLiteImagePart(flat, fileName, GetFlatImageModality(flat), packed.xml);
+        }
+        return packed;
+    };
+    int templated = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPacked alone, first, after;
+        std::thread([&] { alone = pack(c.second, c.secondFile); }).join();
+        std::thread([&] {
+            first = pack(c.first, c.firstFile);
+            after = pack(c.second, c.secondFile);
+        }).join();
+        ASSERT_TRUE(first.read && first.made);
+        EXPECT_NE(first.form, 0u);
+        EXPECT_EQ(after.form == first.form, c.sameForm);
+        ASSERT_EQ(after.read, alone.read);
+        ASSERT_EQ(after.made, alone.made);
+        ASSERT_TRUE(after.made);
+        EXPECT_EQ(after.xml.Packed, alone.xml.Packed);
+        EXPECT_EQ(after.xml.SingleFrame, alone.xml.SingleFrame);
+        if (c.newGuid) {
+            EXPECT_EQ(std::regex_replace(DumpPipelineXml(CXmlTreeNode::Unpack(after.xml.Data)), anyGuid, "#"),
+                      std::regex_replace(DumpPipelineXml(CXmlTreeNode::Unpack(alone.xml.Data)), anyGuid, "#"));
+        } else {
+            EXPECT_EQ(after.xml.Data, alone.xml.Data);
+        }
+        const auto format = [](const std::string& name) {
+            const std::size_t dot = name.find_last_of('.');
+            return dot == std::string::npos ? std::string("none") : name.substr(dot);
+        };
+        templated += c.sameForm && !c.newGuid && format(c.firstFile) == format(c.secondFile) ? 1 : 0;
+    }
+    EXPECT_GE(templated, 10);
 }
 
 // The scan that packs the image XML straight from the XML read builds the
