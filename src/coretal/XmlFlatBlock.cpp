@@ -110,23 +110,6 @@ std::size_t CXmlFlatBlock::CountTexts() const
         std::count_if(m_Elements.begin(), m_Elements.end(), [](const tElement& e) { return e.ValueLength != 0; }));
 }
 
-std::string_view CXmlFlatBlock::GetName(int element) const
-{
-    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
-    return Text(e.Name, e.NameLength);
-}
-
-bool CXmlFlatBlock::IsAttributeChild(int element) const
-{
-    return m_Elements[static_cast<std::size_t>(element)].bAttributeChild;
-}
-
-std::string_view CXmlFlatBlock::GetOwnValue(int element) const
-{
-    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
-    return Text(e.Value, e.ValueLength);
-}
-
 std::string CXmlFlatBlock::GetValue(int element) const
 {
     const tElement& e = m_Elements[static_cast<std::size_t>(element)];
@@ -160,50 +143,6 @@ bool CXmlFlatBlock::HasAttribute(const tElement& element, std::string_view name,
             return Text(a.Value, a.ValueLength) == value;
     }
     return false;
-}
-
-std::size_t CXmlFlatBlock::GetChildCount(int element) const
-{
-    std::size_t count = 0;
-    for (int child = m_Elements[static_cast<std::size_t>(element)].FirstChild; child != kNone;
-         child = m_Elements[static_cast<std::size_t>(child)].Next) {
-        if (!m_Elements[static_cast<std::size_t>(child)].bTaken)
-            ++count;
-    }
-    return count;
-}
-
-bool CXmlFlatBlock::IsCData(int element) const { return m_Elements[static_cast<std::size_t>(element)].bCData; }
-
-bool CXmlFlatBlock::IsModified(int element) const
-{
-    return m_Elements[static_cast<std::size_t>(element)].bModified;
-}
-
-std::size_t CXmlFlatBlock::GetAttributeCount(int element) const
-{
-    return m_Elements[static_cast<std::size_t>(element)].AttributeCount;
-}
-
-int CXmlFlatBlock::GetFirstChild(int element) const
-{
-    int child = m_Elements[static_cast<std::size_t>(element)].FirstChild;
-    while (child != kNone && m_Elements[static_cast<std::size_t>(child)].bTaken)
-        child = m_Elements[static_cast<std::size_t>(child)].Next;
-    return child;
-}
-
-int CXmlFlatBlock::GetNextSibling(int element) const
-{
-    int child = m_Elements[static_cast<std::size_t>(element)].Next;
-    while (child != kNone && m_Elements[static_cast<std::size_t>(child)].bTaken)
-        child = m_Elements[static_cast<std::size_t>(child)].Next;
-    return child;
-}
-
-bool CXmlFlatBlock::HasAnyChild(int element) const
-{
-    return m_Elements[static_cast<std::size_t>(element)].FirstChild != kNone;
 }
 
 int CXmlFlatBlock::FindChild(int element, std::string_view name, bool attributeChild, int index,

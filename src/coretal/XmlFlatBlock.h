@@ -260,6 +260,69 @@ private:
     std::uint64_t m_Form = 0;
 };
 
+
+// The element queries the scan and the records make most, inline.
+inline std::string_view CXmlFlatBlock::GetName(int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    return Text(e.Name, e.NameLength);
+}
+
+inline bool CXmlFlatBlock::IsAttributeChild(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].bAttributeChild;
+}
+
+inline std::string_view CXmlFlatBlock::GetOwnValue(int element) const
+{
+    const tElement& e = m_Elements[static_cast<std::size_t>(element)];
+    return Text(e.Value, e.ValueLength);
+}
+
+inline std::size_t CXmlFlatBlock::GetChildCount(int element) const
+{
+    std::size_t count = 0;
+    for (int child = m_Elements[static_cast<std::size_t>(element)].FirstChild; child != kNone;
+         child = m_Elements[static_cast<std::size_t>(child)].Next) {
+        if (!m_Elements[static_cast<std::size_t>(child)].bTaken)
+            ++count;
+    }
+    return count;
+}
+
+inline bool CXmlFlatBlock::IsCData(int element) const { return m_Elements[static_cast<std::size_t>(element)].bCData; }
+
+inline bool CXmlFlatBlock::IsModified(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].bModified;
+}
+
+inline std::size_t CXmlFlatBlock::GetAttributeCount(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].AttributeCount;
+}
+
+inline int CXmlFlatBlock::GetFirstChild(int element) const
+{
+    int child = m_Elements[static_cast<std::size_t>(element)].FirstChild;
+    while (child != kNone && m_Elements[static_cast<std::size_t>(child)].bTaken)
+        child = m_Elements[static_cast<std::size_t>(child)].Next;
+    return child;
+}
+
+inline int CXmlFlatBlock::GetNextSibling(int element) const
+{
+    int child = m_Elements[static_cast<std::size_t>(element)].Next;
+    while (child != kNone && m_Elements[static_cast<std::size_t>(child)].bTaken)
+        child = m_Elements[static_cast<std::size_t>(child)].Next;
+    return child;
+}
+
+inline bool CXmlFlatBlock::HasAnyChild(int element) const
+{
+    return m_Elements[static_cast<std::size_t>(element)].FirstChild != kNone;
+}
+
 inline void CXmlFlatBlock::UseDocumentText(std::string_view text)
 {
     m_Form = 0;

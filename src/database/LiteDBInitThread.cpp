@@ -123,9 +123,10 @@ void ReleaseSpareDescriptions()
 {
     std::vector<TRQLiteExportPtr>().swap(tSpareDescriptions);
     // And the documents the thread's reading kept as models, with the
-    // image parts packed of their forms.
+    // image parts and series blocks packed of their forms.
     ForgetQuickXmlFlatModels();
     ForgetPackedImagePartForms();
+    ForgetPackedSeriesShapes();
 }
 
 void HashInto(std::size_t& seed, std::size_t value)

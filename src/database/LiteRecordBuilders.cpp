@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "coretal/SafePath.h"
 #include "database/ExportedImages.h"
@@ -943,6 +944,110 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 
 }  // namespace
 
+namespace {
+
+// The values of a series block in their order, as the record's writes leave
+// them: a value written gets the text and the mark SetText gives it, a value
+// missing is appended (unmarked, without text) before its text is written.
+struct TSeriesValue {
+    std::string_view Name;
+    std::string_view Text;
+    bool Modified;
+};
+
+// Where a series block's values stand: for each, its element, name and mark;
+// and the first value of each name the record reads or writes (-1: none).
+struct TSeriesShape {
+    std::uint64_t Form = 0;
+    int Block = CXmlFlatBlock::kNone;
+    // The block is no plain block of values (left to the record).
+    bool Refused = false;
+    std::vector<int> Elements;
+    std::vector<std::string> Names;
+    std::vector<char> Marks;
+    int Guid = -1, Study = -1, Uid = -1, Modality = -1, Date = -1;
+    std::uint64_t Used = 0;
+};
+
+// Reads the shape of the block's values; false for a block of another kind.
+bool ReadSeriesShape(const CXmlFlatBlock& flat, int block, TSeriesShape& shape)
+{
+    shape.Elements.clear();
+    shape.Names.clear();
+    shape.Marks.clear();
+    shape.Guid = shape.Study = shape.Uid = shape.Modality = shape.Date = -1;
+    if (flat.IsAttributeChild(block) || flat.IsCData(block) || flat.GetAttributeCount(block) != 0 ||
+        !flat.GetOwnValue(block).empty()) {
+        return false;
+    }
+    for (int child = flat.GetFirstChild(block); child != CXmlFlatBlock::kNone; child = flat.GetNextSibling(child)) {
+        if (!flat.IsAttributeChild(child) || flat.IsCData(child) || flat.GetAttributeCount(child) != 0 ||
+            flat.HasAnyChild(child)) {
+            return false;
+        }
+        const int at = static_cast<int>(shape.Elements.size());
+        const std::string_view name = flat.GetName(child);
+        for (auto [known, first] : {std::pair<std::string_view, int*>{"guid", &shape.Guid},
+                                    {"study_guid", &shape.Study},
+                                    {"DICOM_uid", &shape.Uid},
+                                    {"modality", &shape.Modality},
+                                    {"date_of_series", &shape.Date}}) {
+            if (*first < 0 && name == known) {
+                *first = at;
+            }
+        }
+        shape.Elements.push_back(child);
+        shape.Names.emplace_back(name);
+        shape.Marks.push_back(flat.IsModified(child) ? 1 : 0);
+    }
+    return true;
+}
+
+// The shapes of the series blocks a thread packed last, by the form of their
+// descriptions: a block of one form has the same values, names and marks
+// wherever it stands.
+struct TSeriesShapes {
+    static constexpr std::size_t kKept = 8;
+    std::array<TSeriesShape, kKept> Kept;
+    std::uint64_t Clock = 0;
+    TSeriesShape Alone;
+};
+
+TSeriesShapes& SeriesShapes()
+{
+    thread_local TSeriesShapes shapes;
+    return shapes;
+}
+
+// The shape of the block, read or kept; null for a block of another kind.
+const TSeriesShape* SeriesShapeOf(const CXmlFlatBlock& flat, int block)
+{
+    TSeriesShapes& shapes = SeriesShapes();
+    const std::uint64_t form = flat.GetForm();
+    if (form == 0) {
+        return ReadSeriesShape(flat, block, shapes.Alone) ? &shapes.Alone : nullptr;
+    }
+    TSeriesShape* slot = &shapes.Kept[0];
+    for (TSeriesShape& kept : shapes.Kept) {
+        if (kept.Form == form && kept.Block == block) {
+            kept.Used = ++shapes.Clock;
+            return kept.Refused ? nullptr : &kept;
+        }
+        if (kept.Used < slot->Used) {
+            slot = &kept;
+        }
+    }
+    slot->Form = form;
+    slot->Block = block;
+    slot->Used = ++shapes.Clock;
+    slot->Refused = !ReadSeriesShape(flat, block, *slot);
+    return slot->Refused ? nullptr : slot;
+}
+
+}  // namespace
+
+void ForgetPackedSeriesShapes() { SeriesShapes() = TSeriesShapes(); }
+
 bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
                              const std::string& studyGuid, TRQLitePackedSeries& series)
 {
@@ -953,73 +1058,51 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
         block != ExportSeriesBlock(file)) {
         return false;
     }
-    if (flat.IsAttributeChild(block) || flat.IsCData(block) || flat.GetAttributeCount(block) != 0 ||
-        !flat.GetOwnValue(block).empty()) {
+    const TSeriesShape* shape = SeriesShapeOf(flat, block);
+    if (!shape) {
         return false;
     }
-    // The values in their order, as the record's writes leave them: a value
-    // written gets the text and the mark SetText gives it, a value missing
-    // is appended (unmarked, without text) before its text is written.
-    struct TValue {
-        std::string_view Name;
-        std::string_view Text;
-        bool Modified;
-    };
-    thread_local std::vector<TValue> values;
+    thread_local std::vector<TSeriesValue> values;
     values.clear();
-    for (int child = flat.GetFirstChild(block); child != CXmlFlatBlock::kNone; child = flat.GetNextSibling(child)) {
-        if (!flat.IsAttributeChild(child) || flat.IsCData(child) || flat.GetAttributeCount(child) != 0 ||
-            flat.HasAnyChild(child)) {
-            return false;
-        }
-        values.push_back(TValue{flat.GetName(child), flat.GetOwnValue(child), flat.IsModified(child)});
+    for (std::size_t i = 0; i < shape->Elements.size(); ++i) {
+        values.push_back(TSeriesValue{shape->Names[i], flat.GetOwnValue(shape->Elements[i]), shape->Marks[i] != 0});
     }
-    const auto find = [](std::string_view name) -> TValue* {
-        for (TValue& value : values) {
-            if (value.Name == name) {
-                return &value;
-            }
+    int guidAt = shape->Guid, studyAt = shape->Study, uidAt = shape->Uid, modalityAt = shape->Modality;
+    const auto write = [](int& at, std::string_view name, std::string_view text) {
+        if (at < 0) {
+            at = static_cast<int>(values.size());
+            values.push_back(TSeriesValue{name, std::string_view(), false});
         }
-        return nullptr;
-    };
-    const auto write = [&find](std::string_view name, std::string_view text) {
-        TValue* value = find(name);
-        if (!value) {
-            values.push_back(TValue{name, std::string_view(), false});
-            value = &values.back();
-        }
-        if (value->Text != text) {
-            value->Text = text;
-            value->Modified = true;
+        TSeriesValue& value = values[static_cast<std::size_t>(at)];
+        if (value.Text != text) {
+            value.Text = text;
+            value.Modified = true;
         }
     };
     // The steps of ReadScanSeries and the record's constructor.
-    const TValue* guidValue = find("guid");
     // In room the thread keeps, as the new UID below (each file's series
     // makes both).
     thread_local std::string guid;
-    guid.assign(guidValue ? guidValue->Text : std::string_view());
+    guid.assign(guidAt >= 0 ? values[static_cast<std::size_t>(guidAt)].Text : std::string_view());
     const bool parsable = IsParsableGuidText(guid);
     series.Guid = parsable ? CGuid(guid) : CGuid(0);
     // A GUID made from text gives that text back.
     const std::string madeText = parsable ? std::string() : series.Guid.GetString();
     const std::string& guidText = parsable ? guid : madeText;
-    write("guid", guidText);
-    if (!find("study_guid")) {
-        write("study_guid", std::string_view());
+    write(guidAt, "guid", guidText);
+    if (studyAt < 0) {
+        write(studyAt, "study_guid", std::string_view());
     }
     thread_local std::string uid;
-    const TValue* uidValue = find("DICOM_uid");
-    if (TrimBlanks(uidValue ? std::string(uidValue->Text) : std::string()).empty()) {
+    if (TrimTextView(uidAt >= 0 ? values[static_cast<std::size_t>(uidAt)].Text : std::string_view()).empty()) {
         CreateSeriesInstanceUidIn(uid);
-        write("DICOM_uid", uid);
+        write(uidAt, "DICOM_uid", uid);
     }
     const std::string modalityText = ImageTypeToText(imageModality == rqitUnknown ? rqitPhoto : imageModality);
-    write("modality", modalityText);
+    write(modalityAt, "modality", modalityText);
     // The study, written as the packing writes it.
-    write("study_guid", studyGuid);
-    const TValue* date = find("date_of_series");
-    std::string dateText = date ? std::string(date->Text) : std::string();
+    write(studyAt, "study_guid", studyGuid);
+    std::string dateText(shape->Date >= 0 ? values[static_cast<std::size_t>(shape->Date)].Text : std::string_view());
     TDateTime dateValue{};
     series.Date = TryIsoTextToDate(dateText, dateValue) ? std::move(dateText) : std::string();
     series.Modality = TextToImageType(TrimText(modalityText));
@@ -1030,7 +1113,7 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     out.reserve(256);
     CXmlTreeNode::PackPlainNodeHeader(out, flat.GetName(block), std::string_view(), true, false, true,
                                       values.size() + 1);
-    for (const TValue& value : values) {
+    for (const TSeriesValue& value : values) {
         CXmlTreeNode::PackPlainNodeHeader(out, value.Name, value.Text, value.Modified, true, false, 0);
     }
     CXmlTreeNode::PackPlainNodeHeader(out, "temp_data", std::string_view(), true, false, true, 1);

@@ -240,6 +240,9 @@ struct TRQLitePackedSeries {
 };
 bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageModality,
                              const std::string& studyGuid, TRQLitePackedSeries& series);
+// Forgets the shapes of the series blocks this thread packed (the packing
+// above keeps those of the last few forms of descriptions it read).
+void ForgetPackedSeriesShapes();
 // What placing writes into the image's own part of its XML: no saved
 // orientation or frame count, an image GUID, the file's format.
 void PrepareLiteImagePart(const tXmlTreeNodePtr& xml, const std::string& fileName);

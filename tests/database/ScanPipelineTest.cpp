@@ -1022,23 +1022,51 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
     };
     // The formats a scan lists by, as its listing sets them up.
     EnsureLiteScanFormats();
-    int direct = 0;
+    int direct = 0, shaped = 0;
     for (const TSeriesBlockCase& c : SeriesBlockCases()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteD32WithXmlText(dir.Path() + "/a.d32", c.xml);
         TRQLiteDBInitThread thread;
-        auto read = [&](TRQLiteDBFile& file) {
+        // Read as the scan reads (the image part flat too, its nodes made
+        // after).
+        auto readAs = [&](TRQLiteDBFile& file, const std::string& name) {
             file.SetPath(dir.Path() + "/");
-            file.Name = "a.d32";
+            file.Name = name;
             file.Format = LiteFormatOfExtension(".d32");
-            thread.ReadFileInfo(file, true, true);
+            CXmlFlatBlock part;
+            thread.ReadFileInfo(file, false, true, &part);
             ASSERT_TRUE(file.Valid);
+            if (!part.IsEmpty()) {
+                part.MaterializeInto(*file.Xml, part.GetRoot());
+            }
         };
+        auto read = [&](TRQLiteDBFile& file) { readAs(file, "a.d32"); };
+        // First a description of the same markup with other texts, read and
+        // packed on this thread: the series block packs after it as alone
+        // (the thread keeps the shape of the blocks of the form it read).
+        const std::string sibling = ReplacedAll(
+            ReplacedAll(ReplacedAll(c.xml, "aaaaaaaa-899b", "abcdabcd-899b"), "2024-01-01", "1999-12-31"), "1.2.3.4",
+            "1.2.3.4.5.6.7");
+        WriteD32WithXmlText(dir.Path() + "/s.d32", sibling);
+        TRQLiteDBFile siblingFile;
+        readAs(siblingFile, "s.d32");
+        const std::uint64_t siblingForm = siblingFile.Export().IsEmpty() ? 0 : siblingFile.Export().GetForm();
+        if (siblingForm != 0) {
+            TRQLitePackedSeries first;
+            PackSeriesWithoutRecord(
+                siblingFile,
+                siblingFile.Export().FindPath(siblingFile.Export().GetRoot(), "current_series/image_series"),
+                GetImageModality(siblingFile.Xml), studyGuid, first);
+        }
         TRQLiteDBFile packedFile, recordFile, untouched;
         read(packedFile);
         read(recordFile);
         read(untouched);
+        shaped += siblingForm != 0 && !packedFile.Export().IsEmpty() && packedFile.Export().GetForm() == siblingForm &&
+                          sibling != c.xml
+                      ? 1
+                      : 0;
         const TRQImageType imageModality = GetImageModality(packedFile.Xml);
         const int block = packedFile.Export().IsEmpty()
                               ? CXmlFlatBlock::kNone
@@ -1077,6 +1105,7 @@ TEST(FolderScanPipeline, SeriesPackedFromTheDescriptionEqualsTheRecordsPacking)
         EXPECT_NE(description(packedFile), description(untouched));
     }
     EXPECT_GE(direct, 15);
+    EXPECT_GE(shaped, 15);
 }
 
 // The scan that packs series straight from the descriptions builds the tree
