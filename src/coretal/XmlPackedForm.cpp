@@ -160,15 +160,19 @@ thread_local std::vector<TPackedTextNote>* tPackedTextNotes = nullptr;
 // A node's record up to its child count: the flags given (the text's and the
 // name's forms added), the name or its common number, the text or its GUID
 // bytes, the tag attributes when the flags say there is a list.
+// (`number`: the name's number, kLookUpName to look it up.)
+constexpr int kLookUpName = -2;
 void PutHeader(std::string& out, unsigned char flags, std::string_view name, std::string_view value,
-               const tXmlNodeAttributes* attributes)
+               const tXmlNodeAttributes* attributes, int number = kLookUpName)
 {
     // A GUID's bytes stand for its text only in lower case (the text read
     // back is written so).
     unsigned char guidBytes[16];
     const bool guid = GuidTextBytes(value, guidBytes, true);
     flags |= guid ? kPackedGuidValue : 0;
-    const int number = CommonNameNumber(name);
+    if (number == kLookUpName) {
+        number = CommonNameNumber(name);
+    }
     flags |= number >= 0 ? kPackedCommonName : 0;
     // The bytes are written into a buffer and appended at once, instead of
     // a check of the text's room for every byte and piece (the start packs
@@ -410,15 +414,24 @@ void CXmlTreeNode::PackHeaderInto(std::string& out, bool modified, bool childLis
 void CXmlTreeNode::PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
                                        bool attributeChild, bool childList, std::size_t childCount)
 {
+    PackPlainNodeHeader(out, name, CommonNameNumber(name), value, modified, attributeChild, childList, childCount);
+}
+
+void CXmlTreeNode::PackPlainNodeHeader(std::string& out, std::string_view name, int nameNumber,
+                                       std::string_view value, bool modified, bool attributeChild, bool childList,
+                                       std::size_t childCount)
+{
     unsigned char flags = 0;
     flags |= modified ? kPackedModified : 0;
     flags |= attributeChild ? kPackedAttributeChild : 0;
     flags |= childList ? kPackedChildList : 0;
-    PutHeader(out, flags, name, value, nullptr);
+    PutHeader(out, flags, name, value, nullptr, nameNumber < 0 ? -1 : nameNumber);
     if (childList) {
         PutCount(out, childCount);
     }
 }
+
+int CXmlTreeNode::PackedNameNumber(std::string_view name) { return CommonNameNumber(name); }
 
 std::string CXmlTreeNode::PackWithAttributeChildText(const std::string& name, const std::string& text) const
 {

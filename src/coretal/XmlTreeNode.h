@@ -173,6 +173,13 @@ public:
     // when it has a child list (the records of its children follow it).
     static void PackPlainNodeHeader(std::string& out, std::string_view name, std::string_view value, bool modified,
                                     bool attributeChild, bool childList, std::size_t childCount);
+    // The same, with the name's number in the packed form's table of common
+    // names looked up before (PackedNameNumber): a caller packing one name
+    // for many nodes looks it up once.
+    static void PackPlainNodeHeader(std::string& out, std::string_view name, int nameNumber, std::string_view value,
+                                    bool modified, bool attributeChild, bool childList, std::size_t childCount);
+    // The name's number in that table, or -1.
+    static int PackedNameNumber(std::string_view name);
 
 private:
     void SetTextWithState(const std::string& text, bool bCData);

@@ -951,6 +951,8 @@ namespace {
 // missing is appended (unmarked, without text) before its text is written.
 struct TSeriesValue {
     std::string_view Name;
+    // The name's number in the packed form (CXmlTreeNode::PackedNameNumber).
+    int Number;
     std::string_view Text;
     bool Modified;
 };
@@ -964,7 +966,9 @@ struct TSeriesShape {
     bool Refused = false;
     std::vector<int> Elements;
     std::vector<std::string> Names;
+    std::vector<int> Numbers;
     std::vector<char> Marks;
+    int BlockNumber = -1;
     int Guid = -1, Study = -1, Uid = -1, Modality = -1, Date = -1;
     std::uint64_t Used = 0;
 };
@@ -974,7 +978,9 @@ bool ReadSeriesShape(const CXmlFlatBlock& flat, int block, TSeriesShape& shape)
 {
     shape.Elements.clear();
     shape.Names.clear();
+    shape.Numbers.clear();
     shape.Marks.clear();
+    shape.BlockNumber = CXmlTreeNode::PackedNameNumber(flat.GetName(block));
     shape.Guid = shape.Study = shape.Uid = shape.Modality = shape.Date = -1;
     if (flat.IsAttributeChild(block) || flat.IsCData(block) || flat.GetAttributeCount(block) != 0 ||
         !flat.GetOwnValue(block).empty()) {
@@ -998,6 +1004,7 @@ bool ReadSeriesShape(const CXmlFlatBlock& flat, int block, TSeriesShape& shape)
         }
         shape.Elements.push_back(child);
         shape.Names.emplace_back(name);
+        shape.Numbers.push_back(CXmlTreeNode::PackedNameNumber(name));
         shape.Marks.push_back(flat.IsModified(child) ? 1 : 0);
     }
     return true;
@@ -1065,13 +1072,21 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     thread_local std::vector<TSeriesValue> values;
     values.clear();
     for (std::size_t i = 0; i < shape->Elements.size(); ++i) {
-        values.push_back(TSeriesValue{shape->Names[i], flat.GetOwnValue(shape->Elements[i]), shape->Marks[i] != 0});
+        values.push_back(TSeriesValue{shape->Names[i], shape->Numbers[i], flat.GetOwnValue(shape->Elements[i]),
+                                      shape->Marks[i] != 0});
     }
     int guidAt = shape->Guid, studyAt = shape->Study, uidAt = shape->Uid, modalityAt = shape->Modality;
-    const auto write = [](int& at, std::string_view name, std::string_view text) {
+    // The names the record writes and appends, looked up once.
+    static const int kGuidNumber = CXmlTreeNode::PackedNameNumber("guid"),
+                     kStudyNumber = CXmlTreeNode::PackedNameNumber("study_guid"),
+                     kUidNumber = CXmlTreeNode::PackedNameNumber("DICOM_uid"),
+                     kModalityNumber = CXmlTreeNode::PackedNameNumber("modality"),
+                     kTempDataNumber = CXmlTreeNode::PackedNameNumber("temp_data"),
+                     kClosingNumber = CXmlTreeNode::PackedNameNumber("closing_accepted");
+    const auto write = [](int& at, std::string_view name, int number, std::string_view text) {
         if (at < 0) {
             at = static_cast<int>(values.size());
-            values.push_back(TSeriesValue{name, std::string_view(), false});
+            values.push_back(TSeriesValue{name, number, std::string_view(), false});
         }
         TSeriesValue& value = values[static_cast<std::size_t>(at)];
         if (value.Text != text) {
@@ -1089,19 +1104,19 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     // A GUID made from text gives that text back.
     const std::string madeText = parsable ? std::string() : series.Guid.GetString();
     const std::string& guidText = parsable ? guid : madeText;
-    write(guidAt, "guid", guidText);
+    write(guidAt, "guid", kGuidNumber, guidText);
     if (studyAt < 0) {
-        write(studyAt, "study_guid", std::string_view());
+        write(studyAt, "study_guid", kStudyNumber, std::string_view());
     }
     thread_local std::string uid;
     if (TrimTextView(uidAt >= 0 ? values[static_cast<std::size_t>(uidAt)].Text : std::string_view()).empty()) {
         CreateSeriesInstanceUidIn(uid);
-        write(uidAt, "DICOM_uid", uid);
+        write(uidAt, "DICOM_uid", kUidNumber, uid);
     }
     const std::string modalityText = ImageTypeToText(imageModality == rqitUnknown ? rqitPhoto : imageModality);
-    write(modalityAt, "modality", modalityText);
+    write(modalityAt, "modality", kModalityNumber, modalityText);
     // The study, written as the packing writes it.
-    write(studyAt, "study_guid", studyGuid);
+    write(studyAt, "study_guid", kStudyNumber, studyGuid);
     std::string dateText(shape->Date >= 0 ? values[static_cast<std::size_t>(shape->Date)].Text : std::string_view());
     TDateTime dateValue{};
     series.Date = TryIsoTextToDate(dateText, dateValue) ? std::move(dateText) : std::string();
@@ -1111,13 +1126,13 @@ bool PackSeriesWithoutRecord(TRQLiteDBFile& file, int block, TRQImageType imageM
     std::string& out = series.Packed;
     out.clear();
     out.reserve(256);
-    CXmlTreeNode::PackPlainNodeHeader(out, flat.GetName(block), std::string_view(), true, false, true,
-                                      values.size() + 1);
+    CXmlTreeNode::PackPlainNodeHeader(out, flat.GetName(block), shape->BlockNumber, std::string_view(), true, false,
+                                      true, values.size() + 1);
     for (const TSeriesValue& value : values) {
-        CXmlTreeNode::PackPlainNodeHeader(out, value.Name, value.Text, value.Modified, true, false, 0);
+        CXmlTreeNode::PackPlainNodeHeader(out, value.Name, value.Number, value.Text, value.Modified, true, false, 0);
     }
-    CXmlTreeNode::PackPlainNodeHeader(out, "temp_data", std::string_view(), true, false, true, 1);
-    CXmlTreeNode::PackPlainNodeHeader(out, "closing_accepted", "1", true, false, false, 0);
+    CXmlTreeNode::PackPlainNodeHeader(out, "temp_data", kTempDataNumber, std::string_view(), true, false, true, 1);
+    CXmlTreeNode::PackPlainNodeHeader(out, "closing_accepted", kClosingNumber, "1", true, false, false, 0);
     // Taken out of the description as the record takes its block.
     file.ExportBlock->Take(block);
     return true;
