@@ -2,6 +2,7 @@
 
 #include "coretal/XmlPackedTemplate.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -1554,12 +1555,20 @@ struct TImagePartForm {
     std::uint64_t Used = 0;
 };
 
+// Where an element's own text stands.
+struct TElementText {
+    std::uintptr_t Address = 0;
+    std::size_t Size = 0;
+    int Element = 0;
+};
+
 struct TImagePartForms {
     static constexpr std::size_t kKept = 8;
     std::array<TImagePartForm, kKept> Kept;
     std::uint64_t Clock = 0;
     std::vector<TPackedTextNote> Notes;
     std::vector<int> Slots;
+    std::vector<TElementText> Texts;
 };
 
 TImagePartForms& ImagePartForms()
@@ -1621,23 +1630,30 @@ bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& file
     // format, or empty (both as packed); any other was made by the packing.
     forms.Slots.assign(forms.Notes.size(), CPackedFormTemplate::kAsPacked);
     const auto address = [](std::string_view text) { return reinterpret_cast<std::uintptr_t>(text.data()); };
-    const int elements = static_cast<int>(xml.GetElementCount());
+    // The elements' own texts by where they stand, each note's text looked
+    // up among them (a large part packs in time linear in its bytes and
+    // their logarithm).
+    forms.Texts.clear();
+    for (int element = 0, count = static_cast<int>(xml.GetElementCount()); element < count; ++element) {
+        const std::string_view own = xml.GetOwnValue(element);
+        if (!own.empty()) {
+            forms.Texts.push_back({address(own), own.size(), element});
+        }
+    }
+    std::sort(forms.Texts.begin(), forms.Texts.end(),
+              [](const TElementText& a, const TElementText& b) { return a.Address < b.Address; });
     for (std::size_t i = 0; i < forms.Notes.size(); ++i) {
         const TPackedTextNote& note = forms.Notes[i];
         if (note.TextSize == 0 || (note.TextAddress == address(format) && note.TextSize == format.size())) {
             continue;
         }
-        int found = CXmlFlatBlock::kNone;
-        for (int element = 0; element < elements && found == CXmlFlatBlock::kNone; ++element) {
-            const std::string_view own = xml.GetOwnValue(element);
-            if (address(own) == note.TextAddress && own.size() == note.TextSize) {
-                found = element;
-            }
-        }
-        if (found == CXmlFlatBlock::kNone) {
+        const auto at = std::lower_bound(
+            forms.Texts.begin(), forms.Texts.end(), note.TextAddress,
+            [](const TElementText& text, std::uintptr_t where) { return text.Address < where; });
+        if (at == forms.Texts.end() || at->Address != note.TextAddress || at->Size != note.TextSize) {
             return true;  // a text of the packing's own: no template
         }
-        forms.Slots[i] = found;
+        forms.Slots[i] = at->Element;
     }
     slot->Template.Make(result.Data, forms.Notes, forms.Slots);
     return true;
