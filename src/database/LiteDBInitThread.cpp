@@ -1408,10 +1408,14 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
             };
             discardText = [&reader](std::string& text, std::size_t fileIndex) { reader.Discard(text, fileIndex); };
             discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
-            discardDescription = [&reader](TRQLiteExportPtr& block, std::size_t fileIndex) {
-                reader.Discard(block, fileIndex);
-            };
         }
+        // A placed file's description goes back to the thread that read it
+        // for the next files it reads, the scan's own thread too when it
+        // reads alone (a new block for every file was four allocations, its
+        // tables and text room, and as many frees).
+        discardDescription = [&reader](TRQLiteExportPtr& block, std::size_t fileIndex) {
+            reader.Discard(block, fileIndex);
+        };
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
             [this, count](std::size_t index) { ReportProgress(index + 1, count); }, discard, discardDescription,

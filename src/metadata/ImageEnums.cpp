@@ -20,8 +20,15 @@ std::string TextOf(const char* const (&table)[N], int value)
 template <std::size_t N>
 int ValueOfNoCase(const char* const (&table)[N], const std::string& text)
 {
+    // The first letters are compared here first: a scan looks up the type
+    // of every series it reads, most entries differ from its first letter.
+    if (text.empty())
+        return 0;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char first = lower(text[0]);
     for (std::size_t i = 0; i < N; ++i)
-        if (table[i] != nullptr && table[i][0] != '\0' && SameTextIgnoringCase(text, table[i]))
+        if (table[i] != nullptr && table[i][0] != '\0' && lower(table[i][0]) == first &&
+            SameTextIgnoringCase(text, table[i]))
             return static_cast<int>(i);
     return 0;
 }
