@@ -1115,8 +1115,10 @@ private:
         // sees it.
         RunReader[run] = reader;
         TRQLiteBlockSharer sharer;
-        // The run's files mostly lie in one folder, open while it is read.
-        CLiteFolderHandle folder;
+        // The files mostly lie in one folder, which the reader keeps open
+        // from run to run (opened and closed for each run, it was two more
+        // calls to the system every 32 files).
+        CLiteFolderHandle& folder = Bins[reader].Folder;
         const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
         for (std::size_t i = run * kRun; i < end; ++i) {
             if (Terminated) {
@@ -1269,6 +1271,8 @@ private:
         std::vector<std::string> SpareTexts;
         std::vector<TRQLitePreparedSeriesPtr> Series;
         std::vector<TRQLitePreparedSeriesPtr> SpareSeries;
+        // The folder the reader reads in, used by the reader alone.
+        CLiteFolderHandle Folder;
     };
     std::vector<TBin> Bins;
 };
