@@ -913,7 +913,7 @@ public:
         : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
           Window(WindowFor(files.size())), RunCount((files.size() + kRun - 1) / kRun),
           Done(new std::atomic<bool>[RunCount]),
-          RunReader(RunCount, 0), Bins(std::max(1u, threads))
+          RunReader(RunCount, 0), Bins(std::max(1u, threads)), Folders(std::max(1u, threads))
     {
         for (std::size_t r = 0; r < RunCount; ++r) {
             Done[r].store(false);
@@ -1118,7 +1118,7 @@ private:
         // The files mostly lie in one folder, which the reader keeps open
         // from run to run (opened and closed for each run, it was two more
         // calls to the system every 32 files).
-        CLiteFolderHandle& folder = Bins[reader].Folder;
+        CLiteFolderHandle& folder = Folders[reader].Handle;
         const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
         for (std::size_t i = run * kRun; i < end; ++i) {
             if (Terminated) {
@@ -1271,10 +1271,14 @@ private:
         std::vector<std::string> SpareTexts;
         std::vector<TRQLitePreparedSeriesPtr> Series;
         std::vector<TRQLitePreparedSeriesPtr> SpareSeries;
-        // The folder the reader reads in, used by the reader alone.
-        CLiteFolderHandle Folder;
     };
     std::vector<TBin> Bins;
+    // The folder each reader reads in, used by that reader alone, each in
+    // lines of its own (not beside a bin the placing thread writes to).
+    struct alignas(64) TReaderFolder {
+        CLiteFolderHandle Handle;
+    };
+    std::vector<TReaderFolder> Folders;
 };
 
 }  // namespace
