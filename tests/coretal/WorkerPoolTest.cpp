@@ -246,6 +246,9 @@ TEST(WorkerPoolTest, AForkedProcessHasHelpersOfItsOwn)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << "the thread sanitizer lets no forked child of a threaded process start threads";
+    if (testsupport::kUnderAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer's allocator can stay locked in a forked child of a threaded "
+                        "process: the child's new threads then wait for it at their start, forever";
     RunInBlocks(64, 1, 4, [](std::size_t, std::size_t) {});
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
