@@ -988,8 +988,6 @@ public:
         }
     }
 
-    bool HasHelpers() const { return !Helpers.empty(); }
-
     // Every run has been read and the scan goes on: no reader writes to the
     // files any more (Finish then hands them to the release call).
     bool IsWhollyRead() const
@@ -1406,23 +1404,22 @@ void TRQLiteDBInitThread::ReadAndBuild(TRQLiteDBFileVector& files, const std::fu
                 }
             },
             threads > 1, Terminated);
-        std::function<void(tXmlTreeNodePtr&, std::size_t)> discard;
-        std::function<void(TRQLiteExportPtr&, std::size_t)> discardDescription;
-        std::function<void(std::string&, std::size_t)> discardText;
-        std::function<void(TRQLitePreparedSeriesPtr&, std::size_t)> discardSeries;
-        if (reader.HasHelpers()) {
-            discardSeries = [&reader](TRQLitePreparedSeriesPtr& series, std::size_t fileIndex) {
-                reader.Discard(series, fileIndex);
-            };
-            discardText = [&reader](std::string& text, std::size_t fileIndex) { reader.Discard(text, fileIndex); };
-            discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) { reader.Discard(node, fileIndex); };
-        }
-        // A placed file's description goes back to the thread that read it
-        // for the next files it reads, the scan's own thread too when it
-        // reads alone (a new block for every file was four allocations, its
-        // tables and text room, and as many frees).
-        discardDescription = [&reader](TRQLiteExportPtr& block, std::size_t fileIndex) {
+        // What placing is done with goes back to the reader that made it: a
+        // helper frees it between its runs, and keeps a description's room
+        // for the next files it reads; the scan's own thread, reading alone
+        // too, frees it at once and keeps the descriptions' room (a new block
+        // for every file was four allocations and as many frees).
+        const auto discard = [&reader](tXmlTreeNodePtr& node, std::size_t fileIndex) {
+            reader.Discard(node, fileIndex);
+        };
+        const auto discardDescription = [&reader](TRQLiteExportPtr& block, std::size_t fileIndex) {
             reader.Discard(block, fileIndex);
+        };
+        const auto discardText = [&reader](std::string& text, std::size_t fileIndex) {
+            reader.Discard(text, fileIndex);
+        };
+        const auto discardSeries = [&reader](TRQLitePreparedSeriesPtr& series, std::size_t fileIndex) {
+            reader.Discard(series, fileIndex);
         };
         BuildTree(
             files, [&reader](std::size_t index) { return reader.Await(index); },
