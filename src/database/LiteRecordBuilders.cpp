@@ -947,6 +947,20 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 
 namespace {
 
+// Of the entries a thread keeps (each with the clock of its last use), the
+// one used least recently: the one a new entry takes the place of.
+template <class TEntry, std::size_t N>
+TEntry& LeastRecentlyUsed(std::array<TEntry, N>& kept)
+{
+    TEntry* slot = &kept[0];
+    for (TEntry& entry : kept) {
+        if (entry.Used < slot->Used) {
+            slot = &entry;
+        }
+    }
+    return *slot;
+}
+
 // The values of a series block in their order, as the record's writes leave
 // them: a value written gets the text and the mark SetText gives it, a value
 // missing is appended (unmarked, without text) before its text is written.
@@ -1035,16 +1049,13 @@ const TSeriesShape* SeriesShapeOf(const CXmlFlatBlock& flat, int block)
     if (form == 0) {
         return ReadSeriesShape(flat, block, shapes.Alone) ? &shapes.Alone : nullptr;
     }
-    TSeriesShape* slot = &shapes.Kept[0];
     for (TSeriesShape& kept : shapes.Kept) {
         if (kept.Form == form && kept.Block == block) {
             kept.Used = ++shapes.Clock;
             return kept.Refused ? nullptr : &kept;
         }
-        if (kept.Used < slot->Used) {
-            slot = &kept;
-        }
     }
+    TSeriesShape* slot = &LeastRecentlyUsed(shapes.Kept);
     slot->Form = form;
     slot->Block = block;
     slot->Used = ++shapes.Clock;
@@ -1612,12 +1623,7 @@ bool PackPreparedLiteImagePart(const CXmlFlatBlock& xml, const std::string& file
         CPackedTextNotes noting(forms.Notes);
         packed = PackFlatImagePart(xml, format, withFormat, modality, result);
     }
-    TImagePartForm* slot = &forms.Kept[0];
-    for (TImagePartForm& kept : forms.Kept) {
-        if (kept.Used < slot->Used) {
-            slot = &kept;
-        }
-    }
+    TImagePartForm* slot = &LeastRecentlyUsed(forms.Kept);
     slot->Form = form;
     slot->Format = format;
     slot->WithFormat = withFormat;
