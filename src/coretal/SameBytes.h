@@ -67,6 +67,9 @@ inline bool HasAsciiCapital(const char* p, std::size_t length)
     return false;
 }
 
+// The byte's ASCII capital made a small letter (other bytes stay).
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // The run's ASCII capitals made small letters, in place (other bytes stay).
 inline void LowerAsciiInPlace(char* p, std::size_t length)
 {
@@ -80,6 +83,5 @@ inline void LowerAsciiInPlace(char* p, std::size_t length)
         std::memcpy(p + i, &word, 8);
     }
     for (; i < length; ++i)
-        if (p[i] >= 'A' && p[i] <= 'Z')
-            p[i] = static_cast<char>(p[i] - 'A' + 'a');
+        p[i] = LowerAscii(p[i]);
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "coretal/SafePath.h"
+#include "coretal/SameBytes.h"
 #include "database/ExportedImages.h"
 #include "database/PatientFunctions.h"
 #include "database/RecordXml.h"
@@ -588,7 +589,6 @@ struct TFileNameParts {
         return true;
     }
 
-    static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
     static std::uint64_t Add(std::uint64_t hash, std::string_view text)
     {
         for (char c : text) {

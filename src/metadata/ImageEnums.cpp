@@ -1,5 +1,7 @@
 #include "metadata/ImageEnums.h"
 
+#include "coretal/SameBytes.h"
+
 #include "metadata/MetadataText.h"
 #include "metadata/SettingsBridge.h"
 
@@ -24,10 +26,9 @@ int ValueOfNoCase(const char* const (&table)[N], const std::string& text)
     // of every series it reads, most entries differ from its first letter.
     if (text.empty())
         return 0;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const char first = lower(text[0]);
+    const char first = LowerAscii(text[0]);
     for (std::size_t i = 0; i < N; ++i)
-        if (table[i] != nullptr && table[i][0] != '\0' && lower(table[i][0]) == first &&
+        if (table[i] != nullptr && table[i][0] != '\0' && LowerAscii(table[i][0]) == first &&
             SameTextIgnoringCase(text, table[i]))
             return static_cast<int>(i);
     return 0;

@@ -363,11 +363,6 @@ std::string TrimText(std::string&& text)
     return std::move(text);
 }
 
-namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::string LowerText(const std::string& text)
 {
