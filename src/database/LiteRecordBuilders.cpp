@@ -44,6 +44,58 @@ const char* const kSeriesModules = "General Series Module";
 
 bool IsDicomFile(const TRQLiteDBFile& file) { return file.Format == kLiteFormatDicom; }
 
+// Of the entries a thread keeps (each with the clock of its last use), the
+// one used least recently: the one a new entry takes the place of.
+template <class TEntry, std::size_t N>
+TEntry& LeastRecentlyUsed(std::array<TEntry, N>& kept)
+{
+    TEntry* slot = &kept[0];
+    for (TEntry& entry : kept) {
+        if (entry.Used < slot->Used) {
+            slot = &entry;
+        }
+    }
+    return *slot;
+}
+
+// What `work` finds in a flat block, when it follows from the block's form
+// alone (its elements, their names, tag attributes and marks, and which of
+// them hold text, all of which every block of a form shares; not the texts):
+// worked out once for each of the last forms a thread met, at each place it
+// is asked for (every lambda has a table of its own). A block of no form
+// (one changed since it was read) has it worked out every time.
+template <class TWork>
+auto OfForm(const CXmlFlatBlock& flat, TWork&& work) -> decltype(work())
+{
+    using TValue = decltype(work());
+    struct TEntry {
+        std::uint64_t Form = 0;
+        TValue Value{};
+        std::uint64_t Used = 0;
+    };
+    struct TKept {
+        std::array<TEntry, 8> Kept;
+        std::uint64_t Clock = 0;
+    };
+    const std::uint64_t form = flat.GetForm();
+    if (form == 0) {
+        return work();
+    }
+    thread_local TKept kept;
+    for (TEntry& entry : kept.Kept) {
+        if (entry.Form == form) {
+            entry.Used = ++kept.Clock;
+            return entry.Value;
+        }
+    }
+    TEntry& slot = LeastRecentlyUsed(kept.Kept);
+    slot.Value = work();
+    slot.Form = form;
+    slot.Used = ++kept.Clock;
+    return slot.Value;
+}
+
+
 // TrimBlanks(element.GetAttributeChildValue(name)), read in place where the
 // description is flat; `owned` holds it otherwise.
 std::string_view TrimmedAttributeChild(const TRQLiteExportElement& element, std::string_view name, std::string& owned)
@@ -377,16 +429,13 @@ TRQLiteExportElement GetExportElement(const TRQLiteDBFile& file, std::string_vie
         GetChildPath(file.Xml, path.empty() ? std::string("exported_images") : "exported_images/" + std::string(path)));
 }
 
-void NoteExportPlaces(TRQLiteDBFile& file)
+namespace {
+
+// What the lookups GetExportElement and TRQLiteExportElement::GetChild make
+// would find: the entry, then its first patient and study and whether it
+// holds the other elements, in one walk over its children.
+TRQLiteDBFile::TExportPlaces FindExportPlaces(const CXmlFlatBlock& flat)
 {
-    file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
-    if (file.Export().IsEmpty() || !file.Xml.Get()) {
-        return;
-    }
-    // What the lookups GetExportElement and TRQLiteExportElement::GetChild
-    // make would find: the entry, then its first patient and study and
-    // whether it holds the other elements, in one walk over its children.
-    const CXmlFlatBlock& flat = file.Export();
     TRQLiteDBFile::TExportPlaces places;
     places.CurrentSeries = flat.FindChild(flat.GetRoot(), "current_series", false);
     places.ThumbFile = false;
@@ -419,7 +468,20 @@ void NoteExportPlaces(TRQLiteDBFile& file)
         }
     }
     places.Known = true;
-    file.ExportPlaces = places;
+    return places;
+}
+
+}  // namespace
+
+void NoteExportPlaces(TRQLiteDBFile& file)
+{
+    file.ExportPlaces = TRQLiteDBFile::TExportPlaces();
+    if (file.Export().IsEmpty() || !file.Xml.Get()) {
+        return;
+    }
+    // The places follow from the elements' names and order alone.
+    const CXmlFlatBlock& flat = file.Export();
+    file.ExportPlaces = OfForm(flat, [&flat] { return FindExportPlaces(flat); });
 }
 
 int ExportSeriesBlock(const TRQLiteDBFile& file)
@@ -432,8 +494,10 @@ int ExportSeriesBlock(const TRQLiteDBFile& file)
     if (!places.Known) {
         return flat.FindPath(flat.GetRoot(), "current_series/image_series");
     }
-    return places.CurrentSeries == CXmlFlatBlock::kNone ? CXmlFlatBlock::kNone
-                                                        : flat.FindChild(places.CurrentSeries, "image_series", false);
+    const int entry = places.CurrentSeries;
+    return entry == CXmlFlatBlock::kNone
+               ? CXmlFlatBlock::kNone
+               : OfForm(flat, [&flat, entry] { return flat.FindChild(entry, "image_series", false); });
 }
 
 TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file)
@@ -443,16 +507,12 @@ TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file)
                                                                                : TRQLiteDBFile::TExportPlaces();
 }
 
-TRQExportType GetFileExportType(const TRQLiteDBFile& file)
+namespace {
+
+// The steps of GetExportType on the export element.
+TRQExportType ExportTypeOf(const TRQLiteExportElement& exported)
 {
     TRQExportType type = rqetNone;
-    if (file.Export().IsEmpty()) {
-        GetExportType(file.Xml, type);
-        return type;
-    }
-    // The steps of GetExportType on the flat description (its value read
-    // in place).
-    const TRQLiteExportElement exported = GetExportElement(file, std::string());
     std::string_view text;
     std::string owned;
     if (!exported.GetAttributeText("export_type", text)) {
@@ -476,6 +536,24 @@ TRQExportType GetFileExportType(const TRQLiteDBFile& file)
         }
     }
     return type;
+}
+
+}  // namespace
+
+TRQExportType GetFileExportType(const TRQLiteDBFile& file)
+{
+    if (file.Export().IsEmpty()) {
+        TRQExportType type = rqetNone;
+        GetExportType(file.Xml, type);
+        return type;
+    }
+    // On the flat description (its value read in place), where the type
+    // follows from the entry's tag attribute and its children's names.
+    if (!file.Xml.Get()) {
+        return ExportTypeOf(GetExportElement(file, std::string()));
+    }
+    const CXmlFlatBlock& flat = file.Export();
+    return OfForm(flat, [&flat] { return ExportTypeOf(TRQLiteExportElement(flat, flat.GetRoot())); });
 }
 
 std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly)
@@ -947,19 +1025,6 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 
 namespace {
 
-// Of the entries a thread keeps (each with the clock of its last use), the
-// one used least recently: the one a new entry takes the place of.
-template <class TEntry, std::size_t N>
-TEntry& LeastRecentlyUsed(std::array<TEntry, N>& kept)
-{
-    TEntry* slot = &kept[0];
-    for (TEntry& entry : kept) {
-        if (entry.Used < slot->Used) {
-            slot = &entry;
-        }
-    }
-    return *slot;
-}
 
 // The values of a series block in their order, as the record's writes leave
 // them: a value written gets the text and the mark SetText gives it, a value
@@ -1403,13 +1468,21 @@ bool PackPreparedLiteImagePart(const tXmlTreeNodePtr& node, const std::string& f
 
 TRQImageType GetFlatImageModality(const CXmlFlatBlock& xml)
 {
-    // GroupAttrTrimmed(xml, "general", "modality") on the nodes.
-    const int general = xml.FindChild(xml.GetRoot(), "general", false);
+    // GroupAttrTrimmed(xml, "general", "modality") on the nodes: the text of
+    // the modality's element, or the text form of its children.
+    const int modality = OfForm(xml, [&xml] {
+        const int general = xml.FindChild(xml.GetRoot(), "general", false);
+        return general == CXmlFlatBlock::kNone ? CXmlFlatBlock::kNone : xml.FindChild(general, "modality", true);
+    });
     std::string_view text;
     std::string owned;
-    if (general != CXmlFlatBlock::kNone && !xml.GetAttributeChildText(general, "modality", text)) {
-        owned = xml.GetAttributeChildValue(general, "modality");
-        text = owned;
+    if (modality != CXmlFlatBlock::kNone) {
+        if (xml.GetChildCount(modality) == 0) {
+            text = xml.GetOwnValue(modality);
+        } else {
+            owned = xml.GetValue(modality);
+            text = owned;
+        }
     }
     return TextToImageType(std::string(TrimTextView(text)));
 }

@@ -169,9 +169,24 @@ const CImageFormatContainer::tFmtEntry* CImageFormatContainer::FindLoadFormatByE
 {
     if (!fileName) return nullptr;
     const std::string ext = ExtensionAfterLastDot(fileName);
-    for (int i = 0; i < g_formatCount; ++i)
-        if (g_formats[i].load && HasExtension(g_formats[i], ext)) return &g_formats[i];
-    return nullptr;
+    // The files of a folder mostly share one extension (a folder scan looks
+    // up every file's): the last one looked up on a thread is kept with its
+    // entry while no format has been added since (entries are only added,
+    // at the end, so an extension found stays found at its entry).
+    struct tLast {
+        std::string ext;
+        int count = -1;
+        const tFmtEntry* entry = nullptr;
+    };
+    thread_local tLast last;
+    if (last.count == g_formatCount && last.ext == ext) return last.entry;
+    const tFmtEntry* found = nullptr;
+    for (int i = 0; i < g_formatCount && !found; ++i)
+        if (g_formats[i].load && HasExtension(g_formats[i], ext)) found = &g_formats[i];
+    last.ext = ext;
+    last.count = g_formatCount;
+    last.entry = found;
+    return found;
 }
 
 const CImageFormatContainer::tFmtEntry* CImageFormatContainer::FindSaveFormatByExt(const char* fileName) const

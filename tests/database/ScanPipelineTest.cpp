@@ -716,6 +716,12 @@ TEST(FolderScanPipeline, FlatExportDescriptionGivesTheTreeOfTheNodes)
          b, true},
         {"entities", Replaced(a, lastName, "<Attribute name=\"last_name\">L &amp; &lt;C&gt;&#13;</Attribute>"), b,
          true},
+        // The same markup as the second file's (the reading gives both one
+        // form), with another image type in its own values.
+        {"another image type in the same markup",
+         Replaced(a, "<Attribute name=\"modality\">intra</Attribute>",
+                  "<Attribute name=\"modality\">panorama</Attribute>"),
+         b, true},
         {"no patient", Replaced(a, patientBlock, ""), Replaced(b, patientBlock, ""), true},
         {"no study", Replaced(a, studyBlock, ""), b, true},
         // The series XML is packed ahead with the study the export names:
