@@ -60,16 +60,18 @@ TEntry& LeastRecentlyUsed(std::array<TEntry, N>& kept)
 
 // What `work` finds in a flat block, when it follows from the block's form
 // alone (its elements, their names, tag attributes and marks, and which of
-// them hold text, all of which every block of a form shares; not the texts):
-// worked out once for each of the last forms a thread met, at each place it
-// is asked for (every lambda has a table of its own). A block of no form
-// (one changed since it was read) has it worked out every time.
+// them hold text, all of which every block of a form shares; not the texts),
+// and from `key` (an element of it, say): worked out once for each of the
+// last forms and keys a thread met, at each place it is asked for (every
+// lambda has a table of its own). A block of no form (one changed since it
+// was read) has it worked out every time.
 template <class TWork>
-auto OfForm(const CXmlFlatBlock& flat, TWork&& work) -> decltype(work())
+auto OfForm(const CXmlFlatBlock& flat, int key, TWork&& work) -> decltype(work())
 {
     using TValue = decltype(work());
     struct TEntry {
         std::uint64_t Form = 0;
+        int Key = 0;
         TValue Value{};
         std::uint64_t Used = 0;
     };
@@ -83,7 +85,7 @@ auto OfForm(const CXmlFlatBlock& flat, TWork&& work) -> decltype(work())
     }
     thread_local TKept kept;
     for (TEntry& entry : kept.Kept) {
-        if (entry.Form == form) {
+        if (entry.Form == form && entry.Key == key) {
             entry.Used = ++kept.Clock;
             return entry.Value;
         }
@@ -91,6 +93,7 @@ auto OfForm(const CXmlFlatBlock& flat, TWork&& work) -> decltype(work())
     TEntry& slot = LeastRecentlyUsed(kept.Kept);
     slot.Value = work();
     slot.Form = form;
+    slot.Key = key;
     slot.Used = ++kept.Clock;
     return slot.Value;
 }
@@ -339,24 +342,30 @@ std::vector<TRQLiteExportElement> TRQLiteExportElement::GetChildrenByNumber(std:
 {
     std::vector<TRQLiteExportElement> numbered;
     if (Block) {
-        numbered.resize(limit);
-        for (int child = Block->GetFirstChild(Element); child != CXmlFlatBlock::kNone;
-             child = Block->GetNextSibling(child)) {
-            std::size_t number = 0;
-            if (!Block->IsAttributeChild(child) && Block->GetName(child) == name &&
-                ChildNumber(Block->GetAttributeText(child, attrName), limit, number) && !numbered[number].IsValid()) {
-                numbered[number] = TRQLiteExportElement(*Block, child);
-            }
-        }
+        ForEachChildByNumber(name, attrName, limit,
+                             [&numbered](const TRQLiteExportElement& child) { numbered.push_back(child); });
     } else if (Node.Get()) {
         const auto present = [](const tXmlTreeNodePtr& child) { return child.Get() != nullptr; };
         for (const tXmlTreeNodePtr& child :
              UpToFirstMissing(GetNodeChildrenByNumber(*Node, name, attrName, limit), present)) {
             numbered.emplace_back(child);
         }
-        return numbered;
     }
-    return UpToFirstMissing(std::move(numbered), [](const TRQLiteExportElement& e) { return e.IsValid(); });
+    return numbered;
+}
+
+void NumberFlatChildren(const CXmlFlatBlock& block, int element, std::string_view name, std::string_view attrName,
+                        std::size_t limit, int* numbered)
+{
+    std::fill(numbered, numbered + limit, CXmlFlatBlock::kNone);
+    for (int child = block.GetFirstChild(element); child != CXmlFlatBlock::kNone; child = block.GetNextSibling(child)) {
+        std::size_t number = 0;
+        if (!block.IsAttributeChild(child) && block.GetName(child) == name &&
+            ChildNumber(block.GetAttributeText(child, attrName), limit, number) &&
+            numbered[number] == CXmlFlatBlock::kNone) {
+            numbered[number] = child;
+        }
+    }
 }
 
 bool TRQLiteExportElement::GetAttributeText(std::string_view name, std::string_view& text) const
@@ -481,7 +490,7 @@ void NoteExportPlaces(TRQLiteDBFile& file)
     }
     // The places follow from the elements' names and order alone.
     const CXmlFlatBlock& flat = file.Export();
-    file.ExportPlaces = OfForm(flat, [&flat] { return FindExportPlaces(flat); });
+    file.ExportPlaces = OfForm(flat, 0, [&flat] { return FindExportPlaces(flat); });
 }
 
 int ExportSeriesBlock(const TRQLiteDBFile& file)
@@ -497,7 +506,7 @@ int ExportSeriesBlock(const TRQLiteDBFile& file)
     const int entry = places.CurrentSeries;
     return entry == CXmlFlatBlock::kNone
                ? CXmlFlatBlock::kNone
-               : OfForm(flat, [&flat, entry] { return flat.FindChild(entry, "image_series", false); });
+               : OfForm(flat, entry, [&flat, entry] { return flat.FindChild(entry, "image_series", false); });
 }
 
 TRQLiteDBFile::TExportPlaces ExportPlacesOf(const TRQLiteDBFile& file)
@@ -553,7 +562,7 @@ TRQExportType GetFileExportType(const TRQLiteDBFile& file)
         return ExportTypeOf(GetExportElement(file, std::string()));
     }
     const CXmlFlatBlock& flat = file.Export();
-    return OfForm(flat, [&flat] { return ExportTypeOf(TRQLiteExportElement(flat, flat.GetRoot())); });
+    return OfForm(flat, 0, [&flat] { return ExportTypeOf(TRQLiteExportElement(flat, flat.GetRoot())); });
 }
 
 std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, bool firstOnly)
@@ -561,12 +570,12 @@ std::vector<std::string> GetExportEntryFiles(const TRQLiteExportElement& entry, 
     // An entry cannot name more files than it has children; this bounds a
     // damaged index however its numbers run.
     std::vector<std::string> files;
-    for (const TRQLiteExportElement& file : entry.GetChildrenByNumber("file", "index", entry.GetChildCount())) {
-        files.push_back(file.GetValue());
-        if (firstOnly) {
-            break;
-        }
-    }
+    entry.ForEachChildByNumber("file", "index", entry.GetChildCount(),
+                               [&files, firstOnly](const TRQLiteExportElement& file) {
+                                   if (!firstOnly || files.empty()) {
+                                       files.push_back(file.GetValue());
+                                   }
+                               });
     return files;
 }
 
@@ -1470,7 +1479,7 @@ TRQImageType GetFlatImageModality(const CXmlFlatBlock& xml)
 {
     // GroupAttrTrimmed(xml, "general", "modality") on the nodes: the text of
     // the modality's element, or the text form of its children.
-    const int modality = OfForm(xml, [&xml] {
+    const int modality = OfForm(xml, 0, [&xml] {
         const int general = xml.FindChild(xml.GetRoot(), "general", false);
         return general == CXmlFlatBlock::kNone ? CXmlFlatBlock::kNone : xml.FindChild(general, "modality", true);
     });

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +65,11 @@ public:
     // over the children.
     std::vector<TRQLiteExportElement> GetChildrenByNumber(std::string_view name, std::string_view attrName,
                                                           std::size_t limit) const;
+    // Calls `visit` with each of those in their order, without making the
+    // list.
+    template <class TVisit>
+    void ForEachChildByNumber(std::string_view name, std::string_view attrName, std::size_t limit,
+                              TVisit visit) const;
     // Calls `visit` with each element child of that name in their order, as
     // GetChild(name, 0), GetChild(name, 1), ... give them, in one walk over
     // the children, until it returns false.
@@ -92,6 +99,35 @@ private:
     const CXmlFlatBlock* Block = nullptr;
     int Element = CXmlFlatBlock::kNone;
 };
+
+// The flat block's children of that name numbered by that attribute, by
+// their numbers up to the first number none has (kNone after the last):
+// `numbered` has `limit` places.
+void NumberFlatChildren(const CXmlFlatBlock& block, int element, std::string_view name, std::string_view attrName,
+                        std::size_t limit, int* numbered);
+
+template <class TVisit>
+void TRQLiteExportElement::ForEachChildByNumber(std::string_view name, std::string_view attrName,
+                                                std::size_t limit, TVisit visit) const
+{
+    if (Block) {
+        // Most entries have a few children: their places on the stack.
+        int local[16];
+        std::unique_ptr<int[]> large;
+        if (limit > std::size(local)) {
+            large = std::make_unique_for_overwrite<int[]>(limit);
+        }
+        int* const numbered = large ? large.get() : local;
+        NumberFlatChildren(*Block, Element, name, attrName, limit, numbered);
+        for (std::size_t i = 0; i < limit && numbered[i] != CXmlFlatBlock::kNone; ++i) {
+            visit(TRQLiteExportElement(*Block, numbered[i]));
+        }
+    } else if (Node.Get()) {
+        for (const TRQLiteExportElement& child : GetChildrenByNumber(name, attrName, limit)) {
+            visit(child);
+        }
+    }
+}
 
 template <class TVisit>
 void TRQLiteExportElement::ForEachChild(std::string_view name, TVisit visit) const
