@@ -98,7 +98,6 @@ auto OfForm(const CXmlFlatBlock& flat, int key, TWork&& work) -> decltype(work()
     return slot.Value;
 }
 
-
 // TrimBlanks(element.GetAttributeChildValue(name)), read in place where the
 // description is flat; `owned` holds it otherwise.
 std::string_view TrimmedAttributeChild(const TRQLiteExportElement& element, std::string_view name, std::string& owned)
@@ -1033,7 +1032,6 @@ bool ReadScanSeries(TRQLiteDBFile& file, const std::string* studyGuid, TRQImageT
 }  // namespace
 
 namespace {
-
 
 // The values of a series block in their order, as the record's writes leave
 // them: a value written gets the text and the mark SetText gives it, a value
