@@ -363,7 +363,6 @@ std::string TrimText(std::string&& text)
     return std::move(text);
 }
 
-
 std::string LowerText(const std::string& text)
 {
     std::string result = text;
