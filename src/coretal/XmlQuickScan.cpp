@@ -769,12 +769,17 @@ public:
         // once, by the scan, instead of once for each model.
         if (text.size() > kLargestFitted)
             return false;
-        for (tModel& model : m_Models) {
-            if (model.Valid && Fits(model, text, blockName)) {
-                model.Used = ++m_Clock;
-                Fill(model, text, rest, block);
+        // The files of an export come one after another, each of its own
+        // form (its entry in its own place): the model that came after the
+        // last one used, the last time it was used, is tried first. A model
+        // that does not fit mostly differs only where the entries do, after
+        // many pieces compared.
+        const std::size_t guess = m_Last < kModels ? m_Models[m_Last].Next : kModels;
+        if (guess < kModels && TryModel(guess, text, blockName, rest, block))
+            return true;
+        for (std::size_t k = 0; k < kModels; ++k) {
+            if (k != guess && TryModel(k, text, blockName, rest, block))
                 return true;
-            }
         }
         return false;
     }
@@ -885,6 +890,11 @@ public:
         }
         model.Used = ++m_Clock;
         model.Valid = true;
+        model.Next = kModels;
+        const std::size_t index = static_cast<std::size_t>(&model - m_Models.data());
+        if (m_Last < kModels)
+            m_Models[m_Last].Next = index;
+        m_Last = index;
     }
 
 private:
@@ -912,7 +922,24 @@ private:
         std::vector<std::uint32_t> BlockPiece;
         std::uint32_t BlockPiece0 = 0;
         std::size_t BlockBase = 0;
+        // The model the document after this one's fitted (or was made),
+        // kModels for none.
+        std::size_t Next = kModels;
     };
+
+    bool TryModel(std::size_t k, const std::string& text, std::string_view blockName, CXmlFlatBlock& rest,
+                  CXmlFlatBlock& block)
+    {
+        tModel& model = m_Models[k];
+        if (!model.Valid || !Fits(model, text, blockName))
+            return false;
+        model.Used = ++m_Clock;
+        if (m_Last < kModels)
+            m_Models[m_Last].Next = k;
+        m_Last = k;
+        Fill(model, text, rest, block);
+        return true;
+    }
 
     // Whether the document fits the model, with the moves of its pieces and
     // the spans of its texts noted.
@@ -962,6 +989,8 @@ private:
 
     std::array<tModel, kModels> m_Models;
     std::uint64_t m_Clock = 0;
+    // The model the last document fitted or made, kModels for none.
+    std::size_t m_Last = kModels;
     // A document's moves and texts, and a model's markups while it is made,
     // in room kept.
     std::vector<std::int64_t> m_Moved;

@@ -805,31 +805,46 @@ TEST(XmlFlatBlockTest, DocumentAfterAModelOfItsMarkupReadsAsAlone)
 }
 
 // The files of exports read in turn, as a folder's are: the entry of each
-// file in its own place (a form for each), more forms than the models kept,
-// each with texts of its own. Every document reads as it reads alone.
+// file in its own place (a form for each), each with texts of its own, the
+// forms in turn as an export's files come, then in another order than the
+// one seen before, and more forms than the models kept. Every document
+// reads as it reads alone.
 TEST(XmlFlatBlockTest, ExportsOfManyFormsReadInTurnAsAlone)
 {
-    std::vector<std::string> documents;
+    const std::vector<const char*> indents = {" ", "  ", "\t", "   "};
+    const auto document = [&](int round, int current, int indent) {
+        const std::string n = std::to_string(round * 100 + current);
+        return ShapedDescription(current, {"intra" + n, "guid-" + n, "f" + n + ".d32", "P" + n, n, "g" + n + ".d32",
+                                           "h.d32"},
+                                 indents[static_cast<std::size_t>(indent)]);
+    };
+    struct tOrder {
+        const char* name;
+        std::vector<std::string> documents;
+    } inOrder{"three forms in turn, then backwards", {}}, manyForms{"twelve forms, more than the models kept", {}};
+    for (int round = 0; round < 4; ++round) {
+        for (int current = 0; current < 3; ++current)
+            inOrder.documents.push_back(document(round, round < 3 ? current : 2 - current, 0));
+    }
     for (int round = 0; round < 3; ++round) {
         for (int current = 0; current < 3; ++current) {
             // Twelve forms: three places of the entry, four indentations.
-            for (const char* indent : {" ", "  ", "\t", "   "}) {
-                const std::string n = std::to_string(round * 100 + current);
-                documents.push_back(ShapedDescription(current, {"intra" + n, "guid-" + n, "f" + n + ".d32", "P" + n,
-                                                                n, "g" + n + ".d32", "h.d32"},
-                                                      indent));
-            }
+            for (int indent = 0; indent < 4; ++indent)
+                manyForms.documents.push_back(document(round, current, indent));
         }
     }
-    std::vector<std::string> inTurn;
-    std::thread([&] {
-        for (const std::string& text : documents)
-            inTurn.push_back(ReadFlatDump(text, "exported_images"));
-    }).join();
-    ASSERT_EQ(inTurn.size(), documents.size());
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NE(inTurn[i], "not flat");
-        EXPECT_EQ(inTurn[i], ReadFlatDumpAfresh(documents[i], "exported_images"));
+    for (const tOrder& order : {inOrder, manyForms}) {
+        SCOPED_TRACE(order.name);
+        std::vector<std::string> inTurn;
+        std::thread([&] {
+            for (const std::string& text : order.documents)
+                inTurn.push_back(ReadFlatDump(text, "exported_images"));
+        }).join();
+        ASSERT_EQ(inTurn.size(), order.documents.size());
+        for (std::size_t i = 0; i < order.documents.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NE(inTurn[i], "not flat");
+            EXPECT_EQ(inTurn[i], ReadFlatDumpAfresh(order.documents[i], "exported_images"));
+        }
     }
 }
