@@ -922,8 +922,8 @@ private:
         std::vector<std::uint32_t> BlockPiece;
         std::uint32_t BlockPiece0 = 0;
         std::size_t BlockBase = 0;
-        // The model the document after this one's fitted (or was made),
-        // kModels for none.
+        // The model that the document after this one fitted (or was made
+        // into), kModels for none.
         std::size_t Next = kModels;
     };
 
