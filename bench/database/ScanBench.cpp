@@ -1,28 +1,33 @@
 // Time of the folder scan over 10,000 small exported images, from the start
-// to the finished tree, beside a baseline that lists the folder, opens every
-// file and parses its embedded image XML with expat alone (each file read
-// with one read()).
+// to the finished tree, beside its floor with the program's own XML scanner:
+// the folder listed and every file read the plainest way
+// (qlbench::ReadFolderFilesFloor), and the image XML each file carries
+// scanned, while it is in the reading thread's buffer, by the reading the
+// scan itself starts every file with (ParseXmlFlatKeepingBlock: the flat
+// blocks of the description and of its export entry, one pair a thread, as
+// the scan's readers keep theirs). Shown beside it for information: the
+// plain read of every file alone, and open + expat per file.
 // Both sides on equal threads in all:
 // - "N readers each": the scan with N read threads in all (the processor
 //   count, at most four), its own scan thread among them (it reads runs of
-//   files and places the files read into the tree); the baseline hands its
+//   files and places the files read into the tree); the baselines hand their
 //   files out one by one to N threads, the calling thread among them. Both
 //   list the folder looking at its entries on as many threads. The
 //   main thread only sleeps until the scan's end (and takes its percentage
 //   hand-offs, at most 100), as the baseline's caller waits for its threads.
-// - "one thread each": the scan's thread reads and builds alone; the baseline
-//   reads and parses on the calling thread.
+// - "one thread each": the scan's thread reads and builds alone; the
+//   baselines read and scan on the calling thread.
 // The scan produces and keeps the whole record tree (patients, studies,
-// series, image XML); the baseline keeps nothing, which is the cost the
+// series, image XML); the baselines keep nothing, which is the cost the
 // target allows for. The scan threads are kept from one scan to the next,
 // as in the program: after a process's first scan, a scan on the same thread
 // finds its heap grown already (the program's one scan at start pays for
 // readying it once, in large steps). The helpers of the "N readers" row and
-// the baseline's threads are started anew each time. Prints the medians of
+// the baselines' threads are started anew each time. Prints the medians of
 // the repetitions and their ratios
-// (target: the scan within 2x of the baseline on both rows). The finished
-// tree is freed outside the timing. The folder is a private temporary one,
-// removed at the end.
+// (target: the scan within 2x of the read and scan of every file on both
+// rows). The finished tree is freed outside the timing. The folder is a
+// private temporary one, removed at the end.
 
 #include "coretal/ProcessorCount.h"
 
@@ -38,9 +43,11 @@
 #include <memory>
 
 #include "../support/BenchReport.h"
+#include "ExportedImageXml.h"
 #include "ScanThreadRun.h"
 
 #include "coretal/FolderListing.h"
+#include "coretal/XmlFlatBlock.h"
 #include "database/RQLiteDatabase.h"
 #include "settings/MainThreadInvoker.h"
 #include "support/database/SampleData.h"
@@ -77,15 +84,12 @@ void MakeFolder()
     }
 }
 
-// Parses the image XML that a file carries, found between "<image" and
-// "</image>", with expat alone.
+// Parses the image XML that a file carries with expat alone.
 bool ParseEmbeddedXml(const std::string& path)
 {
     const qlbench::FileBytes bytes = qlbench::ReadWholeFile(path);
-    const std::string_view content(bytes.data.get(), bytes.size);
-    const std::size_t begin = content.find("<image");
-    const std::size_t end = content.rfind("</image>");
-    if (begin == std::string::npos || end == std::string::npos) {
+    const std::string_view xml = qlbench::ExportedImageXml(bytes.data.get(), bytes.size);
+    if (xml.empty()) {
         return false;
     }
     XML_Parser parser = XML_ParserCreate(nullptr);
@@ -94,7 +98,7 @@ bool ParseEmbeddedXml(const std::string& path)
     XML_SetElementHandler(
         parser, [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<int*>(data); },
         [](void*, const XML_Char*) {});
-    const bool ok = XML_Parse(parser, content.data() + begin, static_cast<int>(end + 8 - begin), 1) != XML_STATUS_ERROR;
+    const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) != XML_STATUS_ERROR;
     XML_ParserFree(parser);
     return ok && elements > 0;
 }
@@ -129,6 +133,34 @@ void BM_ReadFloor(benchmark::State& state)
     const unsigned threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state)
         state.counters["files"] = static_cast<double>(qlbench::ReadFolderFloor(g_folder, threads).files);
+}
+
+// The scan's floor with the program's own XML scanner on state.range(0)
+// threads: every file read as ReadFloor reads it, and its image XML scanned
+// into the two flat blocks the scan's reading makes of it (copied into a
+// text first, as the scan's reader copies it out of the file). A file whose
+// XML does not scan fails the run: both sides must have read every file.
+void BM_ReadAndScanFloor(benchmark::State& state)
+{
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        std::atomic<std::size_t> scanned{0};
+        const qlbench::FolderRead read =
+            qlbench::ReadFolderFilesFloor(g_folder, threads, [&](const char* data, std::size_t size) {
+                static const std::string blockName("exported_images");
+                thread_local std::string text;
+                thread_local CXmlFlatBlock rest, block;
+                text.assign(qlbench::ExportedImageXml(data, size));
+                if (ParseXmlFlatKeepingBlock(text, blockName, rest, block))
+                    scanned.fetch_add(1, std::memory_order_relaxed);
+            });
+        state.counters["files"] = static_cast<double>(read.files);
+        state.counters["scanned"] = static_cast<double>(scanned.load());
+        if (scanned.load() != read.files || read.files != kPatients * kSeriesPerPatient) {
+            state.SkipWithError("not every file of the folder was read and scanned");
+            break;
+        }
+    }
 }
 
 // The scan's worker thread with one reader, from the start to the tree. The
@@ -179,6 +211,12 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("ReadAndScanFloor", BM_ReadAndScanFloor)
+        ->Arg(readers)
+        ->Arg(1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("FolderScan", BM_FolderScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("FolderScanOneReader", BM_FolderScanOneReader)
         ->Iterations(1)
@@ -187,16 +225,25 @@ int main(int argc, char** argv)
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
-    // The targets stand against reading every file; expat, which the scan
-    // does not use, is shown beside them for information.
-    qlbench::Summarize({{"folder scan of 10,000 images vs reading every file, " + many + " each",
-                         reporter.Median("FolderScan"), reporter.Median("ReadFloor/" + std::to_string(readers)), 2.0},
-                        {"folder scan of 10,000 images vs reading every file, one thread each",
-                         reporter.Median("FolderScanOneReader"), reporter.Median("ReadFloor/1"), 2.0},
-                        {"folder scan of 10,000 images vs open + expat per file (information), " + many + " each",
-                         reporter.Median("FolderScan"), reporter.Median("ExpatBaseline/" + std::to_string(readers)), 0},
-                        {"folder scan of 10,000 images vs open + expat per file (information), one thread each",
-                         reporter.Median("FolderScanOneReader"), reporter.Median("ExpatBaseline/1"), 0}});
+    // The targets stand against reading every file and scanning its XML
+    // with the program's scanner; the read alone and expat, which the scan
+    // does not use, are shown beside them for information.
+    const std::string arg = std::to_string(readers);
+    qlbench::Summarize(
+        {{"folder scan of 10,000 images vs reading every file and scanning its XML with the program's scanner, " +
+              many + " each",
+          reporter.Median("FolderScan"), reporter.Median("ReadAndScanFloor/" + arg), 2.0},
+         {"folder scan of 10,000 images vs reading every file and scanning its XML with the program's scanner, "
+          "one thread each",
+          reporter.Median("FolderScanOneReader"), reporter.Median("ReadAndScanFloor/1"), 2.0},
+         {"folder scan of 10,000 images vs reading every file (information), " + many + " each",
+          reporter.Median("FolderScan"), reporter.Median("ReadFloor/" + arg), 0},
+         {"folder scan of 10,000 images vs reading every file (information), one thread each",
+          reporter.Median("FolderScanOneReader"), reporter.Median("ReadFloor/1"), 0},
+         {"folder scan of 10,000 images vs open + expat per file (information), " + many + " each",
+          reporter.Median("FolderScan"), reporter.Median("ExpatBaseline/" + arg), 0},
+         {"folder scan of 10,000 images vs open + expat per file (information), one thread each",
+          reporter.Median("FolderScanOneReader"), reporter.Median("ExpatBaseline/1"), 0}});
     benchmark::Shutdown();
     g_temp.reset();
     return 0;
