@@ -38,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <cstdio>
 #include <memory>
@@ -199,24 +200,17 @@ int main(int argc, char** argv)
     }
     qlbench::Initialize(&argc, argv);
     const unsigned readers = ScanReaders();
-    benchmark::RegisterBenchmark("ExpatBaseline", BM_ExpatBaseline)
-        ->Arg(readers)
-        ->Arg(1)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("ReadFloor", BM_ReadFloor)
-        ->Arg(readers)
-        ->Arg(1)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("ReadAndScanFloor", BM_ReadAndScanFloor)
-        ->Arg(readers)
-        ->Arg(1)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    // The baselines, each on the scan's reader count of threads and on one.
+    for (const auto& [name, baseline] : {std::pair{"ExpatBaseline", &BM_ExpatBaseline},
+                                         std::pair{"ReadFloor", &BM_ReadFloor},
+                                         std::pair{"ReadAndScanFloor", &BM_ReadAndScanFloor}}) {
+        benchmark::RegisterBenchmark(name, baseline)
+            ->Arg(readers)
+            ->Arg(1)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     benchmark::RegisterBenchmark("FolderScan", BM_FolderScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("FolderScanOneReader", BM_FolderScanOneReader)
         ->Iterations(1)
