@@ -99,6 +99,131 @@ void ConvolutionCv(benchmark::State& state, int size)
         });
 }
 
+// The library's convolution as plain loops, so that it gives the library's
+// picture bit for bit: every source row widened to doubles once and mirrored
+// at both ends (-1 reads 0, n reads n - 1), the terms of each pixel added
+// tap by tap, row by row, column by column, into +0, then clamped and
+// truncated. The rows are split into the same stripes as OpenCV's side.
+int MirroredRepeat(int i, int n)
+{
+    return i < 0 ? -1 - i : i >= n ? 2 * n - 1 - i : i;
+}
+
+__attribute__((target("avx2"))) void WidenMirrored(const uint16_t* row, int w, int half, int padded, double* out)
+{
+    for (int j = 0; j < half; ++j)
+        out[j] = static_cast<double>(row[MirroredRepeat(j - half, w)]);
+    for (int x = 0; x < w; ++x)
+        out[half + x] = static_cast<double>(row[x]);
+    for (int j = half + w; j < padded; ++j)
+        out[j] = static_cast<double>(row[MirroredRepeat(j - half, w)]);
+}
+
+// The sums of sixteen columns at a time stay in four vector registers over
+// all the taps (each lane adds its pixel's terms in the same order).
+typedef double PlainDouble4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline PlainDouble4 LoadFour(const double* p)
+{
+    PlainDouble4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"))) void SumTaps(const double* const* rows, const double* kernel, int size, int w,
+                                             double* sums)
+{
+    int x0 = 0;
+    for (; x0 + 16 <= w; x0 += 16)
+    {
+        PlainDouble4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int ky = 0; ky < size; ++ky)
+            for (int kx = 0; kx < size; ++kx)
+            {
+                const double weight = kernel[ky * size + kx];
+                const PlainDouble4 k = {weight, weight, weight, weight};
+                const double* in = rows[ky] + kx + x0;
+                a0 += LoadFour(in) * k;
+                a1 += LoadFour(in + 4) * k;
+                a2 += LoadFour(in + 8) * k;
+                a3 += LoadFour(in + 12) * k;
+            }
+        std::memcpy(sums + x0, &a0, sizeof a0);
+        std::memcpy(sums + x0 + 4, &a1, sizeof a1);
+        std::memcpy(sums + x0 + 8, &a2, sizeof a2);
+        std::memcpy(sums + x0 + 12, &a3, sizeof a3);
+    }
+    for (int x = x0; x < w; ++x)
+    {
+        double acc = 0.0;
+        for (int ky = 0; ky < size; ++ky)
+            for (int kx = 0; kx < size; ++kx)
+                acc += rows[ky][kx + x] * kernel[ky * size + kx];
+        sums[x] = acc;
+    }
+}
+
+__attribute__((target("avx2"))) void ClampToWords(const double* sums, int w, double lo, double hi, uint16_t* out)
+{
+    for (int x = 0; x < w; ++x)
+    {
+        const double a = sums[x];
+        out[x] = static_cast<uint16_t>(static_cast<int32_t>(a < lo ? lo : a > hi ? hi : a));
+    }
+}
+
+void ConvolutionPlainOnce(const std::vector<double>& kernel, int size, std::vector<uint16_t>& out)
+{
+    const uint16_t* source = Source().data();
+    const int half = size / 2, padded = kWidth + size - 1;
+    InRowStripes(kHeight, [&](int y0, int y1) {
+        // A ring of widened rows, one slot a kernel row, keyed by source row.
+        std::vector<double> ring(static_cast<size_t>(size) * padded), sums(kWidth);
+        std::vector<int> held(static_cast<size_t>(size), -1);
+        std::vector<const double*> rows(static_cast<size_t>(size));
+        for (int y = y0; y < y1; ++y)
+        {
+            for (int ky = 0; ky < size; ++ky)
+            {
+                const int sr = MirroredRepeat(y + ky - half, kHeight);
+                const int slot = sr % size;
+                double* row = ring.data() + static_cast<size_t>(slot) * padded;
+                if (held[slot] != sr)
+                {
+                    WidenMirrored(source + static_cast<size_t>(sr) * kWidth, kWidth, half, padded, row);
+                    held[slot] = sr;
+                }
+                rows[ky] = row;
+            }
+            SumTaps(rows.data(), kernel.data(), size, kWidth, sums.data());
+            ClampToWords(sums.data(), kWidth, 0.0, 65535.0, out.data() + static_cast<size_t>(y) * kWidth);
+        }
+    });
+}
+
+void ConvolutionPlain(benchmark::State& state, int size)
+{
+    const auto kernel = Box(size);
+    std::vector<uint16_t> out(Source().size()), library(Source().size());
+    ConvolutionPlainOnce(kernel, size, out);
+    ApplyFilter16Bit(Source().data(), library.data(), kWidth, kHeight, kernel.data(), size, size, 0, 65535, nullptr);
+    if (out != library)
+    {
+        size_t differing = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            differing += out[i] != library[i];
+        state.SkipWithError(("the plain convolution differs from the library's at " + std::to_string(differing) +
+                             " pixels")
+                                .c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        ConvolutionPlainOnce(kernel, size, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void Median(benchmark::State& state, int size)
 {
     const std::vector<double> weights(static_cast<size_t>(size) * size, 1.0);
@@ -826,6 +951,8 @@ BENCHMARK_CAPTURE(Convolution, 3x3, 3) QL_MS;
 BENCHMARK_CAPTURE(ConvolutionCv, 3x3, 3) QL_MS;
 BENCHMARK_CAPTURE(Convolution, 7x7, 7) QL_MS;
 BENCHMARK_CAPTURE(ConvolutionCv, 7x7, 7) QL_MS;
+BENCHMARK_CAPTURE(ConvolutionPlain, 3x3, 3) QL_MS;
+BENCHMARK_CAPTURE(ConvolutionPlain, 7x7, 7) QL_MS;
 BENCHMARK_CAPTURE(Median, 3x3, 3) QL_MS;
 BENCHMARK_CAPTURE(MedianCv, 3x3, 3) QL_MS;
 BENCHMARK_CAPTURE(Median, 5x5, 5) QL_MS;
@@ -898,8 +1025,12 @@ int main(int argc, char** argv)
         double target;
     };
     const Pair pairs[] = {
-        {"convolution 3x3", "Convolution/3x3", "ConvolutionCv/3x3", 1.5},
-        {"convolution 7x7", "Convolution/7x7", "ConvolutionCv/7x7", 1.5},
+        // OpenCV's 16-bit filter2D rounds where the library truncates and
+        // is slower than the plain loops that give the library's picture.
+        {"convolution 3x3 vs the plain loops giving its picture", "Convolution/3x3", "ConvolutionPlain/3x3", 1.15},
+        {"convolution 7x7 vs the plain loops giving its picture", "Convolution/7x7", "ConvolutionPlain/7x7", 1.15},
+        {"convolution 3x3 vs cv::filter2D (information: another rounding)", "Convolution/3x3", "ConvolutionCv/3x3", 0},
+        {"convolution 7x7 vs cv::filter2D (information: another rounding)", "Convolution/7x7", "ConvolutionCv/7x7", 0},
         {"median 3x3", "Median/3x3", "MedianCv/3x3", 1.5},
         {"median 5x5", "Median/5x5", "MedianCv/5x5", 1.5},
         {"unsharp masking vs the OpenCV composite of its steps (information: another picture, which rounds, mirrors "
