@@ -14,7 +14,13 @@
 // there; the growth over the files is the row (target: at most 16 KB a
 // file), what the finished tree keeps resident beside it for information.
 //
-// The folder is a private temporary one, removed at the end.
+// The same rows for folders whose files are shaped as modalities write them
+// (ModalityFiles.h): classic CT slices under long private groups and
+// sequences, and enhanced MR and CT images whose per-frame functional groups
+// describe hundreds of frames, each kind checked for what a real file of it
+// holds before it is timed.
+//
+// The folders are private temporary ones, removed at the end.
 
 #include "coretal/ProcessorCount.h"
 
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "../support/BenchReport.h"
+#include "ModalityFiles.h"
 #include "MrLikeFiles.h"
 #include "ScanThreadRun.h"
 
@@ -45,9 +52,10 @@
 
 namespace {
 
-constexpr int kFiles = 2000;
+constexpr int kMrLikeFiles = 2000;
 constexpr double kTargetKilobytesPerFile = 16;
 
+// The folder the memory run scans.
 std::string g_folder;
 
 // The scan's reader count for a large folder.
@@ -55,10 +63,10 @@ unsigned ScanReaders() { return std::clamp(UsableProcessorCount(), 1u, 4u); }
 
 // The folder scan as the program starts it, on the program's own reader
 // count; the database once its tree is there.
-std::unique_ptr<TRQLiteDatabase> Scan()
+std::unique_ptr<TRQLiteDatabase> Scan(const std::string& folder)
 {
     auto database = std::make_unique<TRQLiteDatabase>();
-    database->SetDatabaseFolder(g_folder);
+    database->SetDatabaseFolder(folder);
     database->StartInit();
     // Serve the scan's hand-offs as the GUI's event loop does: sleep until a
     // call is queued.
@@ -67,14 +75,14 @@ std::unique_ptr<TRQLiteDatabase> Scan()
 }
 
 // The baseline on state.range(0) threads taking the files one by one.
-void BM_DcmtkHeaderRead(benchmark::State& state)
+void BM_DcmtkHeaderRead(benchmark::State& state, const std::string& folder, int files)
 {
     const unsigned threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         // Listed as the scan lists it, its entries looked at on as many
         // threads.
         std::vector<TFolderListingFailure> failures;
-        const std::vector<std::string> paths = ListFolderFiles(g_folder, "*.*", false, failures, threads);
+        const std::vector<std::string> paths = ListFolderFiles(folder, "*.*", false, failures, threads);
         std::atomic<std::size_t> next{0};
         std::atomic<int> read{0};
         qlbench::RunOnThreads(threads, [&] {
@@ -83,7 +91,7 @@ void BM_DcmtkHeaderRead(benchmark::State& state)
                 read += file.loadFile(paths[i].c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).good() ? 1 : 0;
             }
         });
-        if (read.load() != kFiles)
+        if (read.load() != files)
             state.SkipWithError("not every header was read");
         state.counters["files"] = read.load();
     }
@@ -91,10 +99,10 @@ void BM_DcmtkHeaderRead(benchmark::State& state)
 
 // The scan on the program's reader count; the tree is freed outside the
 // timing: the program keeps it until the folder is closed.
-void BM_DicomFolderScan(benchmark::State& state)
+void BM_DicomFolderScan(benchmark::State& state, const std::string& folder)
 {
     for (auto _ : state) {
-        std::unique_ptr<TRQLiteDatabase> database = Scan();
+        std::unique_ptr<TRQLiteDatabase> database = Scan(folder);
         state.PauseTiming();
         const int patients = database->GetPatientCount();
         if (patients <= 0)
@@ -106,9 +114,9 @@ void BM_DicomFolderScan(benchmark::State& state)
 }
 
 // The scan's worker thread with one reader, from the start to the tree.
-void BM_DicomFolderScanOneReader(benchmark::State& state)
+void BM_DicomFolderScanOneReader(benchmark::State& state, const std::string& folder)
 {
-    qlbench::TimeScanThread(state, g_folder, 1);
+    qlbench::TimeScanThread(state, folder, 1);
 }
 
 // A kilobyte figure of /proc/self/status.
@@ -135,7 +143,7 @@ int MeasureMemory()
     GetMainThreadInvoker();
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::size_t before = StatusKilobytes("VmRSS:");
-    std::unique_ptr<TRQLiteDatabase> database = Scan();
+    std::unique_ptr<TRQLiteDatabase> database = Scan(g_folder);
     const std::size_t peak = StatusKilobytes("VmHWM:");
     const std::size_t kept = StatusKilobytes("VmRSS:");
     std::printf("%zu %zu %zu %d\n", before, peak, kept, database->GetPatientCount());
@@ -148,10 +156,10 @@ struct TMemory {
     double KeptPerFile = -1;  // KB
 };
 
-TMemory MemoryPerFile(const std::string& program)
+TMemory MemoryPerFile(const std::string& program, const std::string& folder, int files)
 {
     TMemory memory;
-    const std::string command = "'" + program + "' --dicom-memory='" + g_folder + "'";
+    const std::string command = "'" + program + "' --dicom-memory='" + folder + "'";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return memory;
@@ -161,9 +169,23 @@ TMemory MemoryPerFile(const std::string& program)
     ::pclose(pipe);
     if (fields != 4 || patients <= 0 || peak < before)
         return memory;
-    memory.PeakPerFile = static_cast<double>(peak - before) / kFiles;
-    memory.KeptPerFile = kept >= before ? static_cast<double>(kept - before) / kFiles : 0;
+    memory.PeakPerFile = static_cast<double>(peak - before) / files;
+    memory.KeptPerFile = kept >= before ? static_cast<double>(kept - before) / files : 0;
     return memory;
+}
+
+// One folder of the benchmark: where it is, its files and its rows' words.
+struct TScanFolder
+{
+    std::string Path;
+    int Files = 0;
+    std::string Label;  // "2,000 MR-like DICOM files"
+    std::string Key;    // names its benchmarks: "" for the MR-like folder
+};
+
+std::string Thousands(int n)
+{
+    return n >= 1000 ? std::to_string(n / 1000) + "," + std::to_string(n % 1000 + 1000).substr(1) : std::to_string(n);
 }
 
 }  // namespace
@@ -181,62 +203,100 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dicom_scan_bench: no temporary folder\n");
         return 1;
     }
-    g_folder = temp.Path();
-    const std::vector<std::string> written = qlbench::WriteMrLikeFiles(g_folder, kFiles);
-    // What one such file is: its size and that of the description the scan
-    // reads of it (the image XML with the part of the data set it keeps, as
-    // text).
-    sDicomFileContent content;
-    const tXmlTreeNodePtr scanned = LoadDicomScanXml(written.front().c_str(), content);
-    std::printf("MR-like DICOM file: %.1f KB, its description as the scan reads it %.1f KB\n",
-                static_cast<double>(std::filesystem::file_size(written.front())) / 1024,
-                static_cast<double>(scanned.Get() ? scanned->GetXml().size() : 0) / 1024);
+    std::vector<TScanFolder> folders;
+    {
+        const std::string path = temp.Path() + "/mr-like";
+        std::filesystem::create_directory(path);
+        const std::vector<std::string> written = qlbench::WriteMrLikeFiles(path, kMrLikeFiles);
+        // What one such file is: its size and that of the description the
+        // scan reads of it (the image XML with the part of the data set it
+        // keeps, as text).
+        sDicomFileContent content;
+        const tXmlTreeNodePtr scanned = LoadDicomScanXml(written.front().c_str(), content);
+        std::printf("MR-like DICOM file: %.1f KB, its description as the scan reads it %.1f KB\n",
+                    static_cast<double>(std::filesystem::file_size(written.front())) / 1024,
+                    static_cast<double>(scanned.Get() ? scanned->GetXml().size() : 0) / 1024);
+        folders.push_back({path, kMrLikeFiles, Thousands(kMrLikeFiles) + " MR-like DICOM files", ""});
+    }
+    for (const qlbench::TModalityFolder& kind : qlbench::ModalityFolders()) {
+        std::string key = kind.Name;
+        for (char& c : key)
+            c = c == ' ' ? '_' : c;
+        const std::string path = temp.Path() + "/" + key;
+        std::filesystem::create_directory(path);
+        const std::vector<std::string> written = qlbench::WriteModalityFiles(path, kind);
+        // Every kind holds what a real file of it holds, or it is not timed.
+        for (const std::string& file : {written.front(), written.back()})
+            if (const std::string missing = qlbench::CheckModalityFile(file, kind); !missing.empty()) {
+                std::fprintf(stderr, "dicom_scan_bench: the %s file %s: %s\n", kind.Name, file.c_str(),
+                             missing.c_str());
+                return 1;
+            }
+        sDicomFileContent content;
+        const tXmlTreeNodePtr scanned = LoadDicomScanXml(written.front().c_str(), content);
+        std::printf("%s DICOM file (%d frame%s): %.1f KB, its description as the scan reads it %.1f KB\n", kind.Name,
+                    kind.Frames, kind.Frames == 1 ? "" : "s",
+                    static_cast<double>(std::filesystem::file_size(written.front())) / 1024,
+                    static_cast<double>(scanned.Get() ? scanned->GetXml().size() : 0) / 1024);
+        folders.push_back({path, kind.Files, Thousands(kind.Files) + " " + kind.Name + " DICOM files", key + "/"});
+    }
     GetMainThreadInvoker();
     qlbench::Initialize(&argc, argv);
     const unsigned readers = ScanReaders();
-    for (const unsigned threads : {readers, 1u}) {
-        benchmark::RegisterBenchmark("DcmtkHeaderRead", BM_DcmtkHeaderRead)
-            ->Arg(threads)
+    for (const TScanFolder& folder : folders) {
+        for (const unsigned threads : {readers, 1u}) {
+            benchmark::RegisterBenchmark((folder.Key + "DcmtkHeaderRead").c_str(), BM_DcmtkHeaderRead, folder.Path,
+                                         folder.Files)
+                ->Arg(threads)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            if (readers == 1)
+                break;
+        }
+        benchmark::RegisterBenchmark((folder.Key + "DicomFolderScan").c_str(), BM_DicomFolderScan, folder.Path)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        if (readers == 1)
-            break;
+        if (readers > 1)
+            benchmark::RegisterBenchmark((folder.Key + "DicomFolderScanOneReader").c_str(),
+                                         BM_DicomFolderScanOneReader, folder.Path)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
-    benchmark::RegisterBenchmark("DicomFolderScan", BM_DicomFolderScan)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    if (readers > 1)
-        benchmark::RegisterBenchmark("DicomFolderScanOneReader", BM_DicomFolderScanOneReader)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
-    std::vector<qlbench::Row> rows{{"folder scan of 2,000 MR-like DICOM files vs DICOM library header read of each, " +
-                                        many + " each",
-                                    reporter.Median("DicomFolderScan"),
-                                    reporter.Median("DcmtkHeaderRead/" + std::to_string(readers)), 2.0}};
-    if (readers > 1)
-        rows.push_back({"folder scan of 2,000 MR-like DICOM files vs DICOM library header read of each, one thread each",
-                        reporter.Median("DicomFolderScanOneReader"), reporter.Median("DcmtkHeaderRead/1"), 2.0});
+    std::vector<qlbench::Row> rows;
+    for (const TScanFolder& folder : folders) {
+        rows.push_back({"folder scan of " + folder.Label + " vs DICOM library header read of each, " + many + " each",
+                        reporter.Median(folder.Key + "DicomFolderScan"),
+                        reporter.Median(folder.Key + "DcmtkHeaderRead/" + std::to_string(readers)), 2.0});
+        if (readers > 1)
+            rows.push_back({"folder scan of " + folder.Label + " vs DICOM library header read of each, one thread each",
+                            reporter.Median(folder.Key + "DicomFolderScanOneReader"),
+                            reporter.Median(folder.Key + "DcmtkHeaderRead/1"), 2.0});
+    }
     qlbench::Summarize(rows);
-    // The memory row: KB a file against 16 KB.
-    const TMemory memory = MemoryPerFile(program);
-    const bool met = memory.PeakPerFile >= 0 && memory.PeakPerFile <= kTargetKilobytesPerFile;
-    char line[320];
-    std::snprintf(line, sizeof line,
-                  "| peak resident growth per file of the folder scan of 2,000 MR-like DICOM files (KB; %.1f KB a "
-                  "file kept with the tree) | %.2f | - | - | %.2f | %s |",
-                  memory.KeptPerFile, memory.PeakPerFile, kTargetKilobytesPerFile, met ? "yes" : "NO");
-    std::printf("\n| memory | KB a file | | | target | met |\n|---|---|---|---|---|---|\n%s\n", line);
-    if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
-        if (std::FILE* file = std::fopen(path, "a")) {
-            std::fprintf(file, "%s\n", line);
-            std::fclose(file);
-        }
+    // The memory rows: KB a file against 16 KB.
+    std::printf("\n| memory | KB a file | | | target | met |\n|---|---|---|---|---|---|\n");
+    for (const TScanFolder& folder : folders) {
+        const TMemory memory = MemoryPerFile(program, folder.Path, folder.Files);
+        const bool met = memory.PeakPerFile >= 0 && memory.PeakPerFile <= kTargetKilobytesPerFile;
+        char line[360];
+        std::snprintf(line, sizeof line,
+                      "| peak resident growth per file of the folder scan of %s (KB; %.1f KB a "
+                      "file kept with the tree) | %.2f | - | - | %.2f | %s |",
+                      folder.Label.c_str(), memory.KeptPerFile, memory.PeakPerFile, kTargetKilobytesPerFile,
+                      met ? "yes" : "NO");
+        std::printf("%s\n", line);
+        if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
+            if (std::FILE* file = std::fopen(path, "a")) {
+                std::fprintf(file, "%s\n", line);
+                std::fclose(file);
+            }
+    }
     benchmark::Shutdown();
     return 0;
 }
