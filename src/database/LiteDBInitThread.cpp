@@ -864,8 +864,10 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
 
 unsigned TRQLiteDBInitThread::GetReadThreadCount(std::size_t fileCount) const
 {
-    // Small folders are not worth the threads.
-    if (fileCount < 64) {
+    // A handful of files is not worth the threads. A few dozen are (a series
+    // of multi-frame images whose per-frame groups describe hundreds of
+    // frames takes tens of milliseconds a file), read in short runs.
+    if (fileCount < 8) {
         return 1;
     }
     if (ReadThreads > 0) {
@@ -904,6 +906,15 @@ public:
     // it took 5-10 % longer beside a busy machine.
     static constexpr std::size_t kLeastWindow = 16 * kRun;
     static std::size_t WindowFor(std::size_t files) { return files < 8 * kWindow ? kLeastWindow : kWindow; }
+    // A folder of few files, each much work (multi-frame images whose
+    // per-frame groups describe hundreds of frames), is read in shorter runs,
+    // so that every reader gets some: 48 such files made two runs of 32
+    // files, read by two readers while the others had none. Eight runs a
+    // reader at the least, down to runs of one file.
+    static std::size_t RunFor(std::size_t files, unsigned threads)
+    {
+        return threads <= 1 ? kRun : std::clamp<std::size_t>(files / (std::size_t{threads} * 8), 1, kRun);
+    }
 
     // Starts threads - 1 helpers; the calling thread is the last reader.
     // `shareBlocks` shares the export blocks of consecutive files of a run.
@@ -911,7 +922,8 @@ public:
                        std::function<void(TRQLiteDBFile&, CLiteFolderHandle&)> read,
                        bool shareBlocks, const std::atomic<bool>& terminated)
         : Files(files), Read(std::move(read)), ShareBlocks(shareBlocks), Terminated(terminated),
-          Window(WindowFor(files.size())), RunCount((files.size() + kRun - 1) / kRun),
+          Run(RunFor(files.size(), threads)), Window(WindowFor(files.size())),
+          RunCount((files.size() + Run - 1) / Run),
           Done(new std::atomic<bool>[RunCount]),
           RunReader(RunCount, 0), Bins(std::max(1u, threads)), Folders(std::max(1u, threads))
     {
@@ -935,11 +947,11 @@ public:
     // the scan was cancelled first.
     bool Await(std::size_t index)
     {
-        const std::size_t run = index / kRun;
+        const std::size_t run = index / Run;
         std::size_t needed = Needed.load();
         while (index > needed && !Needed.compare_exchange_weak(needed, index)) {
         }
-        if (index > needed && index / kRun != needed / kRun) {
+        if (index > needed && index / Run != needed / Run) {
             // The window moved: readers that wait for it may go on.
             {
                 std::lock_guard<std::mutex> guard(Lock);
@@ -1038,7 +1050,7 @@ public:
     // so they were read by the same thread).
     void Discard(tXmlTreeNodePtr& node, std::size_t fileIndex)
     {
-        const std::size_t run = fileIndex / kRun;
+        const std::size_t run = fileIndex / Run;
         const unsigned reader = run < RunCount ? RunReader[run] : 0;
         if (reader == 0) {
             node.Reset();
@@ -1052,7 +1064,7 @@ public:
     // The same for a text a reader made (left empty).
     void Discard(std::string& text, std::size_t fileIndex)
     {
-        const std::size_t run = fileIndex / kRun;
+        const std::size_t run = fileIndex / Run;
         const unsigned reader = run < RunCount ? RunReader[run] : 0;
         if (reader == 0) {
             std::string().swap(text);
@@ -1068,7 +1080,7 @@ public:
     // XML node and texts with it; left null).
     void Discard(TRQLitePreparedSeriesPtr& series, std::size_t fileIndex)
     {
-        const std::size_t run = fileIndex / kRun;
+        const std::size_t run = fileIndex / Run;
         const unsigned reader = run < RunCount ? RunReader[run] : 0;
         if (reader == 0) {
             series.reset();
@@ -1082,7 +1094,7 @@ public:
     // The same for a placed file's flat export description (left null).
     void Discard(TRQLiteExportPtr& block, std::size_t fileIndex)
     {
-        const std::size_t run = fileIndex / kRun;
+        const std::size_t run = fileIndex / Run;
         const unsigned reader = run < RunCount ? RunReader[run] : 0;
         if (reader == 0) {
             KeepSpareDescription(block);
@@ -1098,7 +1110,7 @@ private:
     bool Claim(std::size_t& run)
     {
         std::size_t next = NextRun.load();
-        while (next < RunCount && next * kRun < Needed.load() + Window) {
+        while (next < RunCount && next * Run < Needed.load() + Window) {
             if (NextRun.compare_exchange_weak(next, next + 1)) {
                 run = next;
                 return true;
@@ -1117,8 +1129,8 @@ private:
         // from run to run (opened and closed for each run, it was two more
         // calls to the system every 32 files).
         CLiteFolderHandle& folder = Folders[reader].Handle;
-        const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
-        for (std::size_t i = run * kRun; i < end; ++i) {
+        const std::size_t end = std::min(Files.size(), (run + 1) * Run);
+        for (std::size_t i = run * Run; i < end; ++i) {
             if (Terminated) {
                 return;  // the run is never handed over; the scan stops
             }
@@ -1142,8 +1154,8 @@ private:
             if (RunReader[run] != reader) {
                 continue;
             }
-            const std::size_t end = std::min(Files.size(), (run + 1) * kRun);
-            for (std::size_t i = run * kRun; i < end; ++i) {
+            const std::size_t end = std::min(Files.size(), (run + 1) * Run);
+            for (std::size_t i = run * Run; i < end; ++i) {
                 release(Files[i]);
             }
         }
@@ -1220,7 +1232,7 @@ private:
                 }
                 Moved.wait_for(guard, std::chrono::milliseconds(50), [&] {
                     const std::size_t next = NextRun.load();
-                    return Stopping || Terminated || next >= RunCount || next * kRun < Needed.load() + Window;
+                    return Stopping || Terminated || next >= RunCount || next * Run < Needed.load() + Window;
                 });
             }
         } catch (...) {
@@ -1238,6 +1250,7 @@ private:
     std::function<void(TRQLiteDBFile&, CLiteFolderHandle&)> Read;
     const bool ShareBlocks;
     const std::atomic<bool>& Terminated;
+    const std::size_t Run;  // files a run
     const std::size_t Window;
     const std::size_t RunCount;
     std::unique_ptr<std::atomic<bool>[]> Done;
