@@ -165,6 +165,22 @@ inline std::string CraftedSequenceOfEmptyItems(std::size_t count)
     return CraftedElement(0x0008, 0x1140, "SQ", items);
 }
 
+// COUNT empty elements (LO, explicit VR) in descending tag order, from
+// (4000,FFFF) down, none of them a group length: all but the first stand
+// below an element before them. Placed after the identity of
+// CraftedPart10File, each of them is out of order.
+inline std::string CraftedDescendingElements(std::size_t count)
+{
+    std::string elements;
+    elements.reserve(count * 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned group = 0x4000 - static_cast<unsigned>(i / 0xFFFF);
+        const unsigned element = 0xFFFF - static_cast<unsigned>(i % 0xFFFF);
+        elements += CraftedElement(group, element, "LO", "");
+    }
+    return elements;
+}
+
 inline void WriteCraftedFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
