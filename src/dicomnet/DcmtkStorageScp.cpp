@@ -18,10 +18,13 @@
 #include <cstring>
 #include <filesystem>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -222,6 +225,14 @@ std::string ScpAssociateRequestFault(const std::string& pdu)
 // theirs; a command's fragments are gathered up to kMaxCommandBytes (a
 // command of a storage request is some hundred bytes), the data set's are
 // passed over. Where the bytes make no sense the library refuses them itself.
+// The UIDs of whole commands wait in the order of their commands, to be
+// taken as the library hands each command over.
+//
+// A PDU that holds a fragment after the end of a message (its data set's
+// last fragment, or its command's when the command announces no data set)
+// is marked: the library keeps the rest of the PDU in the buffer it then
+// writes its response into, and reads on from the overwritten bytes (the
+// worker ended on a segmentation fault).
 class TScpCommandTap {
 public:
     void Feed(const unsigned char* bytes, std::size_t count)
@@ -240,6 +251,7 @@ public:
                     InData = PduHead[0] == 0x04;
                     PdvHeadFill = 0;
                     PdvLeft = 0;
+                    MessageEnded = false;
                 }
                 continue;
             }
@@ -252,6 +264,8 @@ public:
             }
             if (PdvLeft == 0) {
                 // The fragment's header: 32-bit length, context, control byte.
+                if (MessageEnded)
+                    PastMessageEnd = true;
                 const std::size_t take = std::min<std::size_t>(here, 6 - PdvHeadFill);
                 std::memcpy(PdvHead + PdvHeadFill, bytes, take);
                 PdvHeadFill += take;
@@ -289,17 +303,28 @@ public:
         }
     }
 
-    // The value of the last whole command's (0000,1000) as it was sent, its
-    // padding (trailing NULs and blanks) taken off; false when the command
-    // had none or was too long to keep.
-    bool LastInstanceUid(std::string& uid) const
+    // Whether a PDU held a fragment after the end of a message in it.
+    bool HeldFragmentPastMessageEnd() const { return PastMessageEnd; }
+
+    // Takes the next whole command's (0000,1000) as it was sent, its padding
+    // (trailing NULs and blanks) taken off: false when there is no command
+    // waiting, or it had none or was too long to keep.
+    bool TakeInstanceUid(std::string& uid)
     {
-        uid = InstanceUid;
-        return HasInstanceUid;
+        uid.clear();
+        if (Waiting.empty())
+            return false;
+        const bool known = Waiting.front().first;
+        uid = std::move(Waiting.front().second);
+        Waiting.pop_front();
+        return known;
     }
 
 private:
     static constexpr std::size_t kMaxCommandBytes = 64 * 1024;
+    // Whole commands the library has not handed over yet; past this many
+    // (which the library never leaves) they are no longer told.
+    static constexpr std::size_t kMaxWaiting = 256;
 
     static std::uint32_t BigEndian32(const unsigned char* p)
     {
@@ -308,18 +333,30 @@ private:
 
     void EndFragment()
     {
-        if (!PdvCommand || !PdvLast)
+        if (!PdvLast)
             return;
-        HasInstanceUid = !CommandTooLong && FindInstanceUid();
-        if (!HasInstanceUid)
-            InstanceUid.clear();
+        if (!PdvCommand) {
+            MessageEnded = true;
+            return;
+        }
+        std::string uid;
+        bool withoutDataSet = false;
+        const bool known = !CommandTooLong && ReadCommand(uid, withoutDataSet);
+        MessageEnded = withoutDataSet;
+        if (Waiting.size() < kMaxWaiting)
+            Waiting.emplace_back(known, std::move(uid));
+        else
+            Waiting.clear();
         Command.clear();
         CommandTooLong = false;
     }
 
-    // A command set is implicit VR little endian.
-    bool FindInstanceUid()
+    // The command's (0000,1000), and whether its Command Data Set Type
+    // (0000,0800) announces no data set (0101H); a command set is implicit
+    // VR little endian. False when it holds no (0000,1000).
+    bool ReadCommand(std::string& uid, bool& withoutDataSet) const
     {
+        bool found = false;
         const auto u16 = [&](std::size_t at) {
             return static_cast<unsigned>(static_cast<unsigned char>(Command[at])) |
                    static_cast<unsigned>(static_cast<unsigned char>(Command[at + 1])) << 8;
@@ -327,16 +364,18 @@ private:
         for (std::size_t at = 0; Command.size() - at >= 8;) {
             const std::uint32_t length = static_cast<std::uint32_t>(u16(at + 4) | u16(at + 6) << 16);
             if (length > Command.size() - at - 8)
-                return false;
+                return found;
             if (u16(at) == 0x0000 && u16(at + 2) == 0x1000) {
-                InstanceUid = Command.substr(at + 8, length);
-                while (!InstanceUid.empty() && (InstanceUid.back() == '\0' || InstanceUid.back() == ' '))
-                    InstanceUid.pop_back();
-                return true;
+                uid = Command.substr(at + 8, length);
+                while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+                    uid.pop_back();
+                found = true;
+            } else if (u16(at) == 0x0000 && u16(at + 2) == 0x0800 && length == 2) {
+                withoutDataSet = u16(at + 8) == 0x0101;
             }
             at += 8 + length;
         }
-        return false;
+        return found;
     }
 
     unsigned char PduHead[6] = {};
@@ -350,8 +389,9 @@ private:
     bool PdvLast = false;
     std::string Command;
     bool CommandTooLong = false;
-    std::string InstanceUid;
-    bool HasInstanceUid = false;
+    bool MessageEnded = false;    // a message ended in the PDU being read
+    bool PastMessageEnd = false;  // a fragment followed the end of a message in its PDU
+    std::deque<std::pair<bool, std::string>> Waiting;
 };
 
 // A TCP connection whose reads end at a deadline the association's worker
@@ -417,6 +457,15 @@ public:
             LastRead = ScpClock::now().time_since_epoch().count();
             NoteRequestBytes(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
             Commands.Feed(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
+            if (Commands.HeldFragmentPastMessageEnd()) {
+                // The library is never handed that PDU: the association ends.
+                if (FaultNote->empty())
+                    *FaultNote = "a P-DATA-TF PDU held a fragment after the end of a message, which the DICOM "
+                                 "library cannot read";
+                AbortAsProvider(0);  // reason not specified
+                errno = ECONNRESET;
+                return -1;
+            }
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             PeerEnded = true;
         }
@@ -441,9 +490,14 @@ public:
     bool ReadsTimedOut() const { return TimedOut.load(); }
     bool EndedByPeer() const { return PeerEnded.load(); }
 
-    // The SOP Instance UID of the last command the peer sent, as it was sent
-    // (TScpCommandTap); false when it is not known.
-    bool LastCommandInstanceUid(std::string& uid) const { return Commands.LastInstanceUid(uid); }
+    // What ended the association in the bytes it sent ("" when nothing did),
+    // kept by whoever holds it past the connection.
+    std::shared_ptr<const std::string> ByteFault() const { return FaultNote; }
+
+    // The SOP Instance UID of the next command the library hands over, as
+    // the peer sent it (TScpCommandTap); false when it is not known. Taken
+    // once for every command the library has read.
+    bool TakeCommandInstanceUid(std::string& uid) { return Commands.TakeInstanceUid(uid); }
 
     // Objects stored over the connection's association.
     void CountStored() { ++StoredCount; }
@@ -537,6 +591,7 @@ private:
     bool RequestChecked = false;
     std::string Fault;
     TScpCommandTap Commands;
+    std::shared_ptr<std::string> FaultNote = std::make_shared<std::string>();
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -788,7 +843,9 @@ struct TDcmtkStorageScp::TImpl {
     void Supervise();
     void HandleAssociation(T_ASC_Association* assoc);
     bool Negotiate(T_ASC_Association* assoc);
-    OFCondition HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
+    // SENTUID: the request's SOP Instance UID as the peer sent it ("" when
+    // not known).
+    OFCondition HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId, const std::string& sentUid,
                             T_DIMSE_C_StoreRQ& request);
 };
 
@@ -1388,6 +1445,7 @@ bool TDcmtkStorageScp::TImpl::Negotiate(T_ASC_Association* assoc)
 }
 
 OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
+                                                 const std::string& sentUid,
                                                  T_DIMSE_C_StoreRQ& request)
 {
     namespace fs = std::filesystem;
@@ -1410,15 +1468,9 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         return DIMSE_sendStoreResponse(assoc, presId, &request, &response, statusDetail);
     };
 
-    // The UID as the peer sent it: the library's copy has lost its blanks
-    // and line ends.
-    std::string sent = uid;
-    if (const auto* connection =
-            dynamic_cast<const TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation))) {
-        std::string tapped;
-        if (connection->LastCommandInstanceUid(tapped))
-            sent = tapped;
-    }
+    // The UID as the peer sent it (the library's copy has lost its blanks
+    // and line ends), or the library's where it is not known.
+    const std::string& sent = sentUid.empty() ? uid : sentUid;
     if (!IsValidSopInstanceUid(uid) || !IsValidSopInstanceUid(sent)) {
         DIC_UL bytes = 0, pdvs = 0;
         const OFCondition cond = DIMSE_ignoreDataSet(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &bytes, &pdvs);
@@ -1565,6 +1617,7 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     auto* connection =
         dynamic_cast<TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation));
     const std::shared_ptr<const std::atomic<bool>> yielded = connection ? connection->YieldMark() : nullptr;
+    const std::shared_ptr<const std::string> byteFault = connection ? connection->ByteFault() : nullptr;
     const std::string peer = connection ? connection->Peer() : std::string();
     const auto overall = ScpClock::now() + std::chrono::seconds(std::max(1, Config.StorageScpAssociationSeconds));
     if (!Negotiate(assoc))
@@ -1610,16 +1663,19 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
             break;
         }
         // The data set may take as long as the association may last.
+        std::string sentUid;
         if (connection) {
             connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
             connection->SetDeadline(overall);
+            if (!connection->TakeCommandInstanceUid(sentUid))
+                sentUid.clear();
         }
         switch (message.CommandField) {
         case DIMSE_C_ECHO_RQ:
             cond = DIMSE_sendEchoResponse(assoc, presId, &message.msg.CEchoRQ, STATUS_Success, nullptr);
             break;
         case DIMSE_C_STORE_RQ:
-            cond = HandleStore(assoc, presId, message.msg.CStoreRQ);
+            cond = HandleStore(assoc, presId, sentUid, message.msg.CStoreRQ);
             break;
         default:
             ReportError("An association was aborted.",
@@ -1634,7 +1690,9 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     } else if (cond == DUL_PEERABORTEDASSOCIATION) {
         // nothing more to say
     } else {
-        if (!Stop.load() && cond.bad() && cond != DIMSE_BADCOMMANDTYPE)
+        if (!Stop.load() && byteFault && !byteFault->empty())
+            ReportError("An association was aborted.", "with " + calling + " at " + peer + ": " + *byteFault);
+        else if (!Stop.load() && cond.bad() && cond != DIMSE_BADCOMMANDTYPE)
             ReportError("An association was aborted.", "with " + calling + ": " + cond.text());
         ASC_abortAssociation(assoc);
     }

@@ -1147,6 +1147,74 @@ TEST_F(OurStorageScp, AUidWithABlankOrALineBreakIsRefusedAsNotValid)
     EXPECT_EQ(names, std::vector<std::string>{base + ".6.dcm"});
 }
 
+// Writes the parts, commands and data sets in turn, each the last fragment
+// of its command or data set, as one P-DATA-TF PDU to the association's
+// connection, byte for byte.
+bool WriteOnePdu(TOwnAssociation& own, const std::vector<std::string>& parts)
+{
+    const auto be32 = [](std::size_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string items;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        items += be32(parts[i].size() + 2) + static_cast<char>(own.id) + static_cast<char>(i % 2 == 0 ? 3 : 2) +
+                 parts[i];
+    std::string pdu = std::string{'\x04', '\0'} + be32(items.size()) + items;
+    DcmTransportConnection* connection = DUL_getTransportConnection(own.assoc->DULassociation);
+    return connection && connection->write(pdu.data(), pdu.size()) == static_cast<ssize_t>(pdu.size());
+}
+
+// One P-DATA-TF PDU that held two messages (a fragment after the end of the
+// first) ended the program: the library wrote its response to the first
+// into the buffer that still held the second and read on from it (a
+// segmentation fault on the worker). Such a PDU ends its association with
+// the cause reported, before the library reads it; the SCP serves on.
+TEST_F(OurStorageScp, APduHoldingTwoMessagesEndsItsAssociationAndTheScpServesOn)
+{
+    StartScp();
+    const std::string first = "1.2.826.0.1.3680043.2.1125.41.53.1";
+    const std::string second = "1.2.826.0.1.3680043.2.1125.41.53.2";
+    {
+        TOwnAssociation own;
+        ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+        const std::vector<std::string> parts = {RawStoreCommand(kVlPhotographic, first, own.assoc->nextMsgID++),
+                                                RawDataSet(kVlPhotographic, first),
+                                                RawStoreCommand(kVlPhotographic, second, own.assoc->nextMsgID++),
+                                                RawDataSet(kVlPhotographic, second)};
+        ASSERT_TRUE(WriteOnePdu(own, parts));
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        const OFCondition answered =
+            DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+        EXPECT_EQ(answered, DUL_PEERABORTEDASSOCIATION) << answered.text();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), "a P-DATA-TF PDU held a fragment"); }, 120))
+        << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER at 127.0.0.1: a P-DATA-TF PDU held "
+                                      "a fragment after the end of a message, which the DICOM library cannot read"))
+        << ::testing::PrintToString(Errors());
+    EXPECT_FALSE(fs::exists(Stored(first)));
+    EXPECT_FALSE(fs::exists(Stored(second)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    // A command and its data set in one PDU are one message: stored.
+    {
+        TOwnAssociation own;
+        ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+        const std::string third = "1.2.826.0.1.3680043.2.1125.41.53.3";
+        ASSERT_TRUE(WriteOnePdu(own, {RawStoreCommand(kVlPhotographic, third, own.assoc->nextMsgID++),
+                                      RawDataSet(kVlPhotographic, third)}));
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        const OFCondition answered =
+            DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+        ASSERT_TRUE(answered.good()) << answered.text();
+        EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_Success);
+        own.Release();
+        EXPECT_TRUE(fs::exists(Stored(third)));
+    }
+}
+
 // A sender's connection that, before each write, lets the test hold it: the
 // hold is given the bytes the connection has sent so far.
 class HeldConnection : public DcmTCPConnection {
