@@ -211,7 +211,8 @@ TEST(DicomDamagedFiles, MoreItemsThanTheLimitAreRefusedUnread)
 // A data set of 100,000 empty elements in descending tag order (800 KB)
 // cost the library's reader 90 s, each element inserted by a walk back over
 // all before it. Every read refuses it unread, naming the cause (65 out of
-// order, one past the limit, too); a file with five out of order reads whole.
+// order, one past the limit, too), deflated or not; a file with five out of
+// order reads whole.
 TEST(DicomDamagedFiles, ElementsFarOutOfTagOrderAreRefusedUnread)
 {
     TempFolder folder;
@@ -220,11 +221,13 @@ TEST(DicomDamagedFiles, ElementsFarOutOfTagOrderAreRefusedUnread)
         std::size_t elements;
         bool refused;
     };
+    for (const bool deflated : {false, true})
     for (const Case c : {Case{100000, true}, Case{66, true}, Case{6, false}}) {
-        SCOPED_TRACE(c.elements);
+        SCOPED_TRACE(std::to_string(c.elements) + (deflated ? " deflated" : ""));
         const std::string path = folder.File("disordered.dcm");
-        WriteCraftedFile(path,
-                         CraftedPart10File("1.2.826.0.1.3680043.2.1125.77.3", CraftedDescendingElements(c.elements)));
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.77.3";
+        WriteCraftedFile(path, deflated ? CraftedDeflatedPart10File(uid, CraftedDescendingElements(c.elements))
+                                        : CraftedPart10File(uid, CraftedDescendingElements(c.elements)));
         for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
             DcmFileFormat file;
             const OFCondition read = LoadCheckedDicomFile(file, path, mode);

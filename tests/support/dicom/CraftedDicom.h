@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -152,6 +153,23 @@ inline std::string CraftedPart10File(const std::string& uid, const std::string& 
            CraftedElement(0x0002, 0x0000, "UL", CraftedLe32(static_cast<std::uint32_t>(meta.size()))) + meta +
            CraftedElement(0x0008, 0x0016, "UI", CraftedUid(sopClass)) + CraftedElement(0x0008, 0x0018, "UI", CraftedUid(uid)) +
            CraftedElement(0x0010, 0x0010, "PN", "Doe^Jane") + body;
+}
+
+// CraftedPart10File in deflated explicit VR little endian: its data set
+// deflated in uncompressed blocks.
+inline std::string CraftedDeflatedPart10File(const std::string& uid, const std::string& body)
+{
+    const std::string plain = CraftedPart10File(uid, body, "1.2.840.10008.5.1.4.1.1.7", "1.2.840.10008.1.2.1.99");
+    const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(plain[at])); };
+    const std::size_t dataSet = 144 + (byte(140) | byte(141) << 8 | byte(142) << 16 | byte(143) << 24);
+    std::string deflated;
+    for (std::size_t at = dataSet; at < plain.size(); at += 0xFFFF) {
+        const std::size_t size = std::min<std::size_t>(0xFFFF, plain.size() - at);
+        const bool last = at + size == plain.size();
+        deflated += std::string(1, last ? '\x01' : '\x00') + CraftedLe16(static_cast<unsigned>(size)) +
+                    CraftedLe16(~static_cast<unsigned>(size) & 0xFFFF) + plain.substr(at, size);
+    }
+    return plain.substr(0, dataSet) + deflated;
 }
 
 // A sequence (0008,1140) of COUNT empty items of defined length.
