@@ -519,8 +519,8 @@ TEST_F(FolderScanDicom, AFileNestedTooDeepIsSkippedAndTheScanGoesOn)
 
 // A file of 100,000 empty elements in descending tag order held the scan's
 // header read for 105 s (the start gave up with "Scanning files..." on
-// screen): it is skipped as no image at once, and the image beside it is
-// listed and read. An image with a few elements out of order is listed.
+// screen): it is skipped at once, its cause named, and the image beside it
+// is listed and read. An image with a few elements out of order is listed.
 TEST_F(FolderScanDicom, AFileOfElementsInDescendingOrderIsSkippedAndTheScanGoesOn)
 {
     TempDir dir;
@@ -545,6 +545,12 @@ TEST_F(FolderScanDicom, AFileOfElementsInDescendingOrderIsSkippedAndTheScanGoesO
     TRQLiteDBFileVector files;
     ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 3u, files));
     EXPECT_EQ(ImageNames(files), (std::vector<std::string>{"a.dcm", "b.dcm"}));
+    // The file is named with its cause among those the scan could not read.
+    const auto descending = std::find_if(files.begin(), files.end(),
+                                         [](const TRQLiteDBFile& file) { return file.Name == "descending.dcm"; });
+    ASSERT_NE(descending, files.end());
+    EXPECT_EQ(descending->Problem, "File " + dir.Path() + "/descending.dcm is refused unread: the data set holds "
+                                   "more than 64 elements out of tag order");
 }
 
 // An element of pixel data that is there but holds nothing is no picture.
