@@ -1288,8 +1288,13 @@ bool TRQZORVCapture::ValidateIniFile()
     const std::string folder = WithTrailingSlash(Files.LibraryFolder);
     const std::string path = folder + "Zorv.ini";
     CZorvIniFile ini;
-    if (folder.empty() || !fs::is_regular_file(path) || !ini.Load(path)) {
-        ShowMessage("ZORV's ini file does not exist.", 2, op);
+    bool tooLarge = false;
+    if (folder.empty() || !fs::is_regular_file(path) || !ini.Load(path, &tooLarge)) {
+        // A file too large to be the library's is left as it is.
+        static_assert(kMaxZorvIniFileBytes == std::uint64_t{1} << 20, "the message names the limit");
+        ShowMessage(tooLarge ? "ZORV's ini file is larger than 1 MB and was not read."
+                             : "ZORV's ini file does not exist.",
+                    2, op);
         return false;
     }
     // The temporary capture folder: the INI file's, a relative one taken

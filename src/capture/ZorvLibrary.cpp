@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 const char* ZorvMessageName(std::uint32_t message)
 {
@@ -95,15 +96,35 @@ bool SameName(const std::string& a, const std::string& b)
 
 }  // namespace
 
-bool CZorvIniFile::Load(const std::string& path)
+bool CZorvIniFile::Load(const std::string& path, bool* tooLarge)
 {
+    if (tooLarge) {
+        *tooLarge = false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
+    // Read up to one byte past the limit: a file of the system reports no
+    // size, and a file may grow while it is read.
+    std::string text;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxZorvIniFileBytes) {
+            if (tooLarge) {
+                *tooLarge = true;
+            }
+            return false;
+        }
+    }
+    if (in.bad()) {
+        return false;
+    }
     Sections.clear();
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         line = Trimmed(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') {
             continue;
@@ -118,7 +139,7 @@ bool CZorvIniFile::Load(const std::string& path)
         }
         Sections.back().Keys.emplace_back(Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)));
     }
-    return !in.bad();
+    return true;
 }
 
 bool CZorvIniFile::Save(const std::string& path) const

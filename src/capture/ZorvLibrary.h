@@ -106,10 +106,15 @@ const char* ZorvDeviceName(std::int32_t deviceType);
 
 // The library's INI file "Zorv.ini" in the library's folder: sections of
 // key=value lines, kept in their order. Keys compare case-insensitively.
+// A settings file of the library larger than this is not read (it holds a
+// few hundred bytes: two sections of some twenty keys).
+constexpr std::uint64_t kMaxZorvIniFileBytes = std::uint64_t{1} << 20;
+
 class CZorvIniFile {
 public:
-    // False when the file cannot be read.
-    bool Load(const std::string& path);
+    // False when the file cannot be read or is larger than
+    // kMaxZorvIniFileBytes (tooLarge, when given, tells which).
+    bool Load(const std::string& path, bool* tooLarge = nullptr);
     // False when the file cannot be written whole.
     bool Save(const std::string& path) const;
     bool HasKey(const std::string& section, const std::string& key) const;

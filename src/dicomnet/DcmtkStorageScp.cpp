@@ -18,10 +18,13 @@
 #include <cstring>
 #include <filesystem>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -55,6 +58,24 @@
 namespace {
 
 using ScpClock = std::chrono::steady_clock;
+
+// A UID from a peer as it may stand in a report: bytes other than printable
+// ASCII (a line end among them) as \xHH.
+std::string PrintableUid(const std::string& uid)
+{
+    std::string text;
+    for (const char c : uid) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
 
 // ---- Connections with deadlines ----
 
@@ -196,6 +217,183 @@ std::string ScpAssociateRequestFault(const std::string& pdu)
     return {};
 }
 
+// The Affected SOP Instance UID (0000,1000) of every command a peer sends,
+// taken from the bytes of its connection as they come: the DICOM library
+// takes blanks and line ends out of a UID it reads (so "1.2.3 4" would name
+// the file of "1.2.34"), and only the bytes tell the UID that was sent. The
+// PDUs are followed by their lengths, the fragments of a P-DATA-TF PDU by
+// theirs; a command's fragments are gathered up to kMaxCommandBytes (a
+// command of a storage request is some hundred bytes), the data set's are
+// passed over. Where the bytes make no sense the library refuses them itself.
+// The UIDs of whole commands wait in the order of their commands, to be
+// taken as the library hands each command over.
+//
+// A PDU that holds a fragment after the end of a message (its data set's
+// last fragment, or its command's when the command announces no data set)
+// is marked: the library keeps the rest of the PDU in the buffer it then
+// writes its response into, and reads on from the overwritten bytes (the
+// worker ended on a segmentation fault).
+class TScpCommandTap {
+public:
+    void Feed(const unsigned char* bytes, std::size_t count)
+    {
+        while (count > 0) {
+            if (PduLeft == 0) {
+                // The PDU header: type, reserved, 32-bit length.
+                const std::size_t take = std::min<std::size_t>(count, 6 - PduHeadFill);
+                std::memcpy(PduHead + PduHeadFill, bytes, take);
+                PduHeadFill += take;
+                bytes += take;
+                count -= take;
+                if (PduHeadFill == 6) {
+                    PduHeadFill = 0;
+                    PduLeft = BigEndian32(PduHead + 2);
+                    InData = PduHead[0] == 0x04;
+                    PdvHeadFill = 0;
+                    PdvLeft = 0;
+                    MessageEnded = false;
+                }
+                continue;
+            }
+            std::size_t here = static_cast<std::size_t>(std::min<std::uint64_t>(count, PduLeft));
+            if (!InData) {
+                bytes += here;
+                count -= here;
+                PduLeft -= here;
+                continue;
+            }
+            if (PdvLeft == 0) {
+                // The fragment's header: 32-bit length, context, control byte.
+                if (MessageEnded)
+                    PastMessageEnd = true;
+                const std::size_t take = std::min<std::size_t>(here, 6 - PdvHeadFill);
+                std::memcpy(PdvHead + PdvHeadFill, bytes, take);
+                PdvHeadFill += take;
+                bytes += take;
+                count -= take;
+                PduLeft -= take;
+                if (PdvHeadFill == 6) {
+                    PdvHeadFill = 0;
+                    const std::uint32_t length = BigEndian32(PdvHead);
+                    if (length < 2) {
+                        InData = false;  // the rest of the PDU is passed over
+                        continue;
+                    }
+                    PdvLeft = length - 2;
+                    PdvCommand = (PdvHead[5] & 0x01) != 0;
+                    PdvLast = (PdvHead[5] & 0x02) != 0;
+                    if (PdvLeft == 0)
+                        EndFragment();
+                }
+                continue;
+            }
+            here = static_cast<std::size_t>(std::min<std::uint64_t>(here, PdvLeft));
+            if (PdvCommand) {
+                if (Command.size() + here <= kMaxCommandBytes)
+                    Command.append(reinterpret_cast<const char*>(bytes), here);
+                else
+                    CommandTooLong = true;
+            }
+            bytes += here;
+            count -= here;
+            PduLeft -= here;
+            PdvLeft -= here;
+            if (PdvLeft == 0)
+                EndFragment();
+        }
+    }
+
+    // Whether a PDU held a fragment after the end of a message in it.
+    bool HeldFragmentPastMessageEnd() const { return PastMessageEnd; }
+
+    // Takes the next whole command's (0000,1000) as it was sent, its padding
+    // (trailing NULs and blanks) taken off: false when there is no command
+    // waiting, or it had none or was too long to keep.
+    bool TakeInstanceUid(std::string& uid)
+    {
+        uid.clear();
+        if (Waiting.empty())
+            return false;
+        const bool known = Waiting.front().first;
+        uid = std::move(Waiting.front().second);
+        Waiting.pop_front();
+        return known;
+    }
+
+private:
+    static constexpr std::size_t kMaxCommandBytes = 64 * 1024;
+    // Whole commands the library has not handed over yet; past this many
+    // (which the library never leaves) they are no longer told.
+    static constexpr std::size_t kMaxWaiting = 256;
+
+    static std::uint32_t BigEndian32(const unsigned char* p)
+    {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    }
+
+    void EndFragment()
+    {
+        if (!PdvLast)
+            return;
+        if (!PdvCommand) {
+            MessageEnded = true;
+            return;
+        }
+        std::string uid;
+        bool withoutDataSet = false;
+        const bool known = !CommandTooLong && ReadCommand(uid, withoutDataSet);
+        MessageEnded = withoutDataSet;
+        if (Waiting.size() < kMaxWaiting)
+            Waiting.emplace_back(known, std::move(uid));
+        else
+            Waiting.clear();
+        Command.clear();
+        CommandTooLong = false;
+    }
+
+    // The command's (0000,1000), and whether its Command Data Set Type
+    // (0000,0800) announces no data set (0101H); a command set is implicit
+    // VR little endian. False when it holds no (0000,1000).
+    bool ReadCommand(std::string& uid, bool& withoutDataSet) const
+    {
+        bool found = false;
+        const auto u16 = [&](std::size_t at) {
+            return static_cast<unsigned>(static_cast<unsigned char>(Command[at])) |
+                   static_cast<unsigned>(static_cast<unsigned char>(Command[at + 1])) << 8;
+        };
+        for (std::size_t at = 0; Command.size() - at >= 8;) {
+            const std::uint32_t length = static_cast<std::uint32_t>(u16(at + 4) | u16(at + 6) << 16);
+            if (length > Command.size() - at - 8)
+                return found;
+            if (u16(at) == 0x0000 && u16(at + 2) == 0x1000) {
+                uid = Command.substr(at + 8, length);
+                while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+                    uid.pop_back();
+                found = true;
+            } else if (u16(at) == 0x0000 && u16(at + 2) == 0x0800 && length == 2) {
+                withoutDataSet = u16(at + 8) == 0x0101;
+            }
+            at += 8 + length;
+        }
+        return found;
+    }
+
+    unsigned char PduHead[6] = {};
+    std::size_t PduHeadFill = 0;
+    std::uint64_t PduLeft = 0;
+    bool InData = false;
+    unsigned char PdvHead[6] = {};
+    std::size_t PdvHeadFill = 0;
+    std::uint64_t PdvLeft = 0;
+    bool PdvCommand = false;
+    bool PdvLast = false;
+    std::string Command;
+    bool CommandTooLong = false;
+    bool MessageEnded = false;    // a message ended in the PDU being read
+    bool PastMessageEnd = false;  // a fragment followed the end of a message in its PDU
+    std::deque<std::pair<bool, std::string>> Waiting;
+};
+
 // A TCP connection whose reads end at a deadline the association's worker
 // moves along (request, command, whole association). A read that would pass
 // it fails, so a peer that trickles bytes cannot hold the worker longer than
@@ -258,6 +456,16 @@ public:
         if (got > 0) {
             LastRead = ScpClock::now().time_since_epoch().count();
             NoteRequestBytes(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
+            Commands.Feed(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
+            if (Commands.HeldFragmentPastMessageEnd()) {
+                // The library is never handed that PDU: the association ends.
+                if (FaultNote->empty())
+                    *FaultNote = "a P-DATA-TF PDU held a fragment after the end of a message, which the DICOM "
+                                 "library cannot read";
+                AbortAsProvider(0);  // reason not specified
+                errno = ECONNRESET;
+                return -1;
+            }
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             PeerEnded = true;
         }
@@ -281,6 +489,15 @@ public:
     // Why the connection's reads ended before that.
     bool ReadsTimedOut() const { return TimedOut.load(); }
     bool EndedByPeer() const { return PeerEnded.load(); }
+
+    // What ended the association in the bytes it sent ("" when nothing did),
+    // kept by whoever holds it past the connection.
+    std::shared_ptr<const std::string> ByteFault() const { return FaultNote; }
+
+    // The SOP Instance UID of the next command the library hands over, as
+    // the peer sent it (TScpCommandTap); false when it is not known. Taken
+    // once for every command the library has read.
+    bool TakeCommandInstanceUid(std::string& uid) { return Commands.TakeInstanceUid(uid); }
 
     // Objects stored over the connection's association.
     void CountStored() { ++StoredCount; }
@@ -373,6 +590,8 @@ private:
     std::uint64_t RequestLength = 0;
     bool RequestChecked = false;
     std::string Fault;
+    TScpCommandTap Commands;
+    std::shared_ptr<std::string> FaultNote = std::make_shared<std::string>();
     bool Counted = false;
     bool Refused = false;
     bool FirstRefused = false;
@@ -624,7 +843,9 @@ struct TDcmtkStorageScp::TImpl {
     void Supervise();
     void HandleAssociation(T_ASC_Association* assoc);
     bool Negotiate(T_ASC_Association* assoc);
-    OFCondition HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
+    // SENTUID: the request's SOP Instance UID as the peer sent it ("" when
+    // not known).
+    OFCondition HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId, const std::string& sentUid,
                             T_DIMSE_C_StoreRQ& request);
 };
 
@@ -1006,6 +1227,30 @@ TScpCommit ScpCommitWithoutReplacing(const std::filesystem::path& from, const st
     return TScpCommit::Stored;
 }
 
+namespace {
+
+// The bytes of a UID element of the item, without its padding (trailing
+// NULs and blanks), as they were read: false when the item has none. Read
+// before anything asks for the element's text, they are the file's (the
+// library's text of a UID is cleaned of blanks); a value longer than any UID
+// is read only as far as it shows that.
+bool ScpHeldUidValue(DcmItem& item, const DcmTagKey& tag, std::string& value)
+{
+    value.clear();
+    DcmElement* element = nullptr;
+    if (item.findAndGetElement(tag, element, OFFalse).bad() || !element)
+        return false;
+    const Uint32 length = std::min<Uint32>(element->getLengthField(), 256);
+    value.assign(length, '\0');
+    if (length > 0 && element->getPartialValue(value.data(), 0, length).bad())
+        return false;
+    while (!value.empty() && (value.back() == '\0' || value.back() == ' '))
+        value.pop_back();
+    return true;
+}
+
+}  // namespace
+
 TScpReadBack ScpReadBackReceived(const std::string& path, const std::string& uid, const std::string& sopClass)
 {
     // Large values stay on disk while it is checked.
@@ -1021,6 +1266,15 @@ TScpReadBack ScpReadBackReceived(const std::string& path, const std::string& uid
         result.Status = STATUS_STORE_Error_CannotUnderstand;
         result.Comment = IsDicomStructureRefusal(read) ? read.text() : "data set cannot be read";
         result.Detail = uid + ": the data set cannot be read (" + read.text() + ")";
+        return result;
+    }
+    // The data set's UID as its bytes hold it, before the library's reading
+    // of it takes its blanks and line ends out.
+    std::string held;
+    if (ScpHeldUidValue(*check.getDataset(), DCM_SOPInstanceUID, held) && !IsValidSopInstanceUid(held)) {
+        result.Status = STATUS_STORE_Error_CannotUnderstand;
+        result.Comment = "SOP Instance UID not valid";
+        result.Detail = uid + ": the data set's SOP Instance UID is not valid: " + PrintableUid(held);
         return result;
     }
     if (check.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() ||
@@ -1191,6 +1445,7 @@ bool TDcmtkStorageScp::TImpl::Negotiate(T_ASC_Association* assoc)
 }
 
 OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
+                                                 const std::string& sentUid,
                                                  T_DIMSE_C_StoreRQ& request)
 {
     namespace fs = std::filesystem;
@@ -1213,12 +1468,15 @@ OFCondition TDcmtkStorageScp::TImpl::HandleStore(T_ASC_Association* assoc, T_ASC
         return DIMSE_sendStoreResponse(assoc, presId, &request, &response, statusDetail);
     };
 
-    if (!IsValidSopInstanceUid(uid)) {
+    // The UID as the peer sent it (the library's copy has lost its blanks
+    // and line ends), or the library's where it is not known.
+    const std::string& sent = sentUid.empty() ? uid : sentUid;
+    if (!IsValidSopInstanceUid(uid) || !IsValidSopInstanceUid(sent)) {
         DIC_UL bytes = 0, pdvs = 0;
         const OFCondition cond = DIMSE_ignoreDataSet(assoc, DIMSE_NONBLOCKING, TimeoutSeconds(), &bytes, &pdvs);
         if (cond.bad())
             return cond;
-        ReportError("A received object was refused.", "SOP Instance UID not valid: " + uid);
+        ReportError("A received object was refused.", "SOP Instance UID not valid: " + PrintableUid(sent));
         return respond(STATUS_STORE_Error_CannotUnderstand, "SOP Instance UID not valid");
     }
 
@@ -1359,6 +1617,7 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     auto* connection =
         dynamic_cast<TScpDeadlineConnection*>(DUL_getTransportConnection(assoc->DULassociation));
     const std::shared_ptr<const std::atomic<bool>> yielded = connection ? connection->YieldMark() : nullptr;
+    const std::shared_ptr<const std::string> byteFault = connection ? connection->ByteFault() : nullptr;
     const std::string peer = connection ? connection->Peer() : std::string();
     const auto overall = ScpClock::now() + std::chrono::seconds(std::max(1, Config.StorageScpAssociationSeconds));
     if (!Negotiate(assoc))
@@ -1404,16 +1663,19 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
             break;
         }
         // The data set may take as long as the association may last.
+        std::string sentUid;
         if (connection) {
             connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
             connection->SetDeadline(overall);
+            if (!connection->TakeCommandInstanceUid(sentUid))
+                sentUid.clear();
         }
         switch (message.CommandField) {
         case DIMSE_C_ECHO_RQ:
             cond = DIMSE_sendEchoResponse(assoc, presId, &message.msg.CEchoRQ, STATUS_Success, nullptr);
             break;
         case DIMSE_C_STORE_RQ:
-            cond = HandleStore(assoc, presId, message.msg.CStoreRQ);
+            cond = HandleStore(assoc, presId, sentUid, message.msg.CStoreRQ);
             break;
         default:
             ReportError("An association was aborted.",
@@ -1428,7 +1690,9 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
     } else if (cond == DUL_PEERABORTEDASSOCIATION) {
         // nothing more to say
     } else {
-        if (!Stop.load() && cond.bad() && cond != DIMSE_BADCOMMANDTYPE)
+        if (!Stop.load() && byteFault && !byteFault->empty())
+            ReportError("An association was aborted.", "with " + calling + " at " + peer + ": " + *byteFault);
+        else if (!Stop.load() && cond.bad() && cond != DIMSE_BADCOMMANDTYPE)
             ReportError("An association was aborted.", "with " + calling + ": " + cond.text());
         ASC_abortAssociation(assoc);
     }

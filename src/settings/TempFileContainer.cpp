@@ -11,11 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -119,22 +123,54 @@ bool TRQTempFileContainer::Initialize(const std::string& path, const std::string
 bool TRQTempFileContainer::ReadIndexFile()
 {
     std::string where = "\r\nPath: " + Path + "\r\nIndex file: " + IndexFile;
+    const std::string tooLarge =
+        "\r\nError: The index file is larger than " + std::to_string(kMaxTempIndexFileBytes >> 20) + " MB.";
     std::ifstream in(Path + IndexFile, std::ios::binary);
     if (!in) {
         Report("ReadIndexFile", "Index file for temporary images could not be read.", where.substr(2));
         return false;
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A file over the limit is not read; one that grows past it while it is
+    // read is refused at the byte past it.
+    struct stat info {};
+    const std::uint64_t size = stat((Path + IndexFile).c_str(), &info) == 0 && info.st_size > 0
+                                   ? static_cast<std::uint64_t>(info.st_size)
+                                   : 0;
+    if (size > kMaxTempIndexFileBytes) {
+        Report("ReadIndexFile", "Index file for temporary images could not be read.", where.substr(2) + tooLarge);
+        return false;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(size) + 1);
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        content.append(block, static_cast<std::size_t>(in.gcount()));
+        if (content.size() > kMaxTempIndexFileBytes) {
+            Report("ReadIndexFile", "Index file for temporary images could not be read.", where.substr(2) + tooLarge);
+            return false;
+        }
+    }
     Files.clear();
-    for (const std::string& line : SplitTextLines(content)) {
+    // The IDs and the names (in small letters: IndexOfFileName compares them
+    // without letter case) of the entries kept so far, so that each line is
+    // checked against them at once.
+    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string> names;
+    // The lines are taken one at a time (CR LF, CR or LF ends one): a list of
+    // them all would cost 32 bytes for each blank line of the file.
+    std::string line;
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t end = std::min(content.find_first_of("\r\n", at), content.size());
+        line.assign(content, at, end - at);
+        at = end + (end + 1 < content.size() && content[end] == '\r' && content[end + 1] == '\n' ? 2 : 1);
         if (line.empty()) {
             continue;
         }
         std::vector<std::string> fields;
         SplitString(line, "\t", &fields);
         // A name must stay inside the container folder, and IDs and names are unique.
-        if (fields.size() < 2 || fields[0].empty() || !IsSafeFileName(fields[1]) || IndexOfID(fields[0]) >= 0 ||
-            IndexOfFileName(fields[1]) >= 0) {
+        if (fields.size() < 2 || fields[0].empty() || !IsSafeFileName(fields[1]) || ids.count(fields[0]) != 0 ||
+            names.count(LowerText(fields[1])) != 0) {
             Report("ReadIndexFile", "Invalid line in temporary image index file.",
                    "Line: \"" + line + "\"" + where);
             continue;
@@ -144,11 +180,13 @@ bool TRQTempFileContainer::ReadIndexFile()
                    "File: " + fields[1] + where);
             continue;
         }
+        ids.insert(fields[0]);
+        names.insert(LowerText(fields[1]));
         TRQTempFileInfo info;
         info.ID = fields[0];
         info.FileName = fields[1];
         info.CustomData.assign(fields.begin() + 2, fields.end());
-        Files.push_back(info);
+        Files.push_back(std::move(info));
     }
     return true;
 }

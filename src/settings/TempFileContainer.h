@@ -7,8 +7,14 @@
 #include "settings/DateTimeConv.h"
 #include "settings/RQError.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// An index file larger than this is not read (a line takes some hundred
+// bytes: this holds over a hundred thousand temporary images, where a
+// capture session leaves tens).
+constexpr std::uint64_t kMaxTempIndexFileBytes = std::uint64_t{16} << 20;
 
 struct TRQTempFileInfo {
     std::string ID;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,41 @@ TEST_F(CZorvFilesFixture, DevicesMissingFromTheIniFileAreAddedAsNone)
     EXPECT_TRUE(source->ValidateIniFile());
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(ZorvFilesRead(Ini), fixed);
+}
+
+// The settings file was read whole whatever its size, and then written
+// back. One of 1 MB is read; one byte more is refused with its cause, the
+// source is not initialized and the file is left as it is.
+TEST_F(CZorvFilesFixture, AnIniFileOverTheLimitIsRefusedWithItsCauseAndLeftAsItIs)
+{
+    const std::string head = "[General]\r\nTempImagePath=/var/tmp/zorv\r\n[Devices]\r\n1=USB\r\n";
+    for (const std::uint64_t size : {kMaxZorvIniFileBytes, kMaxZorvIniFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        source.reset();
+        Sink.Clear();
+        // Padded with comment lines of 63 characters and their line ends.
+        std::string text = head;
+        while (text.size() + 65 <= size) {
+            text += ";" + std::string(62, '-') + "\r\n";
+        }
+        text += std::string(static_cast<std::size_t>(size) - text.size(), ';');
+        ZorvFilesWrite(Ini, text);
+        bool tooLarge = true;
+        CZorvIniFile ini;
+        EXPECT_EQ(ini.Load(Ini.string(), &tooLarge), size <= kMaxZorvIniFileBytes);
+        EXPECT_EQ(tooLarge, size > kMaxZorvIniFileBytes);
+        Make(Files());
+        if (size <= kMaxZorvIniFileBytes) {
+            EXPECT_EQ(ini.Value("Devices", "1"), "USB");
+            EXPECT_TRUE(source->IsInitialized());
+            EXPECT_EQ(source->GetCaptureTempFolder(), "/var/tmp/zorv/");
+        } else {
+            EXPECT_FALSE(source->IsInitialized());
+            EXPECT_EQ(ShownWhileMade(),
+                      (std::vector<std::string>{"ZORV's ini file is larger than 1 MB and was not read."}));
+            EXPECT_EQ(ZorvFilesRead(Ini), text);
+        }
+    }
 }
 
 TEST_F(CZorvFilesFixture, AnIniFileThatCannotBeWrittenIsReported)

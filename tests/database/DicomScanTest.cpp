@@ -517,6 +517,42 @@ TEST_F(FolderScanDicom, AFileNestedTooDeepIsSkippedAndTheScanGoesOn)
     ASSERT_EQ(database->GetRoot()->GetPatientCount(), 1);
 }
 
+// A file of 100,000 empty elements in descending tag order held the scan's
+// header read for 105 s (the start gave up with "Scanning files..." on
+// screen): it is skipped at once, its cause named, and the image beside it
+// is listed and read. An image with a few elements out of order is listed.
+TEST_F(FolderScanDicom, AFileOfElementsInDescendingOrderIsSkippedAndTheScanGoesOn)
+{
+    TempDir dir;
+    WriteDicomFile(dir.Path() + "/a.dcm", Spec(1));
+    dicomtest::WriteCraftedFile(dir.Path() + "/descending.dcm",
+                                dicomtest::CraftedPart10File("1.2.826.0.1.3680043.2.1143.6.1",
+                                                             dicomtest::CraftedDescendingElements(100000),
+                                                             UID_DigitalIntraOralXRayImageStorageForPresentation));
+    // The second image, written with its elements in order, then given
+    // five more after its pixel data's place in descending order.
+    const std::string second = dir.Path() + "/b.dcm";
+    WriteDicomFile(second, Spec(2));
+    {
+        std::ifstream in(second, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t pixels = bytes.rfind(std::string("\xE0\x7F\x10\x00", 4));
+        ASSERT_NE(pixels, std::string::npos);
+        bytes.insert(pixels, dicomtest::CraftedDescendingElements(6));
+        dicomtest::WriteCraftedFile(second, bytes);
+    }
+    TRQLiteDBInitThread thread;
+    TRQLiteDBFileVector files;
+    ASSERT_NO_FATAL_FAILURE(ListAndReadScannedFiles(thread, dir.Path(), 3u, files));
+    EXPECT_EQ(ImageNames(files), (std::vector<std::string>{"a.dcm", "b.dcm"}));
+    // The file is named with its cause among those the scan could not read.
+    const auto descending = std::find_if(files.begin(), files.end(),
+                                         [](const TRQLiteDBFile& file) { return file.Name == "descending.dcm"; });
+    ASSERT_NE(descending, files.end());
+    EXPECT_EQ(descending->Problem, "File " + dir.Path() + "/descending.dcm is refused unread: the data set holds "
+                                   "more than 64 elements out of tag order");
+}
+
 // An element of pixel data that is there but holds nothing is no picture.
 TEST_F(FolderScanDicom, EmptyPixelDataElementIsNoImage)
 {

@@ -235,6 +235,84 @@ TEST(DcmLengthCheck, NestingAndItemsHaveOneLimit)
     EXPECT_FALSE(IsDicomStructureRefusal(DicomStructureCondition(TDicomStructure::LengthPastEnd)));
 }
 
+// The library inserts every element it reads by seeking its place from the
+// end of its item's list: elements in descending order (100,000 empty ones
+// cost minutes) made its reading quadratic. An item (the data set itself
+// counts as one) may hold 64 elements below the greatest tag before them;
+// one more is refused, in explicit and implicit VR, at the top level, in an
+// item, and in a private value read as items. Two ascending runs, the second
+// below the first, are as costly as descending order and count the same; a
+// repeated tag, 64 elements out of order in each of many items, and an
+// element of a high tag first with a handful after it all still read.
+TEST(DcmLengthCheck, ElementsOutOfTagOrderAreBoundedPerItem)
+{
+    // Empty elements of the tags in the order given.
+    const auto elements = [](const std::vector<std::uint32_t>& tags, bool explicitVr) {
+        tBytes all;
+        for (const std::uint32_t tag : tags) {
+            const tBytes one = Header(tag >> 16, tag & 0xFFFF, "LO", 0, explicitVr);
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        return all;
+    };
+    const auto descending = [](std::size_t count) {
+        std::vector<std::uint32_t> tags;
+        for (std::size_t i = 0; i < count; ++i)
+            tags.push_back(0x40000000u + 0xFFFFu - static_cast<std::uint32_t>(i));
+        return tags;
+    };
+    const auto inItems = [&](std::size_t items, const std::vector<std::uint32_t>& tags, bool explicitVr) {
+        const tBytes one = elements(tags, explicitVr);
+        tBytes all;
+        for (std::size_t i = 0; i < items; ++i) {
+            const tBytes head = ItemHeader(static_cast<std::uint32_t>(one.size()));
+            all.insert(all.end(), head.begin(), head.end());
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        return Join({Header(0x0040, 0xA730, "SQ", static_cast<std::uint32_t>(all.size()), explicitVr), all});
+    };
+    std::vector<std::uint32_t> twoRuns;
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        twoRuns.push_back(0x30000000u + i);
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        twoRuns.push_back(0x20000000u + i);
+    std::vector<std::uint32_t> repeated(1000, 0x00100010u);
+    std::vector<std::uint32_t> highFirst = {0x7FDF0010u, 0x00080016u, 0x00080018u, 0x00100010u, 0x00100020u};
+    struct OrderCase {
+        const char* name;
+        tBytes bytes;
+        bool explicitVr;
+        TDicomStructure expected;
+    };
+    const OrderCase cases[] = {
+        {"100,000 descending", elements(descending(100000), true), true, TDicomStructure::OutOfOrder},
+        {"100,000 descending, implicit VR", elements(descending(100000), false), false, TDicomStructure::OutOfOrder},
+        {"65 descending: 64 out of order", elements(descending(65), true), true, TDicomStructure::Fits},
+        {"66 descending: 65 out of order", elements(descending(66), true), true, TDicomStructure::OutOfOrder},
+        {"two ascending runs", elements(twoRuns, true), true, TDicomStructure::OutOfOrder},
+        {"a repeated tag", elements(repeated, true), true, TDicomStructure::Fits},
+        {"a high tag first", elements(highFirst, true), true, TDicomStructure::Fits},
+        {"one item of 66 descending", inItems(1, descending(66), true), true, TDicomStructure::OutOfOrder},
+        {"one item of 66 descending, implicit VR", inItems(1, descending(66), false), false,
+         TDicomStructure::OutOfOrder},
+        {"1,000 items of 65 descending", inItems(1000, descending(65), true), true, TDicomStructure::Fits},
+    };
+    for (const OrderCase& c : cases)
+        EXPECT_EQ(CheckDicomDataSetBytes(c.bytes.data(), c.bytes.size(), c.explicitVr, false), c.expected) << c.name;
+    // Within a private value of implicit VR that is walked as items.
+    {
+        const tBytes items = inItems(1, descending(66), false);
+        const tBytes value(items.begin() + 8, items.end());  // without the sequence's own header
+        const tBytes bytes = Join({Header(0x0009, 0x0010, nullptr, 4, false), {'A', 'C', 'M', 'E'},
+                                   Header(0x0009, 0x1010, nullptr, static_cast<std::uint32_t>(value.size()), false),
+                                   value});
+        EXPECT_EQ(CheckDicomDataSetBytes(bytes.data(), bytes.size(), false, false), TDicomStructure::OutOfOrder);
+    }
+    const OFCondition refusal = DicomStructureCondition(TDicomStructure::OutOfOrder);
+    EXPECT_STREQ(refusal.text(), "the data set holds more than 64 elements out of tag order");
+    EXPECT_TRUE(IsDicomStructureRefusal(refusal));
+}
+
 // The stream of a peer's message: the nine-byte stream that used to make the
 // library reserve gigabytes is refused; a message that fits still reads.
 TEST(DcmLengthCheck, StreamOfAPeerWithAHugeLengthIsRefused)

@@ -446,32 +446,43 @@ TEST(StorageQueueFiles, ATaskDataSetTheLibraryThrowsOnIsUnreadable)
 }
 
 // A task whose data set nests its sequences 6,000 deep (the library's
-// reader would overflow the stack of the queue's thread) is an unreadable
-// task, from its files and from memory, and says why.
+// reader would overflow the stack of the queue's thread), or holds 100,000
+// elements in descending tag order (its reading would take minutes), is an
+// unreadable task, from its files and from memory, and says why.
 TEST(StorageQueueFiles, ATaskDataSetNestedTooDeepIsUnreadable)
 {
     const fs::path folder = fs::temp_directory_path() / ("ql-queue-deep-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string base = (folder / "task").string();
     const std::string uid = "1.2.826.0.1.3680043.2.1125.92.9.4";
-    const std::string expected = "stream: the data set's sequences nest more than 32 deep";
-    for (const bool definedLength : {false, true}) {
-        SCOPED_TRACE(definedLength);
-        const std::string nested = dicomtest::CraftedNestedSequences(6000, definedLength);
-        dicomtest::WriteCraftedFile(base + ".tmp", dicomtest::CraftedPart10File(uid, nested));
+    struct TaskCase {
+        const char* name;
+        std::string body;
+        std::string expected;
+    };
+    const std::string deep = "stream: the data set's sequences nest more than 32 deep";
+    const TaskCase cases[] = {
+        {"nested, undefined lengths", dicomtest::CraftedNestedSequences(6000, false), deep},
+        {"nested, defined lengths", dicomtest::CraftedNestedSequences(6000, true), deep},
+        {"descending", dicomtest::CraftedDescendingElements(100000),
+         "stream: the data set holds more than 64 elements out of tag order"},
+    };
+    for (const TaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dicomtest::WriteCraftedFile(base + ".tmp", dicomtest::CraftedPart10File(uid, c.body));
         dicomtest::WriteCraftedFile(base + ".pix", std::string(16, '\0'));
         DcmDataset data;
         std::string details;
         EXPECT_FALSE(LoadQueuedDataset(base, data, details));
-        EXPECT_EQ(details, expected);
+        EXPECT_EQ(details, c.expected);
 
-        const std::string bytes = dicomtest::CraftedElement(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7") + nested;
+        const std::string bytes = dicomtest::CraftedElement(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7") + c.body;
         TDcmTaskContent content;
         content.Stream.assign(bytes.begin(), bytes.end());
         content.Pixels.assign(16, 0);
         details.clear();
         EXPECT_FALSE(LoadQueuedContent(content, data, details));
-        EXPECT_EQ(details, expected);
+        EXPECT_EQ(details, c.expected);
     }
     fs::remove_all(folder);
 }

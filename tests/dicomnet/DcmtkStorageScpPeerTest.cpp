@@ -1010,6 +1010,211 @@ TEST_F(OurStorageScp, AnObjectNestedTooDeepIsRefusedWithItsCauseAndTheScpServesO
     EXPECT_TRUE(fs::exists(Stored(nextUid)));
 }
 
+// The bytes of a C-STORE request's command set made by hand, so that the
+// SOP Instance UID goes out as given (the library would take its blanks out).
+std::string RawStoreCommand(const char* sopClass, const std::string& uid, Uint16 id)
+{
+    using dicomtest::CraftedImplicitElement;
+    using dicomtest::CraftedLe16;
+    const std::string body = CraftedImplicitElement(0x0000, 0x0002, dicomtest::CraftedUid(sopClass)) +
+                             CraftedImplicitElement(0x0000, 0x0100, CraftedLe16(0x0001)) +
+                             CraftedImplicitElement(0x0000, 0x0110, CraftedLe16(id)) +
+                             CraftedImplicitElement(0x0000, 0x0700, CraftedLe16(0)) +
+                             CraftedImplicitElement(0x0000, 0x0800, CraftedLe16(0)) +
+                             CraftedImplicitElement(0x0000, 0x1000, dicomtest::CraftedUid(uid));
+    return CraftedImplicitElement(0x0000, 0x0000, dicomtest::CraftedLe32(static_cast<std::uint32_t>(body.size()))) +
+           body;
+}
+
+// An object's data set in explicit VR little endian: its identity as given,
+// a patient's name, then BODY.
+std::string RawDataSet(const char* sopClass, const std::string& uid, const std::string& body = std::string())
+{
+    return dicomtest::CraftedElement(0x0008, 0x0016, "UI", dicomtest::CraftedUid(sopClass)) +
+           dicomtest::CraftedElement(0x0008, 0x0018, "UI", dicomtest::CraftedUid(uid)) +
+           dicomtest::CraftedElement(0x0010, 0x0010, "PN", "Doe^Jane") + body;
+}
+
+// Sends the command and data set bytes as one message on the association
+// and waits, two minutes at most, for its response: the status (-1 when none
+// came) and the comment sent with it.
+int SendRawStore(TOwnAssociation& own, const std::string& command, const std::string& dataSet, std::string& comment)
+{
+    comment.clear();
+    if (SendFragment(own.assoc, own.id, true, command).bad() || SendFragment(own.assoc, own.id, false, dataSet).bad())
+        return -1;
+    T_DIMSE_Message response{};
+    T_ASC_PresentationContextID responseId = 0;
+    DcmDataset* detail = nullptr;
+    const OFCondition answered = DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, &detail);
+    OFString text;
+    if (detail)
+        detail->findAndGetOFString(DCM_ErrorComment, text);
+    delete detail;
+    comment = text.c_str();
+    if (answered.bad() || response.CommandField != DIMSE_C_STORE_RSP)
+        return -1;
+    return response.msg.CStoreRSP.DimseStatus;
+}
+
+// A data set of 100,000 empty elements in descending tag order (800 KB)
+// held the SCP's worker for 195 s before it answered (the library's reading
+// of it back from its file is quadratic). The tests' own peer sends it and
+// has its refusal at once, with the cause named; an object with five
+// elements out of order on the same association is stored, and so is
+// another peer's object.
+TEST_F(OurStorageScp, AnObjectOfElementsInDescendingOrderIsRefusedAtOnceWithItsCause)
+{
+    StartScp();
+    const std::string cause = "the data set holds more than 64 elements out of tag order";
+    const std::string descendingUid = "1.2.826.0.1.3680043.2.1125.41.51.1";
+    const std::string fewUid = "1.2.826.0.1.3680043.2.1125.41.51.2";
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+    std::string comment;
+    EXPECT_EQ(SendRawStore(own, RawStoreCommand(kVlPhotographic, descendingUid, own.assoc->nextMsgID++),
+                           RawDataSet(kVlPhotographic, descendingUid, dicomtest::CraftedDescendingElements(100000)),
+                           comment),
+              STATUS_STORE_Error_CannotUnderstand);
+    EXPECT_EQ(comment, cause);
+    EXPECT_EQ(SendRawStore(own, RawStoreCommand(kVlPhotographic, fewUid, own.assoc->nextMsgID++),
+                           RawDataSet(kVlPhotographic, fewUid, dicomtest::CraftedDescendingElements(6)), comment),
+              STATUS_Success)
+        << comment;
+    own.Release();
+    EXPECT_FALSE(fs::exists(Stored(descendingUid)));
+    EXPECT_TRUE(fs::exists(Stored(fewUid)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    EXPECT_TRUE(AnyErrorHas(Errors(), descendingUid + ": the data set cannot be read (" + cause + ")"))
+        << ::testing::PrintToString(Errors());
+    DcmFileFormat good;
+    ASSERT_TRUE(LoadObject(good, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.41.51.3", 64));
+    std::vector<int> statuses;
+    std::vector<std::string> answers;
+    const TDcmNetStatus status = SendOurselves({good.getDataset()}, 120, statuses, answers);
+    ASSERT_TRUE(status.Ok) << status.Details;
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0], STATUS_Success);
+}
+
+// A SOP Instance UID with a blank or a line break in the command ("1.2.3 4")
+// was answered Success and stored as "1.2.34.dcm" (the library takes blanks
+// out of a UID it reads), and "1.2.3\n4" then taken as the same object. The
+// tests' own peer sends such UIDs as they are: each is refused as every
+// malformed UID is, with 0xC000 and "SOP Instance UID not valid", in the
+// command or in the data set alone, and nothing is stored; a UID padded with
+// a blank instead of a NUL is the UID, and stored under it.
+TEST_F(OurStorageScp, AUidWithABlankOrALineBreakIsRefusedAsNotValid)
+{
+    StartScp();
+    const std::string base = "1.2.826.0.1.3680043.2.1125.41.52";
+    struct UidCase {
+        const char* name;
+        std::string command;      // the UID the command carries, as sent
+        std::string dataSet;      // the UID the data set holds, as sent
+        std::string storedAs;     // the file it is stored under ("" none)
+        std::string reported;     // what the error report shows of it ("" none)
+    };
+    const UidCase cases[] = {
+        {"a blank", base + ".1 2", base + ".1 2", "", "SOP Instance UID not valid: " + base + ".1 2"},
+        {"a line break", base + ".1\n2", base + ".1\n2", "", "SOP Instance UID not valid: " + base + ".1\\x0A2"},
+        {"a leading blank", " " + base + ".3", " " + base + ".3", "", "SOP Instance UID not valid:  " + base + ".3"},
+        {"a blank in the data set alone", base + ".45", base + ".4 5", "",
+         base + ".45: the data set's SOP Instance UID is not valid: " + base + ".4 5"},
+        {"padded with a blank", base + ".6 ", base + ".6 ", base + ".6", ""},
+    };
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+    for (const UidCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string comment;
+        const int status = SendRawStore(own, RawStoreCommand(kVlPhotographic, c.command, own.assoc->nextMsgID++),
+                                        RawDataSet(kVlPhotographic, c.dataSet), comment);
+        if (c.storedAs.empty()) {
+            EXPECT_EQ(status, STATUS_STORE_Error_CannotUnderstand);
+            EXPECT_EQ(comment, "SOP Instance UID not valid");
+            EXPECT_TRUE(AnyErrorHas(Errors(), c.reported)) << ::testing::PrintToString(Errors());
+        } else {
+            EXPECT_EQ(status, STATUS_Success) << comment;
+            EXPECT_TRUE(fs::exists(Stored(c.storedAs)));
+        }
+    }
+    own.Release();
+    // Nothing but the padded one was stored, under whatever name.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(inbox.Path))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{base + ".6.dcm"});
+}
+
+// Writes the parts, commands and data sets in turn, each the last fragment
+// of its command or data set, as one P-DATA-TF PDU to the association's
+// connection, byte for byte.
+bool WriteOnePdu(TOwnAssociation& own, const std::vector<std::string>& parts)
+{
+    const auto be32 = [](std::size_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string items;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        items += be32(parts[i].size() + 2) + static_cast<char>(own.id) + static_cast<char>(i % 2 == 0 ? 3 : 2) +
+                 parts[i];
+    std::string pdu = std::string{'\x04', '\0'} + be32(items.size()) + items;
+    DcmTransportConnection* connection = DUL_getTransportConnection(own.assoc->DULassociation);
+    return connection && connection->write(pdu.data(), pdu.size()) == static_cast<ssize_t>(pdu.size());
+}
+
+// One P-DATA-TF PDU that held two messages (a fragment after the end of the
+// first) ended the program: the library wrote its response to the first
+// into the buffer that still held the second and read on from it (a
+// segmentation fault on the worker). Such a PDU ends its association with
+// the cause reported, before the library reads it; the SCP serves on.
+TEST_F(OurStorageScp, APduHoldingTwoMessagesEndsItsAssociationAndTheScpServesOn)
+{
+    StartScp();
+    const std::string first = "1.2.826.0.1.3680043.2.1125.41.53.1";
+    const std::string second = "1.2.826.0.1.3680043.2.1125.41.53.2";
+    {
+        TOwnAssociation own;
+        ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+        const std::vector<std::string> parts = {RawStoreCommand(kVlPhotographic, first, own.assoc->nextMsgID++),
+                                                RawDataSet(kVlPhotographic, first),
+                                                RawStoreCommand(kVlPhotographic, second, own.assoc->nextMsgID++),
+                                                RawDataSet(kVlPhotographic, second)};
+        ASSERT_TRUE(WriteOnePdu(own, parts));
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        const OFCondition answered =
+            DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+        EXPECT_EQ(answered, DUL_PEERABORTEDASSOCIATION) << answered.text();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), "a P-DATA-TF PDU held a fragment"); }, 120))
+        << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER at 127.0.0.1: a P-DATA-TF PDU held "
+                                      "a fragment after the end of a message, which the DICOM library cannot read"))
+        << ::testing::PrintToString(Errors());
+    EXPECT_FALSE(fs::exists(Stored(first)));
+    EXPECT_FALSE(fs::exists(Stored(second)));
+    EXPECT_TRUE(NoPartFilesLeft());
+    // A command and its data set in one PDU are one message: stored.
+    {
+        TOwnAssociation own;
+        ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+        const std::string third = "1.2.826.0.1.3680043.2.1125.41.53.3";
+        ASSERT_TRUE(WriteOnePdu(own, {RawStoreCommand(kVlPhotographic, third, own.assoc->nextMsgID++),
+                                      RawDataSet(kVlPhotographic, third)}));
+        T_DIMSE_Message response{};
+        T_ASC_PresentationContextID responseId = 0;
+        const OFCondition answered =
+            DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+        ASSERT_TRUE(answered.good()) << answered.text();
+        EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_Success);
+        own.Release();
+        EXPECT_TRUE(fs::exists(Stored(third)));
+    }
+}
+
 // A sender's connection that, before each write, lets the test hold it: the
 // hold is given the bytes the connection has sent so far.
 class HeldConnection : public DcmTCPConnection {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -227,6 +229,68 @@ TEST_F(TempFileContainer, IndexIsReadBackAndNamesStayInside)
     // Deleting old files never touches anything outside the folder.
     EXPECT_TRUE(container_.DeleteFilesOlderThan(0));
     EXPECT_EQ(access(folder_.File("outside.d32").c_str(), F_OK), 0);
+}
+
+// Every line was checked against every entry kept before it (the ID and the
+// name looked up one by one): 100,000 entries took minutes. An index of
+// 30,000 entries, each with its file, is read whole, and a repeated ID and a
+// name repeated in other letters at its end are still refused.
+TEST_F(TempFileContainer, ALargeIndexIsReadWholeAndRepeatsAreStillRefused)
+{
+    constexpr int kEntries = 30000;
+    ASSERT_EQ(mkdir(path_.c_str(), 0777), 0);
+    std::string index;
+    index.reserve(kEntries * 40);
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string name = "image" + std::to_string(i) + ".d32";
+        const int fd = open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY, 0666);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        index += "id" + std::to_string(i) + "\t" + name + "\t2024-01-31 12:00:00\r\n";
+    }
+    Put("extra.d32");
+    index += "id7\textra.d32\r\n";      // an ID taken
+    index += "idnew\tIMAGE7.D32\r\n";   // a name taken, in capitals
+    index += "idlast\textra.d32\tend\r\n";
+    folder_.Write("container/TempFiles.idx", index);
+    ASSERT_TRUE(container_.Initialize(path_));
+    const std::vector<TRQTempFileInfo>& files = container_.GetFiles();
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kEntries) + 1);
+    EXPECT_EQ(files[12345].ID, "id12345");
+    EXPECT_EQ(files[12345].FileName, "image12345.d32");
+    EXPECT_EQ(files[12345].CustomData, std::vector<std::string>{"2024-01-31 12:00:00"});
+    EXPECT_EQ(files.back().ID, "idlast");
+    EXPECT_EQ(container_.IndexOfFileName("Image29999.D32"), kEntries - 1);
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[0].Message, "Invalid line in temporary image index file.");
+    EXPECT_EQ(reports_[0].Details.find("Line: \"id7\textra.d32\"\r\nPath: "), 0u);
+    EXPECT_EQ(reports_[1].Details.find("Line: \"idnew\tIMAGE7.D32\"\r\nPath: "), 0u);
+}
+
+// The index was read whole whatever its size. One of 16 MB is read; one
+// byte more is not read at all, and the report names the cause after the
+// usual details.
+TEST_F(TempFileContainer, AnIndexOverTheLimitIsNotReadAndItsCauseIsNamed)
+{
+    Put("a.d32");
+    const std::string line = "id1\ta.d32\r\n";
+    for (const std::uint64_t size : {kMaxTempIndexFileBytes, kMaxTempIndexFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        reports_.clear();
+        folder_.Write("container/TempFiles.idx", line + std::string(static_cast<std::size_t>(size) - line.size(), '\n'));
+        ASSERT_TRUE(container_.Initialize(path_));
+        if (size <= kMaxTempIndexFileBytes) {
+            ASSERT_EQ(container_.GetFiles().size(), 1u);
+            EXPECT_EQ(container_.GetFiles()[0].FileName, "a.d32");
+            EXPECT_TRUE(reports_.empty());
+        } else {
+            EXPECT_TRUE(container_.GetFiles().empty());
+            ASSERT_EQ(reports_.size(), 1u);
+            EXPECT_EQ(reports_[0].Message, "Index file for temporary images could not be read.");
+            EXPECT_EQ(reports_[0].Details, "Path: " + path_ + "/\r\nIndex file: TempFiles.idx\r\n"
+                                           "Error: The index file is larger than 16 MB.");
+        }
+    }
 }
 
 TEST_F(TempFileContainer, FailedIndexWriteIsReported)

@@ -106,6 +106,9 @@ public:
     bool Elements(std::uint64_t& pos, std::uint64_t end, bool explicitVr, int depth, bool untilItemEnd)
     {
         const std::uint64_t limit = Strict ? end : Limit();
+        // The greatest tag so far in this item, and the elements below it.
+        std::uint32_t greatest = 0;
+        unsigned outOfOrder = 0;
         while (pos < end && limit - pos >= 8) {
             const std::uint8_t* head = Source.At(pos, 8);
             if (!head)
@@ -118,6 +121,13 @@ public:
                     return true;
                 }
                 return Broken();  // misplaced: no valid data set has it
+            }
+            const std::uint32_t tag = std::uint32_t{group} << 16 | element;
+            if (tag < greatest) {
+                if (++outOfOrder > kMaxDicomElementsOutOfOrder)
+                    return Refuse(TDicomStructure::OutOfOrder);
+            } else {
+                greatest = tag;
             }
             // Any other tag of the item group is read as an element like any other.
             std::uint32_t length = 0;
@@ -254,7 +264,8 @@ private:
         std::uint64_t inner = pos;
         probe.Items(inner, pos + length, false, depth + 1, false);
         ItemCount = probe.ItemCount;
-        if (probe.Outcome == TDicomStructure::TooDeep || probe.Outcome == TDicomStructure::TooManyItems)
+        if (probe.Outcome == TDicomStructure::TooDeep || probe.Outcome == TDicomStructure::TooManyItems ||
+            probe.Outcome == TDicomStructure::OutOfOrder)
             return Refuse(probe.Outcome);
         return true;
     }
@@ -303,6 +314,7 @@ constexpr unsigned short kStructureModule = 1024 + 0x52;
 constexpr unsigned short kTooDeepCode = 1;
 constexpr unsigned short kTooManyItemsCode = 2;
 constexpr unsigned short kTooLargeCode = 3;
+constexpr unsigned short kOutOfOrderCode = 4;
 
 }  // namespace
 
@@ -369,6 +381,11 @@ OFCondition DicomStructureCondition(TDicomStructure structure)
                                  std::to_string(kMaxDeflatedOtherBytes >> 20) + " MB of values besides its pixel data";
         return OFCondition(kStructureModule, kTooLargeCode, OF_error, text.c_str());
     }
+    case TDicomStructure::OutOfOrder: {
+        const std::string text = "the data set holds more than " + std::to_string(kMaxDicomElementsOutOfOrder) +
+                                 " elements out of tag order";
+        return OFCondition(kStructureModule, kOutOfOrderCode, OF_error, text.c_str());
+    }
     case TDicomStructure::TooManyItems: {
         const std::string text =
             "the data set holds more than " + std::to_string(kMaxDicomItems) + " items and fragments";
@@ -381,5 +398,6 @@ OFCondition DicomStructureCondition(TDicomStructure structure)
 bool IsDicomStructureRefusal(const OFCondition& status)
 {
     return status.module() == kStructureModule &&
-           (status.code() == kTooDeepCode || status.code() == kTooManyItemsCode || status.code() == kTooLargeCode);
+           (status.code() == kTooDeepCode || status.code() == kTooManyItemsCode || status.code() == kTooLargeCode ||
+            status.code() == kOutOfOrderCode);
 }

@@ -13,6 +13,14 @@
 // the nesting and the count of items of every data set are checked before
 // the library reads it, from memory or from a file, against limits that no
 // real data set reaches.
+//
+// The library keeps the elements of a data set or item in a list in tag
+// order and inserts each element it reads by seeking its place from the
+// list's end: an element whose tag is below one read before it in the same
+// item costs a walk back over the elements above it, so a data set of
+// elements in descending order costs the square of their count (100,000 empty
+// elements in 800 KB took minutes). The elements out of order are counted
+// per item (the data set's own elements as one) and bounded too.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +37,12 @@ constexpr int kMaxDicomSequenceNesting = 32;
 // Items of sequences and fragments of encapsulated pixel data in one data
 // set (its meta information counted with it): more are refused.
 constexpr std::uint64_t kMaxDicomItems = 1000000;
+// Elements of one item (or of the data set itself) whose tag is below the
+// greatest tag before them in it: more are refused. Writers keep their
+// elements in order, as the standard asks; a damaged or patched file has an
+// element or a private block or two out of place, never dozens. With at most
+// this many, each walking back over the item once, reading stays linear.
+constexpr unsigned kMaxDicomElementsOutOfOrder = 64;
 // The bytes of the values of a deflated data set other than its pixel data:
 // more are refused (a few hundred kilobytes may inflate to gigabytes beside
 // a tiny picture, which the library would hold in memory whole).
@@ -40,6 +54,7 @@ enum class TDicomStructure {
     TooDeep,       // sequences nested beyond kMaxDicomSequenceNesting
     TooManyItems,  // more than kMaxDicomItems items and fragments
     TooLarge,      // a deflated data set declaring more than kMaxDeflatedOtherBytes besides its pixel data
+    OutOfOrder,    // an item with more than kMaxDicomElementsOutOfOrder elements out of tag order
 };
 
 // The structure of the encoded data set held in memory (a peer's message, a
@@ -83,8 +98,10 @@ TDicomStructure CheckDicomStreamStructure(DcmInputStream& stream, std::initializ
 
 // The refusal of a data set as a condition of the read ("the data set's
 // sequences nest more than 32 deep", "the data set holds more than 1000000
-// items and fragments"); EC_Normal for Fits, EC_InvalidStream for a length.
+// items and fragments", "the data set holds more than 64 elements out of tag
+// order"); EC_Normal for Fits, EC_InvalidStream for a length.
 OFCondition DicomStructureCondition(TDicomStructure structure);
 
-// True for a condition made by DicomStructureCondition for nesting or items.
+// True for a condition made by DicomStructureCondition for nesting, items,
+// the bulk of a deflated data set or elements out of order.
 bool IsDicomStructureRefusal(const OFCondition& status);

@@ -15,8 +15,8 @@ class DcmInputStream;
 // begins to inflate it): LengthPastEnd when one of its elements, items or
 // fragments declares more bytes than the rest of the stream can inflate to
 // (the library would reserve them before it found the stream's end) or the
-// whole inflates to more than kMaxDecodedImageBytes; TooDeep or TooManyItems
-// for its nesting and items. The file's stream (TDicomFileStream) calls it
+// whole inflates to more than kMaxDecodedImageBytes; TooDeep, TooManyItems
+// or OutOfOrder for its nesting, items and order. The file's stream (TDicomFileStream) calls it
 // when the library installs the inflating filter, which fails with it.
 TDicomStructure DeflatedDataSetStructureAt(const std::string& path, std::uint64_t start);
 

@@ -52,11 +52,11 @@ void EnsureDictionaryVrForUnknownElements();
 // Reads a DICOM file as the library's loadFile does (READMODE and
 // MAXREADLENGTH as there), after the checks that keep a small file from
 // making the library reserve what it declares (DeflatedDataSetFits,
-// DicomChecks.h), and after the check of its nesting and items, which keeps
-// the library's reader from overflowing its stack (CheckDicomStreamStart):
-// a file refused by them answers EC_InvalidStream, or the condition that
-// names the nesting or the items (DicomStructureCondition, DcmLengthCheck.h),
-// unread.
+// DicomChecks.h), and after the check of its nesting, items and elements
+// out of tag order, which keeps the library's reader from overflowing its
+// stack or taking minutes (CheckDicomStreamStart): a file refused by them
+// answers EC_InvalidStream, or the condition that names the nesting, the
+// items or the order (DicomStructureCondition, DcmLengthCheck.h), unread.
 // An exception the library throws on damaged data answers
 // DicomLibraryFailure (DicomLibraryCall.h) with its text.
 // Every DICOM file the program reads from disk or from a peer is read by it.

@@ -208,6 +208,50 @@ TEST(DicomDamagedFiles, MoreItemsThanTheLimitAreRefusedUnread)
     }
 }
 
+// A data set of 100,000 empty elements in descending tag order (800 KB)
+// cost the library's reader 90 s, each element inserted by a walk back over
+// all before it. Every read refuses it unread, naming the cause (65 out of
+// order, one past the limit, too), deflated or not; a file with five out of
+// order reads whole.
+TEST(DicomDamagedFiles, ElementsFarOutOfTagOrderAreRefusedUnread)
+{
+    TempFolder folder;
+    const std::string cause = "the data set holds more than 64 elements out of tag order";
+    struct Case {
+        std::size_t elements;
+        bool refused;
+    };
+    for (const bool deflated : {false, true})
+    for (const Case c : {Case{100000, true}, Case{66, true}, Case{6, false}}) {
+        SCOPED_TRACE(std::to_string(c.elements) + (deflated ? " deflated" : ""));
+        const std::string path = folder.File("disordered.dcm");
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.77.3";
+        WriteCraftedFile(path, deflated ? CraftedDeflatedPart10File(uid, CraftedDescendingElements(c.elements))
+                                        : CraftedPart10File(uid, CraftedDescendingElements(c.elements)));
+        for (const E_FileReadMode mode : {ERM_fileOnly, ERM_autoDetect}) {
+            DcmFileFormat file;
+            const OFCondition read = LoadCheckedDicomFile(file, path, mode);
+            EXPECT_EQ(read.bad(), c.refused) << read.text();
+            if (c.refused) {
+                EXPECT_STREQ(read.text(), cause.c_str());
+                EXPECT_EQ(file.getDataset()->card(), 0u);
+            } else {
+                // The identity, the name and the elements, each in its place.
+                EXPECT_EQ(file.getDataset()->card(), 3u + c.elements);
+            }
+        }
+        EXPECT_EQ(ReadDicomFileHeader(path) == nullptr, c.refused);
+        try {
+            const std::string info = LoadDicomInfo(path.c_str());
+            EXPECT_FALSE(c.refused) << "the file's information was read";
+            EXPECT_NE(info.find("Doe^Jane"), std::string::npos);
+        } catch (const eDcmFileExcpt& e) {
+            EXPECT_TRUE(c.refused) << e.GetMessage();
+            EXPECT_EQ(e.GetMessage(), "File " + path + " is refused unread: " + cause);
+        }
+    }
+}
+
 // A deflated file whose data set declares 4 GB and holds eight bytes: with
 // a group length after the transfer syntax, or one that ends before it, the
 // meta information as the library reads it ends elsewhere than a walk of

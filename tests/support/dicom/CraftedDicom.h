@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -154,6 +155,23 @@ inline std::string CraftedPart10File(const std::string& uid, const std::string& 
            CraftedElement(0x0010, 0x0010, "PN", "Doe^Jane") + body;
 }
 
+// CraftedPart10File in deflated explicit VR little endian: its data set
+// deflated in uncompressed blocks.
+inline std::string CraftedDeflatedPart10File(const std::string& uid, const std::string& body)
+{
+    const std::string plain = CraftedPart10File(uid, body, "1.2.840.10008.5.1.4.1.1.7", "1.2.840.10008.1.2.1.99");
+    const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(plain[at])); };
+    const std::size_t dataSet = 144 + (byte(140) | byte(141) << 8 | byte(142) << 16 | byte(143) << 24);
+    std::string deflated;
+    for (std::size_t at = dataSet; at < plain.size(); at += 0xFFFF) {
+        const std::size_t size = std::min<std::size_t>(0xFFFF, plain.size() - at);
+        const bool last = at + size == plain.size();
+        deflated += std::string(1, last ? '\x01' : '\x00') + CraftedLe16(static_cast<unsigned>(size)) +
+                    CraftedLe16(~static_cast<unsigned>(size) & 0xFFFF) + plain.substr(at, size);
+    }
+    return plain.substr(0, dataSet) + deflated;
+}
+
 // A sequence (0008,1140) of COUNT empty items of defined length.
 inline std::string CraftedSequenceOfEmptyItems(std::size_t count)
 {
@@ -163,6 +181,22 @@ inline std::string CraftedSequenceOfEmptyItems(std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         items += empty;
     return CraftedElement(0x0008, 0x1140, "SQ", items);
+}
+
+// COUNT empty elements (LO, explicit VR) in descending tag order, from
+// (4000,FFFF) down, none of them a group length: all but the first stand
+// below an element before them. Placed after the identity of
+// CraftedPart10File, each of them is out of order.
+inline std::string CraftedDescendingElements(std::size_t count)
+{
+    std::string elements;
+    elements.reserve(count * 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned group = 0x4000 - static_cast<unsigned>(i / 0xFFFF);
+        const unsigned element = 0xFFFF - static_cast<unsigned>(i % 0xFFFF);
+        elements += CraftedElement(group, element, "LO", "");
+    }
+    return elements;
 }
 
 inline void WriteCraftedFile(const std::string& path, const std::string& bytes)
