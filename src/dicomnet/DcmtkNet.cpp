@@ -575,16 +575,13 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         const Uint16 status = answer.DimseStatus;
         if (status != STATUS_Success && !DICOM_PENDING_STATUS(status))
             return failWith("C-FIND status " + DescribeDimseStatus("C-FIND", status, detail.get()));
-        if (dataset && DICOM_PENDING_STATUS(status)) {
-            std::string xml;
-            if (!DcmItemToXml(*dataset, true, cancelled, xml))
-                return failWith("cancelled");
-            answers.push_back(std::move(xml));
-        }
         if (!DICOM_PENDING_STATUS(status))
             break;
+        if (!dataset)
+            continue;
         if (answers.size() >= kMaxDcmFindAnswers) {
-            // Enough: the peer is asked to stop, the answers kept are the result.
+            // One answer more than are kept: the peer is asked to stop, and
+            // the answers kept are the result.
             if (scu.SendCancel(id, find.MessageID).bad() ||
                 !AwaitFinalAfterCancel(scu, DIMSE_C_FIND_RSP, find.MessageID, timeout)) {
                 scu.abortAssociation();
@@ -595,6 +592,10 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
                 *stoppedAtBound = true;
             return {true, ""};
         }
+        std::string xml;
+        if (!DcmItemToXml(*dataset, true, cancelled, xml))
+            return failWith("cancelled");
+        answers.push_back(std::move(xml));
     }
     scu.releaseAssociation();
     return {true, ""};

@@ -74,8 +74,8 @@ TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const 
                                            const std::function<void(std::size_t, int, const std::string&)>& answered,
                                            DcmDataset*& refused);
 
-// The answers of one C-FIND that are kept: past them the query is stopped
-// (C-CANCEL) and the answers kept so far are its result.
+// The answers of one C-FIND that are kept: at one answer more the query is
+// stopped (C-CANCEL) and the answers kept are its result.
 constexpr std::size_t kMaxDcmFindAnswers = 10000;
 
 // C-FIND with the identifier on the information model (the SOP class UID of
