@@ -62,12 +62,15 @@ bool IsBinaryVR(DcmEVR vr)
 // Texts are decoded into UTF-8 by the item's Specific Character Set, or by
 // the one its enclosing data set hands down. Each list of elements and of
 // items is walked once from its start (the library finds an element or an
-// item by its number from the first one on). False when cancelled: the
-// conversion stops there.
+// item by its number from the first one on), and its nodes are appended
+// as they come (new nodes: no search for one already there). False when
+// cancelled: the conversion stops there.
 bool WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::string& inheritedCharset,
                const std::atomic<bool>* cancelled)
 {
     const std::string charset = DicomItemCharacterSet(item, inheritedCharset);
+    if (item.card() > 0)
+        out.ReserveChildren(out.GetChildCount() + item.card());
     for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             return false;
@@ -83,11 +86,13 @@ bool WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::
         node->AttributeValueRef("vr") = DcmVR(element->ident()).getVRName();
         if (isSequence) {
             auto* sequence = static_cast<DcmSequenceOfItems*>(element);
+            if (sequence->card() > 0)
+                node->ReserveChildren(sequence->card());
             for (DcmObject* entry = sequence->nextInContainer(nullptr); entry; entry = sequence->nextInContainer(entry)) {
                 tXmlTreeNodePtr sub(new CXmlTreeNode("dicom_item"));
                 if (!WriteItem(*static_cast<DcmItem*>(entry), *sub, skipPixelData, charset, cancelled))
                     return false;
-                node->AddChildNode(sub);
+                node->AppendNode(sub);
             }
         } else if (IsBinaryVR(element->ident()) || tag == DCM_PixelData) {
             Uint8* bytes = nullptr;
@@ -116,7 +121,7 @@ bool WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::
             if (!text.empty())
                 node->SetCDataText(text);
         }
-        out.AddChildNode(node);
+        out.AppendNode(node);
     }
     return true;
 }

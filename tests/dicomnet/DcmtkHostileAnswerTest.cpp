@@ -260,8 +260,8 @@ TEST(HostileCommitmentPort, AReportNobodyAwaitsAndADeepReportAreRefusedAndTheLis
 // 80,000 empty items (640 KB): the old walk from each list's start took a
 // minute. The conversion's time is compared with the library's own read of
 // the same answer, which is linear in its items: one walk stays within a
-// multiple of it (the XML nodes cost more than the library's items), a walk
-// from the start was over two thousand times.
+// small multiple of it, the walk from each list's start took over a
+// thousand times as long.
 TEST_F(HostileAnswers, AnAnswerOfEightyThousandItemsConvertsInOneWalk)
 {
     constexpr std::size_t kItems = 80000;
@@ -298,7 +298,7 @@ TEST_F(HostileAnswers, AnAnswerOfEightyThousandItemsConvertsInOneWalk)
     std::string xml;
     const double convert = seconds([&] { DcmItemToXml(dataset, true, nullptr, xml); });
     EXPECT_EQ(xml, answers[0]);
-    EXPECT_LT(convert, 300 * read + 1.0) << "read " << read << " s, conversion " << convert << " s";
+    EXPECT_LT(convert, 30 * read + 0.5) << "read " << read << " s, conversion " << convert << " s";
 }
 
 // An answer of a million items (16 MB, the most a data set may hold): Cancel
