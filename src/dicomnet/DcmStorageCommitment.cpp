@@ -200,6 +200,47 @@ OFCondition AnswerCommitEventReport(T_ASC_Association* assoc, int timeout, const
 // affected SOP class and instance, so the report is read and answered here.
 class TCommitRequestScu : public DcmSCU {
 public:
+    // The commitment request (N-ACTION) and its response, whose action reply,
+    // when the archive sends one, is checked before the library reads it
+    // (and then left).
+    OFCondition RequestCommitment(T_ASC_PresentationContextID presId, DcmDataset& request, int dataTimeout,
+                                  Uint16& status)
+    {
+        status = 0xFFFF;
+        T_ASC_Association* assoc = DcmtkAssociationOf(*this);
+        if (!assoc)
+            return DIMSE_ILLEGALASSOCIATION;
+        T_DIMSE_Message message;
+        std::memset(&message, 0, sizeof message);
+        message.CommandField = DIMSE_N_ACTION_RQ;
+        T_DIMSE_N_ActionRQ& action = message.msg.NActionRQ;
+        action.MessageID = assoc->nextMsgID++;
+        OFStandard::strlcpy(action.RequestedSOPClassUID, kStorageCommitmentSopClass, sizeof action.RequestedSOPClassUID);
+        OFStandard::strlcpy(action.RequestedSOPInstanceUID, kStorageCommitmentSopInstance,
+                            sizeof action.RequestedSOPInstanceUID);
+        action.ActionTypeID = 1;
+        action.DataSetType = DIMSE_DATASET_PRESENT;
+        OFCondition cond = GuardedDicomCall([&] { return sendDIMSEMessage(presId, &message, &request); });
+        if (cond.bad())
+            return cond;
+        T_ASC_PresentationContextID responseId = 0;
+        T_DIMSE_Message response;
+        std::memset(&response, 0, sizeof response);
+        cond = GuardedDicomCall([&] { return receiveDIMSECommand(&responseId, &response, nullptr); });
+        if (cond.bad())
+            return cond;
+        if (response.CommandField != DIMSE_N_ACTION_RSP ||
+            response.msg.NActionRSP.MessageIDBeingRespondedTo != action.MessageID)
+            return DIMSE_BADCOMMANDTYPE;
+        if (response.msg.NActionRSP.DataSetType != DIMSE_DATASET_NULL) {
+            std::unique_ptr<DcmDataset> reply;
+            cond = DcmtkReceivePeerDataSet(assoc, dataTimeout, responseId, reply);
+            if (cond.bad())
+                return cond;
+        }
+        status = response.msg.NActionRSP.DimseStatus;
+        return EC_Normal;
+    }
     // Waits up to timeout seconds for a report; DIMSE_NODATAAVAILABLE when
     // none came. REFUSAL says why a report that came was not taken.
     OFCondition ReceiveReport(TDcmCommitReport& report, bool& readable, Uint32 timeout, int dataTimeout,
@@ -337,10 +378,7 @@ void TDcmStorageCommitmentMsgThread::Execute()
             DcmDataset request;
             Uint16 status = 0xFFFF;
             if (id != 0 && BuildCommitRequest(series, request) &&
-                GuardedDicomCall([&] {
-                    return scu.sendACTIONRequest(id, kStorageCommitmentSopInstance, 1, &request, status);
-                }).good() &&
-                status == 0) {
+                scu.RequestCommitment(id, request, config.TimeoutSeconds, status).good() && status == 0) {
                 sent = true;
                 // The report may follow on this association: wait in one-second
                 // slices up to the time-out, leaving at once when stopped.

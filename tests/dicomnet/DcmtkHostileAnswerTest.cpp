@@ -172,9 +172,10 @@ TDcmCommitSeries CommitSeries(const std::string& uid, const TDcmNetNode& node)
     return series;
 }
 
-// A report on the request's association is answered with a processing
-// failure that names the cause; the next request's report commits.
-TEST_F(HostileAnswers, ADeepCommitmentReportOnTheRequestsAssociationIsRefusedWithItsCause)
+// A deep reply to the commitment request fails that request; a deep report
+// on the request's association is answered with a processing failure that
+// names the cause; the next request's report commits.
+TEST_F(HostileAnswers, ADeepCommitmentReplyOrReportOnTheRequestsAssociationIsRefusedWithItsCause)
 {
     TDcmStorageCommitment commitment([this] { return config; });
     commitment.SetDeleteDelay(std::chrono::milliseconds(0));
@@ -188,22 +189,34 @@ TEST_F(HostileAnswers, ADeepCommitmentReportOnTheRequestsAssociationIsRefusedWit
     };
     std::atomic<int> done{0};
     std::atomic<int> reportsHere{0};
+    const TDcmNetNode node{"HOSTILE", "127.0.0.1", port};
+    std::atomic<int> sentCount{0};
     commitment.GetMessageThread()->OnRequestDone = [&](const TDcmCommitSeries&, bool sent, bool here) {
-        EXPECT_TRUE(sent);
+        sentCount += sent ? 1 : 0;
         reportsHere += here ? 1 : 0;
         ++done;
     };
-    const TDcmNetNode node{"HOSTILE", "127.0.0.1", port};
+    // The response to the request carries a deep action reply: the request
+    // fails (not sent), nothing is reported.
+    Peer().SetActionReply(DeepAnswer(true));
+    ASSERT_TRUE(commitment.CommitSeries(CommitSeries("1.2.826.0.1.3680043.2.1125.78.0", node)));
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 1; }));
+    EXPECT_EQ(sentCount.load(), 0);
+    EXPECT_EQ(reportsHere.load(), 0);
+    Peer().SetActionReply("");
+
     Peer().SetAnswer(DeepAnswer(false));
     ASSERT_TRUE(commitment.CommitSeries(CommitSeries("1.2.826.0.1.3680043.2.1125.78.1", node)));
-    ASSERT_TRUE(WaitFor([&] { return done.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 2; }));
+    EXPECT_EQ(sentCount.load(), 1);
     EXPECT_EQ(reportsHere.load(), 0);
     EXPECT_EQ(Peer().ReportStatus(), STATUS_N_ProcessingFailure);
     EXPECT_EQ(Peer().ReportComment(), kDeepCause.substr(0, 64));
 
     Peer().SetAnswer("");
     ASSERT_TRUE(commitment.CommitSeries(CommitSeries("1.2.826.0.1.3680043.2.1125.78.2", node)));
-    ASSERT_TRUE(WaitFor([&] { return done.load() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 3; }));
+    EXPECT_EQ(sentCount.load(), 2);
     EXPECT_EQ(reportsHere.load(), 1);
     EXPECT_EQ(Peer().ReportStatus(), STATUS_Success);
     ASSERT_TRUE(WaitFor([&] {

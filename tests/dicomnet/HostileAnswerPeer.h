@@ -78,6 +78,13 @@ inline std::string RawCommand(const T_DIMSE_Message& message)
         us(0x0900, message.msg.NCreateRSP.DimseStatus);
         ui(0x1000, message.msg.NCreateRSP.AffectedSOPInstanceUID);
         break;
+    case DIMSE_N_ACTION_RSP:
+        ui(0x0002, message.msg.NActionRSP.AffectedSOPClassUID);
+        us(0x0100, DIMSE_N_ACTION_RSP);
+        us(0x0120, message.msg.NActionRSP.MessageIDBeingRespondedTo);
+        us(0x0800, 0x0000);
+        us(0x0900, message.msg.NActionRSP.DimseStatus);
+        break;
     case DIMSE_N_EVENT_REPORT_RQ:
         ui(0x0002, message.msg.NEventReportRQ.AffectedSOPClassUID);
         us(0x0100, DIMSE_N_EVENT_REPORT_RQ);
@@ -129,6 +136,12 @@ public:
         std::lock_guard<std::mutex> lock(Lock);
         Answer = bytes;
         AnswerCount = count;
+    }
+    // The data set of the response to a commitment request ("": none).
+    void SetActionReply(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ActionReply = bytes;
     }
     // While held, the final C-FIND response waits for Release (or a C-CANCEL).
     void HoldFinal(bool hold)
@@ -347,6 +360,22 @@ private:
         std::unique_ptr<DcmDataset> owned(asked);
         if (cond.bad())
             return cond;
+        std::string reply;
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            reply = ActionReply;
+        }
+        if (commitment && !reply.empty()) {
+            T_DIMSE_Message response;
+            std::memset(&response, 0, sizeof response);
+            response.CommandField = DIMSE_N_ACTION_RSP;
+            response.msg.NActionRSP.MessageIDBeingRespondedTo = request.MessageID;
+            OFStandard::strlcpy(response.msg.NActionRSP.AffectedSOPClassUID, request.RequestedSOPClassUID,
+                                sizeof response.msg.NActionRSP.AffectedSOPClassUID);
+            response.msg.NActionRSP.DimseStatus = STATUS_Success;
+            response.msg.NActionRSP.DataSetType = DIMSE_DATASET_PRESENT;
+            return SendWithRawDataSet(Association(), id, response, reply);
+        }
         cond = sendACTIONResponse(id, request.MessageID, request.RequestedSOPClassUID,
                                   request.RequestedSOPInstanceUID, STATUS_Success);
         if (cond.bad() || !commitment)
@@ -413,6 +442,7 @@ private:
     mutable std::mutex Lock;
     std::condition_variable Changed;
     std::string Answer;
+    std::string ActionReply;
     std::size_t AnswerCount = 1;
     bool Hold = false;
     std::atomic<bool> Sent{false};
