@@ -361,6 +361,13 @@ TEST_F(HostileAnswers, AQueryKeepsAtMostTheBoundOfAnswersAndCancelsThePeer)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(studies.size(), kMaxDcmFindAnswers);
 
+    // The worklist's query keeps as many, its details saying so.
+    TDcmtkWorklistControl worklist([this] { return config; }, [this] { return config.QueryRetrieveNode; });
+    std::vector<TDcmWorklistEntry> entries;
+    ASSERT_TRUE(worklist.Query(entries, details)) << details;
+    EXPECT_EQ(entries.size(), kMaxDcmFindAnswers);
+    EXPECT_EQ(details, "The query was stopped after 10000 answers; the others were not kept.");
+
     // As many as the bound are all kept, and the query was not stopped.
     Peer().SetAnswer(peertest::HostileDataSet(""), kMaxDcmFindAnswers);
     status = FindStudy(answers, nullptr, &stopped);
