@@ -103,16 +103,31 @@ protected:
     std::unique_ptr<peertest::THostilePeerRunner> runner;
 };
 
+// Each refused or damaged answer fails the query with its cause and leaves
+// no row; the next query to the same peer is answered. 32 levels are read.
 TEST_F(HostileAnswers, TheQueryFrontEndRefusesADeepAnswerWithItsCauseAndTheNextQueryIsAnswered)
 {
+    using namespace dicomtest;
     TDcmtkQRControl control([this] { return config; });
-    for (const bool definedLength : {false, true}) {
-        SCOPED_TRACE(definedLength ? "defined lengths" : "undefined lengths");
-        Peer().SetAnswer(DeepAnswer(definedLength));
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string details;
+    } cases[] = {
+        {"20,000 deep, undefined lengths", DeepAnswer(false), "C-FIND: an answer was refused: " + kDeepCause},
+        {"20,000 deep, defined lengths", DeepAnswer(true), "C-FIND: an answer was refused: " + kDeepCause},
+        {"33 deep", peertest::HostileDataSet(CraftedNestedSequences(33, false)),
+         "C-FIND: an answer was refused: " + kDeepCause},
+        {"a length past the end", peertest::HostileDataSet(CraftedElement(0x0008, 0x1030, "LO", "AB", 4000)),
+         "C-FIND: an answer was refused: a length in the data set runs past its end"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Peer().SetAnswer(entry.answer);
         std::vector<TDcmQRStudy> studies;
         std::string details;
         EXPECT_FALSE(control.FindStudies("", "", studies, details));
-        EXPECT_EQ(details, "C-FIND: an answer was refused: " + kDeepCause);
+        EXPECT_EQ(details, entry.details);
         EXPECT_TRUE(studies.empty());
 
         Peer().SetAnswer("");
@@ -121,6 +136,12 @@ TEST_F(HostileAnswers, TheQueryFrontEndRefusesADeepAnswerWithItsCauseAndTheNextQ
         EXPECT_EQ(studies[0].PatientName, "HOSTILE^ANSWER");
         EXPECT_EQ(studies[0].PatientId, "GOOD");
     }
+    Peer().SetAnswer(peertest::HostileDataSet(CraftedNestedSequences(32, false)));
+    std::vector<TDcmQRStudy> studies;
+    std::string details;
+    ASSERT_TRUE(control.FindStudies("", "", studies, details)) << details;
+    ASSERT_EQ(studies.size(), 1u);
+    EXPECT_EQ(studies[0].PatientName, "HOSTILE^ANSWER");
 }
 
 TEST_F(HostileAnswers, TheWorklistFrontEndRefusesADeepAnswerWithItsCauseAndTheNextQueryIsAnswered)
