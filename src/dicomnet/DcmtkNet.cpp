@@ -584,6 +584,9 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
             break;
         if (!dataset)
             continue;
+        // An identifier without attributes would be a row of empty fields.
+        if (dataset->card() == 0)
+            return failWith("C-FIND: an answer was refused: it holds no attributes");
         if (answers.size() >= kMaxDcmFindAnswers) {
             // One answer more than are kept: the peer is asked to stop, and
             // the answers kept are the result.

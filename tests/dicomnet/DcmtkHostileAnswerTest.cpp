@@ -120,6 +120,7 @@ TEST_F(HostileAnswers, TheQueryFrontEndRefusesADeepAnswerWithItsCauseAndTheNextQ
          "C-FIND: an answer was refused: " + kDeepCause},
         {"a length past the end", peertest::HostileDataSet(CraftedElement(0x0008, 0x1030, "LO", "AB", 4000)),
          "C-FIND: an answer was refused: a length in the data set runs past its end"},
+        {"no attributes", peertest::kEmptyAnswer, "C-FIND: an answer was refused: it holds no attributes"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -120,6 +120,8 @@ inline OFCondition SendWithRawDataSet(T_ASC_Association* assoc, T_ASC_Presentati
     };
     OFCondition cond = write(command.data(), command.size(), DUL_COMMANDPDV, true);
     std::string data = bytes;
+    if (data.empty() && cond.good())
+        return write(data.data(), 0, DUL_DATASETPDV, true);
     constexpr std::size_t kFragment = 8192;
     for (std::size_t at = 0; cond.good() && at < data.size(); at += kFragment) {
         const std::size_t size = std::min(kFragment, data.size() - at);
@@ -128,9 +130,13 @@ inline OFCondition SendWithRawDataSet(T_ASC_Association* assoc, T_ASC_Presentati
     return cond;
 }
 
+// An answer whose data set holds no bytes at all.
+inline const std::string kEmptyAnswer = "(empty)";
+
 class THostileAnswerPeer : public DcmSCP {
 public:
-    // The answer's data set for every request; "" answers as a sound peer.
+    // The answer's data set for every request; "" answers as a sound peer,
+    // kEmptyAnswer with a data set of no bytes.
     void SetAnswer(const std::string& bytes, std::size_t count = 1)
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -218,6 +224,8 @@ private:
         std::string answer = TakeAnswer(count);
         if (answer.empty())
             answer = HostileDataSet("", "GOOD");
+        else if (answer == kEmptyAnswer)
+            answer.clear();
         T_DIMSE_Message response;
         std::memset(&response, 0, sizeof response);
         response.CommandField = DIMSE_C_FIND_RSP;
