@@ -8,6 +8,7 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcdatset.h"
 
+#include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomnet/DcmNetTask.h"
 #include "image/dicom/DicomTransferSyntaxName.h"
@@ -156,14 +157,17 @@ bool TDcmQR::Execute(const std::string& text1, const std::string& text2)
 TDcmtkQRControl::TDcmtkQRControl(std::function<TDcmNetSettings()> config) : Config(std::move(config)) {}
 
 bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::string& patientName,
-                                  std::vector<TDcmQRStudy>& studies, std::string& details)
+                                  std::vector<TDcmQRStudy>& studies, std::string& details, bool* stoppedAtBound)
 {
     studies.clear();
+    if (stoppedAtBound)
+        *stoppedAtBound = false;
+    auto stopped = std::make_shared<bool>(false);
     const TDcmNetSettings config = Config();
     auto answers = std::make_shared<std::vector<std::string>>();
     auto error = std::make_shared<std::string>();
     const auto outcome = TDcmNetTask::Execute(
-        "Query", [config, patientId, patientName, answers, error](const std::atomic<bool>& cancelled) {
+        "Query", [config, patientId, patientName, answers, error, stopped](const std::atomic<bool>& cancelled) {
             DcmDataset query;
             query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
             query.putAndInsertString(DCM_PatientID, patientId.c_str());
@@ -173,7 +177,7 @@ bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::strin
             query.putAndInsertString(DCM_StudyDescription, "");
             const TDcmNetStatus status =
                 DcmtkFind(config, config.QueryRetrieveNode, UID_FINDStudyRootQueryRetrieveInformationModel, query,
-                          *answers, &cancelled);
+                          *answers, &cancelled, stopped.get());
             *error = status.Details;
             return status.Ok;
         });
@@ -181,12 +185,21 @@ bool TDcmtkQRControl::FindStudies(const std::string& patientId, const std::strin
     details = outcome == TDcmNetTask::eOutcome::Cancelled ? std::string() : *error;
     if (outcome != TDcmNetTask::eOutcome::Succeeded)
         return false;
+    // An answer is a row only when its data set XML reads back whole.
     for (const std::string& xml : *answers) {
-        TDcmXmlInfo data(xml);
+        tXmlTreeNodePtr root(new CXmlTreeNode);
+        if (!root->ParseXml(xml)) {
+            studies.clear();
+            details = "C-FIND: an answer could not be read";
+            return false;
+        }
+        TDcmXmlInfo data(root);
         studies.push_back({data.GetTagValue({0x0020, 0x000D}), data.GetTagValue({0x0010, 0x0020}),
                            data.GetTagValue({0x0010, 0x0010}), data.GetTagValue({0x0008, 0x0020}),
                            data.GetTagValue({0x0008, 0x1030})});
     }
+    if (stoppedAtBound)
+        *stoppedAtBound = *stopped;
     return true;
 }
 

@@ -109,8 +109,11 @@ public:
     // The dialog: 1 when it was shown.
     std::function<int(TDcmtkQRControl*, const std::string& patientId, const std::string& patientName)> ShowDialog;
 
+    // The studies the query node answers; stoppedAtBound (when given) tells
+    // that the query was stopped at kMaxDcmFindAnswers answers (DcmtkNet.h),
+    // the studies being the answers kept.
     bool FindStudies(const std::string& patientId, const std::string& patientName, std::vector<TDcmQRStudy>& studies,
-                     std::string& details);
+                     std::string& details, bool* stoppedAtBound = nullptr);
     bool RetrieveStudy(const std::string& studyInstanceUid, int& completed, std::string& details);
 
 private:

@@ -16,6 +16,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmtkNet.h"
+#include "dicomnet/DcmtkPeerDataSet.h"
 #include "image/dicom/DicomLibraryCall.h"
 
 // ---- Records as XML texts ----
@@ -149,36 +150,104 @@ T_DIMSE_Message CommitEventReportResponse(const T_DIMSE_N_EventReportRQ& request
 }
 
 // Reads the report that follows the request and answers it: success when it
-// is a commitment report we can read, "processing failure" otherwise.
-template <class Receive, class Send>
-OFCondition AnswerCommitEventReport(const T_DIMSE_N_EventReportRQ& request, T_ASC_PresentationContextID presId,
-                                    TDcmCommitReport& report, bool& readable, Receive receive, Send send)
+// is a commitment report we can read, "processing failure" otherwise, with
+// the cause as its Error Comment. The report's data set is received as bytes
+// and checked before the library reads it (DcmtkPeerDataSet.h); a report
+// nobody awaits is refused without being read (its bytes are taken off the
+// association unread). REFUSAL says why a report was not taken.
+OFCondition AnswerCommitEventReport(T_ASC_Association* assoc, int timeout, const T_DIMSE_N_EventReportRQ& request,
+                                    T_ASC_PresentationContextID presId, bool awaited, TDcmCommitReport& report,
+                                    bool& readable, std::string& refusal)
 {
     readable = false;
-    DcmDataset* dataset = nullptr;
-    if (request.DataSetType != DIMSE_DATASET_NULL) {
-        T_ASC_PresentationContextID dataId = presId;
-        const OFCondition cond = GuardedDicomCall([&] { return receive(&dataId, &dataset); });
-        if (cond.bad()) {
-            delete dataset;
-            return cond;
+    refusal.clear();
+    if (!assoc)
+        return DIMSE_ILLEGALASSOCIATION;
+    std::unique_ptr<DcmDataset> dataset;
+    if (!awaited) {
+        refusal = "no storage commitment report is awaited";
+        if (request.DataSetType != DIMSE_DATASET_NULL) {
+            DIC_UL bytes = 0, pdvs = 0;
+            const OFCondition cond = GuardedDicomCall(
+                [&] { return DIMSE_ignoreDataSet(assoc, DIMSE_NONBLOCKING, timeout, &bytes, &pdvs); });
+            if (cond.bad())
+                return cond;
         }
+    } else if (request.DataSetType != DIMSE_DATASET_NULL) {
+        const OFCondition cond = DcmtkReceivePeerDataSet(assoc, timeout, presId, dataset);
+        if (cond.bad() && !IsPeerDataSetRefusal(cond))
+            return cond;
+        if (cond.bad())
+            refusal = cond.text();
     }
-    readable = dataset && std::strcmp(request.AffectedSOPClassUID, kStorageCommitmentSopClass) == 0 &&
-               ReadCommitReport(*dataset, report);
-    delete dataset;
+    if (refusal.empty()) {
+        readable = dataset && std::strcmp(request.AffectedSOPClassUID, kStorageCommitmentSopClass) == 0 &&
+                   ReadCommitReport(*dataset, report);
+        if (!readable)
+            refusal = "not a storage commitment report";
+    }
     T_DIMSE_Message response = CommitEventReportResponse(request, readable ? STATUS_Success : STATUS_N_ProcessingFailure);
-    return send(presId, &response);
+    DcmDataset detail;
+    if (!readable)
+        detail.putAndInsertString(DCM_ErrorComment, refusal.substr(0, 64).c_str());
+    return GuardedDicomCall([&] {
+        return DIMSE_sendMessageUsingMemoryData(assoc, presId, &response, readable ? nullptr : &detail, nullptr,
+                                                nullptr, nullptr);
+    });
 }
 
 // The requesting side: DCMTK's own handling answers the report without the
 // affected SOP class and instance, so the report is read and answered here.
 class TCommitRequestScu : public DcmSCU {
 public:
-    // Waits up to timeout seconds for a report; DIMSE_NODATAAVAILABLE when none came.
-    OFCondition ReceiveReport(TDcmCommitReport& report, bool& readable, Uint32 timeout)
+    // The commitment request (N-ACTION) and its response, whose action reply,
+    // when the archive sends one, is checked before the library reads it
+    // (and then left).
+    OFCondition RequestCommitment(T_ASC_PresentationContextID presId, DcmDataset& request, int dataTimeout,
+                                  Uint16& status)
+    {
+        status = 0xFFFF;
+        T_ASC_Association* assoc = DcmtkAssociationOf(*this);
+        if (!assoc)
+            return DIMSE_ILLEGALASSOCIATION;
+        T_DIMSE_Message message;
+        std::memset(&message, 0, sizeof message);
+        message.CommandField = DIMSE_N_ACTION_RQ;
+        T_DIMSE_N_ActionRQ& action = message.msg.NActionRQ;
+        action.MessageID = assoc->nextMsgID++;
+        OFStandard::strlcpy(action.RequestedSOPClassUID, kStorageCommitmentSopClass, sizeof action.RequestedSOPClassUID);
+        OFStandard::strlcpy(action.RequestedSOPInstanceUID, kStorageCommitmentSopInstance,
+                            sizeof action.RequestedSOPInstanceUID);
+        action.ActionTypeID = 1;
+        action.DataSetType = DIMSE_DATASET_PRESENT;
+        OFCondition cond = GuardedDicomCall([&] { return sendDIMSEMessage(presId, &message, &request); });
+        if (cond.bad())
+            return cond;
+        T_ASC_PresentationContextID responseId = 0;
+        T_DIMSE_Message response;
+        std::memset(&response, 0, sizeof response);
+        cond = GuardedDicomCall([&] { return receiveDIMSECommand(&responseId, &response, nullptr); });
+        if (cond.bad())
+            return cond;
+        if (response.CommandField != DIMSE_N_ACTION_RSP ||
+            response.msg.NActionRSP.MessageIDBeingRespondedTo != action.MessageID)
+            return DIMSE_BADCOMMANDTYPE;
+        if (response.msg.NActionRSP.DataSetType != DIMSE_DATASET_NULL) {
+            std::unique_ptr<DcmDataset> reply;
+            cond = DcmtkReceivePeerDataSet(assoc, dataTimeout, responseId, reply);
+            if (cond.bad())
+                return cond;
+        }
+        status = response.msg.NActionRSP.DimseStatus;
+        return EC_Normal;
+    }
+    // Waits up to timeout seconds for a report; DIMSE_NODATAAVAILABLE when
+    // none came. REFUSAL says why a report that came was not taken.
+    OFCondition ReceiveReport(TDcmCommitReport& report, bool& readable, Uint32 timeout, int dataTimeout,
+                              std::string& refusal)
     {
         readable = false;
+        refusal.clear();
         T_ASC_PresentationContextID presId = 0;
         T_DIMSE_Message message;
         std::memset(&message, 0, sizeof message);
@@ -188,12 +257,8 @@ public:
             return cond;
         if (message.CommandField != DIMSE_N_EVENT_REPORT_RQ)
             return DIMSE_BADCOMMANDTYPE;
-        return AnswerCommitEventReport(
-            message.msg.NEventReportRQ, presId, report, readable,
-            [this](T_ASC_PresentationContextID* id, DcmDataset** data) { return receiveDIMSEDataset(id, data); },
-            [this](T_ASC_PresentationContextID id, T_DIMSE_Message* msg) {
-                return sendDIMSEMessage(id, msg, nullptr);
-            });
+        return AnswerCommitEventReport(DcmtkAssociationOf(*this), dataTimeout, message.msg.NEventReportRQ, presId,
+                                       true, report, readable, refusal);
     }
 };
 
@@ -313,17 +378,15 @@ void TDcmStorageCommitmentMsgThread::Execute()
             DcmDataset request;
             Uint16 status = 0xFFFF;
             if (id != 0 && BuildCommitRequest(series, request) &&
-                GuardedDicomCall([&] {
-                    return scu.sendACTIONRequest(id, kStorageCommitmentSopInstance, 1, &request, status);
-                }).good() &&
-                status == 0) {
+                scu.RequestCommitment(id, request, config.TimeoutSeconds, status).good() && status == 0) {
                 sent = true;
                 // The report may follow on this association: wait in one-second
                 // slices up to the time-out, leaving at once when stopped.
                 for (int waited = 0; waited < config.TimeoutSeconds && !StopFlag.load(); ++waited) {
                     TDcmCommitReport parsed;
                     bool readable = false;
-                    const OFCondition cond = scu.ReceiveReport(parsed, readable, 1);
+                    std::string refusal;
+                    const OFCondition cond = scu.ReceiveReport(parsed, readable, 1, config.TimeoutSeconds, refusal);
                     if (cond.good()) {
                         if (readable) {
                             AddReport(parsed.ToXml());
@@ -374,6 +437,12 @@ std::size_t TDcmStorageCommitmentCleanerThread::SeriesCount() const
 {
     std::lock_guard<std::mutex> lock(ListLock);
     return Entries.size();
+}
+
+bool TDcmStorageCommitmentCleanerThread::AwaitsReport() const
+{
+    std::lock_guard<std::mutex> lock(ListLock);
+    return std::any_of(Entries.begin(), Entries.end(), [](const TEntry& entry) { return !entry.Complete; });
 }
 
 void TDcmStorageCommitmentCleanerThread::Execute()
@@ -427,8 +496,8 @@ namespace {
 class TCommitmentListenerScp : public DcmSCP {
 public:
     TCommitmentListenerScp(const TDcmNetSettings& config, std::atomic<bool>& stop,
-                           TDcmStorageCommitmentMsgThread& messages)
-        : Config(config), StopFlag(stop), Messages(messages)
+                           TDcmStorageCommitmentMsgThread& messages, std::function<bool()> awaited)
+        : Config(config), StopFlag(stop), Messages(messages), Awaited(std::move(awaited))
     {
     }
     ~TCommitmentListenerScp() override
@@ -471,12 +540,11 @@ protected:
         if (message->CommandField == DIMSE_N_EVENT_REPORT_RQ) {
             TDcmCommitReport report;
             bool readable = false;
-            const OFCondition cond = AnswerCommitEventReport(
-                message->msg.NEventReportRQ, info.presentationContextID, report, readable,
-                [this](T_ASC_PresentationContextID* id, DcmDataset** data) { return receiveDIMSEDataset(id, data); },
-                [this](T_ASC_PresentationContextID id, T_DIMSE_Message* msg) {
-                    return sendDIMSEMessage(id, msg, nullptr);
-                });
+            std::string refusal;
+            const int timeout = Config.TimeoutSeconds > 0 ? Config.TimeoutSeconds : 30;
+            const OFCondition cond =
+                AnswerCommitEventReport(DcmtkAssociationOf(*this), timeout, message->msg.NEventReportRQ,
+                                        info.presentationContextID, Awaited && Awaited(), report, readable, refusal);
             if (readable)
                 Messages.AddReport(report.ToXml());
             return cond;
@@ -488,6 +556,7 @@ private:
     TDcmNetSettings Config;
     std::atomic<bool>& StopFlag;
     TDcmStorageCommitmentMsgThread& Messages;
+    std::function<bool()> Awaited;
     int Listening = -1;
 };
 }  // namespace
@@ -532,7 +601,10 @@ bool TDcmStorageCommitment::StartListener(std::string& details)
         return false;
     }
     auto listener = std::make_unique<TListener>();
-    listener->Scp = std::make_unique<TCommitmentListenerScp>(config, listener->Stop, *MsgThread);
+    // A report is awaited while a series waits for its commitment.
+    TDcmStorageCommitmentCleanerThread* cleaner = Cleaner.get();
+    listener->Scp = std::make_unique<TCommitmentListenerScp>(
+        config, listener->Stop, *MsgThread, [cleaner] { return cleaner && cleaner->AwaitsReport(); });
     // Only the configured address listens; the toolkit's network is made on
     // a port of the kernel's choosing and gives it up for this socket.
     const int socket = OpenDcmListeningSocket(config.StorageScpAddress, config.CommitmentPort, SOMAXCONN, details);

@@ -101,6 +101,8 @@ public:
     bool IsActive() const;
     void AddSeries(const TDcmCommitSeries& series);
     std::size_t SeriesCount() const;
+    // Whether a series added waits for its commitment (a report is awaited).
+    bool AwaitsReport() const;
     std::chrono::milliseconds Delay{0};
     // The owner's delete event (called on this thread).
     std::function<void(const std::string& seriesInstanceUid)> OnDeleteSeries;

@@ -9,6 +9,7 @@
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcsequen.h"
 
+#include "coretal/XmlTreeNode.h"
 #include "dicom/DcmXmlInfo.h"
 #include "dicomnet/DcmNetTask.h"
 #include "dicomnet/DcmtkNet.h"
@@ -39,11 +40,15 @@ void BuildQuery(DcmDataset& query)
     }
 }
 
-TDcmWorklistEntry EntryOf(const std::string& xml)
+// False when the answer's data set XML does not read back whole.
+bool EntryOf(const std::string& xml, TDcmWorklistEntry& entry)
 {
-    TDcmWorklistEntry entry;
+    entry = TDcmWorklistEntry();
     entry.Xml = xml;
-    TDcmXmlInfo data(xml);
+    tXmlTreeNodePtr root(new CXmlTreeNode);
+    if (!root->ParseXml(xml))
+        return false;
+    TDcmXmlInfo data(root);
     entry.StudyInstanceUid = data.GetTagValue({0x0020, 0x000D});
     entry.PatientName = data.GetTagValue({0x0010, 0x0010});
     entry.PatientId = data.GetTagValue({0x0010, 0x0020});
@@ -53,7 +58,7 @@ TDcmWorklistEntry EntryOf(const std::string& xml)
         entry.Description = data.GetTagValue({0x0040, 0x0007});
         entry.Modality = data.GetTagValue({0x0008, 0x0060});
     }
-    return entry;
+    return true;
 }
 }  // namespace
 
@@ -70,11 +75,13 @@ bool TDcmtkWorklistControl::Query(std::vector<TDcmWorklistEntry>& entries, std::
     const TDcmNetNode node = Node ? Node() : TDcmNetNode();
     auto answers = std::make_shared<std::vector<std::string>>();
     auto error = std::make_shared<std::string>();
-    const auto outcome = TDcmNetTask::Execute("Worklist", [config, node, answers, error](const std::atomic<bool>& cancelled) {
+    auto stopped = std::make_shared<bool>(false);
+    const auto outcome =
+        TDcmNetTask::Execute("Worklist", [config, node, answers, error, stopped](const std::atomic<bool>& cancelled) {
         DcmDataset query;
         BuildQuery(query);
-        const TDcmNetStatus status =
-            DcmtkFind(config, node, UID_FINDModalityWorklistInformationModel, query, *answers, &cancelled);
+        const TDcmNetStatus status = DcmtkFind(config, node, UID_FINDModalityWorklistInformationModel, query,
+                                               *answers, &cancelled, stopped.get());
         *error = status.Details;
         return status.Ok;
     });
@@ -82,8 +89,19 @@ bool TDcmtkWorklistControl::Query(std::vector<TDcmWorklistEntry>& entries, std::
     details = outcome == TDcmNetTask::eOutcome::Cancelled ? std::string() : *error;
     if (outcome != TDcmNetTask::eOutcome::Succeeded)
         return false;
-    for (const std::string& xml : *answers)
-        entries.push_back(EntryOf(xml));
+    // An answer is an entry only when its data set XML reads back whole.
+    for (const std::string& xml : *answers) {
+        TDcmWorklistEntry entry;
+        if (!EntryOf(xml, entry)) {
+            entries.clear();
+            details = "C-FIND: an answer could not be read";
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (*stopped)
+        details = "The query was stopped after " + std::to_string(kMaxDcmFindAnswers) +
+                  " answers; the others were not kept.";
     return true;
 }
 

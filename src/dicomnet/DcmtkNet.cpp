@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "dcmtk/config/osconfig.h"
@@ -28,6 +29,7 @@
 #include "image/dicom/DicomLibraryCall.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
+#include "dicomnet/DcmtkPeerDataSet.h"
 
 void DcmtkNoDelayUnlessSet() { setenv("TCP_NODELAY", "1", 0); }
 
@@ -58,14 +60,21 @@ bool IsBinaryVR(DcmEVR vr)
 }
 
 // Texts are decoded into UTF-8 by the item's Specific Character Set, or by
-// the one its enclosing data set hands down.
-void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::string& inheritedCharset)
+// the one its enclosing data set hands down. Each list of elements and of
+// items is walked once from its start (the library finds an element or an
+// item by its number from the first one on), and its nodes are appended
+// as they come (new nodes: no search for one already there). False when
+// cancelled: the conversion stops there.
+bool WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::string& inheritedCharset,
+               const std::atomic<bool>* cancelled)
 {
     const std::string charset = DicomItemCharacterSet(item, inheritedCharset);
-    for (unsigned long i = 0; i < item.card(); ++i) {
-        DcmElement* element = item.getElement(i);
-        if (!element)
-            continue;
+    if (item.card() > 0)
+        out.ReserveChildren(out.GetChildCount() + item.card());
+    for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return false;
+        auto* element = static_cast<DcmElement*>(object);
         const DcmTag& tag = element->getTag();
         if (skipPixelData && tag == DCM_PixelData)
             continue;
@@ -77,10 +86,13 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::
         node->AttributeValueRef("vr") = DcmVR(element->ident()).getVRName();
         if (isSequence) {
             auto* sequence = static_cast<DcmSequenceOfItems*>(element);
-            for (unsigned long k = 0; k < sequence->card(); ++k) {
+            if (sequence->card() > 0)
+                node->ReserveChildren(sequence->card());
+            for (DcmObject* entry = sequence->nextInContainer(nullptr); entry; entry = sequence->nextInContainer(entry)) {
                 tXmlTreeNodePtr sub(new CXmlTreeNode("dicom_item"));
-                WriteItem(*sequence->getItem(k), *sub, skipPixelData, charset);
-                node->AddChildNode(sub);
+                if (!WriteItem(*static_cast<DcmItem*>(entry), *sub, skipPixelData, charset, cancelled))
+                    return false;
+                node->AppendNode(sub);
             }
         } else if (IsBinaryVR(element->ident()) || tag == DCM_PixelData) {
             Uint8* bytes = nullptr;
@@ -109,8 +121,9 @@ void WriteItem(DcmItem& item, CXmlTreeNode& out, bool skipPixelData, const std::
             if (!text.empty())
                 node->SetCDataText(text);
         }
-        out.AddChildNode(node);
+        out.AppendNode(node);
     }
+    return true;
 }
 
 void Configure(DcmSCU& scu, const TDcmNetSettings& config, const TDcmNetNode& node)
@@ -234,9 +247,19 @@ void SetSocketTimeouts(const TDcmNetSettings& config)
 
 std::string DcmItemToXml(DcmItem& item, bool skipPixelData)
 {
+    std::string xml;
+    DcmItemToXml(item, skipPixelData, nullptr, xml);
+    return xml;
+}
+
+bool DcmItemToXml(DcmItem& item, bool skipPixelData, const std::atomic<bool>* cancelled, std::string& xml)
+{
+    xml.clear();
     CXmlTreeNode root("dicom_item");
-    WriteItem(item, root, skipPixelData, std::string());
-    return root.GetXml();
+    if (!WriteItem(item, root, skipPixelData, std::string(), cancelled))
+        return false;
+    xml = root.GetXml();
+    return true;
 }
 
 bool IsValidSopInstanceUid(const std::string& uid)
@@ -396,10 +419,99 @@ TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const 
     return {true, ""};
 }
 
+namespace {
+
+// The SCU of the C-FIND and the C-MOVE: the responses' data sets are taken
+// off the association as bytes and checked before the library reads them.
+class TDcmtkAnswerScu : public DcmSCU {
+public:
+    T_ASC_Association* Association() { return DcmtkAssociationOf(*this); }
+    Uint16 NextMessageId()
+    {
+        T_ASC_Association* assoc = Association();
+        return assoc ? assoc->nextMsgID++ : 1;
+    }
+    OFCondition Send(T_ASC_PresentationContextID presId, T_DIMSE_Message& message, DcmDataset* dataset)
+    {
+        return GuardedDicomCall([&] { return sendDIMSEMessage(presId, &message, dataset); });
+    }
+    OFCondition ReceiveCommand(T_ASC_PresentationContextID& presId, T_DIMSE_Message& message,
+                               std::unique_ptr<DcmDataset>& statusDetail)
+    {
+        DcmDataset* detail = nullptr;
+        std::memset(&message, 0, sizeof message);
+        const OFCondition cond = GuardedDicomCall([&] { return receiveDIMSECommand(&presId, &message, &detail); });
+        statusDetail.reset(detail);
+        return cond;
+    }
+    // The response's data set, checked; null when the response has none.
+    OFCondition ReceiveDataSet(T_ASC_PresentationContextID presId, T_DIMSE_DataSetType type, int timeout,
+                               std::unique_ptr<DcmDataset>& dataset)
+    {
+        dataset.reset();
+        if (type == DIMSE_DATASET_NULL)
+            return EC_Normal;
+        return DcmtkReceivePeerDataSet(Association(), timeout, presId, dataset);
+    }
+    // Reads the data set off the association unread.
+    OFCondition IgnoreDataSet(T_DIMSE_DataSetType type, int timeout)
+    {
+        if (type == DIMSE_DATASET_NULL)
+            return EC_Normal;
+        DIC_UL bytes = 0, pdvs = 0;
+        return GuardedDicomCall(
+            [&] { return DIMSE_ignoreDataSet(Association(), DIMSE_NONBLOCKING, timeout, &bytes, &pdvs); });
+    }
+    OFCondition SendCancel(T_ASC_PresentationContextID presId, Uint16 messageId)
+    {
+        T_DIMSE_Message cancel;
+        std::memset(&cancel, 0, sizeof cancel);
+        cancel.CommandField = DIMSE_C_CANCEL_RQ;
+        cancel.msg.CCancelRQ.MessageIDBeingRespondedTo = messageId;
+        cancel.msg.CCancelRQ.DataSetType = DIMSE_DATASET_NULL;
+        return Send(presId, cancel, nullptr);
+    }
+};
+
+// After a C-CANCEL the peer sends what it had under way and then its final
+// response; a peer that goes on past this many is left (the association is
+// aborted).
+constexpr int kResponsesAfterCancel = 1000;
+
+// Waits for the final response after a C-CANCEL, reading the data sets of
+// the pending ones off the association unread. True when it came.
+bool AwaitFinalAfterCancel(TDcmtkAnswerScu& scu, T_DIMSE_Command responseField, Uint16 messageId, int timeout)
+{
+    for (int seen = 0; seen < kResponsesAfterCancel; ++seen) {
+        T_ASC_PresentationContextID presId = 0;
+        T_DIMSE_Message response;
+        std::unique_ptr<DcmDataset> detail;
+        if (scu.ReceiveCommand(presId, response, detail).bad() || response.CommandField != responseField)
+            return false;
+        const bool find = responseField == DIMSE_C_FIND_RSP;
+        const Uint16 status = find ? response.msg.CFindRSP.DimseStatus : response.msg.CMoveRSP.DimseStatus;
+        const T_DIMSE_DataSetType type = find ? response.msg.CFindRSP.DataSetType : response.msg.CMoveRSP.DataSetType;
+        const Uint16 answered =
+            find ? response.msg.CFindRSP.MessageIDBeingRespondedTo : response.msg.CMoveRSP.MessageIDBeingRespondedTo;
+        if (answered != messageId || scu.IgnoreDataSet(type, timeout).bad())
+            return false;
+        if (!DICOM_PENDING_STATUS(status))
+            return true;
+    }
+    return false;
+}
+
+int ConfiguredTimeout(const TDcmNetSettings& config) { return config.TimeoutSeconds > 0 ? config.TimeoutSeconds : 30; }
+
+}  // namespace
+
 TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
-                        DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled)
+                        DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled,
+                        bool* stoppedAtBound)
 {
     answers.clear();
+    if (stoppedAtBound)
+        *stoppedAtBound = false;
     // The keys are UTF-8 texts: they go out in the set they declare.
     std::string charsetError;
     if (!EncodeDicomTexts(identifier, &charsetError))
@@ -409,7 +521,7 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
     if (!identifier.tagExists(DCM_SpecificCharacterSet))
         identifier.insertEmptyElement(DCM_SpecificCharacterSet);
     SetSocketTimeouts(config);
-    DcmSCU scu;
+    TDcmtkAnswerScu scu;
     Configure(scu, config, node);
     scu.addPresentationContext(sopClass.c_str(), DefaultSyntaxes());
     OFCondition cond = scu.initNetwork();
@@ -425,24 +537,73 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
         scu.abortAssociation();
         return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
-    OFList<QRResponse*> responses;
-    // An answer the library throws on fails the query; the answers before
-    // it are dropped with the others.
-    cond = GuardedDicomCall([&] { return scu.sendFINDRequest(id, &identifier, &responses); });
-    bool failed = cond.bad();
-    std::string details = failed ? std::string("C-FIND: ") + cond.text() : std::string();
-    for (QRResponse* response : responses) {
-        if (response->m_dataset)
-            answers.push_back(DcmItemToXml(*response->m_dataset, true));
-        if (!failed && response->m_status != 0 && !DICOM_PENDING_STATUS(response->m_status)) {
-            failed = true;
-            details = "C-FIND status " + DescribeDimseStatus("C-FIND", response->m_status, response->m_statusDetail);
-        }
-        delete response;
-    }
-    if (failed) {
+    const int timeout = ConfiguredTimeout(config);
+    T_DIMSE_Message request;
+    std::memset(&request, 0, sizeof request);
+    request.CommandField = DIMSE_C_FIND_RQ;
+    T_DIMSE_C_FindRQ& find = request.msg.CFindRQ;
+    find.MessageID = scu.NextMessageId();
+    OFStandard::strlcpy(find.AffectedSOPClassUID, sopClass.c_str(), sizeof find.AffectedSOPClassUID);
+    find.DataSetType = DIMSE_DATASET_PRESENT;
+    find.Priority = DIMSE_PRIORITY_MEDIUM;
+    cond = scu.Send(id, request, &identifier);
+    if (cond.bad()) {
         scu.abortAssociation();
-        return {false, details};
+        return Fail("C-FIND", cond);
+    }
+    // An answer refused, or one the library throws on, fails the query; the
+    // answers before it are dropped with the others.
+    auto failWith = [&](const std::string& details) {
+        answers.clear();
+        scu.abortAssociation();
+        return TDcmNetStatus{false, details};
+    };
+    for (;;) {
+        if (Cancelled(cancelled))
+            return failWith("cancelled");
+        T_ASC_PresentationContextID presId = 0;
+        T_DIMSE_Message response;
+        std::unique_ptr<DcmDataset> detail;
+        cond = scu.ReceiveCommand(presId, response, detail);
+        if (cond.bad())
+            return failWith(std::string("C-FIND: ") + cond.text());
+        if (response.CommandField != DIMSE_C_FIND_RSP)
+            return failWith(std::string("C-FIND: ") + OFCondition(DIMSE_BADCOMMANDTYPE).text());
+        const T_DIMSE_C_FindRSP& answer = response.msg.CFindRSP;
+        if (answer.MessageIDBeingRespondedTo != find.MessageID)
+            return failWith(std::string("C-FIND: ") + OFCondition(DIMSE_BADCOMMANDTYPE).text());
+        std::unique_ptr<DcmDataset> dataset;
+        cond = scu.ReceiveDataSet(presId, answer.DataSetType, timeout, dataset);
+        if (cond.bad())
+            return failWith("C-FIND: " + std::string(IsPeerDataSetRefusal(cond) ? "an answer was refused: " : "") +
+                            cond.text());
+        const Uint16 status = answer.DimseStatus;
+        if (status != STATUS_Success && !DICOM_PENDING_STATUS(status))
+            return failWith("C-FIND status " + DescribeDimseStatus("C-FIND", status, detail.get()));
+        if (!DICOM_PENDING_STATUS(status))
+            break;
+        if (!dataset)
+            continue;
+        // An identifier without attributes would be a row of empty fields.
+        if (dataset->card() == 0)
+            return failWith("C-FIND: an answer was refused: it holds no attributes");
+        if (answers.size() >= kMaxDcmFindAnswers) {
+            // One answer more than are kept: the peer is asked to stop, and
+            // the answers kept are the result.
+            if (scu.SendCancel(id, find.MessageID).bad() ||
+                !AwaitFinalAfterCancel(scu, DIMSE_C_FIND_RSP, find.MessageID, timeout)) {
+                scu.abortAssociation();
+            } else {
+                scu.releaseAssociation();
+            }
+            if (stoppedAtBound)
+                *stoppedAtBound = true;
+            return {true, ""};
+        }
+        std::string xml;
+        if (!DcmItemToXml(*dataset, true, cancelled, xml))
+            return failWith("cancelled");
+        answers.push_back(std::move(xml));
     }
     scu.releaseAssociation();
     return {true, ""};
@@ -454,7 +615,7 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
 {
     completed = 0;
     SetSocketTimeouts(config);
-    DcmSCU scu;
+    TDcmtkAnswerScu scu;
     Configure(scu, config, node);
     scu.addPresentationContext(sopClass.c_str(), DefaultSyntaxes());
     OFCondition cond = scu.initNetwork();
@@ -470,24 +631,54 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
         scu.abortAssociation();
         return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
     }
-    OFList<RetrieveResponse*> responses;
-    cond = GuardedDicomCall([&] { return scu.sendMOVERequest(id, destinationTitle.c_str(), &identifier, &responses); });
-    bool failed = cond.bad();
-    std::string details = failed ? std::string("C-MOVE: ") + cond.text() : std::string();
-    for (RetrieveResponse* response : responses) {
-        if (!DICOM_PENDING_STATUS(response->m_status)) {
-            completed = response->m_numberOfCompletedSubops;
-            if (!failed && response->m_status != 0) {
-                failed = true;
-                details =
-                    "C-MOVE status " + DescribeDimseStatus("C-MOVE", response->m_status, response->m_statusDetail);
-            }
-        }
-        delete response;
-    }
-    if (failed) {
+    const int timeout = ConfiguredTimeout(config);
+    T_DIMSE_Message request;
+    std::memset(&request, 0, sizeof request);
+    request.CommandField = DIMSE_C_MOVE_RQ;
+    T_DIMSE_C_MoveRQ& move = request.msg.CMoveRQ;
+    move.MessageID = scu.NextMessageId();
+    OFStandard::strlcpy(move.AffectedSOPClassUID, sopClass.c_str(), sizeof move.AffectedSOPClassUID);
+    OFStandard::strlcpy(move.MoveDestination, destinationTitle.c_str(), sizeof move.MoveDestination);
+    move.DataSetType = DIMSE_DATASET_PRESENT;
+    move.Priority = DIMSE_PRIORITY_MEDIUM;
+    cond = scu.Send(id, request, &identifier);
+    if (cond.bad()) {
         scu.abortAssociation();
-        return {false, details};
+        return Fail("C-MOVE", cond);
+    }
+    auto failWith = [&](const std::string& details) {
+        scu.abortAssociation();
+        return TDcmNetStatus{false, details};
+    };
+    for (;;) {
+        if (Cancelled(cancelled)) {
+            if (scu.SendCancel(id, move.MessageID).good())
+                AwaitFinalAfterCancel(scu, DIMSE_C_MOVE_RSP, move.MessageID, timeout);
+            return failWith("cancelled");
+        }
+        T_ASC_PresentationContextID presId = 0;
+        T_DIMSE_Message response;
+        std::unique_ptr<DcmDataset> detail;
+        cond = scu.ReceiveCommand(presId, response, detail);
+        if (cond.bad())
+            return failWith(std::string("C-MOVE: ") + cond.text());
+        if (response.CommandField != DIMSE_C_MOVE_RSP ||
+            response.msg.CMoveRSP.MessageIDBeingRespondedTo != move.MessageID)
+            return failWith(std::string("C-MOVE: ") + OFCondition(DIMSE_BADCOMMANDTYPE).text());
+        const T_DIMSE_C_MoveRSP& answer = response.msg.CMoveRSP;
+        // The data set (the failed instances' UIDs) is checked, not used.
+        std::unique_ptr<DcmDataset> dataset;
+        cond = scu.ReceiveDataSet(presId, answer.DataSetType, timeout, dataset);
+        if (cond.bad())
+            return failWith("C-MOVE: " + std::string(IsPeerDataSetRefusal(cond) ? "a response was refused: " : "") +
+                            cond.text());
+        if (DICOM_PENDING_STATUS(answer.DimseStatus))
+            continue;
+        if (answer.opts & O_MOVE_NUMBEROFCOMPLETEDSUBOPERATIONS)
+            completed = answer.NumberOfCompletedSubOperations;
+        if (answer.DimseStatus != STATUS_Success)
+            return failWith("C-MOVE status " + DescribeDimseStatus("C-MOVE", answer.DimseStatus, detail.get()));
+        break;
     }
     scu.releaseAssociation();
     return {true, ""};

@@ -34,6 +34,9 @@ void DcmtkNoDelayUnlessSet();
 // on the network worker's thread, where the process-wide stream of the DICOM
 // toolkit is not used; data set XML becomes a stream through TDcmStream.)
 std::string DcmItemToXml(DcmItem& item, bool skipPixelData);
+// The same, each list of elements and items walked once; false (xml "") when
+// CANCELLED (null: never) is set while it converts.
+bool DcmItemToXml(DcmItem& item, bool skipPixelData, const std::atomic<bool>* cancelled, std::string& xml);
 
 // ---- Results ----
 struct TDcmNetStatus {
@@ -71,14 +74,26 @@ TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const 
                                            const std::function<void(std::size_t, int, const std::string&)>& answered,
                                            DcmDataset*& refused);
 
+// The answers of one C-FIND that are kept: at one answer more the query is
+// stopped (C-CANCEL) and the answers kept are its result.
+constexpr std::size_t kMaxDcmFindAnswers = 10000;
+
 // C-FIND with the identifier on the information model (the SOP class UID of
 // the find); every answer's identifier as data set XML. The identifier's
 // texts are UTF-8; they are encoded and their set declared before they go
-// out (DicomCharacterSet.h), and answers are decoded by theirs.
+// out (DicomCharacterSet.h), and answers are decoded by theirs. Every
+// answer's data set is received as bytes and checked before the library
+// reads it (DcmtkPeerDataSet.h): one that is refused fails the query with
+// its cause, and no answer is kept. Past kMaxDcmFindAnswers answers the
+// query is stopped with a C-CANCEL and succeeds with the answers kept;
+// stoppedAtBound (when given) tells so. Cancel also ends the conversion of
+// an answer under way.
 TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
-                        DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled);
+                        DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled,
+                        bool* stoppedAtBound = nullptr);
 
-// C-MOVE of the identifier's objects to the destination title.
+// C-MOVE of the identifier's objects to the destination title. A
+// response's data set is checked as a C-FIND answer's is.
 TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         const std::string& destinationTitle, DcmDataset& identifier, int& completed,
                         const std::atomic<bool>* cancelled);

@@ -10,13 +10,14 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmnet/dul.h"
-#include "dcmtk/dcmpstat/dvpspr.h"
+#include "dcmtk/dcmnet/scu.h"
 
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
 #include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "dicomnet/DcmtkNet.h"
+#include "dicomnet/DcmtkPeerDataSet.h"
 
 namespace {
 // A text field of the film record: UTF-8, cut to the field's bytes; a
@@ -90,15 +91,220 @@ struct TJob {
     bool RequestedSize = true;
 };
 
+// The print SCU over the Basic Grayscale Print Management Meta SOP Class.
+// Every data set the printer sends (the attributes of an N-CREATE, N-SET or
+// N-ACTION response, an event report's) is received as bytes and checked
+// before the library reads it (DcmtkPeerDataSet.h).
+class TDcmtkPrintScu : public DcmSCU {
+public:
+    // The request's condition; STATUS and OUT (null when the response has no
+    // data set) as the printer answered. A data set that is refused fails
+    // the request with its cause.
+    OFCondition Create(const char* sopClass, OFString& instance, DcmDataset* attributes, Uint16& status,
+                       std::unique_ptr<DcmDataset>& out)
+    {
+        T_DIMSE_Message request = Request(DIMSE_N_CREATE_RQ);
+        T_DIMSE_N_CreateRQ& create = request.msg.NCreateRQ;
+        create.MessageID = NextMessageId();
+        OFStandard::strlcpy(create.AffectedSOPClassUID, sopClass, sizeof create.AffectedSOPClassUID);
+        if (!instance.empty()) {
+            OFStandard::strlcpy(create.AffectedSOPInstanceUID, instance.c_str(), sizeof create.AffectedSOPInstanceUID);
+            create.opts = O_NCREATE_AFFECTEDSOPINSTANCEUID;
+        }
+        create.DataSetType = attributes ? DIMSE_DATASET_PRESENT : DIMSE_DATASET_NULL;
+        T_DIMSE_Message response;
+        const OFCondition cond = Exchange(request, create.MessageID, attributes, DIMSE_N_CREATE_RSP, response, out);
+        if (cond.bad())
+            return cond;
+        status = response.msg.NCreateRSP.DimseStatus;
+        if (response.msg.NCreateRSP.opts & O_NCREATE_AFFECTEDSOPINSTANCEUID)
+            instance = response.msg.NCreateRSP.AffectedSOPInstanceUID;
+        return cond;
+    }
+    OFCondition Set(const char* sopClass, const char* instance, DcmDataset* modifications, Uint16& status,
+                    std::unique_ptr<DcmDataset>& out)
+    {
+        T_DIMSE_Message request = Request(DIMSE_N_SET_RQ);
+        T_DIMSE_N_SetRQ& set = request.msg.NSetRQ;
+        set.MessageID = NextMessageId();
+        OFStandard::strlcpy(set.RequestedSOPClassUID, sopClass, sizeof set.RequestedSOPClassUID);
+        OFStandard::strlcpy(set.RequestedSOPInstanceUID, instance, sizeof set.RequestedSOPInstanceUID);
+        set.DataSetType = modifications ? DIMSE_DATASET_PRESENT : DIMSE_DATASET_NULL;
+        T_DIMSE_Message response;
+        const OFCondition cond = Exchange(request, set.MessageID, modifications, DIMSE_N_SET_RSP, response, out);
+        if (cond.good())
+            status = response.msg.NSetRSP.DimseStatus;
+        return cond;
+    }
+    OFCondition Action(const char* sopClass, const char* instance, Uint16 actionType, Uint16& status,
+                       std::unique_ptr<DcmDataset>& out)
+    {
+        T_DIMSE_Message request = Request(DIMSE_N_ACTION_RQ);
+        T_DIMSE_N_ActionRQ& action = request.msg.NActionRQ;
+        action.MessageID = NextMessageId();
+        OFStandard::strlcpy(action.RequestedSOPClassUID, sopClass, sizeof action.RequestedSOPClassUID);
+        OFStandard::strlcpy(action.RequestedSOPInstanceUID, instance, sizeof action.RequestedSOPInstanceUID);
+        action.ActionTypeID = actionType;
+        action.DataSetType = DIMSE_DATASET_NULL;
+        T_DIMSE_Message response;
+        const OFCondition cond = Exchange(request, action.MessageID, nullptr, DIMSE_N_ACTION_RSP, response, out);
+        if (cond.good())
+            status = response.msg.NActionRSP.DimseStatus;
+        return cond;
+    }
+    OFCondition Delete(const char* sopClass, const char* instance, Uint16& status)
+    {
+        T_DIMSE_Message request = Request(DIMSE_N_DELETE_RQ);
+        T_DIMSE_N_DeleteRQ& remove = request.msg.NDeleteRQ;
+        remove.MessageID = NextMessageId();
+        OFStandard::strlcpy(remove.RequestedSOPClassUID, sopClass, sizeof remove.RequestedSOPClassUID);
+        OFStandard::strlcpy(remove.RequestedSOPInstanceUID, instance, sizeof remove.RequestedSOPInstanceUID);
+        remove.DataSetType = DIMSE_DATASET_NULL;
+        T_DIMSE_Message response;
+        std::unique_ptr<DcmDataset> out;
+        const OFCondition cond = Exchange(request, remove.MessageID, nullptr, DIMSE_N_DELETE_RSP, response, out);
+        if (cond.good())
+            status = response.msg.NDeleteRSP.DimseStatus;
+        return cond;
+    }
+    void SetDataTimeout(int seconds) { DataTimeout = seconds > 0 ? seconds : 30; }
+
+private:
+    static T_DIMSE_Message Request(T_DIMSE_Command field)
+    {
+        T_DIMSE_Message message;
+        std::memset(&message, 0, sizeof message);
+        message.CommandField = field;
+        return message;
+    }
+    Uint16 NextMessageId()
+    {
+        T_ASC_Association* assoc = DcmtkAssociationOf(*this);
+        return assoc ? assoc->nextMsgID++ : 1;
+    }
+    static bool ResponseFields(const T_DIMSE_Message& response, Uint16& answered, T_DIMSE_DataSetType& type)
+    {
+        switch (response.CommandField) {
+        case DIMSE_N_CREATE_RSP:
+            answered = response.msg.NCreateRSP.MessageIDBeingRespondedTo;
+            type = response.msg.NCreateRSP.DataSetType;
+            return true;
+        case DIMSE_N_SET_RSP:
+            answered = response.msg.NSetRSP.MessageIDBeingRespondedTo;
+            type = response.msg.NSetRSP.DataSetType;
+            return true;
+        case DIMSE_N_ACTION_RSP:
+            answered = response.msg.NActionRSP.MessageIDBeingRespondedTo;
+            type = response.msg.NActionRSP.DataSetType;
+            return true;
+        case DIMSE_N_DELETE_RSP:
+            answered = response.msg.NDeleteRSP.MessageIDBeingRespondedTo;
+            type = response.msg.NDeleteRSP.DataSetType;
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Sends the request on the meta class's context and waits for its
+    // response; the printer's event reports meanwhile are answered (their
+    // data sets checked and left).
+    OFCondition Exchange(T_DIMSE_Message& request, Uint16 messageId, DcmDataset* dataset, T_DIMSE_Command expected,
+                         T_DIMSE_Message& response, std::unique_ptr<DcmDataset>& out)
+    {
+        out.reset();
+        const T_ASC_PresentationContextID id =
+            findAnyPresentationContextID(UID_BasicGrayscalePrintManagementMetaSOPClass, "");
+        if (id == 0)
+            return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+        OFCondition cond = GuardedDicomCall([&] { return sendDIMSEMessage(id, &request, dataset); });
+        if (cond.bad())
+            return cond;
+        for (;;) {
+            T_ASC_PresentationContextID presId = 0;
+            std::memset(&response, 0, sizeof response);
+            cond = GuardedDicomCall([&] { return receiveDIMSECommand(&presId, &response, nullptr); });
+            if (cond.bad())
+                return cond;
+            if (response.CommandField == DIMSE_N_EVENT_REPORT_RQ) {
+                cond = AnswerEventReport(presId, response.msg.NEventReportRQ);
+                if (cond.bad())
+                    return cond;
+                continue;
+            }
+            Uint16 answered = 0;
+            T_DIMSE_DataSetType type = DIMSE_DATASET_NULL;
+            if (response.CommandField != expected || !ResponseFields(response, answered, type) ||
+                answered != messageId)
+                return DIMSE_BADCOMMANDTYPE;
+            if (type == DIMSE_DATASET_NULL)
+                return EC_Normal;
+            return DcmtkReceivePeerDataSet(DcmtkAssociationOf(*this), DataTimeout, presId, out);
+        }
+    }
+    OFCondition AnswerEventReport(T_ASC_PresentationContextID presId, const T_DIMSE_N_EventReportRQ& report)
+    {
+        std::unique_ptr<DcmDataset> data;
+        if (report.DataSetType != DIMSE_DATASET_NULL) {
+            const OFCondition cond = DcmtkReceivePeerDataSet(DcmtkAssociationOf(*this), DataTimeout, presId, data);
+            if (cond.bad())
+                return cond;
+        }
+        T_DIMSE_Message answer = Request(DIMSE_N_EVENT_REPORT_RSP);
+        T_DIMSE_N_EventReportRSP& rsp = answer.msg.NEventReportRSP;
+        rsp.MessageIDBeingRespondedTo = report.MessageID;
+        OFStandard::strlcpy(rsp.AffectedSOPClassUID, report.AffectedSOPClassUID, sizeof rsp.AffectedSOPClassUID);
+        OFStandard::strlcpy(rsp.AffectedSOPInstanceUID, report.AffectedSOPInstanceUID,
+                            sizeof rsp.AffectedSOPInstanceUID);
+        rsp.EventTypeID = report.EventTypeID;
+        rsp.DimseStatus = STATUS_Success;
+        rsp.DataSetType = DIMSE_DATASET_NULL;
+        rsp.opts = O_NEVENTREPORT_AFFECTEDSOPCLASSUID | O_NEVENTREPORT_AFFECTEDSOPINSTANCEUID |
+                   O_NEVENTREPORT_EVENTTYPEID;
+        return GuardedDicomCall([&] { return sendDIMSEMessage(presId, &answer, nullptr); });
+    }
+
+    int DataTimeout = 30;
+};
+
+// The words of a failed request: the refusal of a data set the printer sent
+// names its cause.
+std::string PrintFailure(const OFCondition& cond)
+{
+    return IsPeerDataSetRefusal(cond) ? std::string("an answer was refused: ") + cond.text()
+                                      : std::string(cond.text());
+}
+
 bool RunJob(const TJob& job, std::string& error)
 {
     DcmtkQuiet();
     const TDcmNetNode& node = job.Config.PrintNode;
-    DVPSPrintMessageHandler printer;
-    printer.setTimeout(DIMSE_NONBLOCKING, job.Config.TimeoutSeconds);
-    dcmConnectionTimeout.set(job.Config.TimeoutSeconds);
-    OFCondition cond = printer.negotiateAssociation(nullptr, job.Config.AETitle.c_str(), node.Title.c_str(),
-                                                    node.Host.c_str(), node.Port, 16384, OFFalse, OFFalse, OFFalse);
+    const Uint32 timeout = static_cast<Uint32>(job.Config.TimeoutSeconds > 0 ? job.Config.TimeoutSeconds : 30);
+    TDcmtkPrintScu printer;
+    printer.setAETitle(job.Config.AETitle.c_str());
+    printer.setPeerHostName(node.Host.c_str());
+    printer.setPeerPort(static_cast<Uint16>(node.Port));
+    printer.setPeerAETitle(node.Title.c_str());
+    printer.setMaxReceivePDULength(16384);
+    printer.setACSETimeout(timeout);
+    printer.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    printer.setDIMSETimeout(timeout);
+    printer.setConnectionTimeout(static_cast<Sint32>(timeout));
+    printer.setVerbosePCMode(OFFalse);
+    printer.SetDataTimeout(static_cast<int>(timeout));
+    dcmConnectionTimeout.set(static_cast<Sint32>(timeout));
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_BigEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    printer.addPresentationContext(UID_BasicGrayscalePrintManagementMetaSOPClass, syntaxes);
+    OFCondition cond = printer.initNetwork();
+    if (cond.good())
+        cond = printer.negotiateAssociation();
+    if (cond.good() && printer.findAnyPresentationContextID(UID_BasicGrayscalePrintManagementMetaSOPClass, "") == 0) {
+        printer.abortAssociation();
+        error = "No presentation context accepted for " + DescribeUid(UID_BasicGrayscalePrintManagementMetaSOPClass);
+        return false;
+    }
     if (cond.bad()) {
         error = std::string("Association: ") + cond.text();
         if (cond == DUL_ASSOCIATIONREJECTED) {
@@ -112,7 +318,7 @@ bool RunJob(const TJob& job, std::string& error)
     auto fail = [&](const std::string& what, const OFCondition& c, Uint16 status) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%04X", status);
-        error = what + ": " + (c.bad() ? c.text() : std::string("status ") + text);
+        error = what + ": " + (c.bad() ? PrintFailure(c) : std::string("status ") + text);
         printer.abortAssociation();
         return false;
     };
@@ -121,11 +327,8 @@ bool RunJob(const TJob& job, std::string& error)
     FillFilmSession(session, job.Film, false);
     OFString sessionUid;
     Uint16 status = 0;
-    DcmDataset* out = nullptr;
-    cond = GuardedDicomCall(
-        [&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
-    delete out;
-    out = nullptr;
+    std::unique_ptr<DcmDataset> out;
+    cond = printer.Create(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
     if (cond.good() && (status == STATUS_N_NoSuchAttribute || status == STATUS_N_InvalidAttributeValue) &&
         session.tagExists(DCM_SpecificCharacterSet)) {
         // Printers may take no Specific Character Set in the film session
@@ -133,10 +336,7 @@ bool RunJob(const TJob& job, std::string& error)
         // is printed with the texts in ASCII rather than not at all.
         FillFilmSession(session, job.Film, true);
         sessionUid.clear();
-        cond = GuardedDicomCall(
-            [&] { return printer.createRQ(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out); });
-        delete out;
-        out = nullptr;
+        cond = printer.Create(UID_BasicFilmSessionSOPClass, sessionUid, &session, status, out);
     }
     if (cond.bad() || DICOM_FAILURE_STATUS(status))
         return fail("Film session", cond, status);
@@ -152,11 +352,9 @@ bool RunJob(const TJob& job, std::string& error)
     reference->putAndInsertString(DCM_ReferencedSOPClassUID, UID_BasicFilmSessionSOPClass);
     reference->putAndInsertString(DCM_ReferencedSOPInstanceUID, sessionUid.c_str());
     OFString boxUid;
-    cond = GuardedDicomCall([&] { return printer.createRQ(UID_BasicFilmBoxSOPClass, boxUid, &box, status, out); });
-    if (cond.bad() || DICOM_FAILURE_STATUS(status) || !out) {
-        delete out;
+    cond = printer.Create(UID_BasicFilmBoxSOPClass, boxUid, &box, status, out);
+    if (cond.bad() || DICOM_FAILURE_STATUS(status) || !out)
         return fail("Film box", cond, status);
-    }
     std::vector<std::string> imageBoxes;
     DcmItem* item = nullptr;
     for (int i = 0; out->findAndGetSequenceItem(DCM_ReferencedImageBoxSequence, item, i).good(); ++i) {
@@ -164,8 +362,7 @@ bool RunJob(const TJob& job, std::string& error)
         item->findAndGetOFString(DCM_ReferencedSOPInstanceUID, uid);
         imageBoxes.push_back(uid.c_str());
     }
-    delete out;
-    out = nullptr;
+    out.reset();
     // One image box per page: the box of the page's column and row (boxes
     // run row by row), so that an empty slot stays empty on the film; a page
     // outside the grid takes the box of its place in the job.
@@ -193,21 +390,14 @@ bool RunJob(const TJob& job, std::string& error)
         grey->putAndInsertUint16(DCM_HighBit, 7);
         grey->putAndInsertUint16(DCM_PixelRepresentation, 0);
         grey->putAndInsertUint8Array(DCM_PixelData, page.Grey.data(), static_cast<unsigned long>(page.Grey.size()));
-        cond = GuardedDicomCall([&] {
-            return printer.setRQ(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out);
-        });
-        delete out;
-        out = nullptr;
+        cond = printer.Set(UID_BasicGrayscaleImageBoxSOPClass, imageBoxes[slot].c_str(), &set, status, out);
         if (cond.bad() || DICOM_FAILURE_STATUS(status))
             return fail("Image box", cond, status);
     }
-    cond = GuardedDicomCall(
-        [&] { return printer.actionRQ(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, nullptr, status, out); });
-    delete out;
-    out = nullptr;
+    cond = printer.Action(UID_BasicFilmBoxSOPClass, boxUid.c_str(), 1, status, out);
     if (cond.bad() || DICOM_FAILURE_STATUS(status))
         return fail("Print", cond, status);
-    GuardedDicomCall([&] { return printer.deleteRQ(UID_BasicFilmSessionSOPClass, sessionUid.c_str(), status); });
+    printer.Delete(UID_BasicFilmSessionSOPClass, sessionUid.c_str(), status);
     printer.releaseAssociation();
     return true;
 }

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "HostileAnswerPeer.h"
 #include "PeerProcess.h"
+#include "dicomnet/DcmtkNet.h"
 #include "dicomnet/qt/DcmNetDialogs.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -106,6 +108,49 @@ TEST(DcmNetDialogs, QueryRetrieveShowsARefusedQueryAndTheScpMessages)
     });
     EXPECT_TRUE(qr.Execute("P-42", ""));
     EXPECT_FALSE(qr.OnMessage);  // the closed dialog unbinds itself
+}
+
+
+// A hostile archive of the test's own: an answer nested 20,000 deep fails the
+// query with its cause and leaves no row; more answers than a query keeps
+// fill the table with those kept, and the label says the query was stopped.
+TEST(DcmNetDialogs, QueryRetrieveShowsARefusedAnswerAndAQueryStoppedAtTheBound)
+{
+    qttest::EnsureQtApplication();
+    const int port = peertest::FreePort();
+    peertest::THostilePeerRunner archive(port, "HOSTILE");
+    ASSERT_TRUE(archive.ok);
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 120;
+    config.QueryRetrieveNode = {"HOSTILE", "127.0.0.1", port};
+    auto* control = new TDcmtkQRControl([config] { return config; });
+    TDcmQR qr{std::unique_ptr<IDcmQRControl>(control), nullptr};
+    BindQueryRetrieveDialog(*control, qr);
+    qttest::ModalDialogDriver driver([&](QWidget* modal) {
+        auto* form = qobject_cast<TFormQueryRetrieve*>(modal);
+        ASSERT_NE(form, nullptr);
+        archive.peer.SetAnswer(peertest::HostileDataSet(dicomtest::CraftedNestedSequences(20000, false)));
+        form->Find();
+        EXPECT_EQ(form->LabelMessage->text(),
+                  "Query failed. C-FIND: an answer was refused: the data set's sequences nest more than 32 deep");
+        EXPECT_EQ(form->TableStudies->rowCount(), 0);
+        EXPECT_FALSE(form->ButtonRetrieve->isEnabled());
+
+        archive.peer.SetAnswer(peertest::HostileDataSet(""), kMaxDcmFindAnswers + 1);
+        form->Find();
+        EXPECT_EQ(form->LabelMessage->text(),
+                  QString("%1 studies found. The query was stopped there; further answers were not kept.")
+                      .arg(kMaxDcmFindAnswers));
+        EXPECT_EQ(form->TableStudies->rowCount(), static_cast<int>(kMaxDcmFindAnswers));
+        EXPECT_EQ(form->TableStudies->item(0, 0)->text(), "HOSTILE^ANSWER");
+
+        archive.peer.SetAnswer("");
+        form->Find();
+        EXPECT_EQ(form->LabelMessage->text(), "1 studies found.");
+        form->accept();
+    });
+    EXPECT_TRUE(qr.Execute("P-42", ""));
 }
 
 }  // namespace

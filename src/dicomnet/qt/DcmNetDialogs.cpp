@@ -206,9 +206,10 @@ TFormQueryRetrieve::~TFormQueryRetrieve()
 void TFormQueryRetrieve::Find()
 {
     std::string details;
+    bool stopped = false;
     TableStudies->setRowCount(0);
     if (!Control.FindStudies(EditPatientId->text().toStdString(), EditPatientName->text().toStdString(), Studies,
-                             details)) {
+                             details, &stopped)) {
         LabelMessage->setText(tr("Query failed. ") + QString::fromStdString(details));
         ButtonRetrieve->setEnabled(false);
         return;
@@ -223,7 +224,10 @@ void TFormQueryRetrieve::Find()
     }
     if (!Studies.empty())
         TableStudies->selectRow(0);
-    LabelMessage->setText(tr("%1 studies found.").arg(Studies.size()));
+    // A query stopped at the bound says how many answers it kept.
+    LabelMessage->setText(stopped ? tr("%1 studies found. The query was stopped there; further answers were not kept.")
+                                        .arg(Studies.size())
+                                  : tr("%1 studies found.").arg(Studies.size()));
     ButtonRetrieve->setEnabled(!Studies.empty());
 }
 
