@@ -292,12 +292,11 @@ TEST(HostileCommitmentPort, AReportNobodyAwaitsAndADeepReportAreRefusedAndTheLis
     EXPECT_EQ(listener.Deleted(), std::vector<std::string>{series.SeriesInstanceUid});
 }
 
-// 80,000 empty items (640 KB): the old walk from each list's start took a
-// minute. The conversion's time is compared with the library's own read of
-// the same answer, which is linear in its items: one walk stays within a
-// small multiple of it, the walk from each list's start took over a
-// thousand times as long.
-TEST_F(HostileAnswers, AnAnswerOfEightyThousandItemsConvertsInOneWalk)
+// 80,000 empty items (640 KB; the old walk from each list's start took a
+// minute): every item reaches the answer, as the conversion of the data set
+// the library reads of the same bytes gives it. (Its time against the
+// library's read stands in bench/dicomnet.)
+TEST_F(HostileAnswers, AnAnswerOfEightyThousandItemsConvertsWhole)
 {
     constexpr std::size_t kItems = 80000;
     const std::string bytes = peertest::HostileDataSet(dicomtest::CraftedSequenceOfEmptyItems(kItems));
@@ -316,24 +315,9 @@ TEST_F(HostileAnswers, AnAnswerOfEightyThousandItemsConvertsInOneWalk)
     ASSERT_TRUE(DcmtkReadPeerDataSet(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                      EXS_LittleEndianExplicit, dataset)
                     .good());
-    auto seconds = [](auto&& work) {
-        double best = 1e9;
-        for (int run = 0; run < 2; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    };
-    const double read = seconds([&] {
-        DcmDataset again;
-        DcmtkReadPeerDataSet(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                             EXS_LittleEndianExplicit, again);
-    });
     std::string xml;
-    const double convert = seconds([&] { DcmItemToXml(dataset, true, nullptr, xml); });
+    DcmItemToXml(dataset, true, nullptr, xml);
     EXPECT_EQ(xml, answers[0]);
-    EXPECT_LT(convert, 30 * read + 0.5) << "read " << read << " s, conversion " << convert << " s";
 }
 
 // An answer of a million items (16 MB, the most a data set may hold): Cancel
