@@ -12,6 +12,7 @@
 #include "coretal/GuidText.h"
 #include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlRepeatedNames.h"
 
 #include <array>
 #include <cstdint>
@@ -319,16 +320,12 @@ bool PackRecordAsRead(std::string& out, std::string_view name, std::string_view 
         return false;
     }
     const std::size_t attributeCount = attributes ? attributes->size() : 0;
+    CXmlRepeatedNames names;
     for (std::size_t i = 0; i < attributeCount; ++i) {
         const tXmlNodeAttribute& attribute = (*attributes)[i];
         if (!IsPlainXmlName(attribute.Name) || !IsPrintableAscii(attribute.Value) ||
-            (attributeChild && attribute.Name == "name")) {
+            (attributeChild && attribute.Name == "name") || !names.Add(attribute.Name)) {
             return false;
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if ((*attributes)[j].Name == attribute.Name) {
-                return false;
-            }
         }
     }
     if (childCount > 0 && !value.empty()) {
