@@ -49,6 +49,8 @@
 //   kUnbackedDecodedBytes of them: a last slice cut short still loads).
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Decoded samples of one image, all its frames together, in bytes.
 constexpr std::uint64_t kMaxDecodedImageBytes = std::uint64_t{4} << 30;
@@ -117,3 +119,34 @@ constexpr std::uint64_t StoredCcittBytesNeeded(std::uint64_t pixels)
                ? 0
                : (pixels - kUnbackedDecodedBytes + kMaxCcittPixelsPerStoredByte - 1) / kMaxCcittPixelsPerStoredByte;
 }
+
+// Elements and tag attributes of an image's information (the image XML a
+// PNG, TIFF, JPEG, JPEG 2000, MNG or native file carries, and the one a
+// DICOM file of this program carries in its private block), counted as its
+// "<" and "=" characters: its tree costs a loader about 200 bytes an element
+// and the folder scan about twice that, so a description of millions of
+// empty elements, which a file of a few hundred kilobytes holds compressed,
+// took gigabytes. The largest description this program writes is a
+// cone-beam volume's with its DICOM data: the per-frame groups of an
+// enhanced CT of 2100 slices (about 45 of these characters a slice) and a
+// UID a slice come to about 100,000; a plain picture's holds a few hundred.
+// Five times the largest is allowed.
+constexpr std::uint64_t kMaxImageXmlMarks = 524288;
+
+// The "<" and "=" of the text.
+inline std::uint64_t CountImageXmlMarks(std::string_view text)
+{
+    std::uint64_t marks = 0;
+    for (const char c : text) marks += c == '<' || c == '=';
+    return marks;
+}
+
+// The message template (the file's name as %1%) of a file whose image
+// information holds MARKS of them, more than kMaxImageXmlMarks.
+inline std::string ImageXmlLimitMessage(std::uint64_t marks)
+{
+    return "Failed to read file %1%. Its image information holds " + std::to_string(marks) +
+           " elements and tag attributes; an image's information may hold at most " +
+           std::to_string(kMaxImageXmlMarks) + ".";
+}
+

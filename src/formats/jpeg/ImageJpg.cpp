@@ -275,7 +275,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
         if (refusal && h.cinfo.out_color_space != JCS_GRAYSCALE && h.cinfo.out_color_space != JCS_RGB)
             *refusal = eJpgFileExcpt(kJpgErrPrecision, Module().Id, Module(), JpegColourRefusal(h.cinfo), name).GetMessage();
         CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
-        ReadImageInfoMarkers(markers, placeholder);
+        ReadImageInfoMarkers(markers, placeholder, name);
         ApplyDensityCalibration(placeholder, density);
         return placeholder.info->GetXml();
     }
@@ -294,7 +294,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     CSafePtr<CImage> image(new CImage(h.cinfo.output_width, h.cinfo.output_height, 8, 0, frameCount, type));
     ClearLaterFrames(*image);
     image->orientation = 7;
-    ReadImageInfoMarkers(markers, *image);
+    ReadImageInfoMarkers(markers, *image, name);
     ApplyDensityCalibration(*image, density);
     unsigned char* frame = image->GetFrameBuffer(0);
     const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;

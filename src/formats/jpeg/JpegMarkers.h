@@ -28,8 +28,9 @@ using tJpegMarkers = std::vector<sJpegMarker>;
 // comment chunks of the XML, the user ID (APP1), the frame count (APP2).
 tJpegMarkers BuildImageInfoMarkers(CImage& image);
 // Applies the kept markers to the image: the XML chunks joined by number, the
-// user ID of the last APP1 segment.
-void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image);
+// user ID of the last APP1 segment. Throws eJpgFileExcpt naming the file for
+// an image information of more elements than an image's may hold.
+void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image, const std::string& fileName = std::string());
 // The frame count of the first APP2 segment (1 without one).
 long GetFramesOnImage(const tJpegMarkers& markers);
 // The marker's data after the prefix, or the default.

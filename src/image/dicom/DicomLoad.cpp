@@ -173,7 +173,8 @@ tDicomNodePtr FindEmbeddedXmlTag(const tDicomNodePtr& item)
 
 // The embedded image XML parsed from the text of its element, without
 // general/saved_frames; empty when the element is missing or empty, or its
-// bytes are not XML.
+// bytes are not XML or hold more elements than an image's information may
+// (kMaxImageXmlMarks: the image loads with its DICOM data alone).
 // The same for the bytes the text stands for (up to the first NUL).
 tDicomNodePtr ParseEmbeddedXmlBytes(const std::uint8_t* bytes, std::size_t count)
 {
@@ -181,7 +182,7 @@ tDicomNodePtr ParseEmbeddedXmlBytes(const std::uint8_t* bytes, std::size_t count
         bytes && count > 0 ? std::string(reinterpret_cast<const char*>(bytes),
                                           strnlen(reinterpret_cast<const char*>(bytes), count))
                            : std::string();
-    if (text.empty())
+    if (text.empty() || CountImageXmlMarks(text) > kMaxImageXmlMarks)
         return tDicomNodePtr();
     tDicomNodePtr node(new CXmlTreeNode());
     if (!node->ParseXml(text, false) || node->GetName().empty())
