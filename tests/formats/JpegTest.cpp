@@ -420,4 +420,208 @@ TEST(JpegScans, StreamsOfMoreScansThanAPictureMayHaveAreRefusedWithTheCount)
     }
 }
 
+// Bits written most significant first, a 0xFF byte followed by a stuffed 0,
+// the last byte padded with ones.
+class CEntropyBits {
+public:
+    void Put(std::uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            current = static_cast<std::uint8_t>((current << 1) | ((value >> i) & 1));
+            if (++filled == 8) Flush();
+        }
+    }
+    std::string Take()
+    {
+        if (filled > 0) Put(0xFF, 8 - filled);
+        return std::move(bytes);
+    }
+
+private:
+    void Flush()
+    {
+        bytes += static_cast<char>(current);
+        if (current == 0xFF) bytes += '\0';
+        current = 0;
+        filled = 0;
+    }
+    std::string bytes;
+    std::uint8_t current = 0;
+    int filled = 0;
+};
+
+std::string Segment(int marker, const std::string& data)
+{
+    const std::size_t length = data.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+           data;
+}
+
+// A progressive grey JPEG of a blank picture of SIZE x SIZE pixels as an
+// encoder that codes every empty block in as few bits as it may writes it:
+// the first scan its DC values (a bit a block), then SCANS - 1 scans of AC
+// coefficients, each coefficient alone in successive approximation (a first
+// scan, then refinements), every one of them a few runs of empty blocks
+// (242 bytes for the largest picture). With STRAY, a byte after a comment before the AC scans,
+// which the decoder passes over with a warning and which ends the walk over
+// the markers.
+std::string BlankProgressiveGrey(unsigned size, unsigned scans, bool stray = false)
+{
+    std::string stream = "\xFF\xD8";
+    stream += Segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    stream += Segment(0xC2, std::string{8, static_cast<char>(size >> 8), static_cast<char>(size & 0xFF),
+                                        static_cast<char>(size >> 8), static_cast<char>(size & 0xFF), 1, 1, 0x11, 0});
+    // DC table 0: the one category 0, code "0"; AC table 0: an end-of-band
+    // run of 2^14 and more ("0"), and one of 2^11 and more ("10").
+    std::string dc(17, '\0');
+    dc[1] = 1;
+    stream += Segment(0xC4, std::string(1, '\x00') + dc.substr(1) + std::string(1, '\0'));
+    std::string ac(16, '\0');
+    ac[0] = 1;
+    ac[1] = 1;
+    stream += Segment(0xC4, std::string(1, '\x10') + ac + "\xE0\xB0");
+    const std::uint64_t blocksPerSide = (size + 7) / 8;
+    const std::uint64_t blocks = blocksPerSide * blocksPerSide;
+    // DC first scan.
+    stream += Segment(0xDA, std::string{1, 1, 0x00, 0, 0, 0});
+    {
+        CEntropyBits bits;
+        for (std::uint64_t b = 0; b < blocks; ++b) bits.Put(0, 1);
+        stream += bits.Take();
+    }
+    if (stray) stream += std::string("\xFF\xFE\x00\x03x\x00", 6);
+    // The AC scans' data: runs of 16384 empty blocks ("0" and 14 bits),
+    // the rest as one run of 2048 to 4095 ("10" and 11 bits): the sizes
+    // used leave no other rest.
+    std::string acData;
+    {
+        CEntropyBits bits;
+        std::uint64_t left = blocks;
+        while (left >= 16384) {
+            bits.Put(0, 15);
+            left -= 16384;
+        }
+        if (left > 0) {
+            EXPECT_TRUE(left >= 2048 && left < 4096) << left;
+            bits.Put(2, 2);
+            bits.Put(static_cast<std::uint32_t>(left - 2048), 11);
+        }
+        acData = bits.Take();
+    }
+    unsigned written = 1;
+    for (int k = 1; k <= 63 && written < scans; ++k) {
+        for (int al = 7; al >= 0 && written < scans; --al, ++written) {
+            const int ah = al == 7 ? 0 : al + 1;
+            stream += Segment(0xDA, std::string{1, 1, 0x00, static_cast<char>(k), static_cast<char>(k),
+                                                static_cast<char>((ah << 4) | al)});
+            stream += acData;
+        }
+    }
+    return stream + "\xFF\xD9";
+}
+
+// What a scan may cost follows the stream's coded bytes: 500 scans of a
+// blank picture of 11585 x 11585 pixels in 357 KB (each a pass over 134
+// million pixels: 9.5 s) are refused before the decoder starts, with the
+// scans the bytes carry; the decoder itself stops at that count when the walk
+// over the markers ends early. Real progressive streams load: the library's
+// own progression of a colour picture, and scans up to the count.
+TEST(JpegScans, ScansBeyondWhatTheCodedBytesCarryAreRefused)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("blank.jpg");
+    const std::string large = BlankProgressiveGrey(11585, 500);
+    EXPECT_LT(large.size(), 400000u);
+    EXPECT_GT(JpegMostScans(std::uint64_t{11585} * 11585, 262451), 10u);
+    const std::uint64_t pixels = std::uint64_t{11585} * 11585;
+    const std::uint64_t coded = JpegCodedBytes(large);
+    const std::uint64_t most = JpegMostScans(pixels, coded);
+    EXPECT_EQ(most, 27u);
+    WriteBytes(path, large);
+    std::string message;
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8));
+    EXPECT_EQ(message, "The JPEG file " + path + " has 500 scans of its picture of 11585 x 11585 pixels in " +
+                           std::to_string(coded) +
+                           " bytes of compressed data, which carry at most 27: each scan is a pass over the picture, "
+                           "and beyond 2147483648 pixels of passes every 4096 pixels need a byte of compressed data.");
+    // The information alone is read as before.
+    EXPECT_NO_THROW(LoadJpegInfo(path.c_str()));
+
+    // A smaller picture, the scans after a stray byte: the decoder counts
+    // them and stops past the count the first scan's bytes carry.
+    const std::string strayed = BlankProgressiveGrey(4096, 200, true);
+    const std::uint64_t strayMost = JpegMostScans(std::uint64_t{4096} * 4096, JpegCodedBytes(strayed));
+    EXPECT_EQ(strayMost, 136u);
+    WriteBytes(path, strayed);
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8));
+    EXPECT_NE(message.find("has more than 136 scans of its picture of 4096 x 4096 pixels"), std::string::npos)
+        << message;
+
+    // Up to the count, the same streams load.
+    for (const auto& [size, scans] : {std::pair{4096u, 136u}, std::pair{2048u, 500u}}) {
+        WriteBytes(path, BlankProgressiveGrey(size, scans));
+        CSafePtr<CImage> image;
+        ASSERT_NO_THROW(image = LoadJpeg(path.c_str())) << size << ", " << scans;
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->width, size);
+    }
+    // The library's own progression (ten scans) of a colour picture.
+    CSafePtr<CImage> colour = MakeImage(1600, 1200, 8, CImage::TypeColour, 1, 255);
+    {
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr error{};
+        cinfo.err = jpeg_std_error(&error);
+        jpeg_create_compress(&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = 1600;
+        cinfo.image_height = 1200;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_simple_progression(&cinfo);
+        EXPECT_EQ(cinfo.num_scans, 10);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < 1200) {
+            JSAMPROW rows[1] = {colour->GetFrameBuffer(0) + std::size_t{cinfo.next_scanline} * 1600 * 3};
+            jpeg_write_scanlines(&cinfo, rows, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        WriteBytes(path, std::string(reinterpret_cast<const char*>(buffer), size));
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    CSafePtr<CImage> loaded;
+    ASSERT_NO_THROW(loaded = LoadJpeg(path.c_str()));
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->width, 1600u);
+}
+
+// The scans a stream may have, at the edges of the rule: 16 passes over the
+// largest picture from no coded bytes, one more for every 32 KB of it; the
+// largest picture in a progressive encoder's ten scans from the bytes its
+// first scan needs at least (a bit a block); the ceiling of 500.
+TEST(JpegScans, ScansFollowThePixelsAndTheCodedBytes)
+{
+    const std::uint64_t largest = std::uint64_t{1} << 27;
+    struct Case {
+        std::uint64_t pixels, coded, most;
+    };
+    const Case cases[] = {
+        {largest, 0, 16},
+        {largest, largest / 4096 - 1, 16},
+        {largest, largest / 4096, 17},
+        {largest, largest / 64 / 8, 24},
+        {largest, 1u << 20, 48},
+        {largest, 1u << 30, 500},
+        {64 * 64, 0, 500},
+        {4096 * 4096, 0, 128},
+        {0, 0, 500},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JpegMostScans(c.pixels, c.coded), c.most) << c.pixels << " pixels, " << c.coded << " bytes";
+    EXPECT_GE(JpegMostScans(largest, largest / 64 / 8), 10u);
+}
+
 } // namespace
