@@ -120,6 +120,33 @@ constexpr std::uint64_t StoredCcittBytesNeeded(std::uint64_t pixels)
                : (pixels - kUnbackedDecodedBytes + kMaxCcittPixelsPerStoredByte - 1) / kMaxCcittPixelsPerStoredByte;
 }
 
+// Scans a JPEG stream (a file, or a frame of DICOM pixel data) may have.
+// Each takes the decoder a pass over the picture's coefficients; a
+// progressive encoder writes a few dozen at most.
+constexpr std::uint64_t kMaxJpegScans = 500;
+// Below that the passes follow the stream's entropy-coded bytes: its scans
+// times its pixels may reach 16 passes over the largest picture a frame may
+// have (kMaxDecodedFramePixels) whatever the stream holds, and 4096 more
+// pixels for each entropy-coded byte (of a DICOM frame: each byte of its
+// fragments). A scan over a blank picture may code
+// its every block in a few bytes (runs of empty blocks), so without this 500
+// scans of a picture of 134 million pixels came in 357 KB and took 9.5 s.
+// A progressive encoder writes 6 (grey) to 10 (colour) scans, and a real
+// picture codes at least a bit every few pixels: a 10-scan picture of any
+// size loads from the bytes of its first scan alone, 64 scans of the
+// largest picture ask for 1.6 MB.
+constexpr std::uint64_t kUnbackedJpegScanPixels = 16 * kMaxDecodedFramePixels;
+constexpr std::uint64_t kJpegScanPixelsPerCodedByte = 4096;
+// The most scans a stream of PIXELS pixels and CODEDBYTES entropy-coded
+// bytes may have (at most kMaxJpegScans).
+constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedBytes)
+{
+    if (pixels == 0) return kMaxJpegScans;
+    // Beyond 2^40 bytes the product could overflow; no stream holds so many.
+    const std::uint64_t coded = codedBytes < (std::uint64_t{1} << 40) ? codedBytes : std::uint64_t{1} << 40;
+    const std::uint64_t most = (kUnbackedJpegScanPixels + kJpegScanPixelsPerCodedByte * coded) / pixels;
+    return most < kMaxJpegScans ? most : kMaxJpegScans;
+}
 // Elements and tag attributes of an image's information (the image XML a
 // PNG, TIFF, JPEG, JPEG 2000, MNG or native file carries, and the one a
 // DICOM file of this program carries in its private block), counted as its

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "image/DecodeLimits.h"
+
 class CImage;
 
 constexpr int kJpegComMarker = 0xFE;
@@ -79,31 +81,7 @@ std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info);
 // What the file's bytes hold of the picture is counted on these. The number
 // of scan headers met goes to *SCANS when given.
 std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart, std::uint64_t* scans = nullptr);
-// Scans a stream may have. Each takes the decoder a pass over the picture's
-// coefficients; a progressive encoder writes a few dozen at most.
-constexpr std::uint64_t kMaxJpegScans = 500;
-// Below that the passes follow the stream's entropy-coded bytes: its scans
-// times its pixels may reach 16 passes over the largest picture a frame may
-// have (kMaxDecodedFramePixels) whatever the stream holds, and 4096 more
-// pixels for each entropy-coded byte. A scan over a blank picture may code
-// its every block in a few bytes (runs of empty blocks), so without this 500
-// scans of a picture of 134 million pixels came in 357 KB and took 9.5 s.
-// A progressive encoder writes 6 (grey) to 10 (colour) scans, and a real
-// picture codes at least a bit every few pixels: a 10-scan picture of any
-// size loads from the bytes of its first scan alone, 64 scans of the
-// largest picture ask for 1.6 MB.
-constexpr std::uint64_t kUnbackedJpegScanPixels = std::uint64_t{16} << 27;
-constexpr std::uint64_t kJpegScanPixelsPerCodedByte = 4096;
-// The most scans a stream of PIXELS pixels and CODEDBYTES entropy-coded
-// bytes may have (at most kMaxJpegScans).
-constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedBytes)
-{
-    if (pixels == 0) return kMaxJpegScans;
-    // Beyond 2^40 bytes the product could overflow; no stream holds so many.
-    const std::uint64_t coded = codedBytes < (std::uint64_t{1} << 40) ? codedBytes : std::uint64_t{1} << 40;
-    const std::uint64_t most = (kUnbackedJpegScanPixels + kJpegScanPixelsPerCodedByte * coded) / pixels;
-    return most < kMaxJpegScans ? most : kMaxJpegScans;
-}
+// The scans a stream may have: kMaxJpegScans and JpegMostScans (image/DecodeLimits.h).
 // Walks the marker segments from SOI to the first SOS; false (with a reason)
 // for a stream that is not a JPEG file or ends before its frame header.
 bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);

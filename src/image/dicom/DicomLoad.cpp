@@ -1180,6 +1180,21 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                 std::to_string(scans) + " scans; a frame may have at most " +
                                 std::to_string(kDicomMaxJpegScans),
                             path);
+    // And the passes follow the frame's bytes, as a JPEG file's follow its.
+    {
+        Uint16 rows = 0, columns = 0;
+        data->findAndGetUint16(DCM_Rows, rows);
+        data->findAndGetUint16(DCM_Columns, columns);
+        sDicomJpegFrameScans frame;
+        if (!DicomJpegScansCarried(*data, std::uint64_t{rows} * columns, frame))
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "Unknown error on reading file %1%, status: refused: a JPEG frame of its pixel data "
+                                "has " + std::to_string(frame.scans) + " scans of its " + std::to_string(rows) +
+                                    " x " + std::to_string(columns) + " pixels in " + std::to_string(frame.bytes) +
+                                    " bytes, which carry at most " +
+                                    std::to_string(JpegMostScans(std::uint64_t{rows} * columns, frame.bytes)),
+                                path);
+    }
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
     // Compressed frames are decoded one at a time into the image: the
