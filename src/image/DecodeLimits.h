@@ -154,10 +154,12 @@ constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedB
 // and the folder scan about twice that, so a description of millions of
 // empty elements, which a file of a few hundred kilobytes holds compressed,
 // took gigabytes. The largest description this program writes is a
-// cone-beam volume's with its DICOM data: the per-frame groups of an
-// enhanced CT of 2100 slices (about 45 of these characters a slice) and a
-// UID a slice come to about 100,000; a plain picture's holds a few hundred.
-// Five times the largest is allowed.
+// cone-beam volume's with its DICOM data: exported as an enhanced CT of 2100
+// slices, its per-frame groups (about 40 of these characters a slice) make
+// 86,627 of them; a plain picture's holds a few hundred. Six times the
+// largest is allowed, room for another maker's richer per-frame data; at
+// the bound a description costs a load about 100 MB and the scan about
+// 120 MB.
 constexpr std::uint64_t kMaxImageXmlMarks = 524288;
 
 // The "<" and "=" of the text.
