@@ -320,12 +320,20 @@ bool PackRecordAsRead(std::string& out, std::string_view name, std::string_view 
         return false;
     }
     const std::size_t attributeCount = attributes ? attributes->size() : 0;
-    CXmlRepeatedNames names;
     for (std::size_t i = 0; i < attributeCount; ++i) {
         const tXmlNodeAttribute& attribute = (*attributes)[i];
         if (!IsPlainXmlName(attribute.Name) || !IsPrintableAscii(attribute.Value) ||
-            (attributeChild && attribute.Name == "name") || !names.Add(attribute.Name)) {
+            (attributeChild && attribute.Name == "name")) {
             return false;
+        }
+    }
+    // A name met twice reads back otherwise (the reader refuses the text).
+    if (attributeCount > 1) {
+        CXmlRepeatedNames names;
+        for (std::size_t i = 0; i < attributeCount; ++i) {
+            if (!names.Add((*attributes)[i].Name)) {
+                return false;
+            }
         }
     }
     if (childCount > 0 && !value.empty()) {
