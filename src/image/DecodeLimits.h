@@ -125,18 +125,18 @@ constexpr std::uint64_t StoredCcittBytesNeeded(std::uint64_t pixels)
 // progressive encoder writes a few dozen at most.
 constexpr std::uint64_t kMaxJpegScans = 500;
 // Below that the passes follow the stream's entropy-coded bytes: its scans
-// times its pixels may reach 16 passes over the largest picture a frame may
-// have (kMaxDecodedFramePixels) whatever the stream holds, and 4096 more
+// times its pixels may reach 12 passes over the largest picture a frame may
+// have (kMaxDecodedFramePixels) whatever the stream holds, and 512 more
 // pixels for each entropy-coded byte (of a DICOM frame: each byte of its
-// fragments). A scan over a blank picture may code
-// its every block in a few bytes (runs of empty blocks), so without this 500
-// scans of a picture of 134 million pixels came in 357 KB and took 9.5 s.
-// A progressive encoder writes 6 (grey) to 10 (colour) scans, and a real
-// picture codes at least a bit every few pixels: a 10-scan picture of any
-// size loads from the bytes of its first scan alone, 64 scans of the
-// largest picture ask for 1.6 MB.
-constexpr std::uint64_t kUnbackedJpegScanPixels = 16 * kMaxDecodedFramePixels;
-constexpr std::uint64_t kJpegScanPixelsPerCodedByte = 4096;
+// fragments). A scan over a blank picture may code its every block in a few
+// bytes (runs of empty blocks), so without this 500 scans of a picture of
+// 134 million pixels came in 389 KB and took 16 s. A pass over that picture
+// takes the decoder about 30 ms and its output 0.4 s: a stream under 1 MB
+// makes 16 passes at most, under a second. A progressive encoder writes 6
+// (grey) to 10 (colour) scans: those of a picture of any size load whatever
+// their bytes; 20 scans of the largest picture ask for 2.1 MB of them.
+constexpr std::uint64_t kUnbackedJpegScanPixels = 12 * kMaxDecodedFramePixels;
+constexpr std::uint64_t kJpegScanPixelsPerCodedByte = 512;
 // The most scans a stream of PIXELS pixels and CODEDBYTES entropy-coded
 // bytes may have (at most kMaxJpegScans).
 constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedBytes)

@@ -421,8 +421,8 @@ TEST(JpegScans, StreamsOfMoreScansThanAPictureMayHaveAreRefusedWithTheCount)
 }
 
 // What a scan may cost follows the stream's coded bytes: 500 scans of a
-// blank picture of 11585 x 11585 pixels in 357 KB (each a pass over 134
-// million pixels: 9.5 s) are refused before the decoder starts, with the
+// blank picture of 11585 x 11585 pixels in 389 KB (each a pass over 134
+// million pixels: 16 s) are refused before the decoder starts, with the
 // scans the bytes carry; the decoder itself stops at that count when the walk
 // over the markers ends early. Real progressive streams load: the library's
 // own progression of a colour picture, and scans up to the count.
@@ -436,14 +436,14 @@ TEST(JpegScans, ScansBeyondWhatTheCodedBytesCarryAreRefused)
     const std::uint64_t pixels = std::uint64_t{11585} * 11585;
     const std::uint64_t coded = JpegCodedBytes(large);
     const std::uint64_t most = JpegMostScans(pixels, coded);
-    EXPECT_EQ(most, 27u);
+    EXPECT_EQ(most, 13u);
     WriteBytes(path, large);
     std::string message;
     EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8));
     EXPECT_EQ(message, "The JPEG file " + path + " has 500 scans of its picture of 11585 x 11585 pixels in " +
                            std::to_string(coded) +
-                           " bytes of compressed data, which carry at most 27: each scan is a pass over the picture, "
-                           "and beyond 2147483648 pixels of passes every 4096 pixels need a byte of compressed data.");
+                           " bytes of compressed data, which carry at most 13: each scan is a pass over the picture, "
+                           "and beyond 1610612736 pixels of passes every 512 pixels need a byte of compressed data.");
     // The information alone is read as before.
     EXPECT_NO_THROW(LoadJpegInfo(path.c_str()));
 
@@ -451,14 +451,14 @@ TEST(JpegScans, ScansBeyondWhatTheCodedBytesCarryAreRefused)
     // them and stops past the count the first scan's bytes carry.
     const std::string strayed = BlankProgressiveGrey(4096, 200, true);
     const std::uint64_t strayMost = JpegMostScans(std::uint64_t{4096} * 4096, JpegCodedBytes(strayed));
-    EXPECT_EQ(strayMost, 136u);
+    EXPECT_EQ(strayMost, 97u);
     WriteBytes(path, strayed);
     EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8));
-    EXPECT_NE(message.find("has more than 136 scans of its picture of 4096 x 4096 pixels"), std::string::npos)
+    EXPECT_NE(message.find("has more than 97 scans of its picture of 4096 x 4096 pixels"), std::string::npos)
         << message;
 
     // Up to the count, the same streams load.
-    for (const auto& [size, scans] : {std::pair{4096u, 136u}, std::pair{2048u, 500u}}) {
+    for (const auto& [size, scans] : {std::pair{4096u, 97u}, std::pair{1024u, 500u}}) {
         WriteBytes(path, BlankProgressiveGrey(size, scans));
         CSafePtr<CImage> image;
         ASSERT_NO_THROW(image = LoadJpeg(path.c_str())) << size << ", " << scans;
@@ -498,10 +498,11 @@ TEST(JpegScans, ScansBeyondWhatTheCodedBytesCarryAreRefused)
     EXPECT_EQ(loaded->width, 1600u);
 }
 
-// The scans a stream may have, at the edges of the rule: 16 passes over the
-// largest picture from no coded bytes, one more for every 32 KB of it; the
-// largest picture in a progressive encoder's ten scans from the bytes its
-// first scan needs at least (a bit a block); the ceiling of 500.
+// The scans a stream may have, at the edges of the rule: 12 passes over the
+// largest picture from no coded bytes, one more for every 256 KB of it (16
+// from 1 MB); the largest picture in a progressive encoder's ten scans from
+// the bytes its first scan needs at least (a bit a block); the ceiling of
+// 500.
 TEST(JpegScans, ScansFollowThePixelsAndTheCodedBytes)
 {
     const std::uint64_t largest = std::uint64_t{1} << 27;
@@ -509,14 +510,14 @@ TEST(JpegScans, ScansFollowThePixelsAndTheCodedBytes)
         std::uint64_t pixels, coded, most;
     };
     const Case cases[] = {
-        {largest, 0, 16},
-        {largest, largest / 4096 - 1, 16},
-        {largest, largest / 4096, 17},
-        {largest, largest / 64 / 8, 24},
-        {largest, 1u << 20, 48},
+        {largest, 0, 12},
+        {largest, largest / 512 - 1, 12},
+        {largest, largest / 512, 13},
+        {largest, largest / 64 / 8, 13},
+        {largest, 1u << 20, 16},
         {largest, 1u << 30, 500},
         {64 * 64, 0, 500},
-        {4096 * 4096, 0, 128},
+        {4096 * 4096, 0, 96},
         {0, 0, 500},
     };
     for (const Case& c : cases)
