@@ -12,6 +12,7 @@
 #include "coretal/GuidText.h"
 #include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlRepeatedNames.h"
 
 #include <array>
 #include <cstdint>
@@ -325,8 +326,12 @@ bool PackRecordAsRead(std::string& out, std::string_view name, std::string_view 
             (attributeChild && attribute.Name == "name")) {
             return false;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if ((*attributes)[j].Name == attribute.Name) {
+    }
+    // A name met twice reads back otherwise (the reader refuses the text).
+    if (attributeCount > 1) {
+        CXmlRepeatedNames names;
+        for (std::size_t i = 0; i < attributeCount; ++i) {
+            if (!names.Add((*attributes)[i].Name)) {
                 return false;
             }
         }

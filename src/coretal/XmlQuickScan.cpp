@@ -2,6 +2,7 @@
 
 #include "coretal/SameBytes.h"
 #include "coretal/XmlFlatBlock.h"
+#include "coretal/XmlRepeatedNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -256,9 +256,6 @@ static_assert(sizeof(CXmlQuickEvents::tEvent) == 12);
 
 namespace {
 
-// Tag attributes whose names are compared with each other directly.
-constexpr std::size_t kFewAttributes = 8;
-
 // The start of a value element, up to its name's quote, and the length of
 // the element's name in it.
 constexpr std::string_view kValueChildStart = "Attribute name=";
@@ -395,7 +392,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
 {
     open.clear();
     CTagAttributes attributes(attributeRoom);
-    std::unordered_set<std::string_view> names;
+    CXmlRepeatedNames names;
     std::size_t i = 0;
     {
         CScanner scan(p, n);
@@ -450,6 +447,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
         const std::size_t nameOffset = i + 1;
         std::size_t nameLength = 0;
         attributes.Clear();
+        names.Clear();
         bool valueElement = false;
         if (n - nameOffset > kValueChildStart.size() &&
             SameBytes(p + nameOffset, kValueChildStart.data(), kValueChildStart.size()) &&
@@ -464,6 +462,7 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             i = TakeValue(p, i, n, nameOffset + kValueElementName + 1, 4, attributes);
             if (i == 0)
                 return false;
+            names.Add(std::string_view(p + nameOffset + kValueElementName + 1, 4));
         } else {
             i = NameEnd(p, nameOffset);
             nameLength = i - nameOffset;
@@ -493,21 +492,9 @@ bool ScanPlainMarkup(const char* p, std::size_t n, tSink& sink, std::vector<std:
             const std::size_t attributeLength = i - attributeOffset;
             if (attributeLength == 0)
                 return false;
-            // A name met twice ends the plain form: a few names are compared
-            // with each other, more go through a set of those seen.
-            if (attributes.Size() < kFewAttributes) {
-                for (const tQuickTagAttribute& other : attributes)
-                    if (other.NameLength == attributeLength &&
-                        SameBytes(p + other.Name, p + attributeOffset, attributeLength))
-                        return false;
-            } else {
-                if (attributes.Size() == kFewAttributes) {
-                    names.clear();
-                    for (const tQuickTagAttribute& other : attributes) names.emplace(p + other.Name, other.NameLength);
-                }
-                if (!names.insert(std::string_view(p + attributeOffset, attributeLength)).second)
-                    return false;
-            }
+            // A name met twice ends the plain form.
+            if (!names.Add(std::string_view(p + attributeOffset, attributeLength)))
+                return false;
             // "=" with optional blanks around it, and a quoted plain value.
             i = BlanksEnd(p, i);
             if (p[i] != '=')

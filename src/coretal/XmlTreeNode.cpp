@@ -160,7 +160,7 @@ std::string& CXmlTreeNode::AttributeValueRef(const std::string& name)
         return (*m_pAttributes)[pos].Value;
     EnsureAttributeList();
     if (m_pAttributes->size() == m_pAttributes->capacity())
-        m_pAttributes->reserve(m_pAttributes->capacity() + kAttributeRoom);
+        m_pAttributes->reserve(m_pAttributes->capacity() + std::max(kAttributeRoom, m_pAttributes->capacity()));
     m_pAttributes->push_back(tXmlNodeAttribute{name, std::string()});
     return m_pAttributes->back().Value;
 }
@@ -285,8 +285,11 @@ std::size_t CXmlTreeNode::AppendChild(const std::string& name, bool bAttributeCh
 {
     m_bModified = true;
     EnsureChildList();
+    // A full list doubles (by 50 at least): a list grown by a fixed step
+    // copies all it holds at every step, a time that grows with the square
+    // of its length (a million children took minutes).
     if (m_pChildren->size() == m_pChildren->capacity())
-        m_pChildren->reserve(m_pChildren->capacity() + kChildRoom);
+        m_pChildren->reserve(m_pChildren->capacity() + std::max(kChildRoom, m_pChildren->capacity()));
     tXmlTreeNodePtr pChild(new CXmlTreeNode(name, bAttributeChild));
     pChild->m_pAttributes = std::move(pAttributes);
     // Moved in: a node held by its parent alone is released without a lock.

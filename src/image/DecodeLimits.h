@@ -49,6 +49,8 @@
 //   kUnbackedDecodedBytes of them: a last slice cut short still loads).
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Decoded samples of one image, all its frames together, in bytes.
 constexpr std::uint64_t kMaxDecodedImageBytes = std::uint64_t{4} << 30;
@@ -117,3 +119,63 @@ constexpr std::uint64_t StoredCcittBytesNeeded(std::uint64_t pixels)
                ? 0
                : (pixels - kUnbackedDecodedBytes + kMaxCcittPixelsPerStoredByte - 1) / kMaxCcittPixelsPerStoredByte;
 }
+
+// Scans a JPEG stream (a file, or a frame of DICOM pixel data) may have.
+// Each takes the decoder a pass over the picture's coefficients; a
+// progressive encoder writes a few dozen at most.
+constexpr std::uint64_t kMaxJpegScans = 500;
+// Below that the passes follow the stream's entropy-coded bytes: its scans
+// times its pixels may reach 12 passes over the largest picture a frame may
+// have (kMaxDecodedFramePixels) whatever the stream holds, and 512 more
+// pixels for each entropy-coded byte (of a DICOM frame: each byte of its
+// fragments). A scan over a blank picture may code its every block in a few
+// bytes (runs of empty blocks), so without this 500 scans of a picture of
+// 134 million pixels came in 389 KB and took 16 s. A pass over that picture
+// takes the decoder about 30 ms and its output 0.4 s: a stream under 1 MB
+// makes 16 passes at most, under a second. A progressive encoder writes 6
+// (grey) to 10 (colour) scans: those of a picture of any size load whatever
+// their bytes; 20 scans of the largest picture ask for 2.1 MB of them.
+constexpr std::uint64_t kUnbackedJpegScanPixels = 12 * kMaxDecodedFramePixels;
+constexpr std::uint64_t kJpegScanPixelsPerCodedByte = 512;
+// The most scans a stream of PIXELS pixels and CODEDBYTES entropy-coded
+// bytes may have (at most kMaxJpegScans).
+constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedBytes)
+{
+    if (pixels == 0) return kMaxJpegScans;
+    // Beyond 2^40 bytes the product could overflow; no stream holds so many.
+    const std::uint64_t coded = codedBytes < (std::uint64_t{1} << 40) ? codedBytes : std::uint64_t{1} << 40;
+    const std::uint64_t most = (kUnbackedJpegScanPixels + kJpegScanPixelsPerCodedByte * coded) / pixels;
+    return most < kMaxJpegScans ? most : kMaxJpegScans;
+}
+// Elements and tag attributes of an image's information (the image XML a
+// PNG, TIFF, JPEG, JPEG 2000, MNG or native file carries, and the one a
+// DICOM file of this program carries in its private block), counted as its
+// "<" and "=" characters: its tree costs a loader about 200 bytes an element
+// and the folder scan about twice that, so a description of millions of
+// empty elements, which a file of a few hundred kilobytes holds compressed,
+// took gigabytes. The largest description this program writes is a
+// cone-beam volume's with its DICOM data: exported as an enhanced CT of 2100
+// slices, its per-frame groups (about 40 of these characters a slice) make
+// 86,627 of them; a plain picture's holds a few hundred. Six times the
+// largest is allowed, room for another maker's richer per-frame data; at
+// the bound a description costs a load about 100 MB and the scan about
+// 120 MB.
+constexpr std::uint64_t kMaxImageXmlMarks = 524288;
+
+// The "<" and "=" of the text.
+inline std::uint64_t CountImageXmlMarks(std::string_view text)
+{
+    std::uint64_t marks = 0;
+    for (const char c : text) marks += c == '<' || c == '=';
+    return marks;
+}
+
+// The message template (the file's name as %1%) of a file whose image
+// information holds MARKS of them, more than kMaxImageXmlMarks.
+inline std::string ImageXmlLimitMessage(std::uint64_t marks)
+{
+    return "Failed to read file %1%. Its image information holds " + std::to_string(marks) +
+           " elements and tag attributes; an image's information may hold at most " +
+           std::to_string(kMaxImageXmlMarks) + ".";
+}
+

@@ -1,5 +1,7 @@
 #include "image/ImageD32.h"
 
+#include "image/DecodeLimits.h"
+
 #include "image/Image.h"
 #include "image/ImageFiles.h"
 #include "image/ImageFormatContainer.h"
@@ -42,6 +44,14 @@ constexpr std::uint32_t kErrCannotStore = 0x200005;
 [[noreturn]] void Throw(std::uint32_t error, const char* templ, const std::string& fileName)
 {
     throw eD32FileExcpt(error, kD32FileModuleDesc.Id, kD32FileModuleDesc, templ, fileName);
+}
+
+// Refuses an image information of more elements than an image's may hold
+// (kMaxImageXmlMarks), before anything reads it as XML.
+void CheckD32Text(const std::string& text, const std::string& fileName)
+{
+    if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+        Throw(kErrCorrupted, ImageXmlLimitMessage(marks).c_str(), fileName);
 }
 
 [[noreturn]] void ThrowAccessError(const std::string& fileName, bool write)
@@ -831,6 +841,7 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
             if (native) {
                 D32TailReader tail(file.fd, layout.dataStart + layout.frameBytes * layout.frames, layout.fileSize);
                 ReadD32Text(text, tail);
+                CheckD32Text(text, name);
                 if (withSecondText) ReadD32Text(secondText, tail);
                 textsRead = true;
             }
@@ -868,6 +879,7 @@ CSafePtr<CImage> LoadD32(const char* fileName, bool withTexts, bool withSecondTe
             const std::uint64_t textStart = layout.dataStart + layout.frameBytes * layout.frames;
             D32TailReader tail(file.fd, textStart, layout.fileSize);
             ReadD32Text(text, tail);
+            CheckD32Text(text, name);
             if (withTexts) {
                 if (!text.empty()) image->SetInfoXmlText(text);
                 ReadD32Text(image->extraText, tail);
@@ -1016,6 +1028,7 @@ void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::stri
             if (bytes) next += n;
             return bytes;
         });
+    CheckD32Text(text, name);
 }
 
 } // namespace

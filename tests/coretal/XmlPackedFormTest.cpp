@@ -492,3 +492,46 @@ TEST(XmlPackedForm, TemplateOfAPackedFormPacksOtherTextsAsPackingThem)
     EXPECT_TRUE(form.IsEmpty());
     EXPECT_TRUE(form.Make(packed, notes, {CPackedFormTemplate::kAsPacked, CPackedFormTemplate::kAsPacked, 2}));
 }
+
+namespace {
+
+// A tag attribute name met twice keeps a node from packing as read (the text
+// would not read back), among any number of them: a few are compared with
+// each other, more through a set, so that a node of 200,000 tag attributes
+// (a folder scan of one such image description compared every name with all
+// before it: 81 s) packs in a time that follows their count.
+TEST(XmlPackedForm, NamesMetTwiceAreFoundAmongAnyNumberOfTagAttributes)
+{
+    struct Case {
+        int count, twiceAt, firstAt;
+    };
+    const Case cases[] = {{1, -1, 0},       {8, -1, 0},       {9, -1, 0},         {120, -1, 0},
+                          {200000, -1, 0},  {5, 4, 0},        {8, 7, 6},          {9, 8, 0},
+                          {9, 8, 7},        {120, 9, 8},      {120, 119, 3},      {200000, 199999, 0},
+                          {200000, 12, 7},  {200000, 150000, 100001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " tag attributes, twice at " + std::to_string(c.twiceAt));
+        CXmlTreeNode node;
+        ASSERT_TRUE(node.ParseXml("<image><general/></image>", false));
+        const tXmlTreeNodePtr general = node.GetChildAt(0);
+        general->EnsureAttributeList();
+        tXmlNodeAttributes& attributes = *general->GetAttributes();
+        for (int i = 0; i < c.count; ++i)
+            attributes.push_back({"a" + std::to_string(i == c.twiceAt ? c.firstAt : i), std::to_string(i)});
+        std::string packed;
+        const bool twice = c.twiceAt >= 0;
+        ASSERT_EQ(node.PackAsRead(packed), !twice);
+        if (twice) {
+            EXPECT_TRUE(packed.empty());
+            continue;
+        }
+        CXmlTreeNode read;
+        ASSERT_TRUE(read.ParseXml(node.GetXml(), false));
+        EXPECT_EQ(packed, read.Pack());
+        // The record packed from its parts alone says the same.
+        std::string record;
+        EXPECT_TRUE(CXmlTreeNode::PackRecordAsReadInto(record, "general", "", &attributes, false, 0, 1));
+    }
+}
+
+}  // namespace

@@ -359,4 +359,37 @@ TEST(XmlTreeNodeTreeTest, ReserveChildrenMakesRoomAndKeepsTheChildren)
     }
 }
 
+// A child list grows geometrically: a million appends (the items a DICOM
+// data set may hold, each a child of its sequence's node) move the list a
+// few dozen times, not once every 50 children (which took minutes), and the
+// children stay in order. The tag-attribute list grows the same way.
+TEST(XmlTreeNodeTreeTest, ListsGrowGeometrically)
+{
+    CXmlTreeNode node("sequence");
+    std::size_t moves = 0;
+    const tXmlTreeNodePtr* storage = nullptr;
+    constexpr std::size_t kChildren = 1000000;
+    for (std::size_t i = 0; i < kChildren; ++i) {
+        ASSERT_EQ(i, node.AppendChild("item"));
+        if (node.GetChildren()->data() != storage) {
+            storage = node.GetChildren()->data();
+            ASSERT_LE(++moves, 20u) << "at " << i << " children";
+        }
+    }
+    ASSERT_EQ(kChildren, node.GetChildCount());
+    EXPECT_EQ("item", (*node.GetChildren())[kChildren - 1]->GetName());
+
+    CXmlTreeNode element("element");
+    std::size_t attributeMoves = 0;
+    const tXmlNodeAttribute* attributes = nullptr;
+    for (int i = 0; i < 20000; ++i) {
+        element.AttributeValueRef("a" + std::to_string(i)) = std::to_string(i);
+        if (element.GetAttributes()->data() != attributes) {
+            attributes = element.GetAttributes()->data();
+            ASSERT_LE(++attributeMoves, 20u) << "at " << i << " tag attributes";
+        }
+    }
+    EXPECT_EQ("19999", element.AttributeValue("a19999"));
+}
+
 }  // namespace

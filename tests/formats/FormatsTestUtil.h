@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,105 @@ inline std::string Jp2Box(const std::string& type, const std::string& data)
     const auto length = static_cast<std::uint32_t>(data.size() + 8);
     for (int shift = 24; shift >= 0; shift -= 8) box += static_cast<char>((length >> shift) & 0xFF);
     return box + type + data;
+}
+
+// Bits written most significant first, a 0xFF byte followed by a stuffed 0,
+// the last byte padded with ones.
+class CEntropyBits {
+public:
+    void Put(std::uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            current = static_cast<std::uint8_t>((current << 1) | ((value >> i) & 1));
+            if (++filled == 8) Flush();
+        }
+    }
+    std::string Take()
+    {
+        if (filled > 0) Put(0xFF, 8 - filled);
+        return std::move(bytes);
+    }
+
+private:
+    void Flush()
+    {
+        bytes += static_cast<char>(current);
+        if (current == 0xFF) bytes += '\0';
+        current = 0;
+        filled = 0;
+    }
+    std::string bytes;
+    std::uint8_t current = 0;
+    int filled = 0;
+};
+
+inline std::string JpegSegment(int marker, const std::string& data)
+{
+    const std::size_t length = data.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+           data;
+}
+
+// A progressive grey JPEG of a blank picture of SIZE x SIZE pixels as an
+// encoder that codes every empty block in as few bits as it may writes it:
+// the first scan its DC values (a bit a block), then SCANS - 1 scans of AC
+// coefficients, each coefficient alone in successive approximation (a first
+// scan, then refinements), every one of them a few runs of empty blocks
+// (242 bytes for the largest picture). With STRAY, a byte after a comment before the AC scans,
+// which the decoder passes over with a warning and which ends the walk over
+// the markers.
+inline std::string BlankProgressiveGrey(unsigned size, unsigned scans, bool stray = false)
+{
+    std::string stream = "\xFF\xD8";
+    stream += JpegSegment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    stream += JpegSegment(0xC2, std::string{8, static_cast<char>(size >> 8), static_cast<char>(size & 0xFF),
+                                        static_cast<char>(size >> 8), static_cast<char>(size & 0xFF), 1, 1, 0x11, 0});
+    // DC table 0: the one category 0, code "0"; AC table 0: an end-of-band
+    // run of 2^14 and more ("0"), and one of 2^11 and more ("10").
+    std::string dc(17, '\0');
+    dc[1] = 1;
+    stream += JpegSegment(0xC4, std::string(1, '\x00') + dc.substr(1) + std::string(1, '\0'));
+    std::string ac(16, '\0');
+    ac[0] = 1;
+    ac[1] = 1;
+    stream += JpegSegment(0xC4, std::string(1, '\x10') + ac + "\xE0\xB0");
+    const std::uint64_t blocksPerSide = (size + 7) / 8;
+    const std::uint64_t blocks = blocksPerSide * blocksPerSide;
+    // DC first scan.
+    stream += JpegSegment(0xDA, std::string{1, 1, 0x00, 0, 0, 0});
+    {
+        CEntropyBits bits;
+        for (std::uint64_t b = 0; b < blocks; ++b) bits.Put(0, 1);
+        stream += bits.Take();
+    }
+    if (stray) stream += std::string("\xFF\xFE\x00\x03x\x00", 6);
+    // The AC scans' data: runs of 16384 empty blocks ("0" and 14 bits),
+    // the rest as one run of 2048 to 4095 ("10" and 11 bits): the sizes
+    // used leave no other rest.
+    std::string acData;
+    {
+        CEntropyBits bits;
+        std::uint64_t left = blocks;
+        while (left >= 16384) {
+            bits.Put(0, 15);
+            left -= 16384;
+        }
+        if (left > 0) {
+            bits.Put(2, 2);
+            bits.Put(static_cast<std::uint32_t>(left - 2048), 11);
+        }
+        acData = bits.Take();
+    }
+    unsigned written = 1;
+    for (int k = 1; k <= 63 && written < scans; ++k) {
+        for (int al = 7; al >= 0 && written < scans; --al, ++written) {
+            const int ah = al == 7 ? 0 : al + 1;
+            stream += JpegSegment(0xDA, std::string{1, 1, 0x00, static_cast<char>(k), static_cast<char>(k),
+                                                static_cast<char>((ah << 4) | al)});
+            stream += acData;
+        }
+    }
+    return stream + "\xFF\xD9";
 }
 
 } // namespace formatstest

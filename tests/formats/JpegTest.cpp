@@ -420,4 +420,109 @@ TEST(JpegScans, StreamsOfMoreScansThanAPictureMayHaveAreRefusedWithTheCount)
     }
 }
 
+// What a scan may cost follows the stream's coded bytes: 500 scans of a
+// blank picture of 11585 x 11585 pixels in 389 KB (each a pass over 134
+// million pixels: 16 s) are refused before the decoder starts, with the
+// scans the bytes carry; the decoder itself stops at that count when the walk
+// over the markers ends early. Real progressive streams load: the library's
+// own progression of a colour picture, and scans up to the count.
+TEST(JpegScans, ScansBeyondWhatTheCodedBytesCarryAreRefused)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("blank.jpg");
+    const std::string large = BlankProgressiveGrey(11585, 500);
+    EXPECT_LT(large.size(), 400000u);
+    EXPECT_GT(JpegMostScans(std::uint64_t{11585} * 11585, 262451), 10u);
+    const std::uint64_t pixels = std::uint64_t{11585} * 11585;
+    const std::uint64_t coded = JpegCodedBytes(large);
+    const std::uint64_t most = JpegMostScans(pixels, coded);
+    EXPECT_EQ(most, 13u);
+    WriteBytes(path, large);
+    std::string message;
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8));
+    EXPECT_EQ(message, "The JPEG file " + path + " has 500 scans of its picture of 11585 x 11585 pixels in " +
+                           std::to_string(coded) +
+                           " bytes of compressed data, which carry at most 13: each scan is a pass over the picture, "
+                           "and beyond 1610612736 pixels of passes every 512 pixels need a byte of compressed data.");
+    // The information alone is read as before.
+    EXPECT_NO_THROW(LoadJpegInfo(path.c_str()));
+
+    // A smaller picture, the scans after a stray byte: the decoder counts
+    // them and stops past the count the first scan's bytes carry.
+    const std::string strayed = BlankProgressiveGrey(4096, 200, true);
+    const std::uint64_t strayMost = JpegMostScans(std::uint64_t{4096} * 4096, JpegCodedBytes(strayed));
+    EXPECT_EQ(strayMost, 97u);
+    WriteBytes(path, strayed);
+    EXPECT_EQ(ErrorOf<eJpgFileExcpt>([&] { LoadJpeg(path.c_str()); }, &message), Err(kJpgId, 0x2003E8));
+    EXPECT_NE(message.find("has more than 97 scans of its picture of 4096 x 4096 pixels"), std::string::npos)
+        << message;
+
+    // Up to the count, the same streams load.
+    for (const auto& [size, scans] : {std::pair{4096u, 97u}, std::pair{1024u, 500u}}) {
+        WriteBytes(path, BlankProgressiveGrey(size, scans));
+        CSafePtr<CImage> image;
+        ASSERT_NO_THROW(image = LoadJpeg(path.c_str())) << size << ", " << scans;
+        ASSERT_TRUE(image.Get());
+        EXPECT_EQ(image->width, size);
+    }
+    // The library's own progression (ten scans) of a colour picture.
+    CSafePtr<CImage> colour = MakeImage(1600, 1200, 8, CImage::TypeColour, 1, 255);
+    {
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr error{};
+        cinfo.err = jpeg_std_error(&error);
+        jpeg_create_compress(&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = 1600;
+        cinfo.image_height = 1200;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_simple_progression(&cinfo);
+        EXPECT_EQ(cinfo.num_scans, 10);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < 1200) {
+            JSAMPROW rows[1] = {colour->GetFrameBuffer(0) + std::size_t{cinfo.next_scanline} * 1600 * 3};
+            jpeg_write_scanlines(&cinfo, rows, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        WriteBytes(path, std::string(reinterpret_cast<const char*>(buffer), size));
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    CSafePtr<CImage> loaded;
+    ASSERT_NO_THROW(loaded = LoadJpeg(path.c_str()));
+    ASSERT_TRUE(loaded.Get());
+    EXPECT_EQ(loaded->width, 1600u);
+}
+
+// The scans a stream may have, at the edges of the rule: 12 passes over the
+// largest picture from no coded bytes, one more for every 256 KB of it (16
+// from 1 MB); the largest picture in a progressive encoder's ten scans from
+// the bytes its first scan needs at least (a bit a block); the ceiling of
+// 500.
+TEST(JpegScans, ScansFollowThePixelsAndTheCodedBytes)
+{
+    const std::uint64_t largest = std::uint64_t{1} << 27;
+    struct Case {
+        std::uint64_t pixels, coded, most;
+    };
+    const Case cases[] = {
+        {largest, 0, 12},
+        {largest, largest / 512 - 1, 12},
+        {largest, largest / 512, 13},
+        {largest, largest / 64 / 8, 13},
+        {largest, 1u << 20, 16},
+        {largest, 1u << 30, 500},
+        {64 * 64, 0, 500},
+        {4096 * 4096, 0, 96},
+        {0, 0, 500},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JpegMostScans(c.pixels, c.coded), c.most) << c.pixels << " pixels, " << c.coded << " bytes";
+    EXPECT_GE(JpegMostScans(largest, largest / 64 / 8), 10u);
+}
+
 } // namespace

@@ -3,10 +3,12 @@
 #include <png.h>
 
 #include <functional>
+#include <random>
 
 #include "formats/FormatCommon.h"
 #include "formats/png/ImagePng.h"
 #include "image/XmlChildren.h"
+#include "image/DecodeLimits.h"
 #include "FormatsTestUtil.h"
 
 using namespace formatstest;
@@ -373,7 +375,7 @@ TEST(Png, InflatedTextIsBoundForTheWholeFile)
     const Case cases[] = {
         {"zTXt", PNG_TEXT_COMPRESSION_zTXt, {{"Comment", text}, {"Description", text}}, "more than 32 MB of text"},
         {"iTXt", PNG_ITXT_COMPRESSION_zTXt, {{"Comment", text}, {"Description", text}}, "more than 32 MB of text"},
-        {"image information", PNG_TEXT_COMPRESSION_zTXt, {{"QVImageInfo", xml}}, "elements and attributes; a chunk"},
+        {"image information", PNG_TEXT_COMPRESSION_zTXt, {{"QVImageInfo", xml}}, "elements and tag attributes; an image's"},
     };
     ScratchDir dir;
     const std::string path = dir.File("texts.png");
@@ -409,6 +411,54 @@ TEST(Png, InflatedTextIsBoundForTheWholeFile)
         const CSafePtr<CXmlTreeNode> general = image->info->GetChild("general");
         ASSERT_TRUE(general.Get()) << compression << ": " << image->info->GetXml().substr(0, 300);
         EXPECT_EQ(general->GetChildValue("title"), "t") << compression;
+    }
+}
+
+// The image information of an 8 x 8 picture holding 7.8 million empty
+// elements in 31 MB of text, under the cap of the file's text, deflated to
+// some 800 KB (a tenth of them named otherwise, so that the chunk pays for
+// them at 16 elements a byte): its tree took the loader 1.41 GB and the scan
+// 3.87 GB. Refused by the load and the read of the information alone with
+// the bound's text; one of exactly that many elements and tag attributes
+// loads.
+TEST(Png, ImageInformationOfMillionsOfElementsIsRefusedNamingTheBound)
+{
+    std::mt19937 random(7);
+    std::string xml = "<image>";
+    xml.reserve(7800000 * 4 + 16);
+    for (int i = 0; i < 7800000; ++i) xml += random() % 10 == 0 ? "<b/>" : "<a/>";
+    xml += "</image>";
+    ScratchDir dir;
+    const std::string path = dir.File("elements.png");
+    ForeignPng png;
+    png.width = png.height = 8;
+    png.textCompression = PNG_TEXT_COMPRESSION_zTXt;
+    png.texts = {{"QVImageInfo", xml}};
+    png.Write(path);
+    EXPECT_LT(ReadBytes(path).size(), 1000000u);
+    for (bool info : {false, true}) {
+        std::string message;
+        EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { info ? (void)LoadPngInfo(path.c_str()) : (void)LoadPngImage(path.c_str()); },
+                                         &message),
+                  Err(kPngId, 0x200004));
+        EXPECT_EQ(message, "Failed to read file " + path + ". Its image information holds 7800002 elements and tag "
+                           "attributes; an image's information may hold at most 524288.");
+    }
+    // At the bound: the root, its end and 524,286 empty elements.
+    std::string most = "<image>";
+    for (std::uint64_t i = 2; i < kMaxImageXmlMarks; ++i) most += "<a/>";
+    most += "</image>";
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+        png.texts = {{"QVImageInfo", extra ? "<image><b/>" + most.substr(7) : most}};
+        png.Write(path);
+        std::string message;
+        const std::uint64_t error = ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }, &message);
+        if (extra) {
+            EXPECT_EQ(error, Err(kPngId, 0x200004));
+            EXPECT_NE(message.find("holds 524289 elements"), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(error, 0u) << message;
+        }
     }
 }
 

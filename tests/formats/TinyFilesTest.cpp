@@ -663,6 +663,28 @@ TEST(TinyFiles, DicomNativeFrameCutShortLoads)
 
 // A blank page scanned at 600 dpi in A3 is 70 megapixels in 1.3 KB of fax
 // group 4 data (one bit a row): the rule for CCITT pages carries it.
+// A JPEG frame of DICOM pixel data takes the rule of a JPEG file's scans:
+// 500 scans of a blank frame of 11585 x 11585 pixels in 389 KB (each a pass
+// over 134 million pixels) are refused before the decoder starts, with the
+// count its bytes carry; 20 of them load.
+TEST(TinyFiles, DicomProgressiveJpegFrameOfMoreScansThanItsBytesCarryIsRefused)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("progressive.dcm");
+    WriteBytes(path, DicomEncapsulatedImage(BlankProgressiveGrey(11585, 500), "1.2.840.10008.1.2.4.55", 11585, 11585, 1));
+    std::string message;
+    EXPECT_NE(ErrorOf<eDcmFileExcpt>([&] { LoadDicomImage(path.c_str()); }, &message), 0u);
+    EXPECT_NE(message.find("a JPEG frame of its pixel data has 500 scans of its 11585 x 11585 pixels in "),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" bytes, which carry at most 13"), std::string::npos) << message;
+    WriteBytes(path, DicomEncapsulatedImage(BlankProgressiveGrey(2048, 20), "1.2.840.10008.1.2.4.55", 2048, 2048, 1));
+    CSafePtr<CImage> image;
+    ASSERT_NO_THROW(image = LoadDicomImage(path.c_str()));
+    ASSERT_TRUE(image.Get());
+    EXPECT_EQ(image->width, 2048u);
+}
+
 TEST(TinyFiles, BlankFaxPageOfA3At600DpiLoads)
 {
     ScratchDir dir;

@@ -46,7 +46,9 @@ struct sJpegError {
     int code;
     char message[JMSG_LENGTH_MAX];
     bool endedEarly;
-    bool tooManyScans; // the decoder stopped at scan kMaxJpegScans + 1
+    bool tooManyScans; // the decoder stopped at scan mostScans + 1
+    // The scans the stream may have (CheckJpegDeclaredPicture).
+    std::uint64_t mostScans;
 };
 
 [[noreturn]] void ThrowTooManyScans(const std::string& name)
@@ -58,15 +60,31 @@ struct sJpegError {
           name);
 }
 
+// More scans than the picture's size and the stream's entropy-coded bytes
+// allow (JpegMostScans); SCANS 0: more than the decoder was let read.
+[[noreturn]] void ThrowScansNotCarried(const std::string& name, std::uint64_t scans, std::uint64_t most,
+                                       unsigned width, unsigned height, std::uint64_t coded)
+{
+    Throw(kJpgErrLibrary,
+          ("The JPEG file %1% has " + (scans ? std::to_string(scans) : "more than " + std::to_string(most)) +
+           " scans of its picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels in " +
+           std::to_string(coded) + " bytes of compressed data, which carry at most " + std::to_string(most) +
+           ": each scan is a pass over the picture, and beyond " + std::to_string(kUnbackedJpegScanPixels) +
+           " pixels of passes every " + std::to_string(kJpegScanPixelsPerCodedByte) +
+           " pixels need a byte of compressed data.")
+              .c_str(),
+          name);
+}
+
 // The decoder's progress: called as it reads each part of its input, the
 // scan it reads among it. A stream of more scans than a picture may have
 // (whose walk before decoding missed some) ends there.
 extern "C" void OnJpegProgress(j_common_ptr cinfo)
 {
-    if (!cinfo->is_decompressor ||
-        static_cast<std::uint64_t>(reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number) <= kMaxJpegScans)
-        return;
     auto* error = reinterpret_cast<sJpegError*>(cinfo->err);
+    if (!cinfo->is_decompressor ||
+        static_cast<std::uint64_t>(reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number) <= error->mostScans)
+        return;
     error->tooManyScans = true;
     std::longjmp(error->jump, 1);
 }
@@ -105,6 +123,7 @@ void InitError(sJpegError& error)
     error.pub.emit_message = OnJpegEmitMessage;
     error.endedEarly = false;
     error.tooManyScans = false;
+    error.mostScans = kMaxJpegScans;
     error.code = 0;
     error.message[0] = '\0';
 }
@@ -260,10 +279,15 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
                             std::string* refusal = nullptr)
 {
     const std::string data = ReadInputFile<eJpgFileExcpt>(Module(), name);
-    if (!infoOnly) CheckJpegDeclaredPicture(data, name);
     CLibIjgReadPtr h;
+    if (!infoOnly) h.error.mostScans = CheckJpegDeclaredPicture(data, name);
+    const auto throwTooManyScans = [&] {
+        if (h.error.mostScans >= kMaxJpegScans) ThrowTooManyScans(name);
+        ThrowScansNotCarried(name, 0, h.error.mostScans, h.cinfo.image_width, h.cinfo.image_height,
+                             JpegCodedBytes(data));
+    };
     if (!ReadHeaderStage(h, data, true, !infoOnly)) {
-        if (h.error.tooManyScans) ThrowTooManyScans(name);
+        if (h.error.tooManyScans) throwTooManyScans();
         ThrowLibraryError(h.error);
     }
     tJpegMarkers markers;
@@ -275,7 +299,7 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
         if (refusal && h.cinfo.out_color_space != JCS_GRAYSCALE && h.cinfo.out_color_space != JCS_RGB)
             *refusal = eJpgFileExcpt(kJpgErrPrecision, Module().Id, Module(), JpegColourRefusal(h.cinfo), name).GetMessage();
         CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
-        ReadImageInfoMarkers(markers, placeholder);
+        ReadImageInfoMarkers(markers, placeholder, name);
         ApplyDensityCalibration(placeholder, density);
         return placeholder.info->GetXml();
     }
@@ -294,12 +318,12 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     CSafePtr<CImage> image(new CImage(h.cinfo.output_width, h.cinfo.output_height, 8, 0, frameCount, type));
     ClearLaterFrames(*image);
     image->orientation = 7;
-    ReadImageInfoMarkers(markers, *image);
+    ReadImageInfoMarkers(markers, *image, name);
     ApplyDensityCalibration(*image, density);
     unsigned char* frame = image->GetFrameBuffer(0);
     const std::size_t rowBytes = std::size_t{image->width} * image->bytesPerPixel;
     if (!ReadRowsStage(h, frame, rowBytes)) {
-        if (h.error.tooManyScans) ThrowTooManyScans(name);
+        if (h.error.tooManyScans) throwTooManyScans();
         ThrowLibraryError(h.error);
     }
     if (type == CImage::TypeColour) SwapRedBlue8(frame, pixels);
@@ -355,11 +379,11 @@ void ClearLaterFrames(CImage& image)
         if (unsigned char* frame = image.GetFrameBuffer(f)) std::memset(frame, 0, image.frameSize);
 }
 
-void CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName)
+std::uint64_t CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName)
 {
     sJpegStreamInfo info;
     std::string error;
-    if (!ParseJpegStream(stream, info, error)) return;
+    if (!ParseJpegStream(stream, info, error)) return kMaxJpegScans;
     const std::uint64_t pixels = std::uint64_t{info.width} * info.height;
     if (pixels > kMaxDecodedPixels)
         Throw(kJpgErrLibrary,
@@ -372,6 +396,8 @@ void CheckJpegDeclaredPicture(const std::string& stream, const std::string& file
     std::uint64_t scans = 0;
     const std::uint64_t held = JpegEntropyCodedBytes(stream, info.scanStart, &scans);
     if (scans > kMaxJpegScans) ThrowTooManyScans(fileName);
+    const std::uint64_t most = JpegMostScans(pixels, held);
+    if (scans > most) ThrowScansNotCarried(fileName, scans, most, info.width, info.height, held);
     if (held < needed)
         Throw(kJpgErrLibrary,
               ("The JPEG file %1% is damaged: its picture of " + std::to_string(info.width) + " x " +
@@ -379,6 +405,7 @@ void CheckJpegDeclaredPicture(const std::string& stream, const std::string& file
                " bytes of compressed data, the file holds " + std::to_string(held) + ".")
                   .c_str(),
               fileName);
+    return most;
 }
 
 int ReadJpegQuality(const char* params)

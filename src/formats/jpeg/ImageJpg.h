@@ -29,10 +29,12 @@ std::string LoadJpegInfoAndRefusal(const char* fileName, std::string& refusal);
 int ReadJpegQuality(const char* params);
 
 // Refuses, before anything is allocated, a JPEG stream whose frame is larger
-// than a decoded frame may be, or whose entropy-coded data is too short to
-// hold the picture its frame header declares (a truncated or crafted file);
-// a stream it cannot parse is left to the decoder.
-void CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName);
+// than a decoded frame may be, whose entropy-coded data is too short to hold
+// the picture its frame header declares (a truncated or crafted file), or
+// which has more scans than its picture and data allow (JpegMostScans); a
+// stream it cannot parse is left to the decoder. Returns the most scans the
+// decoder may meet in the stream (kMaxJpegScans for one it cannot parse).
+std::uint64_t CheckJpegDeclaredPicture(const std::string& stream, const std::string& fileName);
 // The entropy-coded bytes of a JPEG stream's scans (JpegEntropyCodedBytes);
 // the stream's size when its headers cannot be parsed.
 std::uint64_t JpegCodedBytes(const std::string& stream);

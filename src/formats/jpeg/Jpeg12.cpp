@@ -52,7 +52,7 @@ std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     const sJpegStreamInfo info = ParseOrThrow(data);
     if (infoOnly) {
         CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
-        ReadImageInfoMarkers(info.markers, placeholder);
+        ReadImageInfoMarkers(info.markers, placeholder, name);
         ApplyDensityCalibration(placeholder, info.density);
         return placeholder.info->GetXml();
     }
@@ -71,7 +71,7 @@ std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     CSafePtr<CImage> image(new CImage(info.width, info.height, 12, 0, frames, type));
     ClearLaterFrames(*image);
     image->orientation = 7;
-    ReadImageInfoMarkers(info.markers, *image);
+    ReadImageInfoMarkers(info.markers, *image, name);
     ApplyDensityCalibration(*image, info.density);
 
     const std::size_t samples = pixels * static_cast<unsigned>(info.components);

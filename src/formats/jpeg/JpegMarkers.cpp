@@ -6,6 +6,8 @@
 #include <map>
 
 #include "formats/FormatCommon.h"
+#include "formats/jpeg/ImageJpg.h"
+#include "image/DecodeLimits.h"
 #include "image/Image.h"
 #include "image/XmlChildren.h"
 
@@ -95,7 +97,7 @@ std::string GetMarkerText(const sJpegMarker* marker, const std::string& prefix, 
     return fallback;
 }
 
-void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image)
+void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image, const std::string& fileName)
 {
     const std::string numberedPrefix = kInfoPrefix.substr(0, kInfoPrefix.size() - 2);
     std::map<long, std::string> chunks;
@@ -116,6 +118,9 @@ void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image)
     }
     std::string text;
     for (const auto& [number, chunk] : chunks) text += chunk;
+    if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+        throw eJpgFileExcpt(kJpgErrLibrary, kJpgFileModuleDesc.Id, kJpgFileModuleDesc, ImageXmlLimitMessage(marks).c_str(),
+                            fileName);
     image.SetInfoXmlText(text);
 }
 

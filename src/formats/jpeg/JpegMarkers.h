@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "image/DecodeLimits.h"
+
 class CImage;
 
 constexpr int kJpegComMarker = 0xFE;
@@ -28,8 +30,9 @@ using tJpegMarkers = std::vector<sJpegMarker>;
 // comment chunks of the XML, the user ID (APP1), the frame count (APP2).
 tJpegMarkers BuildImageInfoMarkers(CImage& image);
 // Applies the kept markers to the image: the XML chunks joined by number, the
-// user ID of the last APP1 segment.
-void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image);
+// user ID of the last APP1 segment. Throws eJpgFileExcpt naming the file for
+// an image information of more elements than an image's may hold.
+void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image, const std::string& fileName = std::string());
 // The frame count of the first APP2 segment (1 without one).
 long GetFramesOnImage(const tJpegMarkers& markers);
 // The marker's data after the prefix, or the default.
@@ -78,9 +81,7 @@ std::uint64_t JpegMinimumScanBytes(const sJpegStreamInfo& info);
 // What the file's bytes hold of the picture is counted on these. The number
 // of scan headers met goes to *SCANS when given.
 std::uint64_t JpegEntropyCodedBytes(const std::string& stream, std::size_t scanStart, std::uint64_t* scans = nullptr);
-// Scans a stream may have. Each takes the decoder a pass over the picture's
-// coefficients; a progressive encoder writes a few dozen at most.
-constexpr std::uint64_t kMaxJpegScans = 500;
+// The scans a stream may have: kMaxJpegScans and JpegMostScans (image/DecodeLimits.h).
 // Walks the marker segments from SOI to the first SOS; false (with a reason)
 // for a stream that is not a JPEG file or ends before its frame header.
 bool ParseJpegStream(const std::string& stream, sJpegStreamInfo& info, std::string& error);

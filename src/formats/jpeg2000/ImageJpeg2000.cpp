@@ -1271,6 +1271,8 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     for (std::size_t i = codestream + 1; i < boxes.size() && !xml.Get(); ++i) {
         if (boxes[i].type != "xml ") continue;
         const std::string text(boxes[i].data.c_str());
+        if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+            ThrowJpeg2000(kJp2ErrContent, ImageXmlLimitMessage(marks).c_str(), name);
         CSafePtr<CXmlTreeNode> node(new CXmlTreeNode());
         if (node->ParseXml(text) && node->GetName() == "image") xml = node;
     }
@@ -1522,7 +1524,10 @@ std::string LoadJpeg2000Info(const char* fileName)
             const std::uint64_t dataLength = length - header;
             if (type == "xml ") {
                 const std::string data = file.Bytes(pos + header, static_cast<std::size_t>(dataLength));
-                return std::string(data.c_str());
+                std::string text(data.c_str());
+                if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+                    ThrowJpeg2000(kJp2ErrContent, ImageXmlLimitMessage(marks).c_str(), name);
+                return text;
             }
             if (dataLength > file.Size() - pos - header) return std::string();
             pos += length;

@@ -37,6 +37,16 @@ const sModuleDesc& MngModule()
     throw eMngFileExcpt(error, 0, MngModule(), "CImageMng: %1%", param);
 }
 
+// Refuses an image information of more elements than an image's may hold.
+void CheckMngInfoText(const std::string& text, const std::string& name)
+{
+    const std::uint64_t marks = CountImageXmlMarks(text);
+    if (marks <= kMaxImageXmlMarks) return;
+    std::string message = ImageXmlLimitMessage(marks);
+    message.replace(message.find("%1%"), 3, name);
+    ThrowMng(kMngErrNotMng, message);
+}
+
 const std::string kMngSignature("\x8A\x4D\x4E\x47\x0D\x0A\x1A\x0A", 8);
 
 
@@ -391,6 +401,7 @@ CSafePtr<CImage> ReadMng(const std::string& name)
     }
     image->orientation = 7;
     for (const std::string& text : infoTexts) {
+        CheckMngInfoText(text, name);
         CSafePtr<CXmlTreeNode> xml(new CXmlTreeNode());
         xml->ParseXml(text);
         image->SetInfo(xml);
@@ -554,6 +565,7 @@ std::string LoadMngInfo(const char* fileName)
     WalkChunks(file, [&](const std::string& type, std::size_t data, std::size_t length) {
         if (type == "tEXt" && length >= 12 && file.compare(data, 12, std::string("QVImageInfo\0", 12)) == 0) {
             text = std::string(file.substr(data + 12, length - 12).c_str());
+            CheckMngInfoText(text, name);
             return false;
         }
         return true;

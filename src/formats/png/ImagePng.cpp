@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/FormatCommon.h"
+#include "image/DecodeLimits.h"
 #include "image/ImageFormatContainer.h"
 #include "coretal/StdFilePtr.h"
 #include "image/XmlChildren.h"
@@ -25,12 +26,6 @@ constexpr png_alloc_size_t kMaxChunkBytes = 32u << 20;
 
 // Text the text chunks of a file may hold as a whole, inflated.
 constexpr std::uint64_t kMaxFileTextBytes = 32u << 20;
-// The image XML's elements and tag attributes (its "<" and "=" characters)
-// that need no bytes of their chunk, and how many each further byte of the
-// chunk that carries it may stand for: a tree is read at a size its file
-// pays for, not at the size its text inflates to.
-constexpr std::uint64_t kUnbackedXmlMarks = 65536;
-constexpr std::uint64_t kXmlMarksPerChunkByte = 16;
 const char kImageInfoKey[] = "QVImageInfo";
 
 const sModuleDesc& PngModule()
@@ -446,15 +441,8 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
                           std::to_string(kMaxFileTextBytes >> 20) + " MB.")
                              .c_str(),
                          name);
-            const std::uint64_t marks = kUnbackedXmlMarks + kXmlMarksPerChunkByte * length;
-            if (text.key == kImageInfoKey && text.marks > marks)
-                ThrowPng(kPngErrFormat,
-                         ("Failed to read file %1%. Its image information of " + std::to_string(length) +
-                          " bytes holds " + std::to_string(text.marks) +
-                          " elements and attributes; a chunk of that size may hold at most " + std::to_string(marks) +
-                          ".")
-                             .c_str(),
-                         name);
+            if (text.key == kImageInfoKey && text.marks > kMaxImageXmlMarks)
+                ThrowPng(kPngErrFormat, ImageXmlLimitMessage(text.marks).c_str(), name);
         }
         pos += length + 12;
     }

@@ -13,6 +13,7 @@
 
 #include "coretal/Trace.h"
 #include "formats/FormatCommon.h"
+#include "image/DecodeLimits.h"
 #include "image/ImageDamage.h"
 #include "image/ImageFormatContainer.h"
 
@@ -227,6 +228,8 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &d.tileWidth)) d.tileWidth = 0;
     if (!TIFFGetField(tif, TIFFTAG_ORIENTATION, &d.orientation)) d.orientation = 0;
     d.description = GetText(tif, TIFFTAG_IMAGEDESCRIPTION);
+    if (const std::uint64_t marks = CountImageXmlMarks(d.description); marks > kMaxImageXmlMarks)
+        ThrowTiff(ImageXmlLimitMessage(marks).c_str(), d.fileName);
 }
 
 // A row the library could not decode: its line, the file, and the reason

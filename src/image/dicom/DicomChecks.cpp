@@ -380,34 +380,64 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data)
     return true;
 }
 
-std::uint64_t DicomJpegMostScans(DcmDataset& data)
+namespace {
+
+// Each JPEG frame of the pixel data (the processes of the library's JPEG
+// decoder) as the counts it ends with, handed to FRAME; false for other
+// data sets.
+template <class tFrame>
+bool WalkDicomJpegFrames(DcmDataset& data, tFrame&& frame)
 {
     const E_TransferSyntax xfer = data.getOriginalXfer();
     const DcmXfer described(xfer);
-    if (!described.isEncapsulated() || described.getJPEGProcess8Bit() == 0) return 0;
+    if (!described.isEncapsulated() || described.getJPEGProcess8Bit() == 0) return false;
     DcmElement* element = nullptr;
-    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element) return 0;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element) return false;
     auto* pixels = dynamic_cast<DcmPixelData*>(element);
     DcmPixelSequence* sequence = nullptr;
-    if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return 0;
-    std::uint64_t most = 0;
-    std::uint64_t scans = 0;
+    if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence) return false;
+    sDicomJpegFrameScans counts;
+    bool started = false;
     bool afterMarkerByte = false;  // the fragment before ended with FF
     for (DcmPixelItem* item = FirstFragment(*sequence); item; item = NextFragment(*sequence, item)) {
         Uint8* bytes = nullptr;
         if (item->getUint8Array(bytes).bad() || !bytes) continue;
         const Uint32 size = item->getLength();
         if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-            scans = 0;  // a frame starts
+            if (started) frame(counts);
+            counts = sDicomJpegFrameScans();  // a frame starts
             afterMarkerByte = false;
         }
-        if (size > 0 && afterMarkerByte && bytes[0] == 0xDA) ++scans;
+        started = true;
+        counts.bytes += size;
+        if (size > 0 && afterMarkerByte && bytes[0] == 0xDA) ++counts.scans;
         for (Uint32 i = 0; i + 1 < size; ++i)
-            if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) ++scans;
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) ++counts.scans;
         afterMarkerByte = size > 0 && bytes[size - 1] == 0xFF;
-        most = std::max(most, scans);
     }
+    if (started) frame(counts);
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t DicomJpegMostScans(DcmDataset& data)
+{
+    std::uint64_t most = 0;
+    WalkDicomJpegFrames(data, [&](const sDicomJpegFrameScans& frame) { most = std::max(most, frame.scans); });
     return most;
+}
+
+bool DicomJpegScansCarried(DcmDataset& data, std::uint64_t framePixels, sDicomJpegFrameScans& frame)
+{
+    bool carried = true;
+    WalkDicomJpegFrames(data, [&](const sDicomJpegFrameScans& counts) {
+        if (carried && counts.scans > JpegMostScans(framePixels, counts.bytes)) {
+            carried = false;
+            frame = counts;
+        }
+    });
+    return carried;
 }
 
 bool DicomEncapsulatedFragments(DcmDataset& data, std::uint64_t& bytes, std::uint64_t& fragments)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image/DecodeLimits.h"
 #include "image/dicom/DcmLengthCheck.h"
 
 class DcmDataset;
@@ -54,7 +55,7 @@ bool DicomJpegFramesHaveHeaders(DcmDataset& data);
 // A JPEG frame of DICOM pixel data may have at most this many scans, as a
 // JPEG file may: a progressive encoder writes about a dozen, and the
 // decoder makes one more pass over the picture for each.
-constexpr std::uint64_t kDicomMaxJpegScans = 500;
+constexpr std::uint64_t kDicomMaxJpegScans = kMaxJpegScans;
 
 // For pixel data compressed as JPEG (the processes of the library's JPEG
 // decoder): the most scans one frame has, counted as the start of scan
@@ -62,6 +63,17 @@ constexpr std::uint64_t kDicomMaxJpegScans = 500;
 // never hold the bytes of a marker; a marker segment's data that happen to
 // hold them only count more). 0 for other data sets.
 std::uint64_t DicomJpegMostScans(DcmDataset& data);
+
+// A JPEG frame of DICOM pixel data: its scans (counted as above) and the
+// bytes of its fragments.
+struct sDicomJpegFrameScans {
+    std::uint64_t scans = 0;
+    std::uint64_t bytes = 0;
+};
+// For pixel data compressed as JPEG whose frames have FRAMEPIXELS pixels:
+// false, with the frame in `frame`, when a frame has more scans than its
+// bytes carry (JpegMostScans); true for other data sets.
+bool DicomJpegScansCarried(DcmDataset& data, std::uint64_t framePixels, sDicomJpegFrameScans& frame);
 
 // The bytes of the fragments of encapsulated pixel data (after the offset
 // table item), as their items declare them, and how many fragments there

@@ -173,7 +173,8 @@ tDicomNodePtr FindEmbeddedXmlTag(const tDicomNodePtr& item)
 
 // The embedded image XML parsed from the text of its element, without
 // general/saved_frames; empty when the element is missing or empty, or its
-// bytes are not XML.
+// bytes are not XML or hold more elements than an image's information may
+// (kMaxImageXmlMarks: the image loads with its DICOM data alone).
 // The same for the bytes the text stands for (up to the first NUL).
 tDicomNodePtr ParseEmbeddedXmlBytes(const std::uint8_t* bytes, std::size_t count)
 {
@@ -181,7 +182,7 @@ tDicomNodePtr ParseEmbeddedXmlBytes(const std::uint8_t* bytes, std::size_t count
         bytes && count > 0 ? std::string(reinterpret_cast<const char*>(bytes),
                                           strnlen(reinterpret_cast<const char*>(bytes), count))
                            : std::string();
-    if (text.empty())
+    if (text.empty() || CountImageXmlMarks(text) > kMaxImageXmlMarks)
         return tDicomNodePtr();
     tDicomNodePtr node(new CXmlTreeNode());
     if (!node->ParseXml(text, false) || node->GetName().empty())
@@ -1179,6 +1180,21 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                 std::to_string(scans) + " scans; a frame may have at most " +
                                 std::to_string(kDicomMaxJpegScans),
                             path);
+    // And the passes follow the frame's bytes, as a JPEG file's follow its.
+    {
+        Uint16 rows = 0, columns = 0;
+        data->findAndGetUint16(DCM_Rows, rows);
+        data->findAndGetUint16(DCM_Columns, columns);
+        sDicomJpegFrameScans frame;
+        if (!DicomJpegScansCarried(*data, std::uint64_t{rows} * columns, frame))
+            ThrowDicomFileError(kDcmErrImageStatus,
+                                "Unknown error on reading file %1%, status: refused: a JPEG frame of its pixel data "
+                                "has " + std::to_string(frame.scans) + " scans of its " + std::to_string(rows) +
+                                    " x " + std::to_string(columns) + " pixels in " + std::to_string(frame.bytes) +
+                                    " bytes, which carry at most " +
+                                    std::to_string(JpegMostScans(std::uint64_t{rows} * columns, frame.bytes)),
+                                path);
+    }
     // The picture library reads every overlay while it opens the picture.
     auto* overlayGroups = dynamic_cast<TOverlayGroupDataset*>(loaded.file.getDataset());
     // Compressed frames are decoded one at a time into the image: the

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/FormatCommon.h"
+#include "formats/jpeg/ImageJpg.h"
+#include "formats/jpeg2000/ImageJpeg2000.h"
+#include "formats/mng/ImageMng.h"
+#include "formats/png/ImagePng.h"
+#include "formats/tiff/ImageTiff.h"
+#include "image/DecodeLimits.h"
+#include "image/ImageD32.h"
+#include "image/ImageFormatContainer.h"
+#include "FormatsTestUtil.h"
+
+using namespace formatstest;
+
+namespace {
+
+// An image description of FRAMES entries of a volume's per-frame data, each
+// an element with two tag attributes holding an element with one (five "<"
+// and "=" an entry), under the image's general values.
+std::string FramesDescription(std::size_t frames)
+{
+    std::string xml = "<image><general><Attribute name=\"modality\">CT</Attribute></general><frames>";
+    xml.reserve(xml.size() + frames * 48);
+    for (std::size_t i = 0; i < frames; ++i)
+        xml += "<frame n=\"" + std::to_string(i) + "\" k=\"1\"><p v=\"0\"/></frame>";
+    return xml + "</frames></image>";
+}
+
+struct Saver {
+    const char* extension;
+    void (*save)(const char*, CImage*, const char*);
+};
+
+// Every format that carries the image information, written by the program's
+// own writer.
+const Saver kSavers[] = {{"png", SavePngImage},      {"tif", SaveTiffImage}, {"jpg", SaveJpeg},
+                         {"jp2", SaveJpeg2000Image}, {"mng", SaveMngImage},  {"d32", SaveD32Image}};
+
+// What reading the file gives: empty when it loads, else the message.
+std::string Refusal(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const eExcptAny& e) {
+        return e.GetMessage();
+    }
+    return std::string();
+}
+
+// One bound for the image information of every format, whatever its bytes:
+// a description of more elements and tag attributes than an image's may hold
+// is refused by the load and by the folder scan's read of the information
+// alone, naming the bound; the largest real ones (a cone-beam volume's per-
+// frame data, about 100,000) load whole.
+TEST(ImageXmlLimit, EveryFormatRefusesMoreElementsThanAnImageMayHoldAndLoadsRealOnes)
+{
+    RegisterAllImageFormats();
+    RegisterD32Format(true, true);
+    ScratchDir dir;
+    CImageFormatContainer container;
+    const std::string bound = "elements and tag attributes; an image's information may hold at most " +
+                              std::to_string(kMaxImageXmlMarks) + ".";
+    struct Case {
+        std::size_t frames;
+        bool loads;
+    };
+    // 21,000 entries: 105,000 marks; 110,000 entries: 550,000.
+    for (const Case c : {Case{21000, true}, Case{110000, false}}) {
+        const std::string description = FramesDescription(c.frames);
+        for (const Saver& saver : kSavers) {
+            SCOPED_TRACE(std::string(saver.extension) + ", " + std::to_string(c.frames) + " entries");
+            CSafePtr<CImage> image = MakeImage(8, 8, 8, CImage::TypeGrey, 1, 255);
+            image->SetInfoXmlText(description);
+            const std::string path = dir.File(std::string("x.") + saver.extension);
+            saver.save(path.c_str(), image.Get(), nullptr);
+            CSafePtr<CImage> loaded;
+            const std::string loadRefusal = Refusal([&] { loaded = container.Load(path.c_str(), false); });
+            std::string text;
+            const std::string infoRefusal = Refusal([&] { container.LoadInfo(path.c_str(), false, text, true); });
+            if (c.loads) {
+                ASSERT_EQ(loadRefusal, "");
+                ASSERT_TRUE(loaded.Get() && loaded->info.Get());
+                const CSafePtr<CXmlTreeNode> frames = loaded->info->GetChild("frames");
+                ASSERT_TRUE(frames.Get());
+                EXPECT_EQ(frames->GetChildCount(), c.frames);
+                EXPECT_EQ(infoRefusal, "");
+                EXPECT_NE(text.find("<frame n=\"" + std::to_string(c.frames - 1) + "\""), std::string::npos);
+            } else {
+                for (const std::string& refusal : {loadRefusal, infoRefusal}) {
+                    EXPECT_NE(refusal.find(path), std::string::npos) << refusal;
+                    EXPECT_NE(refusal.find("Its image information holds "), std::string::npos) << refusal;
+                    EXPECT_NE(refusal.find(bound), std::string::npos) << refusal;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
