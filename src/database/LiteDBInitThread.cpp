@@ -190,6 +190,18 @@ bool SameNode(const CXmlTreeNode& a, const CXmlTreeNode& b)
 
 }  // namespace
 
+bool LiteFileHasDicomMark(const std::string& path)
+{
+    const int fd = ::open(platform::ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char head[132];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head + 128, "DICM", 4) == 0;
+}
+
 namespace {
 
 // Files without extension are read as DICOM files on a guess; only one that
@@ -564,8 +576,15 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
                 }
                 format = lastFormat;
             }
-            // Only formats the image container can read are listed.
-            formats[i] = hasExtension && format == 0 ? kLeftOut : format;
+            // Only formats the image container can read are listed, and
+            // DICOM files whatever their extension says (one maker's
+            // "exam.MRDC.12", another's ".img"): a file of an extension no
+            // format claims is looked at for the DICOM mark, one read of its
+            // first 132 bytes; files of the formats' extensions are not.
+            if (hasExtension && format == 0) {
+                format = LiteFileHasDicomMark(prefix + path) ? kLiteFormatDicom : kLeftOut;
+            }
+            formats[i] = format;
             kept[block] += formats[i] == kLeftOut ? 0 : 1;
         }
     });

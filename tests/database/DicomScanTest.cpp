@@ -746,4 +746,57 @@ TEST_F(FolderScanDicom, ThumbnailOfAnInvertedPictureThroughAModalityTableShowsIt
     EXPECT_NEAR(right / counted, referenceRight / half, 32);
 }
 
+
+// DICOM files whose names carry an extension no format claims (one maker's
+// "exam.MRDC.12", another's ".img") are found by their DICOM mark; files of
+// such an extension without the mark, and files too short to carry it, stay
+// out without a word. The mask still decides which names are looked at.
+TEST_F(FolderScanDicom, DicomFilesOfAnyExtensionAreFoundByTheirMark)
+{
+    TempDir dir;
+    DicomFileSpec mr = Spec(11);
+    DicomFileSpec img = Spec(12);
+    WriteDicomFile(dir.Path() + "/exam.MRDC.12", mr);
+    WriteDicomFile(dir.Path() + "/scan.IMG", img);
+    std::ofstream(dir.Path() + "/notes.txt") << std::string(200, 'x');
+    std::ofstream(dir.Path() + "/short.MRDC.3", std::ios::binary) << std::string(128, '\0') << "DIC";
+    std::ofstream(dir.Path() + "/nomark.img", std::ios::binary) << std::string(128, '\0') << "DICX" << std::string(64, 'y');
+
+    {
+        TRQLiteDBInitThread thread;
+        TRQLiteDBFileVector files;
+        ListAndReadScannedFiles(thread, dir.Path(), 2, files);
+        EXPECT_EQ(ImageNames(files), (std::vector<std::string>{"exam.MRDC.12", "scan.IMG"}));
+        for (const TRQLiteDBFile& file : files) {
+            EXPECT_EQ(file.Format, kLiteFormatDicom) << file.Name;
+            EXPECT_EQ(file.Problem, "") << file.Name;
+        }
+    }
+
+    auto database = Scan(dir.Path());
+    EXPECT_TRUE(database->GetScanProblems().empty());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 1);
+    const TRQLiteDBPatient& patient = *root.GetPatients().front();
+    ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
+    const TRQLiteDBStudy& study = *patient.GetStudyNodes().front();
+    ASSERT_EQ(study.GetSeriesCount(), 2);
+    std::set<std::string> seriesUids;
+    for (int s = 0; s < study.GetSeriesCount(); ++s) {
+        TRQLiteDBSeries& series = *study.GetSeriesNodes()[s];
+        seriesUids.insert(series.GetSeries()->GetInfoValue("DICOM_uid"));
+        // The picture opens as a DICOM file whatever its name.
+        CSafePtr<CImage> picture;
+        ASSERT_NO_THROW(picture = series.GetImage(0)->LoadImage(false));
+        ASSERT_TRUE(picture.Get());
+        EXPECT_EQ(picture->width, 2u);
+    }
+    EXPECT_EQ(seriesUids, (std::set<std::string>{mr.seriesUid, img.seriesUid}));
+
+    // With a mask, only the names it lets through are looked at.
+    auto masked = Scan(dir.Path(), false, "*.MRDC.*");
+    ASSERT_EQ(masked->GetRoot()->GetPatientCount(), 1);
+    EXPECT_EQ(masked->GetRoot()->GetPatients().front()->GetStudyNodes().front()->GetSeriesCount(), 1);
+}
+
 }  // namespace
