@@ -31,6 +31,7 @@
 #include "image/ImageD32.h"
 #include "image/ImageDib.h"
 #include "image/ImageFormatContainer.h"
+#include "image/ImageXmlText.h"
 #include "image/dicom/ImageDcm.h"
 #include "settings/MainThreadInvoker.h"
 
@@ -864,8 +865,14 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             file.ExportBlock.reset();
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
-            // dates; an empty description is an older file without one.
-            if (dicomRead || text.find_first_not_of(" \t\r\n") != std::string::npos) {
+            // dates; an empty description is an older file without one. A
+            // file of another program may hold its own text where this
+            // program keeps its image XML (a TIFF's image description, a
+            // JPEG 2000 XML box): that text is foreign, not damaged. The
+            // descriptions of native and DICOM files are always the
+            // program's own.
+            const bool own = file.Format == kLiteFormatDicom || file.Format == kLiteFormatNative || IsImageXmlText(text);
+            if (dicomRead || (own && text.find_first_not_of(" \t\r\n") != std::string::npos)) {
                 const char* damaged = "The image description in the file is damaged; the image is shown without its data.";
                 file.Problem = file.Problem.empty() ? std::string(damaged) : file.Problem + " " + damaged;
             }
