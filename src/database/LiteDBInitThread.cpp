@@ -800,6 +800,14 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             if (!content.pixelData || content.directory) {
                 file.Valid = false;
                 ++SkippedDicomFiles;
+                // An object of an image class without its pixel data is a
+                // file cut short: named, as its opening names it.
+                if (!content.cutShort.empty()) {
+                    file.Problem = content.cutShort;
+                    const std::size_t at = file.Problem.find("%1%");
+                    if (at != std::string::npos)
+                        file.Problem.replace(at, 3, fileName);
+                }
             } else if (!content.undecodable.empty()) {
                 // Listed with its data, but no one can open its picture: the
                 // scan says so rather than leave it to every open.

@@ -210,6 +210,15 @@ inline unsigned char ScaleDibChannel(std::uint32_t pixel, const DibChannel& chan
     return static_cast<unsigned char>(out & 0xFF);
 }
 
+// A 16-bit pixel of the 5-5-5 layout (red 0x7C00, green 0x03E0, blue
+// 0x001F, without masks or with these masks): each 5-bit value shifted left
+// by 3 into its byte, so that 31 gives 248.
+bool IsDib555(const tagBITMAPINFOHEADER* h, const DibChannel channels[3])
+{
+    return h->biBitCount == 16 && channels[0].mask == 0x7C00 && channels[1].mask == 0x03E0 &&
+           channels[2].mask == 0x001F;
+}
+
 CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset)
 {
     switch (h->biBitCount) {
@@ -221,6 +230,7 @@ CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std:
     const DibLayout l = Measure(h, size, 0, pixelOffset);
     DibChannel channels[3]; // red, green, blue
     if (h->biBitCount != 24) DibChannels(h, size, channels);
+    const bool fiveFiveFive = h->biBitCount != 24 && IsDib555(h, channels);
     CSafePtr<CImage> image(new CImage(l.width, l.height, 8, 3, CImage::TypeColour));
     unsigned char* frame = image->GetFrameBuffer(0);
     for (unsigned r = 0; r < l.height; ++r) {
@@ -231,6 +241,17 @@ CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std:
             continue;
         }
         const unsigned bytes = h->biBitCount / 8u;
+        if (fiveFiveFive) {
+            for (unsigned x = 0; x < l.width; ++x) {
+                const std::uint32_t v = src[2 * x] | (static_cast<std::uint32_t>(src[2 * x + 1]) << 8);
+                out[3 * x] = static_cast<unsigned char>((v & 0x001F) << 3);
+                out[3 * x + 1] = static_cast<unsigned char>(((v >> 5) & 0x1F) << 3);
+                out[3 * x + 2] = static_cast<unsigned char>(((v >> 10) & 0x1F) << 3);
+            }
+            continue;
+        }
+        // Other masks (5-6-5 and the like): each channel spread over the
+        // full byte, as shifting would give wrong colours.
         for (unsigned x = 0; x < l.width; ++x) {
             std::uint32_t v = 0;
             for (unsigned b = 0; b < bytes; ++b) v |= static_cast<std::uint32_t>(src[bytes * x + b]) << (8 * b);

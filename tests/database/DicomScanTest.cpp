@@ -799,4 +799,42 @@ TEST_F(FolderScanDicom, DicomFilesOfAnyExtensionAreFoundByTheirMark)
     EXPECT_EQ(masked->GetRoot()->GetPatients().front()->GetStudyNodes().front()->GetSeriesCount(), 1);
 }
 
+// A CT file cut short before its pixel data says so, on opening and in the
+// folder scan's problem list, in place of "no pixel data"; an object of no
+// image class without pixel data (a report) is still passed over unnamed.
+TEST_F(FolderScanDicom, ACtFileCutBeforeItsPixelDataSaysItIsCut)
+{
+    TempDir dir;
+    const std::string path = dir.Path() + "/ct.dcm";
+    WriteDicomFile(path, Spec(21));
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.c_str()).good());
+        file.getDataset()->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+        ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t pixelsAt = bytes.rfind(std::string("\xE0\x7F\x10\x00", 4));
+    ASSERT_NE(pixelsAt, std::string::npos);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, pixelsAt);
+    const std::string cut = "File " + path + " is cut short: it ends before its pixel data (a CTImageStorage object).";
+
+    std::string message;
+    try {
+        LoadDicomImage(path.c_str());
+    } catch (const eExcptAny& e) {
+        message = e.GetMessage();
+    }
+    EXPECT_EQ(message, cut);
+
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetScanProblems().size(), 1u);
+    EXPECT_EQ(database->GetScanProblems().front().Path, path);
+    EXPECT_EQ(database->GetScanProblems().front().Reason, cut);
+}
+
 }  // namespace

@@ -1015,6 +1015,19 @@ private:
     bool Filled = false;
 };
 
+// Why a file without pixel data shows no picture, as a template naming the
+// file as %1%: an object of an image class must hold a picture, so one that
+// has none ends before it (a file cut short); others (a structured report,
+// a plan, a presentation state) hold no image.
+std::string NoPixelDataText(const OFString& sopClass)
+{
+    const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
+    const std::string kind = className ? std::string(" (a ") + className + " object)" : std::string();
+    if (!sopClass.empty() && dcmIsImageStorageSOPClassUID(sopClass.c_str()))
+        return "File %1% is cut short: it ends before its pixel data" + kind + ".";
+    return "File %1% holds no image: it has no pixel data" + kind;
+}
+
 // The image of a file whose header was read into loaded.
 CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
                                 const std::string& swapFolderName)
@@ -1025,11 +1038,7 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     if (!HoldsPixelData(*loaded.file.getDataset())) {
         OFString sopClass;
         loaded.file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
-        ThrowDicomFileError(kDcmErrImageStatus,
-                            std::string("File %1% holds no image: it has no pixel data") +
-                                (className ? std::string(" (a ") + className + " object)" : std::string()),
-                            path);
+        ThrowDicomFileError(kDcmErrImageStatus, NoPixelDataText(sopClass), path);
     }
     DescribeLoadedDataSet(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
@@ -1392,6 +1401,9 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
             break;
         }
     content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
+    if (!content.pixelData && !content.directory && !sopClass.empty() &&
+        dcmIsImageStorageSOPClassUID(sopClass.c_str()))
+        content.cutShort = NoPixelDataText(sopClass);
     if (content.pixelData) {
         EnsureDicomDecoders();
         const E_TransferSyntax original = data->getOriginalXfer();
