@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ScanHelpers.h"
+#include "coretal/Exceptions.h"
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
@@ -773,6 +774,117 @@ std::string Jp2WithXmlBox(const std::string& xml)
             box(part.type, part.data);
     box("xml ", xml);
     return file;
+}
+
+// A JP2 file of this program (a grey picture) whose codestream and JP2 header
+// boxes the given functions change.
+std::string Jp2Changed(const std::function<void(std::string& codestream)>& changeCodestream,
+                       const std::function<void(std::vector<sJp2Box>& header)>& changeHeader = nullptr)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / ("form_" + std::to_string(::getpid()) + ".jp2")).string();
+    CSafePtr<CImage> picture = MakeIntraoralImage(8, 8, 5);
+    SaveJpeg2000Image(path.c_str(), picture.Get(), nullptr);
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    auto boxOf = [](const std::string& type, const std::string& data) {
+        std::string box;
+        const std::uint32_t length = static_cast<std::uint32_t>(data.size() + 8);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            box += static_cast<char>((length >> shift) & 0xFF);
+        return box + type + data;
+    };
+    std::string file;
+    for (sJp2Box& part : ReadJp2Boxes(saved, false)) {
+        if (part.type == "jp2c" && changeCodestream)
+            changeCodestream(part.data);
+        if (part.type == "jp2h" && changeHeader) {
+            std::vector<sJp2Box> children = ReadJp2Boxes(part.data, false);
+            changeHeader(children);
+            part.data.clear();
+            for (const sJp2Box& child : children)
+                part.data += boxOf(child.type, child.data);
+        }
+        file += boxOf(part.type, part.data);
+    }
+    return file;
+}
+
+// Component entries of the SIZ marker: (Ssiz, XRsiz, YRsiz) at 42 + 3c.
+void AddSizComponents(std::string& codestream, unsigned count)
+{
+    const unsigned components = (static_cast<unsigned char>(codestream[40]) << 8) | static_cast<unsigned char>(codestream[41]);
+    const unsigned length = (static_cast<unsigned char>(codestream[4]) << 8) | static_cast<unsigned char>(codestream[5]);
+    codestream.insert(42 + 3 * components, std::string(3 * count, '\0'));
+    for (unsigned k = 0; k < count; ++k)
+        codestream.replace(42 + 3 * (components + k), 3, codestream.substr(42, 3));
+    codestream[40] = static_cast<char>((components + count) >> 8);
+    codestream[41] = static_cast<char>((components + count) & 0xFF);
+    codestream[4] = static_cast<char>((length + 3 * count) >> 8);
+    codestream[5] = static_cast<char>((length + 3 * count) & 0xFF);
+}
+
+// JPEG 2000 pictures whose form the reader does not decode (more than three
+// components, subsampled or signed components, a palette without its
+// component mapping, another colour space) are named by the scan with the
+// load's own refusal, read from the header; the picture is still listed.
+TEST(ScanFormats, Jpeg2000FormsTheLoadRefusesAreNamedByTheScan)
+{
+    RegisterAllImageFormats();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"four.jp2", Jp2Changed([](std::string& c) { AddSizComponents(c, 3); }), "(4 components)"},
+        {"subsampled.jp2", Jp2Changed([](std::string& c) { c[43] = 2; }), "(subsampled components)"},
+        {"signed.jp2", Jp2Changed([](std::string& c) { c[42] = static_cast<char>(c[42] | 0x80); }),
+         "(signed components)"},
+        {"palette.jp2",
+         Jp2Changed(nullptr,
+                    [](std::vector<sJp2Box>& header) {
+                        header.push_back({"pclr", std::string("\x00\x02\x01\x07\x00\xFF", 6)});
+                    }),
+         "(palette without component mapping)"},
+        {"cmyk.jp2",
+         Jp2Changed(nullptr,
+                    [](std::vector<sJp2Box>& header) {
+                        for (sJp2Box& box : header)
+                            if (box.type == "colr")
+                                box.data = std::string("\x01\x00\x00\x00\x00\x00\x0C", 7);
+                    }),
+         "(colour space 12)"},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+        std::ofstream(dir.Path() + "/" + c.name, std::ios::binary) << c.bytes;
+    std::ofstream(dir.Path() + "/good.jp2", std::ios::binary) << Jp2Changed(nullptr);
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_TRUE(thread.ReadFileInfos(files));
+    for (const TRQLiteDBFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        EXPECT_TRUE(file.Valid);
+        std::string refusal;
+        try {
+            CImageFormatContainer().Load(file.GetFileName().c_str(), false);
+        } catch (const eExcptAny& e) {
+            refusal = e.GetMessage();
+        }
+        if (file.Name == "good.jp2") {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(file.Problem, "");
+            continue;
+        }
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return file.Name == k.name; });
+        ASSERT_NE(c, std::end(cases));
+        EXPECT_NE(refusal.find(file.GetFileName() + " " + c->cause), std::string::npos) << refusal;
+        EXPECT_EQ(file.Problem, refusal + " The image is listed, but cannot be shown.");
+    }
 }
 
 // Another program's text where this program keeps its image XML (a TIFF's
