@@ -808,6 +808,12 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
                     if (at != std::string::npos)
                         file.Problem.replace(at, 3, fileName);
                 }
+            } else if (!content.refusal.empty()) {
+                file.Problem = content.refusal;
+                const std::size_t at = file.Problem.find("%1%");
+                if (at != std::string::npos)
+                    file.Problem.replace(at, 3, fileName);
+                file.Problem += " The image is listed, but cannot be shown.";
             } else if (!content.undecodable.empty()) {
                 // Listed with its data, but no one can open its picture: the
                 // scan says so rather than leave it to every open.

@@ -426,6 +426,35 @@ void OpenBmp(BmpFile& bmp, const std::string& name)
         ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
 }
 
+// The checks of the header against the file that the load makes before it
+// reads a pixel, for the load and the folder scan alike: the width and
+// height, the colour table and masks, and where the pixel rows lie and that
+// the file holds them (a file cut short). Throws what the load throws.
+void CheckBmpLayout(const BmpFile& bmp)
+{
+    const tagBITMAPINFOHEADER& header = *bmp.Header();
+    const std::uint64_t pixelOffset = bmp.fileHeader.bfOffBits;
+    if (header.biBitCount == 24) {
+        // Read straight from the file: a table or masks play no part.
+        if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) ThrowCorrupted();
+        const auto width = static_cast<std::uint64_t>(header.biWidth);
+        const std::uint64_t height = header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
+        const std::uint64_t stride = (3 * width + 3) / 4 * 4;
+        if (width * height > kMaxDibPixels || stride * height > static_cast<std::uint64_t>(bmp.fileSize) - pixelOffset)
+            ThrowCorrupted();
+        return;
+    }
+    // The DIB after the file header, of which the header block is read: the
+    // pixels begin where the block ends.
+    const std::size_t dibSize = static_cast<std::size_t>(bmp.fileSize) - sizeof(tagBITMAPFILEHEADER);
+    const unsigned maxTable = header.biBitCount <= 8 ? 1u << header.biBitCount : 0u;
+    Measure(bmp.Header(), dibSize, maxTable, bmp.info.size());
+    if (header.biBitCount == 16 || header.biBitCount == 32) {
+        DibChannel channels[3];
+        DibChannels(bmp.Header(), bmp.info.size(), channels);
+    }
+}
+
 } // namespace
 
 CSafePtr<CImage> DibToImage(const tagBITMAPINFOHEADER* header, std::size_t size)
@@ -449,6 +478,7 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
         const tagBITMAPINFOHEADER header = *bmp.Header();
         const std::string refusal = DibFormRefusal(header);
         if (!refusal.empty()) ThrowDib(kDibErrUnsupported, refusal, name);
+        CheckBmpLayout(bmp);
         CSafePtr<CImage> image;
         if (header.biBitCount == 24) {
             // Rows are read straight from the file into the frame.
@@ -505,8 +535,16 @@ std::string LoadBmpInfoAndRefusal(const char* fileName, std::string& refusal)
         BmpFile bmp;
         OpenBmp(bmp, name);
         const std::string form = DibFormRefusal(*bmp.Header());
-        if (!form.empty())
+        if (!form.empty()) {
             refusal = eDibFileExcpt(kDibErrUnsupported, kDibFileModuleDesc.Id, kDibFileModuleDesc, form, name).GetMessage();
+        } else {
+            // What the load refuses of the header's layout, it says here.
+            try {
+                CheckBmpLayout(bmp);
+            } catch (const eDibFileExcpt& e) {
+                refusal = e.GetMessage();
+            }
+        }
         CSafePtr<CXmlTreeNode> root(new CXmlTreeNode("image"));
         AddCalibration(root, *bmp.Header());
         return root->GetXml();

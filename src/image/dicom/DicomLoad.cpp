@@ -492,6 +492,31 @@ bool HoldsPixelData(DcmDataset& data)
     return false;
 }
 
+// The refusal (a template naming the file as %1%) of pixel data whose form
+// no rendering here shows, from the elements that describe them, for the
+// load and the folder scan alike: floating-point pixel data without integer
+// pixel data, colour samples of more than 16 bits, samples of more than 32
+// bits. Empty otherwise.
+std::string DicomPixelFormRefusal(DcmItem& data)
+{
+    std::string held;
+    if ((data.tagExists(DCM_FloatPixelData) || data.tagExists(DCM_DoubleFloatPixelData)) &&
+        !data.tagExists(DCM_PixelData)) {
+        held = "floating-point pixel data (a parametric map or the like)";
+    } else {
+        Uint16 allocated = 0, samples = 1;
+        data.findAndGetUint16(DCM_BitsAllocated, allocated);
+        data.findAndGetUint16(DCM_SamplesPerPixel, samples);
+        OFString photometric;
+        data.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+        if (samples > 1 && allocated > 16)
+            held = std::to_string(allocated) + "-bit colour samples (" + std::string(photometric.c_str()) + ")";
+        else if (allocated > 32)
+            held = std::to_string(allocated) + "-bit samples";
+    }
+    return held.empty() ? held : "File %1% holds " + held + ", which this program cannot show.";
+}
+
 // What a file holds that the library's renderer refused, in words; empty
 // when nothing in the file explains the refusal.
 std::string UnshownPictureKind(DcmDataset& data)
@@ -1040,6 +1065,11 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
         loaded.file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
         ThrowDicomFileError(kDcmErrImageStatus, NoPixelDataText(sopClass), path);
     }
+    {
+        const std::string form = DicomPixelFormRefusal(*loaded.file.getDataset());
+        if (!form.empty())
+            ThrowDicomFileError(kDcmErrImageStatus, form, path);
+    }
     DescribeLoadedDataSet(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
 
@@ -1404,6 +1434,8 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
     if (!content.pixelData && !content.directory && !sopClass.empty() &&
         dcmIsImageStorageSOPClassUID(sopClass.c_str()))
         content.cutShort = NoPixelDataText(sopClass);
+    if (content.pixelData && !content.directory)
+        content.refusal = DicomPixelFormRefusal(*data);
     if (content.pixelData) {
         EnsureDicomDecoders();
         const E_TransferSyntax original = data->getOriginalXfer();
