@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -835,6 +836,66 @@ TEST_F(FolderScanDicom, ACtFileCutBeforeItsPixelDataSaysItIsCut)
     ASSERT_EQ(database->GetScanProblems().size(), 1u);
     EXPECT_EQ(database->GetScanProblems().front().Path, path);
     EXPECT_EQ(database->GetScanProblems().front().Reason, cut);
+}
+
+// DICOM pixel data of a form no rendering here shows (floating-point pixel
+// data, 32-bit colour samples) are named by the scan from the header, with
+// the load's own refusal; the picture is still listed.
+TEST_F(FolderScanDicom, PixelDataOfAFormNotShownAreNamedByTheScan)
+{
+    TempDir dir;
+    const std::string floating = dir.Path() + "/map.dcm", colour = dir.Path() + "/rgb32.dcm";
+    WriteDicomFile(floating, Spec(31));
+    WriteDicomFile(colour, Spec(32));
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(floating.c_str()).good());
+        DcmDataset& data = *file.getDataset();
+        data.findAndDeleteElement(DCM_PixelData);
+        data.findAndDeleteElement(DCM_BitsStored);
+        data.findAndDeleteElement(DCM_HighBit);
+        data.findAndDeleteElement(DCM_PixelRepresentation);
+        data.putAndInsertUint16(DCM_BitsAllocated, 32);
+        data.putAndInsertString(DCM_SOPClassUID, UID_ParametricMapStorage);
+        const std::vector<Float32> values(4, 0.25f);
+        data.putAndInsertFloat32Array(DCM_FloatPixelData, values.data(), values.size());
+        ASSERT_TRUE(file.saveFile(floating.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(colour.c_str()).good());
+        DcmDataset& data = *file.getDataset();
+        data.putAndInsertUint16(DCM_SamplesPerPixel, 3);
+        data.putAndInsertString(DCM_PhotometricInterpretation, "RGB");
+        data.putAndInsertUint16(DCM_PlanarConfiguration, 0);
+        data.putAndInsertUint16(DCM_BitsAllocated, 32);
+        data.putAndInsertUint16(DCM_BitsStored, 32);
+        data.putAndInsertUint16(DCM_HighBit, 31);
+        const std::vector<Uint8> pixels(2 * 2 * 3 * 4, 0x40);
+        data.putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+        ASSERT_TRUE(file.saveFile(colour.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    const std::map<std::string, std::string> refusals = {
+        {floating, "File " + floating +
+                       " holds floating-point pixel data (a parametric map or the like), which this program cannot show."},
+        {colour, "File " + colour + " holds 32-bit colour samples (RGB), which this program cannot show."},
+    };
+    TRQLiteDBInitThread thread;
+    TRQLiteDBFileVector files;
+    ListAndReadScannedFiles(thread, dir.Path(), 2, files);
+    for (const TRQLiteDBFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        const std::string& refusal = refusals.at(file.GetFileName());
+        EXPECT_TRUE(file.Valid);
+        EXPECT_EQ(file.Problem, refusal + " The image is listed, but cannot be shown.");
+        std::string message;
+        try {
+            LoadDicomImage(file.GetFileName().c_str());
+        } catch (const eExcptAny& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_EQ(message, refusal);
+    }
 }
 
 }  // namespace
