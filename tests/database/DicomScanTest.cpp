@@ -839,14 +839,14 @@ TEST_F(FolderScanDicom, ACtFileCutBeforeItsPixelDataSaysItIsCut)
 }
 
 // DICOM pixel data of a form no rendering here shows (floating-point pixel
-// data, 32-bit colour samples) are named by the scan from the header, with
-// the load's own refusal; the picture is still listed.
+// data, 64-bit samples) are named by the scan from the header, with the
+// load's own refusal; the picture is still listed.
 TEST_F(FolderScanDicom, PixelDataOfAFormNotShownAreNamedByTheScan)
 {
     TempDir dir;
-    const std::string floating = dir.Path() + "/map.dcm", colour = dir.Path() + "/rgb32.dcm";
+    const std::string floating = dir.Path() + "/map.dcm", wide = dir.Path() + "/wide.dcm";
     WriteDicomFile(floating, Spec(31));
-    WriteDicomFile(colour, Spec(32));
+    WriteDicomFile(wide, Spec(32));
     {
         DcmFileFormat file;
         ASSERT_TRUE(file.loadFile(floating.c_str()).good());
@@ -863,22 +863,19 @@ TEST_F(FolderScanDicom, PixelDataOfAFormNotShownAreNamedByTheScan)
     }
     {
         DcmFileFormat file;
-        ASSERT_TRUE(file.loadFile(colour.c_str()).good());
+        ASSERT_TRUE(file.loadFile(wide.c_str()).good());
         DcmDataset& data = *file.getDataset();
-        data.putAndInsertUint16(DCM_SamplesPerPixel, 3);
-        data.putAndInsertString(DCM_PhotometricInterpretation, "RGB");
-        data.putAndInsertUint16(DCM_PlanarConfiguration, 0);
-        data.putAndInsertUint16(DCM_BitsAllocated, 32);
-        data.putAndInsertUint16(DCM_BitsStored, 32);
-        data.putAndInsertUint16(DCM_HighBit, 31);
-        const std::vector<Uint8> pixels(2 * 2 * 3 * 4, 0x40);
+        data.putAndInsertUint16(DCM_BitsAllocated, 64);
+        data.putAndInsertUint16(DCM_BitsStored, 64);
+        data.putAndInsertUint16(DCM_HighBit, 63);
+        const std::vector<Uint8> pixels(2 * 2 * 8, 0x40);
         data.putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
-        ASSERT_TRUE(file.saveFile(colour.c_str(), EXS_LittleEndianExplicit).good());
+        ASSERT_TRUE(file.saveFile(wide.c_str(), EXS_LittleEndianExplicit).good());
     }
     const std::map<std::string, std::string> refusals = {
         {floating, "File " + floating +
                        " holds floating-point pixel data (a parametric map or the like), which this program cannot show."},
-        {colour, "File " + colour + " holds 32-bit colour samples (RGB), which this program cannot show."},
+        {wide, "File " + wide + " holds 64-bit samples, which this program cannot show."},
     };
     TRQLiteDBInitThread thread;
     TRQLiteDBFileVector files;

@@ -495,8 +495,8 @@ bool HoldsPixelData(DcmDataset& data)
 // The refusal (a template naming the file as %1%) of pixel data whose form
 // no rendering here shows, from the elements that describe them, for the
 // load and the folder scan alike: floating-point pixel data without integer
-// pixel data, colour samples of more than 16 bits, samples of more than 32
-// bits. Empty otherwise.
+// pixel data, and samples of more than 32 bits, which the library refuses
+// whatever their coding. Empty otherwise.
 std::string DicomPixelFormRefusal(DcmItem& data)
 {
     std::string held;
@@ -509,10 +509,11 @@ std::string DicomPixelFormRefusal(DcmItem& data)
         data.findAndGetUint16(DCM_SamplesPerPixel, samples);
         OFString photometric;
         data.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
-        if (samples > 1 && allocated > 16)
-            held = std::to_string(allocated) + "-bit colour samples (" + std::string(photometric.c_str()) + ")";
-        else if (allocated > 32)
-            held = std::to_string(allocated) + "-bit samples";
+        // (Colour samples of 17 to 32 bits are left to the library, which
+        // renders some of them: run-length coded ones.)
+        if (allocated > 32)
+            held = std::to_string(allocated) +
+                   (samples > 1 ? "-bit colour samples (" + std::string(photometric.c_str()) + ")" : "-bit samples");
     }
     return held.empty() ? held : "File %1% holds " + held + ", which this program cannot show.";
 }
