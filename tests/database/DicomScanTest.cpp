@@ -822,7 +822,9 @@ TEST_F(FolderScanDicom, ACtFileCutBeforeItsPixelDataSaysItIsCut)
     const std::size_t pixelsAt = bytes.rfind(std::string("\xE0\x7F\x10\x00", 4));
     ASSERT_NE(pixelsAt, std::string::npos);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, pixelsAt);
-    const std::string cut = "File " + path + " is cut short: it ends before its pixel data (a CTImageStorage object).";
+    const std::string cut = "File " + path +
+                            " ends before any pixel data, though an object of its class (a CTImageStorage object) "
+                            "holds a picture: the file is cut short, or its pixel data were left out.";
 
     std::string message;
     try {

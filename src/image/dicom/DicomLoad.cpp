@@ -1050,7 +1050,8 @@ std::string NoPixelDataText(const OFString& sopClass)
     const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
     const std::string kind = className ? std::string(" (a ") + className + " object)" : std::string();
     if (!sopClass.empty() && dcmIsImageStorageSOPClassUID(sopClass.c_str()))
-        return "File %1% is cut short: it ends before its pixel data" + kind + ".";
+        return "File %1% ends before any pixel data, though an object of its class" + kind +
+               " holds a picture: the file is cut short, or its pixel data were left out.";
     return "File %1% holds no image: it has no pixel data" + kind;
 }
 
