@@ -841,14 +841,24 @@ TEST_F(FolderScanDicom, ACtFileCutBeforeItsPixelDataSaysItIsCut)
 }
 
 // DICOM pixel data of a form no rendering here shows (floating-point pixel
-// data, 64-bit samples) are named by the scan from the header, with the
-// load's own refusal; the picture is still listed.
+// data, 64-bit samples, pixel data without rows and columns) are named by
+// the scan from the header, with the load's own refusal; the picture is
+// still listed.
 TEST_F(FolderScanDicom, PixelDataOfAFormNotShownAreNamedByTheScan)
 {
     TempDir dir;
-    const std::string floating = dir.Path() + "/map.dcm", wide = dir.Path() + "/wide.dcm";
+    const std::string floating = dir.Path() + "/map.dcm", wide = dir.Path() + "/wide.dcm",
+                      bare = dir.Path() + "/bare.dcm";
     WriteDicomFile(floating, Spec(31));
     WriteDicomFile(wide, Spec(32));
+    WriteDicomFile(bare, Spec(33));
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(bare.c_str()).good());
+        file.getDataset()->findAndDeleteElement(DCM_Rows);
+        file.getDataset()->findAndDeleteElement(DCM_Columns);
+        ASSERT_TRUE(file.saveFile(bare.c_str(), EXS_LittleEndianExplicit).good());
+    }
     {
         DcmFileFormat file;
         ASSERT_TRUE(file.loadFile(floating.c_str()).good());
@@ -878,10 +888,12 @@ TEST_F(FolderScanDicom, PixelDataOfAFormNotShownAreNamedByTheScan)
         {floating, "File " + floating +
                        " holds floating-point pixel data (a parametric map or the like), which this program cannot show."},
         {wide, "File " + wide + " holds 64-bit samples, which this program cannot show."},
+        {bare, "File " + bare + " holds no image that can be shown: its pixel data lack Rows (0028,0010), Columns "
+               "(0028,0011)"},
     };
     TRQLiteDBInitThread thread;
     TRQLiteDBFileVector files;
-    ListAndReadScannedFiles(thread, dir.Path(), 2, files);
+    ListAndReadScannedFiles(thread, dir.Path(), 3, files);
     for (const TRQLiteDBFile& file : files) {
         SCOPED_TRACE(file.Name);
         const std::string& refusal = refusals.at(file.GetFileName());

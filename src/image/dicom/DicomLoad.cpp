@@ -495,8 +495,9 @@ bool HoldsPixelData(DcmDataset& data)
 // The refusal (a template naming the file as %1%) of pixel data whose form
 // no rendering here shows, from the elements that describe them, for the
 // load and the folder scan alike: floating-point pixel data without integer
-// pixel data, and samples of more than 32 bits, which the library refuses
-// whatever their coding. Empty otherwise.
+// pixel data, samples of more than 32 bits (which the library refuses
+// whatever their coding), and pixel data without the rows, columns, bits
+// allocated or photometric interpretation of their picture. Empty otherwise.
 std::string DicomPixelFormRefusal(DcmItem& data)
 {
     std::string held;
@@ -515,7 +516,25 @@ std::string DicomPixelFormRefusal(DcmItem& data)
             held = std::to_string(allocated) +
                    (samples > 1 ? "-bit colour samples (" + std::string(photometric.c_str()) + ")" : "-bit samples");
     }
-    return held.empty() ? held : "File %1% holds " + held + ", which this program cannot show.";
+    if (!held.empty())
+        return "File %1% holds " + held + ", which this program cannot show.";
+    // Pixel data without the elements that describe its picture.
+    static const struct {
+        DcmTagKey tag;
+        const char* name;
+    } kPictureElements[] = {
+        {DCM_Rows, "Rows (0028,0010)"},
+        {DCM_Columns, "Columns (0028,0011)"},
+        {DCM_BitsAllocated, "Bits Allocated (0028,0100)"},
+        {DCM_PhotometricInterpretation, "Photometric Interpretation (0028,0004)"},
+    };
+    std::string missing;
+    for (const auto& element : kPictureElements)
+        if (!data.tagExistsWithValue(element.tag))
+            missing += (missing.empty() ? "" : ", ") + std::string(element.name);
+    if (!missing.empty())
+        return "File %1% holds no image that can be shown: its pixel data lack " + missing;
+    return std::string();
 }
 
 // What a file holds that the library's renderer refused, in words; empty
@@ -1088,25 +1107,8 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                     "), which this program cannot decode.",
                                 path);
     }
-    // Pixel data without the elements that describe its picture.
-    {
-        static const struct {
-            DcmTagKey tag;
-            const char* name;
-        } kPictureElements[] = {
-            {DCM_Rows, "Rows (0028,0010)"},
-            {DCM_Columns, "Columns (0028,0011)"},
-            {DCM_BitsAllocated, "Bits Allocated (0028,0100)"},
-            {DCM_PhotometricInterpretation, "Photometric Interpretation (0028,0004)"},
-        };
-        std::string missing;
-        for (const auto& element : kPictureElements)
-            if (!loaded.file.getDataset()->tagExistsWithValue(element.tag))
-                missing += (missing.empty() ? "" : ", ") + std::string(element.name);
-        if (!missing.empty())
-            ThrowDicomFileError(kDcmErrImageStatus,
-                                "File %1% holds no image that can be shown: its pixel data lack " + missing, path);
-    }
+    // (Pixel data without the elements that describe their picture were
+    // refused with the form above.)
     // Older files may leave out Bits Stored; the library now insists on it,
     // so it is taken as all allocated bits, as readers used to do.
     DcmDataset* data = loaded.file.getDataset();
