@@ -75,18 +75,23 @@ int TRQQtMessageDialogs::ShowMessageDialogWithDetails(const std::string& text, c
 std::string ErrorDialogDetails(const TRQError& error)
 {
     const TRQErrorMessage& m = error.ErrorMessage;
-    std::string details = m.Component + "::" + m.Function + "\n" + m.Details;
     // What the layers below the message said (the file and the reason of a
     // failed read, for one), newest first; the newest is the message itself.
+    // The cause comes first, in the user's words; where in the program it
+    // was met follows it.
+    std::string causes;
     if (error.Kind == TRQError::KindBaseException) {
         const auto& stack = error.BaseException.Descriptions;
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             if (it == stack.rbegin())
                 continue;
-            details += "\n" + it->Text.GetText(std::string());
+            causes += (causes.empty() ? "" : "\n") + it->Text.GetText(std::string());
         }
     }
-    return details;
+    const std::string place = m.Component + "::" + m.Function;
+    if (causes.empty())
+        return place + "\n" + m.Details;
+    return causes + "\n\n" + place + (m.Details.empty() ? "" : "\n" + m.Details);
 }
 
 void TRQQtMessageDialogs::ShowErrorDialog(const TRQError& error)

@@ -31,6 +31,7 @@
 #include "image/ImageD32.h"
 #include "image/ImageDib.h"
 #include "image/ImageFormatContainer.h"
+#include "image/ImageXmlText.h"
 #include "image/dicom/ImageDcm.h"
 #include "settings/MainThreadInvoker.h"
 
@@ -189,6 +190,18 @@ bool SameNode(const CXmlTreeNode& a, const CXmlTreeNode& b)
 }
 
 }  // namespace
+
+bool LiteFileHasDicomMark(const std::string& path)
+{
+    const int fd = ::open(platform::ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char head[132];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head + 128, "DICM", 4) == 0;
+}
 
 namespace {
 
@@ -564,8 +577,15 @@ bool TRQLiteDBInitThread::ListFiles(TRQLiteDBFileVector& files)
                 }
                 format = lastFormat;
             }
-            // Only formats the image container can read are listed.
-            formats[i] = hasExtension && format == 0 ? kLeftOut : format;
+            // Only formats the image container can read are listed, and
+            // DICOM files whatever their extension says (one maker's
+            // "exam.MRDC.12", another's ".img"): a file of an extension no
+            // format claims is looked at for the DICOM mark, one read of its
+            // first 132 bytes; files of the formats' extensions are not.
+            if (hasExtension && format == 0) {
+                format = LiteFileHasDicomMark(prefix + path) ? kLiteFormatDicom : kLeftOut;
+            }
+            formats[i] = format;
             kept[block] += formats[i] == kLeftOut ? 0 : 1;
         }
     });
@@ -780,6 +800,20 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             if (!content.pixelData || content.directory) {
                 file.Valid = false;
                 ++SkippedDicomFiles;
+                // An object of an image class without its pixel data is a
+                // file cut short: named, as its opening names it.
+                if (!content.cutShort.empty()) {
+                    file.Problem = content.cutShort;
+                    const std::size_t at = file.Problem.find("%1%");
+                    if (at != std::string::npos)
+                        file.Problem.replace(at, 3, fileName);
+                }
+            } else if (!content.refusal.empty()) {
+                file.Problem = content.refusal;
+                const std::size_t at = file.Problem.find("%1%");
+                if (at != std::string::npos)
+                    file.Problem.replace(at, 3, fileName);
+                file.Problem += " The image is listed, but cannot be shown.";
             } else if (!content.undecodable.empty()) {
                 // Listed with its data, but no one can open its picture: the
                 // scan says so rather than leave it to every open.
@@ -845,8 +879,14 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             file.ExportBlock.reset();
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
-            // dates; an empty description is an older file without one.
-            if (dicomRead || text.find_first_not_of(" \t\r\n") != std::string::npos) {
+            // dates; an empty description is an older file without one. A
+            // file of another program may hold its own text where this
+            // program keeps its image XML (a TIFF's image description, a
+            // JPEG 2000 XML box): that text is foreign, not damaged. The
+            // descriptions of native and DICOM files are always the
+            // program's own.
+            const bool own = file.Format == kLiteFormatDicom || file.Format == kLiteFormatNative || IsImageXmlText(text);
+            if (dicomRead || (own && text.find_first_not_of(" \t\r\n") != std::string::npos)) {
                 const char* damaged = "The image description in the file is damaged; the image is shown without its data.";
                 file.Problem = file.Problem.empty() ? std::string(damaged) : file.Problem + " " + damaged;
             }

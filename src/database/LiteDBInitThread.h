@@ -211,6 +211,11 @@ private:
 // extension that is not marked as DICOM (read on a guess only).
 std::string LiteScanReadProblem(const TRQLiteDBFile& file, const std::string& message);
 
+// Whether the file is a DICOM Part 10 file by its mark ("DICM" after the
+// 128-byte preamble), from one read of its first 132 bytes; false for a file
+// that does not open or is shorter.
+bool LiteFileHasDicomMark(const std::string& path);
+
 // Format code of the folder database for an extension with its dot (1 d32/d12,
 // 2 JPEG 2000, 3 JPEG, 4 PNG, 5 MNG, 7 TIFF, 8 BMP, 9 DICOM) after the format of
 // the image container's table that loads it; 0 when no registered format does.

@@ -468,70 +468,6 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile() const
     return image;
 }
 
-namespace {
-
-// Why a JPEG file gave no picture (its reader gives an empty result for a
-// colour model it does not convert, without a word): the colour model its
-// frame header declares; empty when that is not the cause.
-std::string JpegColourModelReason(std::FILE* file)
-{
-    unsigned char head[2] = {};
-    if (std::fread(head, 1, 2, file) != 2 || head[0] != 0xFF || head[1] != 0xD8) {
-        return std::string();
-    }
-    bool adobe = false;
-    int transform = -1;
-    // Marker segments up to the frame header, bounded in number.
-    for (int segments = 0; segments < 4096; ++segments) {
-        int c = std::fgetc(file);
-        while (c == 0xFF) {
-            c = std::fgetc(file);
-        }
-        if (c == EOF) {
-            return std::string();
-        }
-        const int marker = c;
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            continue;  // no length follows
-        }
-        unsigned char size[2] = {};
-        if (std::fread(size, 1, 2, file) != 2) {
-            return std::string();
-        }
-        const unsigned length = (static_cast<unsigned>(size[0]) << 8) | size[1];
-        if (length < 2) {
-            return std::string();
-        }
-        std::vector<unsigned char> data(length - 2);
-        if (!data.empty() && std::fread(data.data(), 1, data.size(), file) != data.size()) {
-            return std::string();
-        }
-        if (marker == 0xEE && data.size() >= 12 && std::memcmp(data.data(), "Adobe", 5) == 0) {
-            adobe = true;
-            transform = data[11];
-        }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            const int components = data.size() >= 6 ? data[5] : 0;
-            if (components == 4) {
-                return std::string("The JPEG file holds a CMYK picture (four colour channels, as for print") +
-                       (adobe && transform == 2 ? ", stored as YCCK" : "") + "), which this program does not show.";
-            }
-            if (components != 1 && components != 3) {
-                return "The JPEG file holds a picture of " + std::to_string(components) +
-                       " colour channels, which this program does not show.";
-            }
-            return std::string();
-        }
-        if (marker == 0xDA || marker == 0xD9) {
-            return std::string();
-        }
-    }
-    return std::string();
-}
-
-}  // namespace
-
 CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
 {
     reason.clear();
@@ -575,9 +511,6 @@ CSafePtr<CImage> TRQLiteDBImage::ReadFile(std::string& reason) const
         // which name the cause plainly (missing, access denied).
         errno = 0;
         if (std::FILE* probe = std::fopen(fileName.c_str(), "rb")) {
-            if (reason.empty()) {
-                reason = JpegColourModelReason(probe);
-            }
             std::fclose(probe);
             if (reason.empty()) {
                 reason = "The file holds no image that can be read.";

@@ -35,7 +35,8 @@ class TRQLiteDBSeries;
 class TRQLiteDBFMS;
 class TRQLiteDBVTStudy;
 
-// Format code of DICOM files in the folder database.
+// Format codes of native (d32/d12) and DICOM files in the folder database.
+constexpr signed char kLiteFormatNative = 1;
 constexpr signed char kLiteFormatDicom = 9;
 
 struct TRQLiteTempImageInfo {

@@ -210,6 +210,15 @@ inline unsigned char ScaleDibChannel(std::uint32_t pixel, const DibChannel& chan
     return static_cast<unsigned char>(out & 0xFF);
 }
 
+// A 16-bit pixel of the 5-5-5 layout (red 0x7C00, green 0x03E0, blue
+// 0x001F, without masks or with these masks): each 5-bit value shifted left
+// by 3 into its byte, so that 31 gives 248.
+bool IsDib555(const tagBITMAPINFOHEADER* h, const DibChannel channels[3])
+{
+    return h->biBitCount == 16 && channels[0].mask == 0x7C00 && channels[1].mask == 0x03E0 &&
+           channels[2].mask == 0x001F;
+}
+
 CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std::size_t pixelOffset)
 {
     switch (h->biBitCount) {
@@ -221,6 +230,7 @@ CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std:
     const DibLayout l = Measure(h, size, 0, pixelOffset);
     DibChannel channels[3]; // red, green, blue
     if (h->biBitCount != 24) DibChannels(h, size, channels);
+    const bool fiveFiveFive = h->biBitCount != 24 && IsDib555(h, channels);
     CSafePtr<CImage> image(new CImage(l.width, l.height, 8, 3, CImage::TypeColour));
     unsigned char* frame = image->GetFrameBuffer(0);
     for (unsigned r = 0; r < l.height; ++r) {
@@ -231,6 +241,17 @@ CSafePtr<CImage> ConvertDib(const tagBITMAPINFOHEADER* h, std::size_t size, std:
             continue;
         }
         const unsigned bytes = h->biBitCount / 8u;
+        if (fiveFiveFive) {
+            for (unsigned x = 0; x < l.width; ++x) {
+                const std::uint32_t v = src[2 * x] | (static_cast<std::uint32_t>(src[2 * x + 1]) << 8);
+                out[3 * x] = static_cast<unsigned char>((v & 0x001F) << 3);
+                out[3 * x + 1] = static_cast<unsigned char>(((v >> 5) & 0x1F) << 3);
+                out[3 * x + 2] = static_cast<unsigned char>(((v >> 10) & 0x1F) << 3);
+            }
+            continue;
+        }
+        // Other masks (5-6-5 and the like): each channel spread over the
+        // full byte, as shifting would give wrong colours.
         for (unsigned x = 0; x < l.width; ++x) {
             std::uint32_t v = 0;
             for (unsigned b = 0; b < bytes; ++b) v |= static_cast<std::uint32_t>(src[bytes * x + b]) << (8 * b);
@@ -405,6 +426,35 @@ void OpenBmp(BmpFile& bmp, const std::string& name)
         ThrowDib(kDibErrNotDib, "File %1% is not valid DIB file.", name);
 }
 
+// The checks of the header against the file that the load makes before it
+// reads a pixel, for the load and the folder scan alike: the width and
+// height, the colour table and masks, and where the pixel rows lie and that
+// the file holds them (a file cut short). Throws what the load throws.
+void CheckBmpLayout(const BmpFile& bmp)
+{
+    const tagBITMAPINFOHEADER& header = *bmp.Header();
+    const std::uint64_t pixelOffset = bmp.fileHeader.bfOffBits;
+    if (header.biBitCount == 24) {
+        // Read straight from the file: a table or masks play no part.
+        if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) ThrowCorrupted();
+        const auto width = static_cast<std::uint64_t>(header.biWidth);
+        const std::uint64_t height = header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
+        const std::uint64_t stride = (3 * width + 3) / 4 * 4;
+        if (width * height > kMaxDibPixels || stride * height > static_cast<std::uint64_t>(bmp.fileSize) - pixelOffset)
+            ThrowCorrupted();
+        return;
+    }
+    // The DIB after the file header, of which the header block is read: the
+    // pixels begin where the block ends.
+    const std::size_t dibSize = static_cast<std::size_t>(bmp.fileSize) - sizeof(tagBITMAPFILEHEADER);
+    const unsigned maxTable = header.biBitCount <= 8 ? 1u << header.biBitCount : 0u;
+    Measure(bmp.Header(), dibSize, maxTable, bmp.info.size());
+    if (header.biBitCount == 16 || header.biBitCount == 32) {
+        DibChannel channels[3];
+        DibChannels(bmp.Header(), bmp.info.size(), channels);
+    }
+}
+
 } // namespace
 
 CSafePtr<CImage> DibToImage(const tagBITMAPINFOHEADER* header, std::size_t size)
@@ -428,6 +478,7 @@ CSafePtr<CImage> LoadBmpImage(const char* fileName)
         const tagBITMAPINFOHEADER header = *bmp.Header();
         const std::string refusal = DibFormRefusal(header);
         if (!refusal.empty()) ThrowDib(kDibErrUnsupported, refusal, name);
+        CheckBmpLayout(bmp);
         CSafePtr<CImage> image;
         if (header.biBitCount == 24) {
             // Rows are read straight from the file into the frame.
@@ -484,8 +535,16 @@ std::string LoadBmpInfoAndRefusal(const char* fileName, std::string& refusal)
         BmpFile bmp;
         OpenBmp(bmp, name);
         const std::string form = DibFormRefusal(*bmp.Header());
-        if (!form.empty())
+        if (!form.empty()) {
             refusal = eDibFileExcpt(kDibErrUnsupported, kDibFileModuleDesc.Id, kDibFileModuleDesc, form, name).GetMessage();
+        } else {
+            // What the load refuses of the header's layout, it says here.
+            try {
+                CheckBmpLayout(bmp);
+            } catch (const eDibFileExcpt& e) {
+                refusal = e.GetMessage();
+            }
+        }
         CSafePtr<CXmlTreeNode> root(new CXmlTreeNode("image"));
         AddCalibration(root, *bmp.Header());
         return root->GetXml();

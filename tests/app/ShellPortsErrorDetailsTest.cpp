@@ -1,6 +1,6 @@
-// The details of the program's error box: the component and function, the
-// record's own details, then what the layers below the message said, so that
-// an image that cannot be loaded names its file and the reason.
+// The details of the program's error box: what the layers below the message
+// said, so that an image that cannot be loaded names its file and the reason
+// first, then the component and function and the record's own details.
 // (The texts pass through the shared translator: this file sorts after the
 // main form's tests, whose first one must load the dictionary first.)
 
@@ -19,8 +19,9 @@ TEST(ErrorDialogDetails, ALoadErrorShowsItsFileAndReason)
     } catch (const std::exception& e) {
         const TRQError error(e, 2, "TRQComponentContainer", "OpenDatabaseSeriesToForm", "", false);
         EXPECT_EQ(error.ErrorMessage.Message, "Image file could not be loaded.");
-        EXPECT_EQ(ErrorDialogDetails(error), "TRQComponentContainer::OpenDatabaseSeriesToForm\n\n"
-                                             "File: /images/Almeida_1.d32\nReason: No such file or directory");
+        // The cause first: no name of the program's functions stands before it.
+        EXPECT_EQ(ErrorDialogDetails(error), "File: /images/Almeida_1.d32\nReason: No such file or directory\n\n"
+                                             "TRQComponentContainer::OpenDatabaseSeriesToForm");
     }
 }
 

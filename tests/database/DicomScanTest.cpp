@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -780,6 +781,168 @@ TEST_F(FolderScanDicom, ThumbnailOfAnInvertedPictureThroughAModalityTableShowsIt
     const long half = static_cast<long>(reference.height * reference.width / 2);
     EXPECT_NEAR(left / counted, referenceLeft / half, 32);
     EXPECT_NEAR(right / counted, referenceRight / half, 32);
+}
+
+
+// DICOM files whose names carry an extension no format claims (one maker's
+// "exam.MRDC.12", another's ".img") are found by their DICOM mark; files of
+// such an extension without the mark, and files too short to carry it, stay
+// out without a word. The mask still decides which names are looked at.
+TEST_F(FolderScanDicom, DicomFilesOfAnyExtensionAreFoundByTheirMark)
+{
+    TempDir dir;
+    DicomFileSpec mr = Spec(11);
+    DicomFileSpec img = Spec(12);
+    WriteDicomFile(dir.Path() + "/exam.MRDC.12", mr);
+    WriteDicomFile(dir.Path() + "/scan.IMG", img);
+    std::ofstream(dir.Path() + "/notes.txt") << std::string(200, 'x');
+    std::ofstream(dir.Path() + "/short.MRDC.3", std::ios::binary) << std::string(128, '\0') << "DIC";
+    std::ofstream(dir.Path() + "/nomark.img", std::ios::binary) << std::string(128, '\0') << "DICX" << std::string(64, 'y');
+
+    {
+        TRQLiteDBInitThread thread;
+        TRQLiteDBFileVector files;
+        ListAndReadScannedFiles(thread, dir.Path(), 2, files);
+        EXPECT_EQ(ImageNames(files), (std::vector<std::string>{"exam.MRDC.12", "scan.IMG"}));
+        for (const TRQLiteDBFile& file : files) {
+            EXPECT_EQ(file.Format, kLiteFormatDicom) << file.Name;
+            EXPECT_EQ(file.Problem, "") << file.Name;
+        }
+    }
+
+    auto database = Scan(dir.Path());
+    EXPECT_TRUE(database->GetScanProblems().empty());
+    TRQLiteDBRoot& root = *database->GetRoot();
+    ASSERT_EQ(root.GetPatientCount(), 1);
+    const TRQLiteDBPatient& patient = *root.GetPatients().front();
+    ASSERT_EQ(patient.GetStudyNodes().size(), 1u);
+    const TRQLiteDBStudy& study = *patient.GetStudyNodes().front();
+    ASSERT_EQ(study.GetSeriesCount(), 2);
+    std::set<std::string> seriesUids;
+    for (int s = 0; s < study.GetSeriesCount(); ++s) {
+        TRQLiteDBSeries& series = *study.GetSeriesNodes()[s];
+        seriesUids.insert(series.GetSeries()->GetInfoValue("DICOM_uid"));
+        // The picture opens as a DICOM file whatever its name.
+        CSafePtr<CImage> picture;
+        ASSERT_NO_THROW(picture = series.GetImage(0)->LoadImage(false));
+        ASSERT_TRUE(picture.Get());
+        EXPECT_EQ(picture->width, 2u);
+    }
+    EXPECT_EQ(seriesUids, (std::set<std::string>{mr.seriesUid, img.seriesUid}));
+
+    // With a mask, only the names it lets through are looked at.
+    auto masked = Scan(dir.Path(), false, "*.MRDC.*");
+    ASSERT_EQ(masked->GetRoot()->GetPatientCount(), 1);
+    EXPECT_EQ(masked->GetRoot()->GetPatients().front()->GetStudyNodes().front()->GetSeriesCount(), 1);
+}
+
+// A CT file cut short before its pixel data says so, on opening and in the
+// folder scan's problem list, in place of "no pixel data"; an object of no
+// image class without pixel data (a report) is still passed over unnamed.
+TEST_F(FolderScanDicom, ACtFileCutBeforeItsPixelDataSaysItIsCut)
+{
+    TempDir dir;
+    const std::string path = dir.Path() + "/ct.dcm";
+    WriteDicomFile(path, Spec(21));
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.c_str()).good());
+        file.getDataset()->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+        ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t pixelsAt = bytes.rfind(std::string("\xE0\x7F\x10\x00", 4));
+    ASSERT_NE(pixelsAt, std::string::npos);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, pixelsAt);
+    const std::string cut = "File " + path +
+                            " ends before any pixel data, though an object of its class (a CTImageStorage object) "
+                            "holds a picture: the file is cut short, or its pixel data were left out.";
+
+    std::string message;
+    try {
+        LoadDicomImage(path.c_str());
+    } catch (const eExcptAny& e) {
+        message = e.GetMessage();
+    }
+    EXPECT_EQ(message, cut);
+
+    auto database = Scan(dir.Path());
+    ASSERT_EQ(database->GetScanProblems().size(), 1u);
+    EXPECT_EQ(database->GetScanProblems().front().Path, path);
+    EXPECT_EQ(database->GetScanProblems().front().Reason, cut);
+}
+
+// DICOM pixel data of a form no rendering here shows (floating-point pixel
+// data, 64-bit samples, pixel data without rows and columns) are named by
+// the scan from the header, with the load's own refusal; the picture is
+// still listed.
+TEST_F(FolderScanDicom, PixelDataOfAFormNotShownAreNamedByTheScan)
+{
+    TempDir dir;
+    const std::string floating = dir.Path() + "/map.dcm", wide = dir.Path() + "/wide.dcm",
+                      bare = dir.Path() + "/bare.dcm";
+    WriteDicomFile(floating, Spec(31));
+    WriteDicomFile(wide, Spec(32));
+    WriteDicomFile(bare, Spec(33));
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(bare.c_str()).good());
+        file.getDataset()->findAndDeleteElement(DCM_Rows);
+        file.getDataset()->findAndDeleteElement(DCM_Columns);
+        ASSERT_TRUE(file.saveFile(bare.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(floating.c_str()).good());
+        DcmDataset& data = *file.getDataset();
+        data.findAndDeleteElement(DCM_PixelData);
+        data.findAndDeleteElement(DCM_BitsStored);
+        data.findAndDeleteElement(DCM_HighBit);
+        data.findAndDeleteElement(DCM_PixelRepresentation);
+        data.putAndInsertUint16(DCM_BitsAllocated, 32);
+        data.putAndInsertString(DCM_SOPClassUID, UID_ParametricMapStorage);
+        const std::vector<Float32> values(4, 0.25f);
+        data.putAndInsertFloat32Array(DCM_FloatPixelData, values.data(), values.size());
+        ASSERT_TRUE(file.saveFile(floating.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    {
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(wide.c_str()).good());
+        DcmDataset& data = *file.getDataset();
+        data.putAndInsertUint16(DCM_BitsAllocated, 64);
+        data.putAndInsertUint16(DCM_BitsStored, 64);
+        data.putAndInsertUint16(DCM_HighBit, 63);
+        const std::vector<Uint8> pixels(2 * 2 * 8, 0x40);
+        data.putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+        ASSERT_TRUE(file.saveFile(wide.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    const std::map<std::string, std::string> refusals = {
+        {floating, "File " + floating +
+                       " holds floating-point pixel data (a parametric map or the like), which this program cannot show."},
+        {wide, "File " + wide + " holds 64-bit samples, which this program cannot show."},
+        {bare, "File " + bare + " holds no image that can be shown: its pixel data lack Rows (0028,0010), Columns "
+               "(0028,0011)"},
+    };
+    TRQLiteDBInitThread thread;
+    TRQLiteDBFileVector files;
+    ListAndReadScannedFiles(thread, dir.Path(), 3, files);
+    for (const TRQLiteDBFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        const std::string& refusal = refusals.at(file.GetFileName());
+        EXPECT_TRUE(file.Valid);
+        EXPECT_EQ(file.Problem, refusal + " The image is listed, but cannot be shown.");
+        std::string message;
+        try {
+            LoadDicomImage(file.GetFileName().c_str());
+        } catch (const eExcptAny& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_EQ(message, refusal);
+    }
 }
 
 }  // namespace

@@ -125,9 +125,9 @@ TEST(ImageReadInPart, TheDamageNoteReachesTheImageWhateverIsAskedFirst)
     }
 }
 
-// A CMYK JPEG (made by ImageMagick) gives the reader's empty result; opening
-// it says why there is no picture: the colour model its frame declares. An
-// RGB JPEG beside it opens.
+// A CMYK JPEG (made by ImageMagick) is refused by its reader, which names the
+// colour model its frame declares; opening it gives that reason. An RGB JPEG
+// beside it opens.
 TEST(ImageLoadError, ACmykJpegSaysWhyItShowsNoPicture)
 {
     RegisterAllImageFormats();
@@ -149,7 +149,9 @@ TEST(ImageLoadError, ACmykJpegSaysWhyItShowsNoPicture)
         details = e.Descriptions.front().Text.GetText();
     }
     EXPECT_NE(details.find(cmyk), std::string::npos) << details;
-    EXPECT_NE(details.find("The JPEG file holds a CMYK picture (four colour channels, as for print"), std::string::npos)
+    // The reason is the loader's own, as the folder scan lists it.
+    EXPECT_NE(details.find("Reason: The JPEG file " + cmyk + " holds CMYK colours coded as YCCK (4 components), which "
+                           "this program cannot show."),
+              std::string::npos)
         << details;
-    EXPECT_NE(details.find("which this program does not show."), std::string::npos) << details;
 }

@@ -277,7 +277,8 @@ TEST(ScanProblems, PicturesOfAFormTheReadersRefuseAreListedAndReported)
     for (const TRQLiteScanProblem& problem : database->GetScanProblems()) reasons[problem.Path] = problem.Reason;
     const std::string listed = " The image is listed, but cannot be shown.";
     // Each file the load refuses is reported with the load's own text.
-    for (const char* name : {"separated.tif", "tiled.tif", "planes16.tif", "two-bit.bmp"}) {
+    // The load of a CMYK JPEG names the colours as the scan does.
+    for (const char* name : {"separated.tif", "tiled.tif", "planes16.tif", "two-bit.bmp", "cmyk.jpg"}) {
         const std::string path = (root / name).string();
         SCOPED_TRACE(path);
         std::string refusal;
@@ -290,10 +291,7 @@ TEST(ScanProblems, PicturesOfAFormTheReadersRefuseAreListedAndReported)
         ASSERT_EQ(reasons.count(path), 1u) << "not reported";
         EXPECT_EQ(reasons[path], refusal + (refusal.back() == '.' ? "" : ".") + listed);
     }
-    // The load gives no image for a CMYK JPEG, without a text of its own.
     const std::string cmyk = (root / "cmyk.jpg").string();
-    EXPECT_FALSE(CImageFormatContainer().Load(cmyk.c_str(), false).Get());
-    ASSERT_EQ(reasons.count(cmyk), 1u) << "not reported";
     EXPECT_EQ(reasons[cmyk], "The JPEG file " + cmyk + " holds CMYK colours (4 components), which this program cannot show." +
                                  listed);
     EXPECT_EQ(reasons.size(), 5u) << "a picture read whole is reported too";

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ScanHelpers.h"
+#include "coretal/Exceptions.h"
 #include "database/ExportedImages.h"
 #include "database/LiteDBInitThread.h"
 #include "database/LiteRecordBuilders.h"
@@ -717,6 +718,222 @@ TEST(ScanFormats, EveryJpeg2000ExtensionIsListed)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.jp2", "b.j2k", "c.j2c", "d.jph", "e.JHC"}));
+}
+
+// A baseline TIFF file of 2 x 2 grey 8-bit pixels, little-endian, whose
+// image description is the text given.
+std::string TiffWithDescription(const std::string& description)
+{
+    std::string file("II*\0", 4);
+    auto put16 = [&file](unsigned v) {
+        file += static_cast<char>(v & 0xFF);
+        file += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](unsigned v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const std::string text = description + '\0';
+    const unsigned pixelsAt = 8, textAt = 12, directoryAt = static_cast<unsigned>(12 + text.size() + 1) & ~1u;
+    put32(directoryAt);
+    file += std::string("\x00\x40\x80\xFF", 4);
+    file += text;
+    file.resize(directoryAt, '\0');
+    const unsigned tags[][4] = {{256, 3, 1, 2},  {257, 3, 1, 2},        {258, 3, 1, 8},
+                                {259, 3, 1, 1},  {262, 3, 1, 1},        {270, 2, unsigned(text.size()), textAt},
+                                {273, 4, 1, pixelsAt}, {277, 3, 1, 1}, {278, 3, 1, 2}, {279, 4, 1, 4}};
+    put16(static_cast<unsigned>(std::size(tags)));
+    for (const auto& tag : tags) {
+        put16(tag[0]);
+        put16(tag[1]);
+        put32(tag[2]);
+        put32(tag[3]);
+    }
+    put32(0);
+    return file;
+}
+
+// A JP2 file of this program whose XML box holds the text given.
+std::string Jp2WithXmlBox(const std::string& xml)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / ("xmlbox_" + std::to_string(::getpid()) + ".jp2")).string();
+    CSafePtr<CImage> picture = MakeIntraoralImage(8, 8, 5);
+    SaveJpeg2000Image(path.c_str(), picture.Get(), nullptr);
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    std::string file;
+    auto box = [&file](const std::string& type, const std::string& data) {
+        const std::uint32_t length = static_cast<std::uint32_t>(data.size() + 8);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file += static_cast<char>((length >> shift) & 0xFF);
+        file += type + data;
+    };
+    for (const sJp2Box& part : ReadJp2Boxes(saved, false))
+        if (part.type != "xml ")
+            box(part.type, part.data);
+    box("xml ", xml);
+    return file;
+}
+
+// A JP2 file of this program (a grey picture) whose codestream and JP2 header
+// boxes the given functions change.
+std::string Jp2Changed(const std::function<void(std::string& codestream)>& changeCodestream,
+                       const std::function<void(std::vector<sJp2Box>& header)>& changeHeader = nullptr)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / ("form_" + std::to_string(::getpid()) + ".jp2")).string();
+    CSafePtr<CImage> picture = MakeIntraoralImage(8, 8, 5);
+    SaveJpeg2000Image(path.c_str(), picture.Get(), nullptr);
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    auto boxOf = [](const std::string& type, const std::string& data) {
+        std::string box;
+        const std::uint32_t length = static_cast<std::uint32_t>(data.size() + 8);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            box += static_cast<char>((length >> shift) & 0xFF);
+        return box + type + data;
+    };
+    std::string file;
+    for (sJp2Box& part : ReadJp2Boxes(saved, false)) {
+        if (part.type == "jp2c" && changeCodestream)
+            changeCodestream(part.data);
+        if (part.type == "jp2h" && changeHeader) {
+            std::vector<sJp2Box> children = ReadJp2Boxes(part.data, false);
+            changeHeader(children);
+            part.data.clear();
+            for (const sJp2Box& child : children)
+                part.data += boxOf(child.type, child.data);
+        }
+        file += boxOf(part.type, part.data);
+    }
+    return file;
+}
+
+// Component entries of the SIZ marker: (Ssiz, XRsiz, YRsiz) at 42 + 3c.
+void AddSizComponents(std::string& codestream, unsigned count)
+{
+    const unsigned components = (static_cast<unsigned char>(codestream[40]) << 8) | static_cast<unsigned char>(codestream[41]);
+    const unsigned length = (static_cast<unsigned char>(codestream[4]) << 8) | static_cast<unsigned char>(codestream[5]);
+    codestream.insert(42 + 3 * components, std::string(3 * count, '\0'));
+    for (unsigned k = 0; k < count; ++k)
+        codestream.replace(42 + 3 * (components + k), 3, codestream.substr(42, 3));
+    codestream[40] = static_cast<char>((components + count) >> 8);
+    codestream[41] = static_cast<char>((components + count) & 0xFF);
+    codestream[4] = static_cast<char>((length + 3 * count) >> 8);
+    codestream[5] = static_cast<char>((length + 3 * count) & 0xFF);
+}
+
+// JPEG 2000 pictures whose form the reader does not decode (more than three
+// components, subsampled or signed components, a palette without its
+// component mapping, another colour space) are named by the scan with the
+// load's own refusal, read from the header; the picture is still listed.
+TEST(ScanFormats, Jpeg2000FormsTheLoadRefusesAreNamedByTheScan)
+{
+    RegisterAllImageFormats();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"four.jp2", Jp2Changed([](std::string& c) { AddSizComponents(c, 3); }), "(4 components)"},
+        {"subsampled.jp2", Jp2Changed([](std::string& c) { c[43] = 2; }), "(subsampled components)"},
+        {"signed.jp2", Jp2Changed([](std::string& c) { c[42] = static_cast<char>(c[42] | 0x80); }),
+         "(signed components)"},
+        {"palette.jp2",
+         Jp2Changed(nullptr,
+                    [](std::vector<sJp2Box>& header) {
+                        header.push_back({"pclr", std::string("\x00\x02\x01\x07\x00\xFF", 6)});
+                    }),
+         "(palette without component mapping)"},
+        {"cmyk.jp2",
+         Jp2Changed(nullptr,
+                    [](std::vector<sJp2Box>& header) {
+                        for (sJp2Box& box : header)
+                            if (box.type == "colr")
+                                box.data = std::string("\x01\x00\x00\x00\x00\x00\x0C", 7);
+                    }),
+         "(colour space 12)"},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+        std::ofstream(dir.Path() + "/" + c.name, std::ios::binary) << c.bytes;
+    std::ofstream(dir.Path() + "/good.jp2", std::ios::binary) << Jp2Changed(nullptr);
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_TRUE(thread.ReadFileInfos(files));
+    for (const TRQLiteDBFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        EXPECT_TRUE(file.Valid);
+        std::string refusal;
+        try {
+            CImageFormatContainer().Load(file.GetFileName().c_str(), false);
+        } catch (const eExcptAny& e) {
+            refusal = e.GetMessage();
+        }
+        if (file.Name == "good.jp2") {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(file.Problem, "");
+            continue;
+        }
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return file.Name == k.name; });
+        ASSERT_NE(c, std::end(cases));
+        EXPECT_NE(refusal.find(file.GetFileName() + " " + c->cause), std::string::npos) << refusal;
+        EXPECT_EQ(file.Problem, refusal + " The image is listed, but cannot be shown.");
+    }
+}
+
+// Another program's text where this program keeps its image XML (a TIFF's
+// image description, a JPEG 2000 XML box) is foreign text, not damage: the
+// file is listed without a note. This program's image XML that does not
+// parse keeps its note.
+TEST(ScanFormats, ForeignDescriptionTextIsNoDamage)
+{
+    RegisterAllImageFormats();
+    const std::string damaged = "The image description in the file is damaged; the image is shown without its data.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"editor.tif", TiffWithDescription("Created with GIMP"), false},
+        {"camera.tif", TiffWithDescription("NIKON D750  "), false},
+        {"library.tif", TiffWithDescription("{\"shape\": [2, 2], \"dtype\": \"uint8\"}"), false},
+        {"xmp.tif", TiffWithDescription("<?xml version=\"1.0\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>"), false},
+        {"otherxml.tif", TiffWithDescription("<OME><Image ID=\"1\">"), false},
+        {"owncut.tif", TiffWithDescription("<image><general><Attribute name=\"modality\">intra"), true},
+        {"owndeclared.tif", TiffWithDescription("<?xml version=\"1.0\"?>\n<image ><general"), true},
+        {"gml.jp2", Jp2WithXmlBox("<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml\"/>"), false},
+        {"text.jp2", Jp2WithXmlBox("made by a scanner"), false},
+        {"owncut.jp2", Jp2WithXmlBox("<image><general"), true},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+        std::ofstream(dir.Path() + "/" + c.name, std::ios::binary) << c.bytes;
+    TRQLiteDBInitThread thread;
+    thread.Folder = dir.Path();
+    thread.ReadThreads = 1;
+    TRQLiteDBFileVector files;
+    ASSERT_TRUE(thread.ListFiles(files));
+    ASSERT_EQ(files.size(), std::size(cases));
+    ASSERT_TRUE(thread.ReadFileInfos(files));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = std::find_if(files.begin(), files.end(), [&](const TRQLiteDBFile& f) { return f.Name == c.name; });
+        ASSERT_NE(file, files.end());
+        EXPECT_TRUE(file->Valid);
+        EXPECT_EQ(file->Problem, c.noted ? damaged : std::string());
+        // Every one of them opens.
+        CImageFormatContainer container;
+        CSafePtr<CImage> loaded;
+        ASSERT_NO_THROW(loaded = container.Load(file->GetFileName().c_str(), false));
+        ASSERT_TRUE(loaded.IsValid());
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -202,4 +203,36 @@ TEST(DicomFilesDesktop, AnotherMakersPatientShowsItsPatientIdAndOneNameGroup)
     ASSERT_EQ(grouped.height, plain.height);
     EXPECT_EQ(CountDifferent(grouped, plain, 0), 0) << "the patient info of the file with name groups and other "
                                                        "identifiers differs from the plain file's";
+}
+
+// DICOM files named as other makers name them, with an extension no format
+// claims ("exam.MRDC.1" and "exam.MRDC.2" of one patient, "scan.img" of
+// another), beside a text file: the viewer starts on them, finds both
+// patients, and the first patient's two images show their picture.
+TEST(DicomFilesDesktop, FilesOfAnyExtensionCarryingTheDicomMarkAreFound)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+    const auto [work, folder] = MakeDicomFolders(viewer.session);
+    WritePixels(work / "pixels.raw");
+    for (const auto& [instance, patient, file] : {std::tuple{1, "Berg^Anna", "exam.MRDC.1"},
+                                                  std::tuple{2, "Berg^Anna", "exam.MRDC.2"},
+                                                  std::tuple{3, "Cole^Ben", "scan.img"}}) {
+        const std::string failed = dump2dcm::Write(Dump(instance, work / "pixels.raw", patient),
+                                                   work / (std::string(file) + ".dump"), folder / file,
+                                                   "--write-xfer-little");
+        ASSERT_TRUE(failed.empty()) << failed;
+    }
+    std::ofstream(folder / "notes.txt") << "read me";
+
+    ASSERT_TRUE(viewer.Start(folder.string()));
+    ASSERT_TRUE(viewer.OpenPatient("Berg"));
+    const int count = viewer.ThumbnailCount();
+    viewer.Save("dicom-any-extension-thumbnails");
+    ASSERT_EQ(count, 2) << viewer.Output();
+    ASSERT_TRUE(viewer.OpenThumbnail(0));
+    const Shot shown = viewer.ImageShot();
+    viewer.Save("dicom-any-extension-image");
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_LT(UniformShare(shown), 0.5) << "the opened image shows no picture";
 }

@@ -526,3 +526,67 @@ TEST(JpegScans, ScansFollowThePixelsAndTheCodedBytes)
 }
 
 } // namespace
+
+namespace {
+
+// The file with one more component in its frame header (id 4, like the
+// others' tables): a picture of four colour components as the header reads.
+std::string WithFourthComponent(std::string file)
+{
+    for (std::size_t at = 2; at + 10 < file.size();) {
+        const auto code = static_cast<unsigned char>(file[at + 1]);
+        const std::size_t length = (static_cast<unsigned char>(file[at + 2]) << 8) | static_cast<unsigned char>(file[at + 3]);
+        if (code >= 0xC0 && code <= 0xC3) {
+            const std::size_t count = static_cast<unsigned char>(file[at + 9]);
+            file.insert(at + 2 + length, std::string("\x04\x11\x00", 3));
+            file[at + 9] = static_cast<char>(count + 1);
+            file[at + 2] = static_cast<char>((length + 3) >> 8);
+            file[at + 3] = static_cast<char>((length + 3) & 0xFF);
+            return file;
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+} // namespace
+
+// A picture of four colour components (CMYK, 8 or 12 bits) is refused by the
+// load with its cause, the same text the folder scan reads from the header;
+// nothing comes back as an empty image without a word.
+TEST(Jpeg, FourComponentPicturesAreRefusedWithTheirCause)
+{
+    ScratchDir dir;
+    const std::string cmyk = dir.File("print.jpg");
+    ASSERT_EQ(std::system(("convert -size 16x8 xc:red -colorspace CMYK '" + cmyk + "' >/dev/null 2>&1").c_str()), 0)
+        << "convert (Debian package imagemagick) failed";
+    const std::string twelve = dir.File("twelve.jpg");
+    SaveJpeg(twelve.c_str(), MakeImage(16, 8, 12, CImage::TypeColour, 1, 4095).Get(), nullptr);
+    WriteBytes(twelve, WithFourthComponent(ReadBytes(twelve)));
+    ASSERT_EQ(ParseFile(twelve).components, 4);
+    const struct {
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        // ImageMagick stores CMYK as YCCK (Adobe transform 2).
+        {cmyk, "The JPEG file " + cmyk + " holds CMYK colours coded as YCCK (4 components), which this program cannot "
+               "show."},
+        {twelve, "The JPEG file " + twelve + " holds 12-bit colours of 4 components, which this program cannot show."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string message;
+        CSafePtr<CImage> loaded;
+        try {
+            loaded = LoadJpeg(c.path.c_str());
+        } catch (const eJpgFileExcpt& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_FALSE(loaded.Get());
+        EXPECT_EQ(message, c.cause);
+        std::string refusal;
+        LoadJpegInfoAndRefusal(c.path.c_str(), refusal);
+        EXPECT_EQ(refusal, c.cause);
+    }
+}

@@ -283,6 +283,42 @@ TEST(Png, FrameCountsThatDoNotFitAreRefused)
     EXPECT_EQ(ErrorOf<ePngFileExcpt>([&] { LoadPngImage(path.c_str()); }), Err(kPngId, 0x200004));
 }
 
+// What the load refuses of the header (RGB significant bits that differ, a
+// frame count that does not divide the height) the load-info reader of the
+// folder scan names with the load's own text; a sound file has no refusal.
+TEST(Png, HeaderRefusalsOfTheLoadAreNamedByTheScanReader)
+{
+    ScratchDir dir;
+    ForeignPng uneven;
+    uneven.colourType = PNG_COLOR_TYPE_RGB;
+    uneven.hasSigBit = true;
+    uneven.sigBit = {5, 6, 5, 0, 0};
+    ForeignPng frames;
+    frames.texts = {{"QVFramesOnImage", "3"}};
+    ForeignPng good;
+    good.texts = {{"QVFramesOnImage", "2"}};
+    const struct {
+        const char* name;
+        const ForeignPng& png;
+        bool refused;
+    } cases[] = {{"uneven.png", uneven, true}, {"frames.png", frames, true}, {"good.png", good, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        c.png.Write(path);
+        std::string message;
+        try {
+            LoadPngImage(path.c_str());
+        } catch (const ePngFileExcpt& e) {
+            message = e.GetMessage();
+        }
+        EXPECT_EQ(message.empty(), !c.refused) << message;
+        std::string refusal = "unset";
+        EXPECT_NE(LoadPngInfoAndRefusal(path.c_str(), refusal), "");
+        EXPECT_EQ(refusal, message);
+    }
+}
+
 TEST(Png, SaveErrorsAndProbe)
 {
     ScratchDir dir;

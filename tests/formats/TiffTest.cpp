@@ -466,6 +466,42 @@ TEST(Tiff, FaxRowsThatEndEarlyGiveTheDamageNote)
     EXPECT_EQ(image->GetFrameBuffer(0)[4], 0);
 }
 
+// A fax page whose row ends early (the library's warning) and whose next row
+// holds a code word the decoder does not know (its error) is refused with
+// both of the library's texts, the warning first: the row ended early is
+// named, not dropped.
+TEST(Tiff, AFaxRowEndedEarlyBeforeABadCodeIsNamedInTheRefusal)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("fax.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    // White 16; white 8 and EOL; then bits that are no code word.
+    unsigned char coded[] = {0xA8, 0x98, 0x00, 0x80, 0x02, 0x02, 0xA8};
+    ASSERT_EQ(TIFFWriteRawStrip(tif, 0, coded, sizeof coded), static_cast<tmsize_t>(sizeof coded));
+    TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    std::string message;
+    try {
+        LoadTiffImage(path.c_str());
+        ADD_FAILURE() << "the page loaded";
+    } catch (const eTiffFileExcpt& e) {
+        message = e.GetMessage();
+    }
+    EXPECT_NE(message.find("Failed to read file " + path + ". Libtiff reports:\n"
+                           "Premature EOL at line 1 of strip 0 (got 8, expected 16)\n"
+                           "Bad code word at line 2 of strip 0"),
+              std::string::npos)
+        << message;
+}
+
 // Files on which the library warns (or reports a problem it recovers from
 // and reads the directory all the same) load with their pixels; a warning
 // never fails a load nor reads as a fatal error.

@@ -162,9 +162,15 @@ TEST_P(DibBitFields, LoadAsImageMagickReadsThem)
     ASSERT_TRUE(image.IsValid());
     ASSERT_EQ(image->type, unsigned(CImage::TypeColour));
     unsigned width = 0, height = 0;
-    const BitFieldRgbRows reference = MagickBitFieldPicture(path, width, height);
+    BitFieldRgbRows reference = MagickBitFieldPicture(path, width, height);
     ASSERT_EQ(width, 64u) << "ImageMagick's convert (Debian package imagemagick) read no picture";
     ASSERT_EQ(height, 3u);
+    // A 5-5-5 bitmap is read as its format describes it, each 5-bit value
+    // shifted left by 3 (ImageMagick repeats the bits): its values are
+    // ImageMagick's with the low three bits cleared.
+    if (c.bitCount == 16 && c.masks == std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F})
+        for (int& value : reference)
+            value &= 0xF8;
     EXPECT_EQ(LoadedBitFieldPicture(*image), reference);
 }
 
@@ -185,7 +191,7 @@ TEST(DibBitFieldScale, ChannelsSpanTheFullRange)
         {16, {0xF800, 0x07E0, 0x001F}, 0xFFFF, {255, 255, 255}},
         {16, {0xF800, 0x07E0, 0x001F}, 0x0000, {0, 0, 0}},
         {16, {0xF800, 0x07E0, 0x001F}, 0x7C1F, {255, 130, 123}},  // red 15, green 32, blue 31
-        {16, {0x7C00, 0x03E0, 0x001F}, 0x7C1F, {255, 0, 255}},
+        {16, {0x7C00, 0x03E0, 0x001F}, 0x7C1F, {248, 0, 248}},      // 5-5-5: each value shifted left by 3
         {16, {0x0F00, 0x00F0, 0x000F}, 0x0F5A, {170, 85, 255}},     // 4-bit channels
         {16, {0x8000, 0x4000, 0x0001}, 0xC000, {0, 255, 255}},      // 1-bit channels
         {32, {0x3FF00000, 0x000FFC00, 0x000003FF}, 0x3FF003FF, {255, 0, 255}},  // 10-bit channels
@@ -196,6 +202,43 @@ TEST(DibBitFieldScale, ChannelsSpanTheFullRange)
         SCOPED_TRACE(::testing::Message() << std::hex << c.pixel);
         const std::string path = folder.File("scale.bmp");
         WriteOnePixelBitFieldBmp(path, c.bitCount, c.masks, c.pixel);
+        CSafePtr<CImage> image = LoadBmpImage(path.c_str());
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(Pixel(*image, 0, 0), c.bgr);
+    }
+}
+
+// A 16-bit bitmap of the 5-5-5 layout, without masks or with them, reads
+// each 5-bit value shifted left by 3: 0x7FFF is 248 in every channel. A
+// 5-6-5 bitmap still spreads its channels over the full byte.
+TEST(DibBitFieldScale, FiveFiveFiveShiftsEachValueLeftByThree)
+{
+    TempFolder folder;
+    const struct {
+        std::uint32_t compression;
+        std::vector<std::uint32_t> masks;
+        std::uint16_t pixel;
+        std::vector<unsigned char> bgr;
+    } cases[] = {
+        {0, {}, 0x7FFF, {248, 248, 248}},
+        {0, {}, 0x4210, {128, 128, 128}},
+        {0, {}, 0x0421, {8, 8, 8}},
+        {0, {}, 0x8000, {0, 0, 0}},  // the top bit is no colour
+        {3, {0x7C00, 0x03E0, 0x001F}, 0x7FFF, {248, 248, 248}},
+        {3, {0x7C00, 0x03E0, 0x001F}, 0x1234, {0xA0, 0x88, 0x20}},  // red 4, green 17, blue 20
+        {3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, {255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.compression << " " << std::hex << c.pixel);
+        BmpFixture f;
+        f.width = 1;
+        f.height = 1;
+        f.bitCount = 16;
+        f.compression = c.compression;
+        f.masks = c.masks;
+        f.rows = {Bytes{static_cast<char>(c.pixel & 0xFF), static_cast<char>(c.pixel >> 8), 0, 0}};
+        const std::string path = folder.File("five.bmp");
+        WriteFile(path, f.Build());
         CSafePtr<CImage> image = LoadBmpImage(path.c_str());
         ASSERT_TRUE(image.IsValid());
         EXPECT_EQ(Pixel(*image, 0, 0), c.bgr);

@@ -496,3 +496,69 @@ TEST(Dib, InMemoryConverterIsBounded)
     EXPECT_FALSE(Dib8ToImage(header, bytes.size()).Get());
     EXPECT_TRUE(Dib32ToImage(header, bytes.size()).Get());
 }
+
+// What the load refuses of a bitmap's header before it reads a pixel (a
+// width or height it cannot have, a colour table the pixels stand inside,
+// colour masks that are not one run, rows the file does not hold: a file
+// cut short) the load-info reader of the folder scan names with the load's
+// own text; a sound bitmap has no refusal.
+TEST(Dib, HeaderRefusalsOfTheLoadAreNamedByTheScanReader)
+{
+    TempFolder folder;
+    BmpFixture grey;
+    grey.width = 4;
+    grey.height = 4;
+    grey.bitCount = 8;
+    grey.clrUsed = 2;
+    grey.table = {Rgb(0, 0, 0), Rgb(9, 9, 9)};
+    for (int i = 0; i < 4; ++i) grey.rows.push_back(Bytes(4, '\x01'));
+    BmpFixture colour;
+    colour.width = 4;
+    colour.height = 2;
+    colour.bitCount = 24;
+    for (int i = 0; i < 2; ++i) colour.rows.push_back(Bytes(12, '\x40'));
+    auto cut = [](const BmpFixture& f, std::size_t bytes) {
+        Bytes b = f.Build();
+        b.resize(b.size() - bytes);
+        return b;
+    };
+    BmpFixture noWidth = grey;
+    noWidth.width = 0;
+    BmpFixture negative = colour;
+    negative.width = -4;
+    BmpFixture inTable = grey;  // 256 entries said, the pixels after two
+    inTable.clrUsed = 0;
+    inTable.offBitsField = 14 + 40 + 8;
+    BmpFixture masks;
+    masks.width = 1;
+    masks.height = 1;
+    masks.bitCount = 16;
+    masks.compression = 3;
+    masks.masks = {0xF00F, 0x07E0, 0x0010};
+    masks.rows = {Bytes(2, '\0')};
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"cut8.bmp", cut(grey, 6)},         {"cut24.bmp", cut(colour, 5)},
+        {"nowidth.bmp", noWidth.Build()},   {"negative.bmp", negative.Build()},
+        {"intable.bmp", inTable.Build()},   {"masks.bmp", masks.Build()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteInto(folder, c.name, c.bytes);
+        std::string message;
+        EXPECT_NE(ErrorOf<eDibFileExcpt>([&] { LoadBmpImage(path.c_str()); }, &message), 0u);
+        ASSERT_FALSE(message.empty());
+        std::string refusal;
+        EXPECT_NO_THROW(LoadBmpInfoAndRefusal(path.c_str(), refusal));
+        EXPECT_EQ(refusal, message);
+    }
+    for (const BmpFixture* f : {&grey, &colour}) {
+        const std::string path = WriteInto(folder, "good.bmp", f->Build());
+        std::string refusal = "unset";
+        LoadBmpInfoAndRefusal(path.c_str(), refusal);
+        EXPECT_EQ(refusal, "");
+        EXPECT_TRUE(LoadBmpImage(path.c_str()).IsValid());
+    }
+}

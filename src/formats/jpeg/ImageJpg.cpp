@@ -264,8 +264,8 @@ bool CompressStage(CLibIjgWritePtr& h, const sCompressJob& job)
     return true;
 }
 
-// What the load tells of a picture whose colours are neither grey nor RGB
-// (it gives no image for it): the file as %1%.
+// Why the load gives no image of a picture whose colours are neither grey nor
+// RGB: the file as %1%.
 std::string JpegColourRefusal(const jpeg_decompress_struct& cinfo)
 {
     const std::string components = std::to_string(cinfo.num_components) + " components";
@@ -309,7 +309,10 @@ std::string ReadJpegFileAny(const std::string& name, bool infoOnly, CSafePtr<CIm
     else if (h.cinfo.out_color_space == JCS_RGB && h.cinfo.output_components == 3)
         type = CImage::TypeColour;
     else
-        return std::string(); // CMYK and the like: no image, no error
+        // CMYK and the like: the load names the colours it does not show
+        // (not a precision error, which would hand the file to the 12-bit
+        // reader).
+        Throw(kJpgErrLibrary, JpegColourRefusal(h.cinfo).c_str(), name);
     const std::uint64_t pixels = std::uint64_t{h.cinfo.output_width} * h.cinfo.output_height;
     if (pixels == 0 || pixels > kMaxDecodedPixels)
         Throw(kJpgErrLibrary, "Fatal libijg error. Library reports:\n %1%", "Maximum supported image dimension is %u pixels");
@@ -540,7 +543,7 @@ std::string LoadJpegInfoAndRefusal(const char* fileName, std::string& refusal)
 {
     const std::string name = fileName ? fileName : "";
     refusal.clear();
-    if (jpeg12::ProbeJpegFile(name)) return jpeg12::ReadJpegFileInfo(name);
+    if (jpeg12::ProbeJpegFile(name)) return jpeg12::ReadJpegFileInfo(name, &refusal);
     if (jpeg8::ProbeJpegFile(name)) return jpeg8::ReadJpegFileInfo(name, &refusal);
     return std::string();
 }

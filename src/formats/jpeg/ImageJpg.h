@@ -59,6 +59,8 @@ bool ProbeJpegFile(const std::string& fileName);
 namespace jpeg12 {
 void WriteJpegFile(const std::string& fileName, CImage& image, int quality);
 CSafePtr<CImage> ReadJpegFile(const std::string& fileName);
-std::string ReadJpegFileInfo(const std::string& fileName);
+// The image XML of the file's markers; a picture whose form the reader does
+// not decode (not 1 or 3 components) sets the refusal when one is asked for.
+std::string ReadJpegFileInfo(const std::string& fileName, std::string* refusal = nullptr);
 bool ProbeJpegFile(const std::string& fileName);
 } // namespace jpeg12

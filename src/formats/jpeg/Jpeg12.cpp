@@ -46,11 +46,24 @@ sJpegStreamInfo ParseOrThrow(const std::string& data)
     return info;
 }
 
-std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
+// The refusal (a template naming the file as %1%) of a 12-bit picture whose
+// form the reader does not decode, or empty: what the frame header declares
+// decides it, for the load and the folder scan alike.
+std::string Jpeg12FormRefusal(const sJpegStreamInfo& info)
+{
+    if (info.components == 1 || info.components == 3) return std::string();
+    return "The JPEG file %1% holds 12-bit colours of " + std::to_string(info.components) +
+           " components, which this program cannot show.";
+}
+
+std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& result, std::string* refusal = nullptr)
 {
     const std::string data = ReadInputFile<eJpgFileExcpt>(Jpeg12Module(), name);
     const sJpegStreamInfo info = ParseOrThrow(data);
+    const std::string form = Jpeg12FormRefusal(info);
     if (infoOnly) {
+        if (refusal && !form.empty())
+            *refusal = eJpgFileExcpt(kJpgErrLibrary, Jpeg12Module().Id, Jpeg12Module(), form.c_str(), name).GetMessage();
         CImage placeholder(1, 1, 1, 0, 1, CImage::TypeColour);
         ReadImageInfoMarkers(info.markers, placeholder, name);
         ApplyDensityCalibration(placeholder, info.density);
@@ -62,7 +75,7 @@ std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     else if (info.components == 3)
         type = CImage::TypeColour;
     else
-        return std::string();
+        throw eJpgFileExcpt(kJpgErrLibrary, Jpeg12Module().Id, Jpeg12Module(), form.c_str(), name);
     const std::uint64_t pixels = std::uint64_t{info.width} * info.height;
     if (pixels == 0 || pixels > kMaxDecodedPixels) ThrowLibrary("Empty or oversized JPEG image");
     CheckJpegDeclaredPicture(data, name);
@@ -87,7 +100,10 @@ std::string ReadAny(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     if (status.bad()) ThrowLibrary(status.text());
     if (type == CImage::TypeColour && decoder.getDecompressedColorModel() != EPI_RGB &&
         decoder.getDecompressedColorModel() != EPI_Unknown)
-        return std::string();
+        throw eJpgFileExcpt(kJpgErrLibrary, Jpeg12Module().Id, Jpeg12Module(),
+                            "The JPEG file %1% holds 12-bit colours of another colour model than RGB, which this "
+                            "program cannot show.",
+                            name);
     for (std::size_t i = 0; i < samples; ++i) frame[i] = std::min(frame[i], kMax12BitSample);
     if (type == CImage::TypeColour) SwapRedBlue16(frame, pixels);
     result = image;
@@ -140,10 +156,10 @@ CSafePtr<CImage> ReadJpegFile(const std::string& fileName)
     return result;
 }
 
-std::string ReadJpegFileInfo(const std::string& fileName)
+std::string ReadJpegFileInfo(const std::string& fileName, std::string* refusal)
 {
     CSafePtr<CImage> unused;
-    return ReadAny(fileName, true, unused);
+    return ReadAny(fileName, true, unused, refusal);
 }
 
 bool ProbeJpegFile(const std::string& fileName)

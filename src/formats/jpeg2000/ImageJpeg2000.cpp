@@ -853,14 +853,50 @@ std::uint64_t CheckCodestreamSize(const CCodestreamBytes& codestream, const std:
     return gridBytes;
 }
 
-void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& name, CSafePtr<CImage>& result,
-                      const sJp2Header& header)
+// The checks of what the header declares that decide whether this reader
+// decodes the picture's form, for the load and the folder scan alike: the
+// colour space of the JP2 header, the components of the codestream's image
+// and tile size (SIZ) marker (their count, subsampling, sign and precision)
+// and the channels the palette, component mapping and channel definition
+// make of them. Throws the refusal, or the decode error of a palette,
+// mapping or definition that cannot be applied; a codestream too short for
+// its SIZ marker is left to the load, which names it.
+void CheckJpeg2000Form(const sJp2Header& header, const CCodestreamBytes& codestream, const std::string& name)
 {
     // What the header says about colours is refused first: a file in a colour
     // space the image cannot hold gets that reason whatever its geometry.
     const int colourSpace = header.colourSpace;
     if (colourSpace != 0 && colourSpace != kColourGrey && colourSpace != kColourSrgb)
         Refuse(kColourRefusal, name, "colour space " + std::to_string(colourSpace));
+    if (codestream.size() < 42 || !codestream.StartsWith(kCodestreamStart)) return;
+    const std::uint64_t components = codestream.Get(40, 2);
+    // Without a component mapping every component is a channel of the image;
+    // a mapping picks its channels from at most three.
+    if (components == 0 || components > 3 || (!header.hasMapping && components != 1 && components != 3))
+        Refuse(kCountRefusal, name, ComponentCount(components));
+    if (codestream.size() < 42 + 3 * components) return;
+    // Every channel must cover the whole image with one unsigned sample per
+    // pixel, all of one precision.
+    unsigned precision = 0;
+    for (const sJp2Channel& channel : PlanChannels(header, static_cast<unsigned>(components), name)) {
+        const std::uint64_t at = 42 + 3 * std::uint64_t{channel.component};
+        const std::uint64_t size = codestream.Get(at, 1);
+        if (codestream.Get(at + 1, 1) != 1 || codestream.Get(at + 2, 1) != 1)
+            Refuse(kColourRefusal, name, "subsampled components");
+        const bool palette = channel.paletteColumn >= 0;
+        const auto column = static_cast<std::size_t>(palette ? channel.paletteColumn : 0);
+        if ((size & 0x80) != 0 || (palette && header.palette.sgnd[column])) Refuse(kColourRefusal, name, "signed components");
+        const unsigned prec = palette ? header.palette.depth[column] : static_cast<unsigned>(size & 0x7F) + 1;
+        if (prec < 1 || prec > 16) Refuse(kCountRefusal, name, std::to_string(prec) + "-bit components");
+        if (precision != 0 && prec != precision) Refuse(kColourRefusal, name, "components of different precision");
+        precision = prec;
+    }
+}
+
+void DecodeCodestream(const CCodestreamBytes& codestream, const std::string& name, CSafePtr<CImage>& result,
+                      const sJp2Header& header)
+{
+    CheckJpeg2000Form(header, codestream, name);
     const std::uint64_t gridBytes = CheckCodestreamSize(codestream, name, header.hasMapping);
     CJp2Codec h;
     h.memory.input = &codestream;
@@ -1535,6 +1571,45 @@ std::string LoadJpeg2000Info(const char* fileName)
     });
 }
 
+std::string LoadJpeg2000InfoAndRefusal(const char* fileName, std::string& refusal)
+{
+    refusal.clear();
+    std::string text = LoadJpeg2000Info(fileName);
+    const std::string name = fileName ? fileName : "";
+    // The header the load checks first, read as the load reads it: the
+    // header boxes, and the codestream's SIZ marker where it lies.
+    try {
+        CInputFile input;
+        OpenInputFile<eJpeg2000FileExcpt>(Jpeg2000Module(), name, input);
+        const std::string start = input.Bytes(0, kSignature.size());
+        if (start.compare(0, kCodestreamStart.size(), kCodestreamStart) == 0) {
+            CheckJpeg2000Form(sJp2Header(), CCodestreamBytes(input, 0, input.Size()), name);
+            return text;
+        }
+        const std::vector<sJp2BoxPlace> places = WalkJp2Boxes(
+            input.Size(), [&](std::uint64_t pos, std::size_t count) { return input.Bytes(pos, count); }, false);
+        std::vector<sJp2Box> boxes;
+        boxes.reserve(places.size());
+        std::size_t codestream = places.size();
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const std::string& type = places[i].type;
+            if (type == "jp2c" && codestream == places.size()) codestream = i;
+            // Only the boxes the header is made of are read.
+            const bool header = type == "jp2h" || IsJp2HeaderBoxType(type);
+            boxes.push_back({type, header ? input.Bytes(places[i].begin, static_cast<std::size_t>(places[i].length))
+                                          : std::string()});
+        }
+        if (codestream == places.size()) return text;
+        const sJp2Header header = ReadJp2Header(CollectJp2HeaderBoxes(boxes, codestream, name), name);
+        CheckJpeg2000Form(header, CCodestreamBytes(input, places[codestream].begin, places[codestream].length), name);
+    } catch (const eJpeg2000FileExcpt& e) {
+        refusal = e.GetMessage();
+    } catch (...) {
+        // What else the header holds is the load's to name.
+    }
+    return text;
+}
+
 bool ProbeJpeg2000File(const char* fileName)
 {
     try {
@@ -1559,9 +1634,11 @@ bool CanSaveJpeg2000Image(CImage* image)
 int RegisterJpeg2000Format(bool canSave, bool canLoad)
 {
     static int index = -1;
-    if (index == -1)
+    if (index == -1) {
         index = RegisterImageFormat("jp2;j2k;j2c;jph;jhc", "JPEG 2000 file format", canSave ? SaveJpeg2000Image : nullptr,
                                     canLoad ? LoadJpeg2000Image : nullptr, CanSaveJpeg2000Image, ProbeJpeg2000File,
                                     LoadJpeg2000Info, kJpeg2000FormatParams);
+        SetImageFormatRefusalReader(index, LoadJpeg2000InfoAndRefusal);
+    }
     return index;
 }

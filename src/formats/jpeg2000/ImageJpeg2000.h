@@ -22,6 +22,10 @@ int RegisterJpeg2000Format(bool canSave, bool canLoad);
 void SaveJpeg2000Image(const char* fileName, CImage* image, const char* params);
 CSafePtr<CImage> LoadJpeg2000Image(const char* fileName);
 std::string LoadJpeg2000Info(const char* fileName);
+// LoadJpeg2000Info, and the refusal of a picture whose form the load does
+// not decode, from the header the load checks first (its text names the
+// file as the load's does); empty when the header passes.
+std::string LoadJpeg2000InfoAndRefusal(const char* fileName, std::string& refusal);
 bool ProbeJpeg2000File(const char* fileName);
 bool CanSaveJpeg2000Image(CImage* image);
 

@@ -410,8 +410,50 @@ png_uint_32 PixelsPerMetre(double size)
     return static_cast<png_uint_32>(1000.0 / size);
 }
 
-// Loads the file; with infoOnly the result is the XML text of a placeholder.
-std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& result)
+// The checks of what the header declares that the load makes before it
+// decodes a row, for the load and the folder scan alike: the colour type and
+// depth of the image header, significant bits that differ between red, green
+// and blue, a picture beyond the limits, and a frame count (the image
+// information's text) that does not divide the height. Throws what the load
+// throws.
+void CheckPngHeader(CPngReadPtr& h, const std::string& name)
+{
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+    png_get_IHDR(h.png, h.info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    tTextInfo texts;
+    GetPngTextInfo(h, texts);
+    long frames = 1;
+    if (const auto it = texts.find("QVFramesOnImage"); it != texts.end()) frames = ParseCLong(it->second);
+    if (frames == 0) frames = 1;
+    if (frames < 0 || static_cast<unsigned long>(frames) > height || height % static_cast<unsigned long>(frames) != 0)
+        ThrowPng(kPngErrFormat, "Failed to read file %1%. The frame count does not divide the image height.", name);
+    png_color_8p sigBit = nullptr;
+    if ((colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) &&
+        png_get_valid(h.png, h.info, PNG_INFO_sBIT) && png_get_sBIT(h.png, h.info, &sigBit) &&
+        (sigBit->red != sigBit->green || sigBit->red != sigBit->blue))
+        ThrowPng(kPngErrFormat, "Failed to read file %1%. Resolution differs on RGB colors.", name);
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_PALETTE:
+        break;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        if (bitDepth < 8)
+            ThrowPng(kPngErrFormat, "Failed to read file %1%. Color images with bit depth < 8 are not yet supported.",
+                     name);
+        break;
+    default:
+        ThrowPng(kPngErrFormat, "Failed to read file %1%. Unknown image color type.", name);
+    }
+    if (std::uint64_t{width} * height > kMaxDecodedPixels)
+        ThrowPng(kPngErrFormat, "Fatal libpng error. Libpng reports:\n%1%", "Image is too large");
+}
+
+// Loads the file; with infoOnly the result is the XML text of a placeholder,
+// and the refusal (when asked for) what CheckPngHeader refuses.
+std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& result, std::string* refusal = nullptr)
 {
     const std::string data = ReadInputFile<ePngFileExcpt>(PngModule(), name);
     // A chunk that claims more bytes than the file holds ends the read as the
@@ -456,12 +498,20 @@ std::string ReadPng(const std::string& name, bool infoOnly, CSafePtr<CImage>& re
     if (stage == eStage::LibraryError) ThrowPngLibrary(h.context);
 
     if (infoOnly) {
+        if (refusal) {
+            try {
+                CheckPngHeader(h, name);
+            } catch (const ePngFileExcpt& e) {
+                *refusal = e.GetMessage();
+            }
+        }
         CImage placeholder(1, 1, 1, 1, 1, CImage::TypeColour);
         ReadPngPhysicalSize(h, placeholder);
         ApplyPngTexts(h, placeholder);
         return placeholder.info->GetXml();
     }
 
+    CheckPngHeader(h, name);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(h.png, h.info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
@@ -698,6 +748,16 @@ std::string LoadPngInfo(const char* fileName)
     });
 }
 
+std::string LoadPngInfoAndRefusal(const char* fileName, std::string& refusal)
+{
+    const std::string name = fileName ? fileName : "";
+    refusal.clear();
+    return GuardFormatCall<ePngFileExcpt>(PngModule(), "Unexpected error reading png file %1%", name, [&] {
+        CSafePtr<CImage> unused;
+        return ReadPng(name, true, unused, &refusal);
+    });
+}
+
 bool ProbePngFile(const char* fileName)
 {
     try {
@@ -719,9 +779,11 @@ bool CanSavePngImage(CImage* image)
 int RegisterPngFormat(bool canSave, bool canLoad)
 {
     static int index = -1;
-    if (index == -1)
+    if (index == -1) {
         index = RegisterImageFormat("png", "Portable Network Graphics", canSave ? SavePngImage : nullptr,
                                     canLoad ? LoadPngImage : nullptr, CanSavePngImage, ProbePngFile, LoadPngInfo,
                                     nullptr);
+        SetImageFormatRefusalReader(index, LoadPngInfoAndRefusal);
+    }
     return index;
 }

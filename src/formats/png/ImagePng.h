@@ -17,6 +17,9 @@ int RegisterPngFormat(bool canSave, bool canLoad);
 void SavePngImage(const char* fileName, CImage* image, const char* params);
 CSafePtr<CImage> LoadPngImage(const char* fileName);
 std::string LoadPngInfo(const char* fileName);
+// LoadPngInfo, and the refusal of a picture whose header the load refuses
+// (the load's text, naming the file); empty when the header passes.
+std::string LoadPngInfoAndRefusal(const char* fileName, std::string& refusal);
 bool ProbePngFile(const char* fileName);
 bool CanSavePngImage(CImage* image);
 

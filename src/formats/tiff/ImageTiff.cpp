@@ -237,7 +237,13 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
 [[noreturn]] void ThrowBadLine(sTiffStream& stream, std::uint32_t r, const std::string& fileName)
 {
     std::string text = "Bad data read on line " + std::to_string(r) + ". Failed to read file " + fileName;
-    if (stream.failed && stream.message[0] != '\0') text += ". Libtiff reports:\n" + std::string(stream.message);
+    // A fax decoder's warning met before the failure (a row that ended
+    // early) is part of the cause: the library's texts in the order given.
+    std::string reports;
+    if (!stream.faxWarning.empty()) reports = stream.faxWarning;
+    if (stream.failed && stream.message[0] != '\0')
+        reports += (reports.empty() ? "" : "\n") + std::string(stream.message);
+    if (!reports.empty()) text += ". Libtiff reports:\n" + reports;
     stream.failed = false;
     stream.message[0] = '\0';
     ThrowTiff("%1%", text);

@@ -493,6 +493,51 @@ bool HoldsPixelData(DcmDataset& data)
     return false;
 }
 
+// The refusal (a template naming the file as %1%) of pixel data whose form
+// no rendering here shows, from the elements that describe them, for the
+// load and the folder scan alike: floating-point pixel data without integer
+// pixel data, samples of more than 32 bits (which the library refuses
+// whatever their coding), and pixel data without the rows, columns, bits
+// allocated or photometric interpretation of their picture. Empty otherwise.
+std::string DicomPixelFormRefusal(DcmItem& data)
+{
+    std::string held;
+    if ((data.tagExists(DCM_FloatPixelData) || data.tagExists(DCM_DoubleFloatPixelData)) &&
+        !data.tagExists(DCM_PixelData)) {
+        held = "floating-point pixel data (a parametric map or the like)";
+    } else {
+        Uint16 allocated = 0, samples = 1;
+        data.findAndGetUint16(DCM_BitsAllocated, allocated);
+        data.findAndGetUint16(DCM_SamplesPerPixel, samples);
+        OFString photometric;
+        data.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+        // (Colour samples of 17 to 32 bits are left to the library, which
+        // renders some of them: run-length coded ones.)
+        if (allocated > 32)
+            held = std::to_string(allocated) +
+                   (samples > 1 ? "-bit colour samples (" + std::string(photometric.c_str()) + ")" : "-bit samples");
+    }
+    if (!held.empty())
+        return "File %1% holds " + held + ", which this program cannot show.";
+    // Pixel data without the elements that describe its picture.
+    static const struct {
+        DcmTagKey tag;
+        const char* name;
+    } kPictureElements[] = {
+        {DCM_Rows, "Rows (0028,0010)"},
+        {DCM_Columns, "Columns (0028,0011)"},
+        {DCM_BitsAllocated, "Bits Allocated (0028,0100)"},
+        {DCM_PhotometricInterpretation, "Photometric Interpretation (0028,0004)"},
+    };
+    std::string missing;
+    for (const auto& element : kPictureElements)
+        if (!data.tagExistsWithValue(element.tag))
+            missing += (missing.empty() ? "" : ", ") + std::string(element.name);
+    if (!missing.empty())
+        return "File %1% holds no image that can be shown: its pixel data lack " + missing;
+    return std::string();
+}
+
 // What a file holds that the library's renderer refused, in words; empty
 // when nothing in the file explains the refusal.
 std::string UnshownPictureKind(DcmDataset& data)
@@ -1016,6 +1061,20 @@ private:
     bool Filled = false;
 };
 
+// Why a file without pixel data shows no picture, as a template naming the
+// file as %1%: an object of an image class must hold a picture, so one that
+// has none ends before it (a file cut short); others (a structured report,
+// a plan, a presentation state) hold no image.
+std::string NoPixelDataText(const OFString& sopClass)
+{
+    const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
+    const std::string kind = className ? std::string(" (a ") + className + " object)" : std::string();
+    if (!sopClass.empty() && dcmIsImageStorageSOPClassUID(sopClass.c_str()))
+        return "File %1% ends before any pixel data, though an object of its class" + kind +
+               " holds a picture: the file is cut short, or its pixel data were left out.";
+    return "File %1% holds no image: it has no pixel data" + kind;
+}
+
 // The image of a file whose header was read into loaded.
 CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bool pagingRequested,
                                 const std::string& swapFolderName)
@@ -1026,11 +1085,12 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
     if (!HoldsPixelData(*loaded.file.getDataset())) {
         OFString sopClass;
         loaded.file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        const char* className = sopClass.empty() ? nullptr : dcmFindNameOfUID(sopClass.c_str());
-        ThrowDicomFileError(kDcmErrImageStatus,
-                            std::string("File %1% holds no image: it has no pixel data") +
-                                (className ? std::string(" (a ") + className + " object)" : std::string()),
-                            path);
+        ThrowDicomFileError(kDcmErrImageStatus, NoPixelDataText(sopClass), path);
+    }
+    {
+        const std::string form = DicomPixelFormRefusal(*loaded.file.getDataset());
+        if (!form.empty())
+            ThrowDicomFileError(kDcmErrImageStatus, form, path);
     }
     DescribeLoadedDataSet(path, loaded);
     const tDicomNodePtr item = loaded.dicomItem;
@@ -1048,25 +1108,8 @@ CSafePtr<CImage> ReadLoadedFile(const std::string& path, LoadedDicom& loaded, bo
                                     "), which this program cannot decode.",
                                 path);
     }
-    // Pixel data without the elements that describe its picture.
-    {
-        static const struct {
-            DcmTagKey tag;
-            const char* name;
-        } kPictureElements[] = {
-            {DCM_Rows, "Rows (0028,0010)"},
-            {DCM_Columns, "Columns (0028,0011)"},
-            {DCM_BitsAllocated, "Bits Allocated (0028,0100)"},
-            {DCM_PhotometricInterpretation, "Photometric Interpretation (0028,0004)"},
-        };
-        std::string missing;
-        for (const auto& element : kPictureElements)
-            if (!loaded.file.getDataset()->tagExistsWithValue(element.tag))
-                missing += (missing.empty() ? "" : ", ") + std::string(element.name);
-        if (!missing.empty())
-            ThrowDicomFileError(kDcmErrImageStatus,
-                                "File %1% holds no image that can be shown: its pixel data lack " + missing, path);
-    }
+    // (Pixel data without the elements that describe their picture were
+    // refused with the form above.)
     // Older files may leave out Bits Stored; the library now insists on it,
     // so it is taken as all allocated bits, as readers used to do.
     DcmDataset* data = loaded.file.getDataset();
@@ -1408,6 +1451,11 @@ sDicomFileContent DescribeContent(DcmFileFormat& file)
             break;
         }
     content.directory = sopClass == UID_MediaStorageDirectoryStorage || records;
+    if (!content.pixelData && !content.directory && !sopClass.empty() &&
+        dcmIsImageStorageSOPClassUID(sopClass.c_str()))
+        content.cutShort = NoPixelDataText(sopClass);
+    if (content.pixelData && !content.directory)
+        content.refusal = DicomPixelFormRefusal(*data);
     if (content.pixelData) {
         EnsureDicomDecoders();
         const E_TransferSyntax original = data->getOriginalXfer();

@@ -49,6 +49,12 @@ struct sDicomFileContent {
     // The pixel data's compression when no decoder here reads it (its name
     // and UID, as the load's refusal names them); empty otherwise.
     std::string undecodable;
+    // Why an object of an image class without pixel data shows nothing (a
+    // file cut short before them), as its load says it; empty otherwise.
+    std::string cutShort;
+    // The refusal of pixel data whose form the load does not show (a
+    // template naming the file as %1%, the load's own); empty otherwise.
+    std::string refusal;
 };
 // LoadDicomInfo that also tells what the file holds.
 std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content);
