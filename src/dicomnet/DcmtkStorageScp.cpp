@@ -65,9 +65,10 @@ class TScpDeadlineConnection;
 constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
 // While every worker is taken and a connection waits to be accepted, one of
 // these gives its worker up (in the order of TScpYieldRank): a connection
-// still without its whole request this long after its acceptance (a peer
-// sends its request at once), an association that has sent nothing for this
-// long while it could send its next command. An association in the middle
+// still without its whole request, or an association without its first
+// command, this long after its acceptance or its A-ASSOCIATE-AC (a peer
+// sends both at once), an association that has sent nothing for the second
+// time while it could send its next command. An association in the middle
 // of a message is never taken; its time-out is the peer's.
 constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
 constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
@@ -285,6 +286,9 @@ public:
     // Objects stored over the connection's association.
     void CountStored() { ++StoredCount; }
     bool HasStored() const { return StoredCount.load() > 0; }
+    // Whether the association has sent a command (any, answered or not).
+    void NoteCommand() { CommandSent = true; }
+    bool HasSentCommand() const { return CommandSent.load(); }
 
     OFBool networkDataAvailable(int timeout) override
     {
@@ -367,6 +371,7 @@ private:
     std::atomic<bool> TimedOut{false};
     std::atomic<bool> PeerEnded{false};
     std::atomic<int> StoredCount{0};
+    std::atomic<bool> CommandSent{false};
     // Read on the worker's thread alone.
     std::string RequestPdu;
     std::uint64_t BytesRead = 0;
@@ -436,15 +441,19 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
 }
 
 // The order in which connections give their workers up while every worker
-// is taken and another peer waits, lowest first: a connection over its
-// address's share that has not sent its request; one that has not completed
-// its association; an association of an address holding more than its fair
-// share of the workers (the workers over the addresses that hold them);
-// then the other associations, those that have stored nothing before those
-// that have. Within a rank the longest idle goes first. A connection in the
+// is taken and another peer waits, lowest first, by what each has done since
+// it opened: a connection over its address's share that has not sent its
+// request; one that has not completed its association; an association that
+// has never sent a command (a peer sends its first one at once); an
+// association of an address holding more than its fair share of the workers
+// (the workers over the addresses that hold them); the other associations;
+// then those that have stored objects, of an address over its fair share
+// first. Within a rank the longest idle goes first. A connection in the
 // middle of a message is never taken, nor one idle less than its phase's
 // time (above); while one of an earlier rank is not idle that long yet, the
-// waiting peer waits for it (patient), up to kScpYieldPatience.
+// waiting peer waits for it (patient), up to kScpYieldPatience. An
+// association that has stored is never taken while a connection that has
+// never sent a command holds a worker: that one is idle long enough soon.
 struct TScpYieldRank {
     int Rank = 0;
     ScpClock::duration Idle{};
@@ -453,6 +462,9 @@ struct TScpYieldRank {
         return Rank != other.Rank ? Rank < other.Rank : Idle > other.Idle;
     }
 };
+
+// The ranks from which an association that has stored is given up.
+constexpr int kScpStoredRank = 5;
 
 TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& open, int workers,
                                       ScpClock::time_point now, bool patient)
@@ -465,18 +477,25 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
     const int fairShare = std::max<int>(1, workers / std::max<int>(1, static_cast<int>(held.size())));
     TScpDeadlineConnection* chosen = nullptr;
     TScpYieldRank chosenRank;
-    int soonest = 5;  // the earliest rank of a connection not idle long enough yet
+    int soonest = kScpStoredRank + 2;  // the earliest rank of a connection not idle long enough yet
+    bool withoutCommand = false;       // a connection that has never sent a command holds a worker
     for (TScpDeadlineConnection* connection : open) {
         if (connection->HasYielded())
             continue;
+        if (!connection->HasSentCommand())
+            withoutCommand = true;
         const TPhase phase = connection->CurrentPhase();
         TScpYieldRank rank{0, connection->Idle(now)};
         bool idleEnough = false;
         if (phase == TPhase::Request) {
             rank.Rank = connection->OverShare() ? 0 : 1;
             idleEnough = connection->OverShare() || rank.Idle >= kScpRequestIdleToYield;
+        } else if (phase == TPhase::AwaitingCommand && !connection->HasSentCommand()) {
+            rank.Rank = 2;
+            idleEnough = rank.Idle >= kScpRequestIdleToYield;
         } else if (phase == TPhase::AwaitingCommand) {
-            rank.Rank = held[connection->Peer()] > fairShare ? 2 : connection->HasStored() ? 4 : 3;
+            const bool overShare = held[connection->Peer()] > fairShare;
+            rank.Rank = (connection->HasStored() ? kScpStoredRank : 3) + (overShare ? 0 : 1);
             idleEnough = rank.Idle >= kScpCommandIdleToYield;
         } else {
             continue;
@@ -490,6 +509,8 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
             chosenRank = rank;
         }
     }
+    if (chosen && chosenRank.Rank >= kScpStoredRank && withoutCommand)
+        return nullptr;
     if (chosen && patient && soonest < chosenRank.Rank)
         return nullptr;
     return chosen;
@@ -1405,6 +1426,7 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
         }
         // The data set may take as long as the association may last.
         if (connection) {
+            connection->NoteCommand();
             connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
             connection->SetDeadline(overall);
         }
