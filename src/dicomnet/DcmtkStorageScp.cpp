@@ -76,6 +76,79 @@ constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
 // idle that long before one of a later rank that is gives its worker up.
 constexpr std::chrono::milliseconds kScpYieldPatience{2000};
 
+// Connections that ended before their association request had arrived in
+// full (a port check, a monitor, a crowd of silent peers), reported summed:
+// the first after a quiet spell at once, what came since at most once each
+// kScpNoRequestReportInterval.
+constexpr std::chrono::seconds kScpNoRequestReportInterval{10};
+
+enum class TScpNoRequestCause { GivenUp, RequestTime, ClosedByPeer };
+
+class TScpNoRequestTally {
+public:
+    void Add(const std::string& peer, TScpNoRequestCause cause)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0)
+            First = ScpClock::now();
+        ++Total;
+        ++Counts[static_cast<int>(cause)];
+        if (Peers.insert(peer).second && Listed.size() < kListed)
+            Listed.push_back(peer);
+    }
+
+    // The details of the report due at `now` (all: whatever is counted);
+    // false when none is.
+    bool TakeDue(ScpClock::time_point now, bool all, int requestSeconds, std::string& details)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0 || (!all && now - LastReport < kScpNoRequestReportInterval))
+            return false;
+        const std::string causes[] = {
+            "given up for another peer while every worker was taken",
+            "the request time of " + std::to_string(requestSeconds) + " s passed",
+            "closed by the peer",
+        };
+        if (Total == 1) {
+            details = "from " + Listed.front() + ": no request received; ";
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    details += causes[i];
+        } else {
+            std::string addresses;
+            for (const std::string& peer : Listed)
+                addresses += (addresses.empty() ? "" : ", ") + peer;
+            if (Peers.size() > Listed.size())
+                addresses += " and " + std::to_string(Peers.size() - Listed.size()) + " more";
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - First).count();
+            details = "from " + std::to_string(Total) + " connections of " + std::to_string(Peers.size()) +
+                      (Peers.size() == 1 ? " address (" : " addresses (") + addresses + ") within " +
+                      std::to_string(std::max<long long>(1, seconds)) + " s: no request received; ";
+            std::string counts;
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    counts += (counts.empty() ? "" : ", ") + std::to_string(Counts[i]) + " " + causes[i];
+            details += counts;
+        }
+        Total = 0;
+        std::fill(std::begin(Counts), std::end(Counts), 0);
+        Peers.clear();
+        Listed.clear();
+        LastReport = now;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kListed = 3;
+    std::mutex Lock;
+    int Total = 0;
+    int Counts[3] = {};
+    std::set<std::string> Peers;
+    std::vector<std::string> Listed;
+    ScpClock::time_point First{};
+    ScpClock::time_point LastReport{};
+};
+
 // The open connections of one SCP, so that Stop can end them and a waiting
 // peer can be given the worker of an idle one, and how many each peer
 // address has; each connection enters on creation and leaves when DCMTK
@@ -96,6 +169,9 @@ struct TScpRegistry {
     // the system accepted them: a peer's later connection never takes the
     // place of one it opened earlier, however the workers are scheduled.
     std::mutex AcceptTurn;
+    // The connections that ended without their request, each counted as it
+    // goes (the toolkit frees some inside its own calls).
+    TScpNoRequestTally NoRequests;
 };
 
 // The accept turn the calling worker holds while the toolkit accepts and
@@ -281,6 +357,9 @@ public:
     }
     // Why the connection's reads ended before that.
     bool ReadsTimedOut() const { return TimedOut.load(); }
+    // The connection's end was reported on its own: it is not counted among
+    // those without a request.
+    void MarkReported() { Reported = true; }
     bool EndedByPeer() const { return PeerEnded.load(); }
 
     // Objects stored over the connection's association.
@@ -380,6 +459,7 @@ private:
     std::string Fault;
     bool Counted = false;
     bool Refused = false;
+    bool Reported = false;
     bool FirstRefused = false;
 };
 
@@ -426,6 +506,19 @@ TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpCl
 
 TScpDeadlineConnection::~TScpDeadlineConnection()
 {
+    // A connection that ends without its whole request is counted with its
+    // cause here, wherever it ends: the toolkit frees one whose read failed
+    // (nothing or a few bytes until the request time) inside its own calls.
+    // One over its address's share, an ill-formed request and one reported
+    // on its own are told otherwise.
+    if (!Reported && !Refused && Fault.empty() && !RequestReceived() && !Registry.Stop.load()) {
+        TScpNoRequestCause cause = TScpNoRequestCause::ClosedByPeer;
+        if (Yielded.load())
+            cause = TScpNoRequestCause::GivenUp;
+        else if (TimedOut.load() || ScpClock::now() >= DeadlinePoint())
+            cause = TScpNoRequestCause::RequestTime;
+        Registry.NoRequests.Add(PeerAddress, cause);
+    }
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.erase(this);
     Registry.Changed.notify_all();
@@ -516,79 +609,6 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
     return chosen;
 }
 
-// Connections that ended before their association request had arrived in
-// full (a port check, a monitor, a crowd of silent peers), reported summed:
-// the first after a quiet spell at once, what came since at most once each
-// kScpNoRequestReportInterval.
-constexpr std::chrono::seconds kScpNoRequestReportInterval{10};
-
-enum class TScpNoRequestCause { GivenUp, RequestTime, ClosedByPeer };
-
-class TScpNoRequestTally {
-public:
-    void Add(const std::string& peer, TScpNoRequestCause cause)
-    {
-        std::lock_guard<std::mutex> lock(Lock);
-        if (Total == 0)
-            First = ScpClock::now();
-        ++Total;
-        ++Counts[static_cast<int>(cause)];
-        if (Peers.insert(peer).second && Listed.size() < kListed)
-            Listed.push_back(peer);
-    }
-
-    // The details of the report due at `now` (all: whatever is counted);
-    // false when none is.
-    bool TakeDue(ScpClock::time_point now, bool all, int requestSeconds, std::string& details)
-    {
-        std::lock_guard<std::mutex> lock(Lock);
-        if (Total == 0 || (!all && now - LastReport < kScpNoRequestReportInterval))
-            return false;
-        const std::string causes[] = {
-            "given up for another peer while every worker was taken",
-            "the request time of " + std::to_string(requestSeconds) + " s passed",
-            "closed by the peer",
-        };
-        if (Total == 1) {
-            details = "from " + Listed.front() + ": no request received; ";
-            for (int i = 0; i < 3; ++i)
-                if (Counts[i] > 0)
-                    details += causes[i];
-        } else {
-            std::string addresses;
-            for (const std::string& peer : Listed)
-                addresses += (addresses.empty() ? "" : ", ") + peer;
-            if (Peers.size() > Listed.size())
-                addresses += " and " + std::to_string(Peers.size() - Listed.size()) + " more";
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - First).count();
-            details = "from " + std::to_string(Total) + " connections of " + std::to_string(Peers.size()) +
-                      (Peers.size() == 1 ? " address (" : " addresses (") + addresses + ") within " +
-                      std::to_string(std::max<long long>(1, seconds)) + " s: no request received; ";
-            std::string counts;
-            for (int i = 0; i < 3; ++i)
-                if (Counts[i] > 0)
-                    counts += (counts.empty() ? "" : ", ") + std::to_string(Counts[i]) + " " + causes[i];
-            details += counts;
-        }
-        Total = 0;
-        std::fill(std::begin(Counts), std::end(Counts), 0);
-        Peers.clear();
-        Listed.clear();
-        LastReport = now;
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kListed = 3;
-    std::mutex Lock;
-    int Total = 0;
-    int Counts[3] = {};
-    std::set<std::string> Peers;
-    std::vector<std::string> Listed;
-    ScpClock::time_point First{};
-    ScpClock::time_point LastReport{};
-};
-
 }  // namespace
 
 struct TDcmtkStorageScp::TImpl {
@@ -629,13 +649,11 @@ struct TDcmtkStorageScp::TImpl {
     int WorkerCount = 1;
     int ListenSocket = -1;
     std::thread Supervisor;
-    TScpNoRequestTally NoRequests;
-
     // Reports the connections without a request counted so far, when due.
     void ReportNoRequests(bool all)
     {
         std::string details;
-        if (NoRequests.TakeDue(ScpClock::now(), all, RequestSeconds(), details))
+        if (Registry.NoRequests.TakeDue(ScpClock::now(), all, RequestSeconds(), details))
             ReportError("An association request was not received.", details);
     }
 
@@ -1502,11 +1520,8 @@ void TDcmtkStorageScp::TImpl::Serve()
                    (cond.good() || connection->HasYielded() || connection->ReadsTimedOut() ||
                     connection->EndedByPeer())) {
             // The connection ended before its whole request came (the
-            // toolkit reads a peer's close there as a request of nothing).
-            if (!Stop.load())
-                NoRequests.Add(connection->Peer(), connection->HasYielded()    ? TScpNoRequestCause::GivenUp
-                                                   : connection->ReadsTimedOut() ? TScpNoRequestCause::RequestTime
-                                                                                 : TScpNoRequestCause::ClosedByPeer);
+            // toolkit reads a peer's close there as a request of nothing):
+            // counted as it goes, like one the toolkit frees itself.
         } else if (cond.good() && assoc) {
             HandleAssociation(assoc);
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
@@ -1514,6 +1529,8 @@ void TDcmtkStorageScp::TImpl::Serve()
             // once, not left to wait for its request time.
             if (connection && connection->RequestReceived())
                 connection->AbortAsProvider(0);  // reason not specified
+            if (connection)
+                connection->MarkReported();
             ReportError("An association request was not received.",
                         std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {

@@ -1325,8 +1325,9 @@ TNoRequestReports NoRequestReports(const std::vector<std::string>& errors)
 }
 
 // A connection that brings no whole association request (a port check that
-// connects and closes, two bytes, half a request left hanging) is reported
-// with the cause, never as a request of nothing refused for its title.
+// connects and closes, two bytes, half a request, nothing or two bytes left
+// hanging until the SCP closes it) is reported with the cause, never as a
+// request of nothing refused for its title.
 TEST_F(OurStorageScp, AConnectionWithoutARequestIsReportedWithItsCause)
 {
     const std::string request = AssociationRequest(config.AETitle);
@@ -1340,6 +1341,10 @@ TEST_F(OurStorageScp, AConnectionWithoutARequestIsReportedWithItsCause)
         {"a connect and close", "", true, "from 127.0.0.1: no request received; closed by the peer"},
         {"two bytes and close", request.substr(0, 2), true, "from 127.0.0.1: no request received; closed by the peer"},
         {"half a request", request.substr(0, request.size() / 2), false,
+         "from 127.0.0.1: no request received; the request time of 2 s passed"},
+        {"a connect left to the request time", "", false,
+         "from 127.0.0.1: no request received; the request time of 2 s passed"},
+        {"two bytes left to the request time", request.substr(0, 2), false,
          "from 127.0.0.1: no request received; the request time of 2 s passed"},
     };
     config.TimeoutSeconds = 60;
@@ -1701,8 +1706,8 @@ std::string PeerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
 class PeerCrowd {
 public:
     enum class TKind {
-        Silent,      // connections that never send, opened again as they are closed
-        Trickling,   // an association request one byte a second, again when cut
+        Silent,            // connections that never send, opened again as they are closed
+        Trickling,         // an association request one byte a second, again when cut
         IdleAssociations,  // valid associations that then send nothing
         // Valid associations that send nothing after their A-ASSOCIATE-AC,
         // each opened again as soon as the SCP ends it; the crowd never
