@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/dcmnet/scp.h"
 
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmStream.h"
@@ -27,6 +29,7 @@
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "PeerProcess.h"
+#include "TestScpListen.h"
 #include "support/Sanitizers.h"
 #include "support/dicom/CraftedDicom.h"
 
@@ -1439,6 +1442,109 @@ TEST_F(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
     ASSERT_TRUE(waitFor([&] { return attempts >= 15; }, "the three new series tried five times"));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(reports.size(), 2u);
+}
+
+// A storage destination of the test's own for secondary capture images: it
+// takes each object whole and then answers it with the status given, or,
+// with none, never answers (until the sender gives the association up).
+class TStoreAnswerPeer : public DcmSCP {
+public:
+    TStoreAnswerPeer(std::atomic<bool>& stop, int status) : Stop(stop), Status(status) {}
+    std::atomic<int> Received{0};
+
+protected:
+    OFBool stopAfterConnectionTimeout() override { return Stop.load(); }
+    OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
+    {
+        if (message->CommandField != DIMSE_C_STORE_RQ)
+            return DcmSCP::handleIncomingCommand(message, info);
+        T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        DcmDataset* object = nullptr;
+        OFCondition cond = receiveSTORERequest(request, info.presentationContextID, object);
+        delete object;
+        if (cond.bad())
+            return cond;
+        ++Received;
+        if (Status >= 0)
+            return sendSTOREResponse(info.presentationContextID, request, static_cast<Uint16>(Status));
+        // Silent: the association stays until the sender ends it.
+        while (!Stop.load()) {
+            T_DIMSE_Message next{};
+            T_ASC_PresentationContextID id = 0;
+            DcmDataset* detail = nullptr;
+            cond = receiveDIMSECommand(&id, &next, &detail, nullptr, 1);
+            delete detail;
+            if (cond != DIMSE_NODATAAVAILABLE)
+                return cond.bad() ? cond : DIMSE_BADCOMMANDTYPE;
+        }
+        return DIMSE_NODATAAVAILABLE;
+    }
+
+private:
+    std::atomic<bool>& Stop;
+    int Status;
+};
+
+// What the queue says of a destination that refuses an image as a duplicate
+// SOP instance (0x0111, as our own SCP answers another object under a UID in
+// use) and of one that takes the image and never answers: the cause, as the
+// status means it and as the wait ended, not the toolkit's "Unknown Status"
+// or "No data available".
+TEST_F(StorageQueue, ADuplicateSopInstanceAndADestinationThatNeverAnswersAreNamed)
+{
+    struct Case {
+        const char* what;
+        int status;  // -1: no answer
+        const char* message;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"0x0111", 0x0111, "The storage destination refused an image.",
+         "C-STORE status 0x0111 (Duplicate SOP Instance: the destination already holds another object under this SOP "
+         "Instance UID) ("},
+        {"no answer", -1, "Images could not be stored.",
+         "C-STORE: the destination did not answer within the time-out of 2 s"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        std::atomic<bool> stop{false};
+        const int port = peertest::FreePort();
+        TStoreAnswerPeer peer(stop, c.status);
+        ASSERT_TRUE(peertest::ListenAsTestPeer(peer, port, "PEER", "1.2.840.10008.5.1.4.1.1.7"));
+        std::thread listening([&] { peer.acceptAssociations(); });
+        std::mutex lock;
+        std::vector<std::string> reports;
+        {
+            TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}}, 2);
+            TDcmtkStorageControl::TCallbacks callbacks;
+            callbacks.OnError = [&](const std::string& message, const std::string& details) {
+                std::lock_guard<std::mutex> guard(lock);
+                reports.push_back(message + " " + details);
+            };
+            const std::string queueFolder = queue + std::to_string(round);
+            auto* control = new TDcmtkStorageControl([config] { return config; }, queueFolder, callbacks);
+            control->SetRetryDelays(std::chrono::minutes(5), std::chrono::minutes(5));
+            TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+            storage.QueueFolder = queueFolder;
+            storage.GetImageDataSet = [&](const CSafePtr<CImage>&, std::string& out) {
+                out = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.97." + std::to_string(round));
+                return true;
+            };
+            control->SetCurrentDestIndex(1);
+            ASSERT_TRUE(storage.StoreImage(GreyImage(5, 4)));
+            ASSERT_TRUE(WaitHolding(
+                lock, [&] { return !reports.empty(); }, std::chrono::seconds(120)));
+        }
+        stop = true;
+        listening.join();
+        EXPECT_EQ(peer.Received.load(), 1);
+        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+        EXPECT_EQ(reports[0].rfind(std::string(c.message) + " " + c.says, 0), 0u) << reports[0];
+        EXPECT_EQ(reports[0].find("Unknown Status"), std::string::npos) << reports[0];
+        EXPECT_EQ(reports[0].find("No data available"), std::string::npos) << reports[0];
+    }
 }
 
 }  // namespace
