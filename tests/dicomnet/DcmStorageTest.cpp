@@ -1547,4 +1547,130 @@ TEST_F(StorageQueue, ADuplicateSopInstanceAndADestinationThatNeverAnswersAreName
     }
 }
 
+// A storage destination of the test's own that answers every object with
+// success and counts what it takes by SOP Instance UID; the answer to the
+// object it takes as the holdAt-th (from 1; 0: none) waits until the test
+// releases it, so that the sender can be killed while that object is sent
+// but not answered.
+class TGatePeer : public DcmSCP {
+public:
+    TGatePeer(std::atomic<bool>& stop, int holdAt) : Stop(stop), HoldAt(holdAt) {}
+
+    // Whether the held object has arrived whole and waits for its answer.
+    bool Holding() const { return HeldNow.load(); }
+    void Release() { Released = true; }
+    int Total() const { return TotalCount.load(); }
+    std::map<std::string, int> Receipts()
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        return ByUid;
+    }
+
+protected:
+    OFBool stopAfterConnectionTimeout() override { return Stop.load(); }
+    OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
+    {
+        if (message->CommandField != DIMSE_C_STORE_RQ)
+            return DcmSCP::handleIncomingCommand(message, info);
+        T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        DcmDataset* object = nullptr;
+        const OFCondition cond = receiveSTORERequest(request, info.presentationContextID, object);
+        delete object;
+        if (cond.bad())
+            return cond;
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            ++ByUid[request.AffectedSOPInstanceUID];
+        }
+        if (++TotalCount == HoldAt) {
+            HeldNow = true;
+            while (!Released.load() && !Stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            HeldNow = false;
+        }
+        return sendSTOREResponse(info.presentationContextID, request, STATUS_Success);
+    }
+
+private:
+    std::atomic<bool>& Stop;
+    const int HoldAt;
+    std::atomic<bool> HeldNow{false};
+    std::atomic<bool> Released{false};
+    std::atomic<int> TotalCount{0};
+    std::mutex Lock;
+    std::map<std::string, int> ByUid;
+};
+
+// A queue killed while an image is sent and not yet answered sends that
+// image again at its next start, and that image alone: the images answered
+// before it lost their tasks before it went out, the images after it had not
+// gone yet. The window in which a kill sends an image twice is its own send.
+TEST_F(StorageQueue, AKillWhileAnImageIsSentSendsThatImageAgainAndNoOther)
+{
+    constexpr int kImages = 3;
+    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7";
+    std::mutex lock;  // for WaitHolding; the peer keeps its own
+    for (int heldAt = 1; heldAt <= kImages; ++heldAt) {
+        SCOPED_TRACE("killed while image " + std::to_string(heldAt) + " waits for its answer");
+        const std::string queueFolder = queue + std::to_string(heldAt);
+        fs::create_directories(queueFolder);
+        const std::string prefix = "1.2.826.0.1.3680043.2.1125.9.98." + std::to_string(heldAt) + ".";
+        const std::string queued = queueFolder + ".queued";
+        const int port = peertest::FreePort();
+        const TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}}, 30);
+        const pid_t sender = ::fork();
+        ASSERT_GE(sender, 0);
+        if (sender == 0) {
+            // The series goes out over one association, in order, until the kill.
+            auto* control = new TDcmtkStorageControl([config] { return config; }, queueFolder);
+            control->SetRetryDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(200));
+            TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+            storage.QueueFolder = queueFolder;
+            int n = 0;
+            storage.GetImageDataSet = [&](const CSafePtr<CImage>&, std::string& out) {
+                out = ImageXml(sopClass, prefix + std::to_string(++n));
+                return true;
+            };
+            control->SetCurrentDestIndex(1);
+            auto grey = GreyImage(8, 8);
+            // Queued (acknowledged to the caller) once StoreImages returns.
+            if (storage.StoreImages(std::vector<CSafePtr<CImage>>(kImages, grey)))
+                std::ofstream(queued) << "queued";
+            while (true)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        std::atomic<bool> stop{false};
+        TGatePeer peer(stop, heldAt);
+        ASSERT_TRUE(peertest::ListenAsTestPeer(peer, port, "PEER", sopClass.c_str()));
+        std::thread listening([&] { peer.acceptAssociations(); });
+        const bool held = WaitHolding(
+            lock, [&] { return peer.Holding() && fs::exists(queued); }, std::chrono::seconds(120));
+        ::kill(sender, SIGKILL);
+        int status = 0;
+        ::waitpid(sender, &status, 0);
+        peer.Release();
+        EXPECT_TRUE(held) << "the held image never arrived, or the series was never queued";
+        // The next start sends what the killed queue had not had answered.
+        {
+            TDcmtkStorageControl control([config] { return config; }, queueFolder);
+            control.SetRetryDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(200));
+            EXPECT_TRUE(WaitHolding(
+                lock, [&] { return peer.Total() >= kImages + 1; }, std::chrono::seconds(120)))
+                << peer.Total() << " objects received";
+            EXPECT_TRUE(control.WaitIdle(120000));
+        }
+        stop = true;
+        listening.join();
+        std::map<std::string, int> expected;
+        for (int k = 1; k <= kImages; ++k)
+            expected[prefix + std::to_string(k)] = k == heldAt ? 2 : 1;
+        EXPECT_EQ(peer.Receipts(), expected);
+        const auto names = FolderNames(queueFolder);
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& name) { return fs::path(name).extension() == ".task"; }),
+                  0)
+            << ::testing::PrintToString(names);
+    }
+}
+
 }  // namespace
