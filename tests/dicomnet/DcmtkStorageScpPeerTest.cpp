@@ -1952,22 +1952,20 @@ TEST_F(OurStorageScp, ASenderPausingBetweenImagesKeepsItsAssociationUnderACrowd)
 // workers up before any association that has stored, however fresh the
 // crowd's are, and although four modalities from one address hold more than
 // an even share of the workers: every image is stored on its association.
-TEST_F(OurStorageScp, AssociationsThatHaveStoredKeepTheirWorkersUnderACrowdThatComesBack)
+struct TCrowdUnderModalities {
+    const char* What;
+    PeerCrowd::TKind Kind;
+    int PerAddress;
+    int Modalities;
+};
+
+void PrintTo(const TCrowdUnderModalities& c, std::ostream* os) { *os << c.What; }
+
+class OurStorageScpUnderACrowd : public OurStorageScp, public ::testing::WithParamInterface<TCrowdUnderModalities> {};
+
+TEST_P(OurStorageScpUnderACrowd, AssociationsThatHaveStoredKeepTheirWorkersWhileTheCrowdComesBack)
 {
-    struct Case {
-        const char* what;
-        PeerCrowd::TKind kind;
-        int perAddress;
-        int modalities;
-    };
-    const Case cases[] = {
-        {"64 idle associations from 64 addresses, opened again when dropped, one modality",
-         PeerCrowd::TKind::ReopenedIdleAssociations, 1, 1},
-        {"64 idle associations from 64 addresses, opened again when dropped, four modalities from one address",
-         PeerCrowd::TKind::ReopenedIdleAssociations, 1, 4},
-        {"256 silent connections from 64 addresses, opened again when dropped, four modalities from one address",
-         PeerCrowd::TKind::Silent, 4, 4},
-    };
+    const TCrowdUnderModalities& c = GetParam();
     // A quarter of the default workers, and as many for one address as the
     // modalities take: the crowd holds them all the same. The SCP's own
     // times outlast the test, so that only the choice of whom to give up
@@ -1978,67 +1976,76 @@ TEST_F(OurStorageScp, AssociationsThatHaveStoredKeepTheirWorkersUnderACrowdThatC
     config.StorageScpRequestSeconds = 60;
     const std::vector<std::chrono::seconds> pauses = {std::chrono::seconds(2), std::chrono::seconds(5),
                                                       std::chrono::seconds(10)};
-    int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ++round;
-        config.StorageScpPort = peertest::FreePort();
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            errors_.clear();
-        }
-        StartScp();
-        PeerCrowd crowd(c.kind, config.StorageScpPort, 64, c.perAddress, config.AETitle);
-        if (c.kind == PeerCrowd::TKind::ReopenedIdleAssociations)
-            ASSERT_TRUE(WaitUntil(
-                [&] { return crowd.Accepted() >= config.StorageScpMaxAssociations && crowd.Closed() >= 1; }, 120))
-                << crowd.Accepted() << " associations accepted, " << crowd.Closed() << " ended";
-        else
-            ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
-        const int closedBefore = crowd.Closed();
-        std::vector<std::vector<int>> statuses(static_cast<std::size_t>(c.modalities));
-        std::vector<std::string> prefixes;
-        std::vector<std::thread> senders;
-        for (int m = 0; m < c.modalities; ++m) {
-            prefixes.push_back("1.2.826.0.1.3680043.2.1125.41.38." + std::to_string(round) + "." +
-                               std::to_string(m + 1) + ".");
-            senders.emplace_back([&, m] {
-                TOwnAssociation modality;
-                auto& mine = statuses[static_cast<std::size_t>(m)];
-                if (!modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic))
-                    return;
-                for (std::size_t k = 0; k <= pauses.size(); ++k) {
-                    if (k > 0)
-                        std::this_thread::sleep_for(pauses[k - 1]);
-                    const std::string uid = prefixes[static_cast<std::size_t>(m)] + std::to_string(k + 1);
-                    DcmFileFormat image;
-                    const bool written =
-                        image.loadFile(WriteObject(source.Path, kVlPhotographic, uid, 4096).c_str()).good();
-                    mine.push_back(written ? modality.Store(kVlPhotographic, uid, image.getDataset()) : -1);
-                }
-                modality.Release();
-            });
-        }
-        for (auto& sender : senders)
-            sender.join();
-        const std::size_t sent = static_cast<std::size_t>(c.modalities) * (pauses.size() + 1);
-        std::size_t stored = 0;
-        for (const std::string& prefix : prefixes)
-            for (std::size_t k = 1; k <= pauses.size() + 1; ++k)
-                stored += fs::exists(Stored(prefix + std::to_string(k))) ? 1 : 0;
-        std::cout << "[ figure   ] " << c.what << ", pausing 2, 5 and 10 s: " << stored << " of " << sent
-                  << " images stored\n";
-        for (const auto& mine : statuses)
-            EXPECT_EQ(mine, std::vector<int>(pauses.size() + 1, 0));
-        EXPECT_EQ(stored, sent);
-        EXPECT_TRUE(crowd.Holding());
-        EXPECT_GT(crowd.Closed(), closedBefore) << "the crowd was to go on being dropped while the modalities paused";
-        crowd.End();
-        scp.reset();
-        for (const auto& error : Errors())
-            EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
+    StartScp();
+    PeerCrowd crowd(c.Kind, config.StorageScpPort, 64, c.PerAddress, config.AETitle);
+    if (c.Kind == PeerCrowd::TKind::ReopenedIdleAssociations)
+        ASSERT_TRUE(
+            WaitUntil([&] { return crowd.Accepted() >= config.StorageScpMaxAssociations && crowd.Closed() >= 1; }, 120))
+            << crowd.Accepted() << " associations accepted, " << crowd.Closed() << " ended";
+    else
+        ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
+    const int closedBefore = crowd.Closed();
+    std::vector<std::vector<int>> statuses(static_cast<std::size_t>(c.Modalities));
+    std::vector<std::string> prefixes;
+    std::vector<std::thread> senders;
+    for (int m = 0; m < c.Modalities; ++m)
+        prefixes.push_back("1.2.826.0.1.3680043.2.1125.41.38." + std::to_string(m + 1) + ".");
+    for (int m = 0; m < c.Modalities; ++m) {
+        senders.emplace_back([&, m] {
+            TOwnAssociation modality;
+            auto& mine = statuses[static_cast<std::size_t>(m)];
+            if (!modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic))
+                return;
+            for (std::size_t k = 0; k <= pauses.size(); ++k) {
+                if (k > 0)
+                    std::this_thread::sleep_for(pauses[k - 1]);
+                const std::string uid = prefixes[static_cast<std::size_t>(m)] + std::to_string(k + 1);
+                DcmFileFormat image;
+                const bool written =
+                    image.loadFile(WriteObject(source.Path, kVlPhotographic, uid, 4096).c_str()).good();
+                mine.push_back(written ? modality.Store(kVlPhotographic, uid, image.getDataset()) : -1);
+            }
+            modality.Release();
+        });
     }
+    for (auto& sender : senders)
+        sender.join();
+    const std::size_t sent = static_cast<std::size_t>(c.Modalities) * (pauses.size() + 1);
+    std::size_t stored = 0;
+    for (const std::string& prefix : prefixes)
+        for (std::size_t k = 1; k <= pauses.size() + 1; ++k)
+            stored += fs::exists(Stored(prefix + std::to_string(k))) ? 1 : 0;
+    std::cout << "[ figure   ] " << c.What << ", pausing 2, 5 and 10 s: " << stored << " of " << sent
+              << " images stored\n";
+    for (const auto& mine : statuses)
+        EXPECT_EQ(mine, std::vector<int>(pauses.size() + 1, 0));
+    EXPECT_EQ(stored, sent);
+    EXPECT_TRUE(crowd.Holding());
+    EXPECT_GT(crowd.Closed(), closedBefore) << "the crowd was to go on being dropped while the modalities paused";
+    crowd.End();
+    scp.reset();
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
 }
+
+const TCrowdUnderModalities kCrowdsUnderModalities[] = {
+    {"64 idle associations from 64 addresses, opened again when dropped, one modality",
+     PeerCrowd::TKind::ReopenedIdleAssociations, 1, 1},
+    {"64 idle associations from 64 addresses, opened again when dropped, four modalities from one address",
+     PeerCrowd::TKind::ReopenedIdleAssociations, 1, 4},
+    {"256 silent connections from 64 addresses, opened again when dropped, one modality", PeerCrowd::TKind::Silent, 4,
+     1},
+    {"256 silent connections from 64 addresses, opened again when dropped, four modalities from one address",
+     PeerCrowd::TKind::Silent, 4, 4},
+};
+
+std::string CrowdCaseName(const ::testing::TestParamInfo<TCrowdUnderModalities>& info)
+{
+    const std::string crowd = info.param.Kind == PeerCrowd::TKind::Silent ? "SilentConnections" : "IdleAssociations";
+    return crowd + (info.param.Modalities == 1 ? "OneModality" : "FourModalities");
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, OurStorageScpUnderACrowd, ::testing::ValuesIn(kCrowdsUnderModalities), CrowdCaseName);
 
 // Reads one whole PDU off the socket: its type, 0 when the read failed.
 unsigned char ReadPdu(int fd)
