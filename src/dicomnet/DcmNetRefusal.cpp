@@ -86,7 +86,10 @@ std::string DescribeDimseStatus(const std::string& service, std::uint16_t status
     std::snprintf(number, sizeof number, "0x%04X", status);
     std::string text = number;
     const char* meaning = nullptr;
-    if (service == "C-STORE")
+    if (service == "C-STORE" && status == STATUS_N_DuplicateSOPInstance)
+        // The toolkit's table for the service has no word for it.
+        meaning = "Duplicate SOP Instance: the destination already holds another object under this SOP Instance UID";
+    else if (service == "C-STORE")
         meaning = DU_cstoreStatusString(status);
     else if (service == "C-FIND")
         meaning = DU_cfindStatusString(status);

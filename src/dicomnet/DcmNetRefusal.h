@@ -24,5 +24,7 @@ std::string DescribeUid(const std::string& uid);
 
 // "0xA700 (Refused: Out of resources): <error comment>"; the meaning from
 // DCMTK's table for the service ("C-STORE", "C-FIND", "C-MOVE", else none),
-// the comment from the status detail when the peer sent one.
+// the comment from the status detail when the peer sent one. A C-STORE
+// answered with 0x0111 says what the status means there: the destination
+// already holds another object under the SOP Instance UID.
 std::string DescribeDimseStatus(const std::string& service, std::uint16_t status, DcmDataset* statusDetail);

@@ -268,9 +268,10 @@ void TDcmtkStorageControl::RetireDelivered(const std::string& basePath, int stat
         if (own != Own.end())
             own->second.Taken = true;
     }
-    // Between the destination's answer and this a crash makes the task go
-    // again: its ".task" is removed before anything else happens, the next
-    // object waits for it. One without its name yet never gets it (see
+    // From the first byte of the object sent to this a crash makes the task
+    // go again (at least once): its ".task" is removed before anything else
+    // happens, the next object waits for it, so that a crash resends the one
+    // object in flight alone. One without its name yet never gets it (see
     // PublishTasks); the cleaner removes the rest.
     if (published)
         ::unlink((basePath + ".task").c_str());

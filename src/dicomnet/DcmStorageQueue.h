@@ -12,7 +12,10 @@
 // task that carries only an address (as written by earlier versions) keeps it.
 //
 // A task acknowledged to the caller survives a crash: its three files are on
-// disk before its ".task" name appears. What a crash leaves beside them goes
+// disk before its ".task" name appears. A task goes out at least once: a
+// crash while its object is sent and not yet answered (or before its
+// ".task" is removed, at once after the answer) sends it again at the next
+// start; the tasks answered before it are not sent again. What a crash leaves beside them goes
 // when the queue next starts: the stream and pixel files of a task without
 // its ".task" (and the temporary task file of a series that never ended).
 // Only files named after a GUID, as the front end names them, are touched,

@@ -151,6 +151,17 @@ OFList<OFString> DefaultSyntaxes()
 
 TDcmNetStatus Fail(const std::string& what, const OFCondition& cond) { return {false, what + ": " + cond.text()}; }
 
+// A C-STORE that failed; the toolkit's words for a wait for the answer that
+// ran out ("no data available") name no cause: the destination did not
+// answer within the time-out.
+TDcmNetStatus FailStore(const TDcmNetSettings& config, const OFCondition& cond)
+{
+    if (cond == DIMSE_NODATAAVAILABLE)
+        return {false, "C-STORE: the destination did not answer within the time-out of " +
+                           std::to_string(config.TimeoutSeconds > 0 ? config.TimeoutSeconds : 30) + " s"};
+    return Fail("C-STORE", cond);
+}
+
 // A rejected association says why: the peer's result, source and reason.
 // DcmSCU keeps the rejected request's parameters to itself, so one more
 // plain request to the node reads them (only on this error path). An
@@ -357,7 +368,7 @@ TDcmNetStatus DcmtkStoreDatasets(const TDcmNetSettings& config, const TDcmNetNod
         cond = scu.StoreWithDetail(id, *datasets[i], status, detail);
         if (cond.bad()) {
             scu.abortAssociation();
-            return Fail("C-STORE", cond);
+            return FailStore(config, cond);
         }
         statuses[i] = status;
         if (statusDetails)
@@ -411,7 +422,7 @@ TDcmNetStatus DcmtkStoreDatasetsAsTheyCome(const TDcmNetSettings& config, const 
         if (cond.bad()) {
             answered(i, -1, std::string());
             scu.abortAssociation();
-            return Fail("C-STORE", cond);
+            return FailStore(config, cond);
         }
         answered(i, status, detail);
     }

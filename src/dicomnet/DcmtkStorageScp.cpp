@@ -86,15 +86,89 @@ class TScpDeadlineConnection;
 constexpr std::chrono::milliseconds kScpOverShareRequestTime{1000};
 // While every worker is taken and a connection waits to be accepted, one of
 // these gives its worker up (in the order of TScpYieldRank): a connection
-// still without its whole request this long after its acceptance (a peer
-// sends its request at once), an association that has sent nothing for this
-// long while it could send its next command. An association in the middle
+// still without its whole request, or an association without its first
+// command, this long after its acceptance or its A-ASSOCIATE-AC (a peer
+// sends both at once), an association that has sent nothing for the second
+// time while it could send its next command. An association in the middle
 // of a message is never taken; its time-out is the peer's.
 constexpr std::chrono::milliseconds kScpRequestIdleToYield{250};
 constexpr std::chrono::milliseconds kScpCommandIdleToYield{1000};
 // How long a waiting peer waits for a connection of an earlier rank to be
 // idle that long before one of a later rank that is gives its worker up.
 constexpr std::chrono::milliseconds kScpYieldPatience{2000};
+
+// Connections that ended before their association request had arrived in
+// full (a port check, a monitor, a crowd of silent peers), reported summed:
+// the first after a quiet spell at once, what came since at most once each
+// kScpNoRequestReportInterval.
+constexpr std::chrono::seconds kScpNoRequestReportInterval{10};
+
+enum class TScpNoRequestCause { GivenUp, RequestTime, ClosedByPeer };
+
+class TScpNoRequestTally {
+public:
+    void Add(const std::string& peer, TScpNoRequestCause cause)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0)
+            First = ScpClock::now();
+        ++Total;
+        ++Counts[static_cast<int>(cause)];
+        if (Peers.insert(peer).second && Listed.size() < kListed)
+            Listed.push_back(peer);
+    }
+
+    // The details of the report due at `now` (all: whatever is counted);
+    // false when none is.
+    bool TakeDue(ScpClock::time_point now, bool all, int requestSeconds, std::string& details)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Total == 0 || (!all && now - LastReport < kScpNoRequestReportInterval))
+            return false;
+        const std::string causes[] = {
+            "given up for another peer while every worker was taken",
+            "the request time of " + std::to_string(requestSeconds) + " s passed",
+            "closed by the peer",
+        };
+        if (Total == 1) {
+            details = "from " + Listed.front() + ": no request received; ";
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    details += causes[i];
+        } else {
+            std::string addresses;
+            for (const std::string& peer : Listed)
+                addresses += (addresses.empty() ? "" : ", ") + peer;
+            if (Peers.size() > Listed.size())
+                addresses += " and " + std::to_string(Peers.size() - Listed.size()) + " more";
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - First).count();
+            details = "from " + std::to_string(Total) + " connections of " + std::to_string(Peers.size()) +
+                      (Peers.size() == 1 ? " address (" : " addresses (") + addresses + ") within " +
+                      std::to_string(std::max<long long>(1, seconds)) + " s: no request received; ";
+            std::string counts;
+            for (int i = 0; i < 3; ++i)
+                if (Counts[i] > 0)
+                    counts += (counts.empty() ? "" : ", ") + std::to_string(Counts[i]) + " " + causes[i];
+            details += counts;
+        }
+        Total = 0;
+        std::fill(std::begin(Counts), std::end(Counts), 0);
+        Peers.clear();
+        Listed.clear();
+        LastReport = now;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kListed = 3;
+    std::mutex Lock;
+    int Total = 0;
+    int Counts[3] = {};
+    std::set<std::string> Peers;
+    std::vector<std::string> Listed;
+    ScpClock::time_point First{};
+    ScpClock::time_point LastReport{};
+};
 
 // The open connections of one SCP, so that Stop can end them and a waiting
 // peer can be given the worker of an idle one, and how many each peer
@@ -116,6 +190,9 @@ struct TScpRegistry {
     // the system accepted them: a peer's later connection never takes the
     // place of one it opened earlier, however the workers are scheduled.
     std::mutex AcceptTurn;
+    // The connections that ended without their request, each counted as it
+    // goes (the toolkit frees some inside its own calls).
+    TScpNoRequestTally NoRequests;
 };
 
 // The accept turn the calling worker holds while the toolkit accepts and
@@ -488,6 +565,9 @@ public:
     }
     // Why the connection's reads ended before that.
     bool ReadsTimedOut() const { return TimedOut.load(); }
+    // The connection's end was reported on its own: it is not counted among
+    // those without a request.
+    void MarkReported() { Reported = true; }
     bool EndedByPeer() const { return PeerEnded.load(); }
 
     // What ended the association in the bytes it sent ("" when nothing did),
@@ -502,6 +582,9 @@ public:
     // Objects stored over the connection's association.
     void CountStored() { ++StoredCount; }
     bool HasStored() const { return StoredCount.load() > 0; }
+    // Whether the association has sent a command (any, answered or not).
+    void NoteCommand() { CommandSent = true; }
+    bool HasSentCommand() const { return CommandSent.load(); }
 
     OFBool networkDataAvailable(int timeout) override
     {
@@ -584,6 +667,7 @@ private:
     std::atomic<bool> TimedOut{false};
     std::atomic<bool> PeerEnded{false};
     std::atomic<int> StoredCount{0};
+    std::atomic<bool> CommandSent{false};
     // Read on the worker's thread alone.
     std::string RequestPdu;
     std::uint64_t BytesRead = 0;
@@ -594,6 +678,7 @@ private:
     std::shared_ptr<std::string> FaultNote = std::make_shared<std::string>();
     bool Counted = false;
     bool Refused = false;
+    bool Reported = false;
     bool FirstRefused = false;
 };
 
@@ -640,6 +725,19 @@ TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpCl
 
 TScpDeadlineConnection::~TScpDeadlineConnection()
 {
+    // A connection that ends without its whole request is counted with its
+    // cause here, wherever it ends: the toolkit frees one whose read failed
+    // (nothing or a few bytes until the request time) inside its own calls.
+    // One over its address's share, an ill-formed request and one reported
+    // on its own are told otherwise.
+    if (!Reported && !Refused && Fault.empty() && !RequestReceived() && !Registry.Stop.load()) {
+        TScpNoRequestCause cause = TScpNoRequestCause::ClosedByPeer;
+        if (Yielded.load())
+            cause = TScpNoRequestCause::GivenUp;
+        else if (TimedOut.load() || ScpClock::now() >= DeadlinePoint())
+            cause = TScpNoRequestCause::RequestTime;
+        Registry.NoRequests.Add(PeerAddress, cause);
+    }
     std::lock_guard<std::mutex> lock(Registry.Lock);
     Registry.Open.erase(this);
     Registry.Changed.notify_all();
@@ -655,15 +753,19 @@ TScpDeadlineConnection::~TScpDeadlineConnection()
 }
 
 // The order in which connections give their workers up while every worker
-// is taken and another peer waits, lowest first: a connection over its
-// address's share that has not sent its request; one that has not completed
-// its association; an association of an address holding more than its fair
-// share of the workers (the workers over the addresses that hold them);
-// then the other associations, those that have stored nothing before those
-// that have. Within a rank the longest idle goes first. A connection in the
+// is taken and another peer waits, lowest first, by what each has done since
+// it opened: a connection over its address's share that has not sent its
+// request; one that has not completed its association; an association that
+// has never sent a command (a peer sends its first one at once); an
+// association of an address holding more than its fair share of the workers
+// (the workers over the addresses that hold them); the other associations;
+// then those that have stored objects, of an address over its fair share
+// first. Within a rank the longest idle goes first. A connection in the
 // middle of a message is never taken, nor one idle less than its phase's
 // time (above); while one of an earlier rank is not idle that long yet, the
-// waiting peer waits for it (patient), up to kScpYieldPatience.
+// waiting peer waits for it (patient), up to kScpYieldPatience. An
+// association that has stored is never taken while a connection that has
+// never sent a command holds a worker: that one is idle long enough soon.
 struct TScpYieldRank {
     int Rank = 0;
     ScpClock::duration Idle{};
@@ -672,6 +774,9 @@ struct TScpYieldRank {
         return Rank != other.Rank ? Rank < other.Rank : Idle > other.Idle;
     }
 };
+
+// The ranks from which an association that has stored is given up.
+constexpr int kScpStoredRank = 5;
 
 TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& open, int workers,
                                       ScpClock::time_point now, bool patient)
@@ -684,18 +789,25 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
     const int fairShare = std::max<int>(1, workers / std::max<int>(1, static_cast<int>(held.size())));
     TScpDeadlineConnection* chosen = nullptr;
     TScpYieldRank chosenRank;
-    int soonest = 5;  // the earliest rank of a connection not idle long enough yet
+    int soonest = kScpStoredRank + 2;  // the earliest rank of a connection not idle long enough yet
+    bool withoutCommand = false;       // a connection that has never sent a command holds a worker
     for (TScpDeadlineConnection* connection : open) {
         if (connection->HasYielded())
             continue;
+        if (!connection->HasSentCommand())
+            withoutCommand = true;
         const TPhase phase = connection->CurrentPhase();
         TScpYieldRank rank{0, connection->Idle(now)};
         bool idleEnough = false;
         if (phase == TPhase::Request) {
             rank.Rank = connection->OverShare() ? 0 : 1;
             idleEnough = connection->OverShare() || rank.Idle >= kScpRequestIdleToYield;
+        } else if (phase == TPhase::AwaitingCommand && !connection->HasSentCommand()) {
+            rank.Rank = 2;
+            idleEnough = rank.Idle >= kScpRequestIdleToYield;
         } else if (phase == TPhase::AwaitingCommand) {
-            rank.Rank = held[connection->Peer()] > fairShare ? 2 : connection->HasStored() ? 4 : 3;
+            const bool overShare = held[connection->Peer()] > fairShare;
+            rank.Rank = (connection->HasStored() ? kScpStoredRank : 3) + (overShare ? 0 : 1);
             idleEnough = rank.Idle >= kScpCommandIdleToYield;
         } else {
             continue;
@@ -709,83 +821,12 @@ TScpDeadlineConnection* ChooseToYield(const std::set<TScpDeadlineConnection*>& o
             chosenRank = rank;
         }
     }
+    if (chosen && chosenRank.Rank >= kScpStoredRank && withoutCommand)
+        return nullptr;
     if (chosen && patient && soonest < chosenRank.Rank)
         return nullptr;
     return chosen;
 }
-
-// Connections that ended before their association request had arrived in
-// full (a port check, a monitor, a crowd of silent peers), reported summed:
-// the first after a quiet spell at once, what came since at most once each
-// kScpNoRequestReportInterval.
-constexpr std::chrono::seconds kScpNoRequestReportInterval{10};
-
-enum class TScpNoRequestCause { GivenUp, RequestTime, ClosedByPeer };
-
-class TScpNoRequestTally {
-public:
-    void Add(const std::string& peer, TScpNoRequestCause cause)
-    {
-        std::lock_guard<std::mutex> lock(Lock);
-        if (Total == 0)
-            First = ScpClock::now();
-        ++Total;
-        ++Counts[static_cast<int>(cause)];
-        if (Peers.insert(peer).second && Listed.size() < kListed)
-            Listed.push_back(peer);
-    }
-
-    // The details of the report due at `now` (all: whatever is counted);
-    // false when none is.
-    bool TakeDue(ScpClock::time_point now, bool all, int requestSeconds, std::string& details)
-    {
-        std::lock_guard<std::mutex> lock(Lock);
-        if (Total == 0 || (!all && now - LastReport < kScpNoRequestReportInterval))
-            return false;
-        const std::string causes[] = {
-            "given up for another peer while every worker was taken",
-            "the request time of " + std::to_string(requestSeconds) + " s passed",
-            "closed by the peer",
-        };
-        if (Total == 1) {
-            details = "from " + Listed.front() + ": no request received; ";
-            for (int i = 0; i < 3; ++i)
-                if (Counts[i] > 0)
-                    details += causes[i];
-        } else {
-            std::string addresses;
-            for (const std::string& peer : Listed)
-                addresses += (addresses.empty() ? "" : ", ") + peer;
-            if (Peers.size() > Listed.size())
-                addresses += " and " + std::to_string(Peers.size() - Listed.size()) + " more";
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - First).count();
-            details = "from " + std::to_string(Total) + " connections of " + std::to_string(Peers.size()) +
-                      (Peers.size() == 1 ? " address (" : " addresses (") + addresses + ") within " +
-                      std::to_string(std::max<long long>(1, seconds)) + " s: no request received; ";
-            std::string counts;
-            for (int i = 0; i < 3; ++i)
-                if (Counts[i] > 0)
-                    counts += (counts.empty() ? "" : ", ") + std::to_string(Counts[i]) + " " + causes[i];
-            details += counts;
-        }
-        Total = 0;
-        std::fill(std::begin(Counts), std::end(Counts), 0);
-        Peers.clear();
-        Listed.clear();
-        LastReport = now;
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kListed = 3;
-    std::mutex Lock;
-    int Total = 0;
-    int Counts[3] = {};
-    std::set<std::string> Peers;
-    std::vector<std::string> Listed;
-    ScpClock::time_point First{};
-    ScpClock::time_point LastReport{};
-};
 
 }  // namespace
 
@@ -827,13 +868,11 @@ struct TDcmtkStorageScp::TImpl {
     int WorkerCount = 1;
     int ListenSocket = -1;
     std::thread Supervisor;
-    TScpNoRequestTally NoRequests;
-
     // Reports the connections without a request counted so far, when due.
     void ReportNoRequests(bool all)
     {
         std::string details;
-        if (NoRequests.TakeDue(ScpClock::now(), all, RequestSeconds(), details))
+        if (Registry.NoRequests.TakeDue(ScpClock::now(), all, RequestSeconds(), details))
             ReportError("An association request was not received.", details);
     }
 
@@ -1665,6 +1704,7 @@ void TDcmtkStorageScp::TImpl::HandleAssociation(T_ASC_Association* assoc)
         // The data set may take as long as the association may last.
         std::string sentUid;
         if (connection) {
+            connection->NoteCommand();
             connection->SetPhase(TScpDeadlineConnection::TPhase::InMessage);
             connection->SetDeadline(overall);
             if (!connection->TakeCommandInstanceUid(sentUid))
@@ -1744,11 +1784,8 @@ void TDcmtkStorageScp::TImpl::Serve()
                    (cond.good() || connection->HasYielded() || connection->ReadsTimedOut() ||
                     connection->EndedByPeer())) {
             // The connection ended before its whole request came (the
-            // toolkit reads a peer's close there as a request of nothing).
-            if (!Stop.load())
-                NoRequests.Add(connection->Peer(), connection->HasYielded()    ? TScpNoRequestCause::GivenUp
-                                                   : connection->ReadsTimedOut() ? TScpNoRequestCause::RequestTime
-                                                                                 : TScpNoRequestCause::ClosedByPeer);
+            // toolkit reads a peer's close there as a request of nothing):
+            // counted as it goes, like one the toolkit frees itself.
         } else if (cond.good() && assoc) {
             HandleAssociation(assoc);
         } else if (cond != DUL_NOASSOCIATIONREQUEST && connected && !Stop.load()) {
@@ -1756,6 +1793,8 @@ void TDcmtkStorageScp::TImpl::Serve()
             // once, not left to wait for its request time.
             if (connection && connection->RequestReceived())
                 connection->AbortAsProvider(0);  // reason not specified
+            if (connection)
+                connection->MarkReported();
             ReportError("An association request was not received.",
                         std::string(cond.text()) + (connection ? " (peer " + connection->Peer() + ")" : std::string()));
         } else if (cond != DUL_NOASSOCIATIONREQUEST && !connected) {

@@ -6,13 +6,15 @@
 // bounded set of worker threads shares it, so that several peers are served
 // at once and a peer that is slow or silent holds only the worker that took
 // its connection; while every worker is taken and another peer waits to be
-// accepted, one connection gives its worker up, chosen by what it has done:
-// a connection that has not completed its association first, then an
-// association of an address holding more than its fair share of the
-// workers, then one that has stored nothing, an association that has
-// stored objects last; the longest idle of a kind goes first, and the
-// waiting peer waits up to two seconds for one of an earlier kind to be idle
-// long enough before one of a later kind goes. Connections that end before
+// accepted, one connection gives its worker up, chosen by what it has done
+// since it opened: a connection that has not completed its association
+// first, then an association that has never sent a command, then one of an
+// address holding more than its fair share of the workers, then one that
+// has stored nothing, an association that has stored objects last; the
+// longest idle of a kind goes first, and the waiting peer waits up to two
+// seconds for one of an earlier kind to be idle long enough before one of a
+// later kind goes. An association that has stored keeps its worker while
+// any connection that has never sent a command holds one. Connections that end before
 // their request arrives (a port check, a monitor, a crowd) are reported
 // summed, with the cause. One peer address holds at most its share of the
 // workers: a further association request from it is refused as

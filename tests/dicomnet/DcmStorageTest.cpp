@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/dcmnet/scp.h"
 
 #include "coretal/XmlTreeNode.h"
 #include "dicom/DcmStream.h"
@@ -27,6 +29,7 @@
 #include "image/Guid.h"
 #include "image/Image.h"
 #include "PeerProcess.h"
+#include "TestScpListen.h"
 #include "support/Sanitizers.h"
 #include "support/dicom/CraftedDicom.h"
 
@@ -1450,6 +1453,235 @@ TEST_F(StorageQueue, ANodeThatIsDownIsSaidOncePerOutage)
     ASSERT_TRUE(waitFor([&] { return attempts >= 15; }, "the three new series tried five times"));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(reports.size(), 2u);
+}
+
+// A storage destination of the test's own for secondary capture images: it
+// takes each object whole and then answers it with the status given, or,
+// with none, never answers (until the sender gives the association up).
+class TStoreAnswerPeer : public DcmSCP {
+public:
+    TStoreAnswerPeer(std::atomic<bool>& stop, int status) : Stop(stop), Status(status) {}
+    std::atomic<int> Received{0};
+
+protected:
+    OFBool stopAfterConnectionTimeout() override { return Stop.load(); }
+    OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
+    {
+        if (message->CommandField != DIMSE_C_STORE_RQ)
+            return DcmSCP::handleIncomingCommand(message, info);
+        T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        DcmDataset* object = nullptr;
+        OFCondition cond = receiveSTORERequest(request, info.presentationContextID, object);
+        delete object;
+        if (cond.bad())
+            return cond;
+        ++Received;
+        if (Status >= 0)
+            return sendSTOREResponse(info.presentationContextID, request, static_cast<Uint16>(Status));
+        // Silent: the association stays until the sender ends it.
+        while (!Stop.load()) {
+            T_DIMSE_Message next{};
+            T_ASC_PresentationContextID id = 0;
+            DcmDataset* detail = nullptr;
+            cond = receiveDIMSECommand(&id, &next, &detail, nullptr, 1);
+            delete detail;
+            if (cond != DIMSE_NODATAAVAILABLE)
+                return cond.bad() ? cond : DIMSE_BADCOMMANDTYPE;
+        }
+        return DIMSE_NODATAAVAILABLE;
+    }
+
+private:
+    std::atomic<bool>& Stop;
+    int Status;
+};
+
+// What the queue says of a destination that refuses an image as a duplicate
+// SOP instance (0x0111, as our own SCP answers another object under a UID in
+// use) and of one that takes the image and never answers: the cause, as the
+// status means it and as the wait ended, not the toolkit's "Unknown Status"
+// or "No data available".
+TEST_F(StorageQueue, ADuplicateSopInstanceAndADestinationThatNeverAnswersAreNamed)
+{
+    struct Case {
+        const char* what;
+        int status;  // -1: no answer
+        const char* message;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"0x0111", 0x0111, "The storage destination refused an image.",
+         "C-STORE status 0x0111 (Duplicate SOP Instance: the destination already holds another object under this SOP "
+         "Instance UID) ("},
+        {"no answer", -1, "Images could not be stored.",
+         "C-STORE: the destination did not answer within the time-out of 2 s"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        std::atomic<bool> stop{false};
+        const int port = peertest::FreePort();
+        TStoreAnswerPeer peer(stop, c.status);
+        ASSERT_TRUE(peertest::ListenAsTestPeer(peer, port, "PEER", "1.2.840.10008.5.1.4.1.1.7"));
+        std::thread listening([&] { peer.acceptAssociations(); });
+        std::mutex lock;
+        std::vector<std::string> reports;
+        {
+            TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}}, 2);
+            TDcmtkStorageControl::TCallbacks callbacks;
+            callbacks.OnError = [&](const std::string& message, const std::string& details) {
+                std::lock_guard<std::mutex> guard(lock);
+                reports.push_back(message + " " + details);
+            };
+            const std::string queueFolder = queue + std::to_string(round);
+            auto* control = new TDcmtkStorageControl([config] { return config; }, queueFolder, callbacks);
+            control->SetRetryDelays(std::chrono::minutes(5), std::chrono::minutes(5));
+            TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+            storage.QueueFolder = queueFolder;
+            storage.GetImageDataSet = [&](const CSafePtr<CImage>&, std::string& out) {
+                out = ImageXml("1.2.840.10008.5.1.4.1.1.7", "1.2.826.0.1.3680043.2.1125.9.97." + std::to_string(round));
+                return true;
+            };
+            control->SetCurrentDestIndex(1);
+            ASSERT_TRUE(storage.StoreImage(GreyImage(5, 4)));
+            ASSERT_TRUE(WaitHolding(
+                lock, [&] { return !reports.empty(); }, std::chrono::seconds(120)));
+        }
+        stop = true;
+        listening.join();
+        EXPECT_EQ(peer.Received.load(), 1);
+        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+        EXPECT_EQ(reports[0].rfind(std::string(c.message) + " " + c.says, 0), 0u) << reports[0];
+        EXPECT_EQ(reports[0].find("Unknown Status"), std::string::npos) << reports[0];
+        EXPECT_EQ(reports[0].find("No data available"), std::string::npos) << reports[0];
+    }
+}
+
+// A storage destination of the test's own that answers every object with
+// success and counts what it takes by SOP Instance UID; the answer to the
+// object it takes as the holdAt-th (from 1; 0: none) waits until the test
+// releases it, so that the sender can be killed while that object is sent
+// but not answered.
+class TGatePeer : public DcmSCP {
+public:
+    TGatePeer(std::atomic<bool>& stop, int holdAt) : Stop(stop), HoldAt(holdAt) {}
+
+    // Whether the held object has arrived whole and waits for its answer.
+    bool Holding() const { return HeldNow.load(); }
+    void Release() { Released = true; }
+    int Total() const { return TotalCount.load(); }
+    std::map<std::string, int> Receipts()
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        return ByUid;
+    }
+
+protected:
+    OFBool stopAfterConnectionTimeout() override { return Stop.load(); }
+    OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
+    {
+        if (message->CommandField != DIMSE_C_STORE_RQ)
+            return DcmSCP::handleIncomingCommand(message, info);
+        T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        DcmDataset* object = nullptr;
+        const OFCondition cond = receiveSTORERequest(request, info.presentationContextID, object);
+        delete object;
+        if (cond.bad())
+            return cond;
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            ++ByUid[request.AffectedSOPInstanceUID];
+        }
+        if (++TotalCount == HoldAt) {
+            HeldNow = true;
+            while (!Released.load() && !Stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            HeldNow = false;
+        }
+        return sendSTOREResponse(info.presentationContextID, request, STATUS_Success);
+    }
+
+private:
+    std::atomic<bool>& Stop;
+    const int HoldAt;
+    std::atomic<bool> HeldNow{false};
+    std::atomic<bool> Released{false};
+    std::atomic<int> TotalCount{0};
+    std::mutex Lock;
+    std::map<std::string, int> ByUid;
+};
+
+// A queue killed while an image is sent and not yet answered sends that
+// image again at its next start, and that image alone: the images answered
+// before it lost their tasks before it went out, the images after it had not
+// gone yet. The window in which a kill sends an image twice is its own send.
+TEST_F(StorageQueue, AKillWhileAnImageIsSentSendsThatImageAgainAndNoOther)
+{
+    constexpr int kImages = 3;
+    const std::string sopClass = "1.2.840.10008.5.1.4.1.1.7";
+    std::mutex lock;  // for WaitHolding; the peer keeps its own
+    for (int heldAt = 1; heldAt <= kImages; ++heldAt) {
+        SCOPED_TRACE("killed while image " + std::to_string(heldAt) + " waits for its answer");
+        const std::string queueFolder = queue + std::to_string(heldAt);
+        fs::create_directories(queueFolder);
+        const std::string prefix = "1.2.826.0.1.3680043.2.1125.9.98." + std::to_string(heldAt) + ".";
+        const std::string queued = queueFolder + ".queued";
+        const int port = peertest::FreePort();
+        const TDcmNetSettings config = SenderSettings({{"PEER", "127.0.0.1", port}}, 30);
+        const pid_t sender = ::fork();
+        ASSERT_GE(sender, 0);
+        if (sender == 0) {
+            // The series goes out over one association, in order, until the kill.
+            auto* control = new TDcmtkStorageControl([config] { return config; }, queueFolder);
+            control->SetRetryDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(200));
+            TDcmStorage storage{std::unique_ptr<IDcmStorageControl>(control)};
+            storage.QueueFolder = queueFolder;
+            int n = 0;
+            storage.GetImageDataSet = [&](const CSafePtr<CImage>&, std::string& out) {
+                out = ImageXml(sopClass, prefix + std::to_string(++n));
+                return true;
+            };
+            control->SetCurrentDestIndex(1);
+            auto grey = GreyImage(8, 8);
+            // Queued (acknowledged to the caller) once StoreImages returns.
+            if (storage.StoreImages(std::vector<CSafePtr<CImage>>(kImages, grey)))
+                std::ofstream(queued) << "queued";
+            while (true)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        std::atomic<bool> stop{false};
+        TGatePeer peer(stop, heldAt);
+        ASSERT_TRUE(peertest::ListenAsTestPeer(peer, port, "PEER", sopClass.c_str()));
+        std::thread listening([&] { peer.acceptAssociations(); });
+        const bool held = WaitHolding(
+            lock, [&] { return peer.Holding() && fs::exists(queued); }, std::chrono::seconds(120));
+        ::kill(sender, SIGKILL);
+        int status = 0;
+        ::waitpid(sender, &status, 0);
+        peer.Release();
+        EXPECT_TRUE(held) << "the held image never arrived, or the series was never queued";
+        // The next start sends what the killed queue had not had answered.
+        {
+            TDcmtkStorageControl control([config] { return config; }, queueFolder);
+            control.SetRetryDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(200));
+            EXPECT_TRUE(WaitHolding(
+                lock, [&] { return peer.Total() >= kImages + 1; }, std::chrono::seconds(120)))
+                << peer.Total() << " objects received";
+            EXPECT_TRUE(control.WaitIdle(120000));
+        }
+        stop = true;
+        listening.join();
+        std::map<std::string, int> expected;
+        for (int k = 1; k <= kImages; ++k)
+            expected[prefix + std::to_string(k)] = k == heldAt ? 2 : 1;
+        EXPECT_EQ(peer.Receipts(), expected);
+        const auto names = FolderNames(queueFolder);
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& name) { return fs::path(name).extension() == ".task"; }),
+                  0)
+            << ::testing::PrintToString(names);
+    }
 }
 
 }  // namespace

@@ -1530,8 +1530,9 @@ TNoRequestReports NoRequestReports(const std::vector<std::string>& errors)
 }
 
 // A connection that brings no whole association request (a port check that
-// connects and closes, two bytes, half a request left hanging) is reported
-// with the cause, never as a request of nothing refused for its title.
+// connects and closes, two bytes, half a request, nothing or two bytes left
+// hanging until the SCP closes it) is reported with the cause, never as a
+// request of nothing refused for its title.
 TEST_F(OurStorageScp, AConnectionWithoutARequestIsReportedWithItsCause)
 {
     const std::string request = AssociationRequest(config.AETitle);
@@ -1545,6 +1546,10 @@ TEST_F(OurStorageScp, AConnectionWithoutARequestIsReportedWithItsCause)
         {"a connect and close", "", true, "from 127.0.0.1: no request received; closed by the peer"},
         {"two bytes and close", request.substr(0, 2), true, "from 127.0.0.1: no request received; closed by the peer"},
         {"half a request", request.substr(0, request.size() / 2), false,
+         "from 127.0.0.1: no request received; the request time of 2 s passed"},
+        {"a connect left to the request time", "", false,
+         "from 127.0.0.1: no request received; the request time of 2 s passed"},
+        {"two bytes left to the request time", request.substr(0, 2), false,
          "from 127.0.0.1: no request received; the request time of 2 s passed"},
     };
     config.TimeoutSeconds = 60;
@@ -1906,9 +1911,13 @@ std::string PeerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
 class PeerCrowd {
 public:
     enum class TKind {
-        Silent,      // connections that never send, opened again as they are closed
-        Trickling,   // an association request one byte a second, again when cut
+        Silent,            // connections that never send, opened again as they are closed
+        Trickling,         // an association request one byte a second, again when cut
         IdleAssociations,  // valid associations that then send nothing
+        // Valid associations that send nothing after their A-ASSOCIATE-AC,
+        // each opened again as soon as the SCP ends it; the crowd never
+        // waits for an answer, so every slot is kept up at once.
+        ReopenedIdleAssociations,
     };
 
     PeerCrowd(TKind kind, int port, int addresses, int perAddress, const std::string& called)
@@ -1972,6 +1981,11 @@ private:
                 ++AcceptedCount;
                 // The rest of the A-ASSOCIATE-AC stays unread: the peer is silent from here.
             }
+        } else if (slot.Fd >= 0 && Kind == TKind::ReopenedIdleAssociations) {
+            if (::send(slot.Fd, Request.data(), Request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(Request.size())) {
+                ::close(slot.Fd);
+                slot.Fd = -1;
+            }
         }
     }
 
@@ -1995,7 +2009,18 @@ private:
                 if (Quit.load())
                     break;
                 bool cut = slot.Fd < 0;
-                if (!cut && Kind != TKind::IdleAssociations) {
+                if (!cut && Kind == TKind::ReopenedIdleAssociations) {
+                    // What the SCP sends is read off (its answer, then an
+                    // abort); the first byte of an A-ASSOCIATE-AC counts it.
+                    char buffer[512];
+                    const ssize_t got = ::recv(slot.Fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                    if (got > 0 && slot.Sent == 0) {
+                        slot.Sent = 1;
+                        if (buffer[0] == 0x02)
+                            ++AcceptedCount;
+                    }
+                } else if (!cut && Kind != TKind::IdleAssociations) {
                     char byte = 0;
                     const ssize_t got = ::recv(slot.Fd, &byte, 1, MSG_DONTWAIT);
                     cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
@@ -2123,6 +2148,109 @@ TEST_F(OurStorageScp, ASenderPausingBetweenImagesKeepsItsAssociationUnderACrowd)
     for (const auto& error : Errors())
         EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
 }
+
+// Modalities store an image as they acquire one, each over its one
+// association, pausing 2, 5 and 10 s between them, under a crowd from 64
+// other addresses that holds every worker and comes back as soon as it is
+// dropped: valid associations that get their A-ASSOCIATE-AC and then send
+// nothing, or connections that never send a request. The crowd gives its
+// workers up before any association that has stored, however fresh the
+// crowd's are, and although four modalities from one address hold more than
+// an even share of the workers: every image is stored on its association.
+struct TCrowdUnderModalities {
+    const char* What;
+    PeerCrowd::TKind Kind;
+    int PerAddress;
+    int Modalities;
+};
+
+void PrintTo(const TCrowdUnderModalities& c, std::ostream* os) { *os << c.What; }
+
+class OurStorageScpUnderACrowd : public OurStorageScp, public ::testing::WithParamInterface<TCrowdUnderModalities> {};
+
+TEST_P(OurStorageScpUnderACrowd, AssociationsThatHaveStoredKeepTheirWorkersWhileTheCrowdComesBack)
+{
+    const TCrowdUnderModalities& c = GetParam();
+    // A quarter of the default workers, and as many for one address as the
+    // modalities take: the crowd holds them all the same. The SCP's own
+    // times outlast the test, so that only the choice of whom to give up
+    // frees a worker.
+    config.StorageScpMaxAssociations = 16;
+    config.StorageScpMaxAssociationsPerPeer = 4;
+    config.TimeoutSeconds = 120;
+    config.StorageScpRequestSeconds = 60;
+    const std::vector<std::chrono::seconds> pauses = {std::chrono::seconds(2), std::chrono::seconds(5),
+                                                      std::chrono::seconds(10)};
+    StartScp();
+    PeerCrowd crowd(c.Kind, config.StorageScpPort, 64, c.PerAddress, config.AETitle);
+    if (c.Kind == PeerCrowd::TKind::ReopenedIdleAssociations)
+        ASSERT_TRUE(
+            WaitUntil([&] { return crowd.Accepted() >= config.StorageScpMaxAssociations && crowd.Closed() >= 1; }, 120))
+            << crowd.Accepted() << " associations accepted, " << crowd.Closed() << " ended";
+    else
+        ASSERT_TRUE(WaitUntil([&] { return crowd.Closed() >= 1; }, 120)) << "no connection of the crowd ended";
+    const int closedBefore = crowd.Closed();
+    std::vector<std::vector<int>> statuses(static_cast<std::size_t>(c.Modalities));
+    std::vector<std::string> prefixes;
+    std::vector<std::thread> senders;
+    for (int m = 0; m < c.Modalities; ++m)
+        prefixes.push_back("1.2.826.0.1.3680043.2.1125.41.38." + std::to_string(m + 1) + ".");
+    for (int m = 0; m < c.Modalities; ++m) {
+        senders.emplace_back([&, m] {
+            TOwnAssociation modality;
+            auto& mine = statuses[static_cast<std::size_t>(m)];
+            if (!modality.Request(config.StorageScpPort, "MODALITY", config.AETitle, kVlPhotographic))
+                return;
+            for (std::size_t k = 0; k <= pauses.size(); ++k) {
+                if (k > 0)
+                    std::this_thread::sleep_for(pauses[k - 1]);
+                const std::string uid = prefixes[static_cast<std::size_t>(m)] + std::to_string(k + 1);
+                DcmFileFormat image;
+                const bool written =
+                    image.loadFile(WriteObject(source.Path, kVlPhotographic, uid, 4096).c_str()).good();
+                mine.push_back(written ? modality.Store(kVlPhotographic, uid, image.getDataset()) : -1);
+            }
+            modality.Release();
+        });
+    }
+    for (auto& sender : senders)
+        sender.join();
+    const std::size_t sent = static_cast<std::size_t>(c.Modalities) * (pauses.size() + 1);
+    std::size_t stored = 0;
+    for (const std::string& prefix : prefixes)
+        for (std::size_t k = 1; k <= pauses.size() + 1; ++k)
+            stored += fs::exists(Stored(prefix + std::to_string(k))) ? 1 : 0;
+    std::cout << "[ figure   ] " << c.What << ", pausing 2, 5 and 10 s: " << stored << " of " << sent
+              << " images stored\n";
+    for (const auto& mine : statuses)
+        EXPECT_EQ(mine, std::vector<int>(pauses.size() + 1, 0));
+    EXPECT_EQ(stored, sent);
+    EXPECT_TRUE(crowd.Holding());
+    EXPECT_GT(crowd.Closed(), closedBefore) << "the crowd was to go on being dropped while the modalities paused";
+    crowd.End();
+    scp.reset();
+    for (const auto& error : Errors())
+        EXPECT_EQ(error.find("MODALITY"), std::string::npos) << error;
+}
+
+const TCrowdUnderModalities kCrowdsUnderModalities[] = {
+    {"64 idle associations from 64 addresses, opened again when dropped, one modality",
+     PeerCrowd::TKind::ReopenedIdleAssociations, 1, 1},
+    {"64 idle associations from 64 addresses, opened again when dropped, four modalities from one address",
+     PeerCrowd::TKind::ReopenedIdleAssociations, 1, 4},
+    {"256 silent connections from 64 addresses, opened again when dropped, one modality", PeerCrowd::TKind::Silent, 4,
+     1},
+    {"256 silent connections from 64 addresses, opened again when dropped, four modalities from one address",
+     PeerCrowd::TKind::Silent, 4, 4},
+};
+
+std::string CrowdCaseName(const ::testing::TestParamInfo<TCrowdUnderModalities>& info)
+{
+    const std::string crowd = info.param.Kind == PeerCrowd::TKind::Silent ? "SilentConnections" : "IdleAssociations";
+    return crowd + (info.param.Modalities == 1 ? "OneModality" : "FourModalities");
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, OurStorageScpUnderACrowd, ::testing::ValuesIn(kCrowdsUnderModalities), CrowdCaseName);
 
 // Reads one whole PDU off the socket: its type, 0 when the read failed.
 unsigned char ReadPdu(int fd)
