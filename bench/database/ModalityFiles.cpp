@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "MrLikeFiles.h"
+#include "DicomItems.h"
 #include "support/dicom/DicomFixtures.h"
 
 namespace qlbench {
@@ -22,25 +22,7 @@ void Put(DcmItem& item, const DcmTagKey& key, const std::string& value)
 
 void PutPrivate(DcmItem& item, std::uint16_t group, std::uint16_t element, DcmEVR vr, const std::string& value)
 {
-    const DcmTag tag(DcmTagKey(group, static_cast<Uint16>(0x1000 | (element & 0xFF))), DcmVR(vr));
-    if (item.putAndInsertString(tag, value.c_str()).bad())
-        throw std::runtime_error("modality file: private element not made");
-}
-
-// One item of a sequence, filled by `fill`.
-template <class Fill>
-void AddItems(DcmItem& item, const DcmTagKey& key, int items, const Fill& fill)
-{
-    auto* sequence = new DcmSequenceOfItems(DcmTag(key, DcmVR(EVR_SQ)));
-    for (int i = 0; i < items; ++i) {
-        auto* child = new DcmItem();
-        fill(*child, i);
-        sequence->append(child);
-    }
-    if (item.insert(sequence, true).bad()) {
-        delete sequence;
-        throw std::runtime_error("modality file: sequence not made");
-    }
+    PutWithVr(item, PrivateTag(group, element), vr, value);
 }
 
 std::string Decimal(double value)
@@ -110,11 +92,11 @@ void FillClassicCt(DcmItem& data, int i)
     AddPrivateHeader(data, 0x0009, "BENCH CT IDENTIFIER", 200, i);
     AddPrivateHeader(data, 0x0019, "BENCH CT ACQUISITION", 200, i + 1);
     AddPrivateHeader(data, 0x0043, "BENCH CT PARAMETERS", 200, i + 2);
-    AddItems(data, DCM_ReferencedImageSequence, 120, [&](DcmItem& item, int k) {
+    AddSequenceOfItems(data, DCM_ReferencedImageSequence, 120, [&](DcmItem& item, int k) {
         Put(item, DCM_ReferencedSOPClassUID, UID_CTImageStorage);
         Put(item, DCM_ReferencedSOPInstanceUID, kRoot + "9." + std::to_string(i) + "." + std::to_string(k));
     });
-    AddItems(data, DcmTagKey(0x0043, 0x10F0), 60, [&](DcmItem& item, int k) {
+    AddSequenceOfItems(data, DcmTagKey(0x0043, 0x10F0), 60, [&](DcmItem& item, int k) {
         Put(item, DcmTagKey(0x0043, 0x0010), "BENCH CT PARAMETERS");
         for (int e = 0; e < 12; ++e)
             PutPrivate(item, 0x0043, static_cast<std::uint16_t>(e), EVR_DS, Decimal(k + e * 0.5));
@@ -124,19 +106,19 @@ void FillClassicCt(DcmItem& data, int i)
 // The shared functional groups of an enhanced image.
 void FillShared(DcmItem& shared, bool mr)
 {
-    AddItems(shared, DCM_PixelMeasuresSequence, 1, [](DcmItem& item, int) {
+    AddSequenceOfItems(shared, DCM_PixelMeasuresSequence, 1, [](DcmItem& item, int) {
         Put(item, DCM_PixelSpacing, "0.9375\\0.9375");
         Put(item, DCM_SliceThickness, "3");
     });
-    AddItems(shared, DCM_PlaneOrientationSequence, 1,
+    AddSequenceOfItems(shared, DCM_PlaneOrientationSequence, 1,
              [](DcmItem& item, int) { Put(item, DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0"); });
     if (mr) {
-        AddItems(shared, DCM_MRTimingAndRelatedParametersSequence, 1, [](DcmItem& item, int) {
+        AddSequenceOfItems(shared, DCM_MRTimingAndRelatedParametersSequence, 1, [](DcmItem& item, int) {
             Put(item, DCM_RepetitionTime, "4000");
             Put(item, DCM_FlipAngle, "90");
             Put(item, DCM_EchoTrainLength, "15");
         });
-        AddItems(shared, DCM_MRFOVGeometrySequence, 1, [](DcmItem& item, int) {
+        AddSequenceOfItems(shared, DCM_MRFOVGeometrySequence, 1, [](DcmItem& item, int) {
             Put(item, DCM_InPlanePhaseEncodingDirection, "ROW");
             Put(item, DCM_MRAcquisitionFrequencyEncodingSteps, "256");
             Put(item, DCM_MRAcquisitionPhaseEncodingStepsInPlane, "224");
@@ -144,7 +126,7 @@ void FillShared(DcmItem& shared, bool mr)
             Put(item, DCM_PercentPhaseFieldOfView, "87.5");
         });
     } else {
-        AddItems(shared, DCM_CTReconstructionSequence, 1, [](DcmItem& item, int) {
+        AddSequenceOfItems(shared, DCM_CTReconstructionSequence, 1, [](DcmItem& item, int) {
             Put(item, DCM_ConvolutionKernel, "FC43");
             Put(item, DCM_ReconstructionDiameter, "240");
             Put(item, DCM_ReconstructionAlgorithm, "FILTER_BACK_PROJECTION");
@@ -155,7 +137,7 @@ void FillShared(DcmItem& shared, bool mr)
 // One frame's functional groups, as a scanner writes them for each frame.
 void FillPerFrame(DcmItem& frame, int k, int frames, bool mr)
 {
-    AddItems(frame, DCM_FrameContentSequence, 1, [&](DcmItem& item, int) {
+    AddSequenceOfItems(frame, DCM_FrameContentSequence, 1, [&](DcmItem& item, int) {
         Put(item, DCM_FrameAcquisitionDateTime, "20240212083" + std::to_string(100 + k % 60) + ".250000");
         Put(item, DCM_FrameReferenceDateTime, "20240212083000.000000");
         Put(item, DCM_FrameAcquisitionDuration, "2430");
@@ -163,22 +145,22 @@ void FillPerFrame(DcmItem& frame, int k, int frames, bool mr)
         Put(item, DCM_InStackPositionNumber, std::to_string(k + 1));
         Put(item, DCM_DimensionIndexValues, "1\\" + std::to_string(k + 1));
     });
-    AddItems(frame, DCM_PlanePositionSequence, 1, [&](DcmItem& item, int) {
+    AddSequenceOfItems(frame, DCM_PlanePositionSequence, 1, [&](DcmItem& item, int) {
         Put(item, DCM_ImagePositionPatient, "-120\\-105\\" + Decimal(-0.5 * frames + k * 1.5));
     });
-    AddItems(frame, DCM_PixelValueTransformationSequence, 1, [&](DcmItem& item, int) {
+    AddSequenceOfItems(frame, DCM_PixelValueTransformationSequence, 1, [&](DcmItem& item, int) {
         Put(item, DCM_RescaleIntercept, mr ? "0" : "-1024");
         Put(item, DCM_RescaleSlope, "1");
         Put(item, DCM_RescaleType, mr ? "US" : "HU");
     });
-    AddItems(frame, DCM_FrameVOILUTSequence, 1, [&](DcmItem& item, int) {
+    AddSequenceOfItems(frame, DCM_FrameVOILUTSequence, 1, [&](DcmItem& item, int) {
         Put(item, DCM_WindowCenter, mr ? Decimal(600 + k % 7) : "40");
         Put(item, DCM_WindowWidth, mr ? Decimal(1200 + k % 11) : "400");
     });
     if (mr) {
-        AddItems(frame, DCM_MREchoSequence, 1, [&](DcmItem& item, int) { Put(item, DCM_EffectiveEchoTime, "98"); });
-        AddItems(frame, DCM_MRAveragesSequence, 1, [&](DcmItem& item, int) { Put(item, DCM_NumberOfAverages, "2"); });
-        AddItems(frame, DCM_MRImageFrameTypeSequence, 1, [&](DcmItem& item, int) {
+        AddSequenceOfItems(frame, DCM_MREchoSequence, 1, [&](DcmItem& item, int) { Put(item, DCM_EffectiveEchoTime, "98"); });
+        AddSequenceOfItems(frame, DCM_MRAveragesSequence, 1, [&](DcmItem& item, int) { Put(item, DCM_NumberOfAverages, "2"); });
+        AddSequenceOfItems(frame, DCM_MRImageFrameTypeSequence, 1, [&](DcmItem& item, int) {
             Put(item, DCM_FrameType, "ORIGINAL\\PRIMARY\\M\\NONE");
             Put(item, DCM_PixelPresentation, "MONOCHROME");
             Put(item, DCM_VolumetricProperties, "VOLUME");
@@ -187,17 +169,17 @@ void FillPerFrame(DcmItem& frame, int k, int frames, bool mr)
             Put(item, DCM_AcquisitionContrast, "T2");
         });
     } else {
-        AddItems(frame, DCM_CTExposureSequence, 1, [&](DcmItem& item, int) {
+        AddSequenceOfItems(frame, DCM_CTExposureSequence, 1, [&](DcmItem& item, int) {
             Put(item, DCM_ExposureTimeInms, "500");
             Put(item, DCM_XRayTubeCurrentInmA, Decimal(200 + k % 13));
             Put(item, DCM_ExposureInmAs, Decimal(100 + k % 13 * 0.5));
             Put(item, DCM_CTDIvol, "12.5");
         });
-        AddItems(frame, DCM_CTPositionSequence, 1, [&](DcmItem& item, int) {
+        AddSequenceOfItems(frame, DCM_CTPositionSequence, 1, [&](DcmItem& item, int) {
             Put(item, DCM_TablePosition, Decimal(-800 + k * 0.5));
             Put(item, DCM_ReconstructionTargetCenterPatient, "0\\-180\\" + Decimal(k * 0.5));
         });
-        AddItems(frame, DCM_CTImageFrameTypeSequence, 1, [&](DcmItem& item, int) {
+        AddSequenceOfItems(frame, DCM_CTImageFrameTypeSequence, 1, [&](DcmItem& item, int) {
             Put(item, DCM_FrameType, "ORIGINAL\\PRIMARY\\AXIAL");
             Put(item, DCM_PixelPresentation, "MONOCHROME");
             Put(item, DCM_VolumetricProperties, "VOLUME");
@@ -205,7 +187,7 @@ void FillPerFrame(DcmItem& frame, int k, int frames, bool mr)
         });
     }
     // The maker's own per-frame group, as every maker writes one.
-    AddItems(frame, DcmTagKey(0x0021, 0x10FE), 1, [&](DcmItem& item, int) {
+    AddSequenceOfItems(frame, DcmTagKey(0x0021, 0x10FE), 1, [&](DcmItem& item, int) {
         Put(item, DcmTagKey(0x0021, 0x0010), "BENCH PER FRAME");
         for (int e = 0; e < 16; ++e)
             PutPrivate(item, 0x0021, static_cast<std::uint16_t>(e), e % 2 ? EVR_DS : EVR_SH,
@@ -219,10 +201,10 @@ void FillEnhanced(DcmItem& data, int frames, bool mr)
     Put(data, DCM_ContentQualification, "PRODUCT");
     Put(data, DCM_AcquisitionDateTime, "20240212083000.000000");
     Put(data, DCM_FrameOfReferenceUID, kRoot + "5.1");
-    AddItems(data, DCM_SharedFunctionalGroupsSequence, 1, [&](DcmItem& shared, int) { FillShared(shared, mr); });
-    AddItems(data, DCM_PerFrameFunctionalGroupsSequence, frames,
+    AddSequenceOfItems(data, DCM_SharedFunctionalGroupsSequence, 1, [&](DcmItem& shared, int) { FillShared(shared, mr); });
+    AddSequenceOfItems(data, DCM_PerFrameFunctionalGroupsSequence, frames,
              [&](DcmItem& frame, int k) { FillPerFrame(frame, k, frames, mr); });
-    AddItems(data, DCM_DimensionIndexSequence, 2, [&](DcmItem& item, int k) {
+    AddSequenceOfItems(data, DCM_DimensionIndexSequence, 2, [&](DcmItem& item, int k) {
         Put(item, DCM_DimensionIndexPointer, k == 0 ? "(0020,9056)" : "(0020,9057)");
         Put(item, DCM_FunctionalGroupPointer, "(0020,9111)");
     });

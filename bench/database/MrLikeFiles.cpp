@@ -1,5 +1,7 @@
 #include "MrLikeFiles.h"
 
+#include "DicomItems.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
@@ -8,24 +10,19 @@
 #include "support/dicom/DicomFixtures.h"
 
 namespace qlbench {
-namespace {
 
-// A private element of `group`, block 0x10 (its creator at (group,0010)).
 DcmTagKey PrivateTag(std::uint16_t group, std::uint16_t element)
 {
     return DcmTagKey(group, static_cast<Uint16>(0x1000 | (element & 0xFF)));
 }
 
-void PutPrivate(DcmItem& item, const DcmTagKey& key, DcmEVR vr, const std::string& value)
+void PutWithVr(DcmItem& item, const DcmTagKey& key, DcmEVR vr, const std::string& value)
 {
     if (item.putAndInsertString(DcmTag(key, DcmVR(vr)), value.c_str()).bad())
-        throw std::runtime_error("MR-like file: private element not made");
+        throw std::runtime_error("bench DICOM file: element not made");
 }
 
-// A private sequence of `items` items, each filled by `fill`: its tag given
-// the VR SQ, which the dictionary does not know for a private element.
-template <class Fill>
-void AddPrivateSequence(DcmItem& item, const DcmTagKey& key, int items, const Fill& fill)
+void AddSequenceOfItems(DcmItem& item, const DcmTagKey& key, int items, const std::function<void(DcmItem&, int)>& fill)
 {
     auto* sequence = new DcmSequenceOfItems(DcmTag(key, DcmVR(EVR_SQ)));
     for (int i = 0; i < items; ++i) {
@@ -35,9 +32,11 @@ void AddPrivateSequence(DcmItem& item, const DcmTagKey& key, int items, const Fi
     }
     if (item.insert(sequence, true).bad()) {
         delete sequence;
-        throw std::runtime_error("MR-like file: private sequence not made");
+        throw std::runtime_error("bench DICOM file: sequence not made");
     }
 }
+
+namespace {
 
 // Text of about `length` characters, varied by `seed`.
 std::string Text(std::size_t length, int seed)
@@ -60,27 +59,27 @@ void AddPrivateGroup(DcmItem& data, std::uint16_t group, const std::string& crea
     for (int e = 0; e < 200; ++e) {
         const DcmTagKey key = PrivateTag(group, static_cast<std::uint16_t>(e));
         if (e % 4 == 0)
-            PutPrivate(data, key, EVR_DS, std::to_string(e * 0.25 + seed) + "\\" + std::to_string(e + 1));
+            PutWithVr(data, key, EVR_DS, std::to_string(e * 0.25 + seed) + "\\" + std::to_string(e + 1));
         else if (e % 4 == 1)
-            PutPrivate(data, key, EVR_IS, std::to_string(e * 1000 + seed));
+            PutWithVr(data, key, EVR_IS, std::to_string(e * 1000 + seed));
         else if (e % 4 == 2)
-            PutPrivate(data, key, EVR_SH, "P" + std::to_string(e) + "_" + std::to_string(seed % 97));
+            PutWithVr(data, key, EVR_SH, "P" + std::to_string(e) + "_" + std::to_string(seed % 97));
         else if (e % 16 == 3)
-            PutPrivate(data, key, EVR_LT, Text(3000, e + seed));
+            PutWithVr(data, key, EVR_LT, Text(3000, e + seed));
         else
-            PutPrivate(data, key, EVR_LO, Text(40, e));
+            PutWithVr(data, key, EVR_LO, Text(40, e));
     }
     // A private sequence of items with their own private elements, one of
     // them nesting another sequence.
-    AddPrivateSequence(data, PrivateTag(group, 0xF0), 6, [&](DcmItem& item, int i) {
+    AddSequenceOfItems(data, PrivateTag(group, 0xF0), 6, [&](DcmItem& item, int i) {
         item.putAndInsertString(DcmTagKey(group, 0x0010), creator.c_str());
         for (int e = 0; e < 30; ++e)
-            PutPrivate(item, PrivateTag(group, static_cast<std::uint16_t>(e)), EVR_LO, Text(48, i * 31 + e));
+            PutWithVr(item, PrivateTag(group, static_cast<std::uint16_t>(e)), EVR_LO, Text(48, i * 31 + e));
         if (i % 2 == 0)
-            AddPrivateSequence(item, PrivateTag(group, 0xF1), 3, [&](DcmItem& inner, int j) {
+            AddSequenceOfItems(item, PrivateTag(group, 0xF1), 3, [&](DcmItem& inner, int j) {
                 inner.putAndInsertString(DcmTagKey(group, 0x0010), creator.c_str());
                 for (int e = 0; e < 10; ++e)
-                    PutPrivate(inner, PrivateTag(group, static_cast<std::uint16_t>(e)), EVR_DS,
+                    PutWithVr(inner, PrivateTag(group, static_cast<std::uint16_t>(e)), EVR_DS,
                                std::to_string(j + e * 0.5));
             });
     });
