@@ -99,6 +99,22 @@ void ConvolutionCv(benchmark::State& state, int size)
         });
 }
 
+// Whether a baseline gave the library's picture; the benchmark is skipped,
+// naming the pixels that differ, when it did not.
+bool SameAsLibrary(benchmark::State& state, const std::vector<uint16_t>& out, const std::vector<uint16_t>& library,
+                   const char* baseline)
+{
+    if (out == library)
+        return true;
+    size_t differing = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        differing += out[i] != library[i];
+    state.SkipWithError(
+        ("the plain " + std::string(baseline) + " differs from the library's at " + std::to_string(differing) + " pixels")
+            .c_str());
+    return false;
+}
+
 // The library's convolution as plain loops, so that it gives the library's
 // picture bit for bit: every source row widened to doubles once and mirrored
 // at both ends (-1 reads 0, n reads n - 1), the terms of each pixel added
@@ -207,16 +223,8 @@ void ConvolutionPlain(benchmark::State& state, int size)
     std::vector<uint16_t> out(Source().size()), library(Source().size());
     ConvolutionPlainOnce(kernel, size, out);
     ApplyFilter16Bit(Source().data(), library.data(), kWidth, kHeight, kernel.data(), size, size, 0, 65535, nullptr);
-    if (out != library)
-    {
-        size_t differing = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-            differing += out[i] != library[i];
-        state.SkipWithError(("the plain convolution differs from the library's at " + std::to_string(differing) +
-                             " pixels")
-                                .c_str());
+    if (!SameAsLibrary(state, out, library, "convolution"))
         return;
-    }
     for (auto _ : state)
     {
         ConvolutionPlainOnce(kernel, size, out);
@@ -530,16 +538,8 @@ void UnsharpPlain(benchmark::State& state)
     UnsharpPlainOnce(out);
     ApplyUnsharpMasking16Bit(Source().data(), library.data(), kWidth, kHeight, kUnsharpKernel, 5, 1, kUnsharpAmount, 0,
                              kUnsharpTop, nullptr);
-    if (out != library)
-    {
-        size_t differing = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-            differing += out[i] != library[i];
-        state.SkipWithError(("the plain unsharp masking differs from the library's at " + std::to_string(differing) +
-                             " pixels")
-                                .c_str());
+    if (!SameAsLibrary(state, out, library, "unsharp masking"))
         return;
-    }
     for (auto _ : state)
     {
         UnsharpPlainOnce(out);
