@@ -52,6 +52,28 @@ elseif(QL_SANITIZE)
     "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 
+# Paths of the tests (fixtures, samples, stand-in programs, the build folder)
+# are given relative to the source or build folder and made whole at run time
+# by tests/support/TestPaths.h, which ql_test_paths force-includes: a compile
+# unit that carried the clone's own path would miss the compiler cache in
+# every other clone.
+#   ql_source_path(VAR "tests/fixtures")   VAR: the definition's value
+#   ql_build_file(VAR target)              VAR: the value naming the target's file
+#   ql_test_paths(target PRIVATE|INTERFACE)
+function(ql_source_path var rel)
+  set(${var} "ql::testpaths::InSource(\"${rel}\")" PARENT_SCOPE)
+endfunction()
+function(ql_build_path var rel)
+  set(${var} "ql::testpaths::InBuild(\"${rel}\")" PARENT_SCOPE)
+endfunction()
+function(ql_build_file var target)
+  set(${var} "ql::testpaths::InBuild(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,${CMAKE_BINARY_DIR}>\")" PARENT_SCOPE)
+endfunction()
+function(ql_test_paths target scope)
+  target_include_directories(${target} ${scope} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${target} ${scope} "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include support/TestPaths.h>")
+endfunction()
+
 # ql_test(NAME SOURCES ... [DEPS ...] [TIMEOUT SECONDS])
 # One GoogleTest executable per folder; tests run with the offscreen Qt platform
 # and with the fixtures folder and a private configuration folder in the
@@ -66,7 +88,9 @@ function(ql_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE QL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  ql_test_paths(${name} PRIVATE)
+  ql_source_path(fixtures "tests/fixtures")
+  target_compile_definitions(${name} PRIVATE "QL_FIXTURES_DIR=${fixtures}")
   # The test programs' own sources (assertion macros, fixtures) optimised for
   # debugging: they compile in a third less time than at -O2, while the code
   # under test, in the libraries, keeps the build's optimisation.
