@@ -53,25 +53,28 @@ test-busy: build
 sanitize:
 	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DQL_SANITIZE=ON"
 
-# The test programs whose code under test runs threads of its own, under
+# The test programs whose code under test starts threads, under
 # ThreadSanitizer (suppressions: scripts/tsan.supp, set by the build), and
-# the program itself built with it: the OpenGL programs (the viewer's
+# the program itself built with it. The build names the programs (each with
+# its tests' label) in build-tsan/tsan-programs.txt (cmake/QL.cmake,
+# ql_write_threaded_tests): among them the OpenGL programs (the viewer's
 # reconstruction window, the volume panel) and the desktop scenarios, which
 # drive the sanitized QuentarLite and fail on any report in its log.
-TSAN_TESTS ?= app_tests bridges_tests capture_tests container_tests controls_tests coretal_tests database_tests \
-	dicom_tests dicomconv_qt_tests dicomconv_tests dicomdir_tests dicomnet_tests exchange_tests filtrix_tests fullmouth_tests \
-	image_tests options_tests platform_tests printing_dicom_tests processing_tests settings_tests thumbnails_tests tomo_tests \
-	view_tests volume_tests app_gl_tests volume_gl_tests
-TSAN_DESKTOP ?= desktop_tests
-empty :=
-space := $(empty) $(empty)
+# TSAN_ONLY: an extended regular expression; only the listed programs it
+# matches are built and run (TSAN_ONLY=desktop_tests, TSAN_ONLY='patients|dicomnet').
+# CTEST_ARGS reaches ctest (CTEST_ARGS='-R StartFailures').
+TSAN_ONLY ?= .
+CTEST_ARGS ?=
 tsan:
 	bash scripts/install-deps.sh
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=thread $(CMAKE_ARGS)
-	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_DESKTOP)
-	cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
-	  --resource-spec-file ctest-resources.json \
-	  -L '^($(subst $(space),|,$(strip $(TSAN_TESTS) $(if $(TSAN_DESKTOP),desktop))))$$'
+	@programs=$$(awk -v only='$(TSAN_ONLY)' '$$1 ~ only {print $$1}' build-tsan/tsan-programs.txt); \
+	  labels=$$(awk -v only='$(TSAN_ONLY)' '$$1 ~ only {print $$2}' build-tsan/tsan-programs.txt | paste -sd '|'); \
+	  test -n "$$programs" || { echo "make tsan: no threaded test program matches '$(TSAN_ONLY)'" >&2; exit 2; }; \
+	  echo "== under ThreadSanitizer:" $$programs; \
+	  cmake --build build-tsan -j $(JOBS) --target $$programs && \
+	  cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS) \
+	    --resource-spec-file ctest-resources.json -L "^($$labels)\$$" $(CTEST_ARGS)
 
 bench:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-extra.txt

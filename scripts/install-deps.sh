@@ -17,14 +17,33 @@ for list in "${lists[@]}"; do
   done < "$list"
 done
 
-# The tests prove that number texts ignore a German locale: make one available.
+# Root, or sudo without a password prompt (sudo -n): the command prefix in
+# the array sudo; false when neither is at hand.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo=(sudo -n)
+  else
+    return 1
+  fi
+}
+
+# The tests prove that number texts ignore a German locale: make one
+# available (as root or through sudo -n, like the packages). Without it the
+# German-locale tests skip and say so.
 ensure_locale() {
   locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
-  [ "$(id -u)" -eq 0 ] || return 0
   [ -f /etc/locale.gen ] || return 0
-  sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
-  locale-gen >/dev/null 2>&1 || true
+  if ! as_root; then
+    echo "install-deps: no de_DE.UTF-8 locale, and making one needs root (the German-locale tests skip):" >&2
+    echo "  enable 'de_DE.UTF-8 UTF-8' in /etc/locale.gen and run locale-gen" >&2
+    return 0
+  fi
+  "${sudo[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen >/dev/null 2>&1 || true
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -33,11 +52,7 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "install-deps: installing ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  sudo=(sudo -n)
-else
+if ! as_root; then
   echo "install-deps: these Debian packages are missing and installing them needs root:" >&2
   echo "  apt-get install ${missing[*]}" >&2
   exit 1

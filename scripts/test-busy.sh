@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The suite on a busy machine: stress-ng keeps every core busy while the
-# desktop scenarios run three times in a row and then every test once. Every
-# round runs whatever the rounds before it gave; the end lists each round's
-# outcome and the run fails when any round failed. stress-ng is stopped
-# however the run ends.
+# desktop scenarios run three times in a row and then every test once, as
+# `make test` runs them (every test but the capture tests, then the capture
+# tests, one that its time-out ended once more). A round that fails does not
+# stop the run: every round runs, the end lists each round's outcome and the
+# run fails when any round failed. stress-ng is stopped however the run ends.
 #
 # Usage: test-busy.sh BUILD_FOLDER TEST_JOBS [LOAD]
 #   LOAD normal (the default): one CPU worker a core.
@@ -79,7 +80,8 @@ round() {
 for n in 1 2 3; do
   round "the desktop scenarios, round $n of 3" -L desktop
 done
-round "every test"
+round "every test but the capture tests" -LE '^capture_tests$'
+round "the capture tests" -L '^capture_tests$' --repeat after-timeout:2
 
 echo
 echo "== test-busy: the rounds, $describe, in $(( $(date +%s) - started )) s"

@@ -35,7 +35,7 @@ TEST(ViewerTarget, BuildsTheProgramAndItsSampleFolderButNoTestProgram)
     if (std::string(QL_BUILD_GENERATOR).find("Ninja") == std::string::npos)
         GTEST_SKIP() << "the build graph is read from Ninja's; this build uses " << QL_BUILD_GENERATOR;
     const std::string commands =
-        CommandOutput("'" QL_MAKE_PROGRAM "' -C '" QL_BUILD_DIR "' -t commands viewer 2>/dev/null");
+        CommandOutput("'" QL_MAKE_PROGRAM "' -C '" + std::string(QL_BUILD_DIR) + "' -t commands viewer 2>/dev/null");
     ASSERT_FALSE(commands.empty()) << "no commands for the viewer target";
     EXPECT_NE(commands.find("-o app/QuentarLite"), std::string::npos) << "the viewer target does not link the program";
     EXPECT_NE(commands.find("Translations.mld"), std::string::npos) << "the dictionary beside the program is not written";

@@ -366,7 +366,7 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
                 },
                 Session::kPatienceMs))
                 << "the double-click on the title bar did not maximise the main window";
-            viewer.session.Pause(300);
+            viewer.session.WaitDesktopIdle();
         }
         const std::optional<Rect> full = viewer.session.FrameGeometry(main->id);
         ASSERT_TRUE(full);

@@ -54,7 +54,7 @@ TEST(DamagedFilesDesktop, TheStartSaysWhatItCouldNotReadThenGoesOn)
     WriteAll(others[1], described);
 
     ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
-    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
+    std::optional<Window> box = viewer.WaitForProgramMessage(Session::kPatienceMs);
     ASSERT_TRUE(box) << "no message about the damaged files" << viewer.Output();
     // The patient search waits behind the box.
     EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains));

@@ -480,7 +480,7 @@ TEST(MainRoad, MinimisedWindowStaysInTheWindowMenu)
     EXPECT_LT(strip.h, 60) << "the minimised window is not a caption strip";
     // Its entry in the Window menu ("1 ...") restores it.
     ASSERT_TRUE(viewer.Menu("w", {}));
-    viewer.session.Pause(200);
+    viewer.session.WaitDesktopIdle();
     viewer.Save("window-menu");
     // The window list follows the entries: Up from the first reaches it.
     viewer.session.Key("Up");

@@ -319,7 +319,7 @@ TEST(ModalAboveTools, TheDamageWarningOfAFileOpenedFromTheImagesDialogIsAboveIt)
     // The scan names the photograph it read only in part before the patient
     // search comes.
     ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder.string()}));
-    const std::optional<Window> scanned = viewer.WaitForMessageBox(Session::kPatienceMs);
+    const std::optional<Window> scanned = viewer.WaitForProgramMessage(Session::kPatienceMs);
     ASSERT_TRUE(scanned) << "waited for the scan's message about the photograph; " << viewer.session.ScreenReport()
                          << viewer.Output();
     ASSERT_TRUE(viewer.PressMessageBoxOk(*scanned));

@@ -91,7 +91,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     viewer.session.Type("0.5");
     viewer.session.Key("Delete");  // whatever the box completed
     viewer.session.Key("Return");
-    Session::Pause(500);
+    viewer.session.WaitDesktopIdle();  // the editor has taken the scale
     viewer.Save("scale-typed");
     Rect half, large, original;
     Shot page;
@@ -107,7 +107,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     for (int i = 0; i < 4; ++i) viewer.session.Key("Down");
     viewer.Save("scale-list-choice");
     viewer.session.Key("Return");
-    Session::Pause(500);
+    viewer.session.WaitDesktopIdle();  // the editor has taken the scale
     viewer.Save("scale-chosen");
     ASSERT_TRUE(PrintedBoxOf(viewer, "large", large, page));
     EXPECT_NEAR(static_cast<double>(large.h) / half.h, 3.0, 0.06)
@@ -119,7 +119,7 @@ TEST(PrintScaleDesktop, TheScaleTypedChosenOrOriginalSizeIsTheScaleOfThePrint)
     const std::vector<Rect> captions = ToolbarCaptions(now, zoomBox);
     ASSERT_GE(captions.size(), 7u) << "the tool bar's buttons were not found";
     viewer.session.Click(captions[4].Center());
-    Session::Pause(500);
+    viewer.session.WaitDesktopIdle();  // the editor has taken the scale
     viewer.Save("original-size");
     ASSERT_TRUE(PrintedBoxOf(viewer, "original", original, page));
     EXPECT_NEAR(static_cast<double>(original.h) / half.h, 2.0, 0.024)

@@ -59,14 +59,18 @@ TEST(StartFailures, NoImagesBoxThenTheProgramEnds)
             std::printf("[ note     ] running as root: the unreadable folder is readable, the box gives no-images\n");
         }
         ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
-        // The box: a dialog of the program, whatever else is on the screen.
-        std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
+        // The box: the program's message box, whatever else is on the screen
+        // (the folder scan's window before it).
+        std::optional<Window> box = viewer.WaitForProgramMessage(Session::kPatienceMs);
         ASSERT_TRUE(box) << "no message box came up; program output:\n" << viewer.session.ViewerLog();
         Shot shot = viewer.session.WaitStable(box->geometry);
         SavePng(viewer.session.GrabScreen(), std::string("start-") + c.name);
         EXPECT_LT(UniformShare(shot), 0.98) << "the box shows nothing";
         // Its details: the folder and the reason.
         ASSERT_TRUE(viewer.OpenMessageDetails(*box));
+        const std::optional<std::string> details = viewer.MessageDetailsText(*box);
+        ASSERT_TRUE(details) << "the box's details could not be copied";
+        EXPECT_NE(details->find(folder), std::string::npos) << "the details do not name the folder:\n" << *details;
         SavePng(viewer.session.GrabScreen(), std::string("start-") + c.name + "-details");
         // OK ends the program.
         ASSERT_TRUE(viewer.PressMessageBoxOk(*box));

@@ -43,7 +43,7 @@ fs::path CorpusCopies(Viewer& viewer, const std::string& name,
 void ExpectStartMessage(Viewer& viewer, const std::string& folder, const std::string& shots)
 {
     ASSERT_TRUE(viewer.session.StartViewer({"-p" + folder}));
-    std::optional<Window> box = viewer.WaitForMessageBox(Session::kPatienceMs);
+    std::optional<Window> box = viewer.WaitForProgramMessage(Session::kPatienceMs);
     ASSERT_TRUE(box) << "waited for the start's message about the files; " << viewer.session.ScreenReport()
                      << viewer.Output();
     EXPECT_FALSE(viewer.session.FindWindow("Search", Match::Contains)) << "the search came before the message";

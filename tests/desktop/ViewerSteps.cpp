@@ -186,33 +186,60 @@ long DarkPixels(const Shot& shot, const Rect& r)
 
 // ---- message boxes ----
 
-std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
+bool Viewer::MessageBoxTitle(const std::string& title)
 {
-    auto find = [&] {
-        std::optional<Window> found;
-        for (const Window& w : session.Clients()) {
-            if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700) {
-                found = w;  // the newest
-            }
+    for (const char* edition : {"QUENTAR Lite ", "REQUANT Lite "}) {
+        if (title.rfind(edition, 0) == 0 && title.size() > std::string(edition).size()) {
+            return true;
         }
-        return found;
-    };
+    }
+    return false;
+}
+
+namespace {
+
+// The newest small dialog of the program whose title passes, once one is up.
+std::optional<Window> WaitForDialog(Session& session, int timeoutMs, const std::function<bool(const std::string&)>& title)
+{
     std::optional<Window> box;
     session.WaitUntil(
         [&] {
-            box = find();
+            for (const Window& w : session.Clients()) {
+                if (session.WindowType(w.id) == "DIALOG" && w.geometry.w < 900 && w.geometry.h < 700 &&
+                    title(w.title)) {
+                    box = w;  // the newest
+                }
+            }
             return box.has_value();
         },
         timeoutMs, 100);
-    if (box) {
-        // A window that only flashes up (a progress window) is not the box:
-        // the dialog still there a moment later is.
-        session.Pause(300);
-        if (auto still = find()) {
-            box = still;
-        }
-    }
     return box;
+}
+
+}  // namespace
+
+std::optional<Window> Viewer::WaitForMessageBox(int timeoutMs)
+{
+    return WaitForDialog(session, timeoutMs, [](const std::string&) { return true; });
+}
+
+std::optional<Window> Viewer::WaitForProgramMessage(int timeoutMs)
+{
+    return WaitForDialog(session, timeoutMs, MessageBoxTitle);
+}
+
+std::optional<std::string> Viewer::MessageDetailsText(const Window& box)
+{
+    // The details' text takes Ctrl+A and Ctrl+C while it shows (from the
+    // box's buttons too); the box then hands it out as the clipboard.
+    ActivateBox(box);
+    session.TakeClipboard();
+    session.Key("a", {"ctrl"});
+    session.Key("c", {"ctrl"});
+    std::optional<std::string> text;
+    session.WaitUntil([&] { return !session.HoldsClipboard() && (text = session.ClipboardText()).has_value(); },
+                      Session::kPatienceMs, 100);
+    return text;
 }
 
 void Viewer::ActivateBox(const Window& box)
@@ -402,10 +429,12 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
     // list, where typed letters pick a hit by its first letters (a new pick
     // when the next letter comes late). Once the program has settled, the
     // name goes where a user types it: a click into the last-name field (the
-    // first white field from the top), then the name, which the field shows
-    // once the program has taken the keys. Then Return searches; a single
-    // hit opens at once, otherwise the focus is on the hit list with the
-    // first hit selected, where Return opens it.
+    // first white field from the top), and once the field has the keyboard
+    // (its text cursor shows in it, where nothing was drawn before) the
+    // name; what the field then holds is read back (Ctrl+A, Ctrl+C and the
+    // clipboard). Then Return searches; a single hit opens at once,
+    // otherwise the focus is on the hit list with the first hit selected,
+    // where Return opens it.
     session.WaitDesktopIdle(500);
     const Rect field = FirstField(session.Grab(search->geometry), [](const std::uint8_t* p) {
         return p[0] == 255 && p[1] == 255 && p[2] == 255;
@@ -414,13 +443,27 @@ testing::AssertionResult Viewer::OpenPatient(const std::string& lastName)
         Save("search-no-last-name-field");
         return testing::AssertionFailure() << "the patient search shows no last-name field" << Output();
     }
+    const Rect inside = field.Inset(2);
+    const Shot unfocused = session.Grab(inside);
     session.Click(field.Center());
+    if (!session.WaitChange(unfocused, Session::kPatienceMs)) {
+        Save("search-field-no-cursor-" + lastName);
+        return testing::AssertionFailure() << "the last-name field shows no text cursor after the click into it"
+                                           << Output();
+    }
+    session.WaitDesktopIdle();
     session.Type(lastName);
-    // More dark pixels than the text cursor's: letters of the name.
-    if (!session.WaitUntil([&] { return DarkPixels(session.Grab(field), field.Inset(2)) > 40; },
-                           Session::kPatienceMs)) {
+    session.WaitDesktopIdle();
+    session.TakeClipboard();
+    session.Key("a", {"ctrl"});
+    session.Key("c", {"ctrl"});
+    std::optional<std::string> typed;
+    session.WaitUntil([&] { return !session.HoldsClipboard() && (typed = session.ClipboardText()).has_value(); },
+                      Session::kPatienceMs, 100);
+    if (typed != lastName) {
         Save("search-name-not-in-field-" + lastName);
-        return testing::AssertionFailure() << "the name typed into the last-name field does not show there"
+        return testing::AssertionFailure() << "typed \"" << lastName << "\" into the last-name field; it holds "
+                                           << (typed ? "\"" + *typed + "\"" : std::string("what it did not copy"))
                                            << Output();
     }
     Save("search-" + lastName);

@@ -53,8 +53,20 @@ public:
     Session session;
 
     // ---- message boxes ----
-    // A dialog window of the program that came up (the start failures' box).
+    // A small dialog window of the program, once one is up: the newest (for
+    // the check that none comes up).
     std::optional<Window> WaitForMessageBox(int timeoutMs);
+    // Whether a window's title is the one the program gives the message
+    // boxes of its own messages: its edition's name and version ("QUENTAR
+    // Lite 1.0").
+    static bool MessageBoxTitle(const std::string& title);
+    // The box of one of the program's own messages (the start's, the start
+    // failures'): a small dialog with that title, the newest. The folder
+    // scan's window, which may still stand when the box comes, has none.
+    std::optional<Window> WaitForProgramMessage(int timeoutMs);
+    // The text of the box's details once OpenMessageDetails showed them
+    // (selected and copied by keyboard; none when the box copies nothing).
+    std::optional<std::string> MessageDetailsText(const Window& box);
     // Gives the box the keyboard (a click on its title bar) unless it has it.
     void ActivateBox(const Window& box);
     // Opens the details of a box that has them by keyboard (Tab, Space) and

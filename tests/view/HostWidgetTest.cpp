@@ -123,7 +123,7 @@ TEST(HostWidget, SampleAtTwoHundredPercentWithEllipticLens)
 {
     qttest::EnsureQtApplication();
     CSafePtr<CImage> sample =
-        LoadD32Image(QL_FIXTURES_DIR "/../../samples/exported_images/Almeida_export_1_1.d32");
+        LoadD32Image((std::string(QL_FIXTURES_DIR) + "/../../samples/exported_images/Almeida_export_1_1.d32").c_str());
     ASSERT_TRUE(sample.IsValid());
     TRQControlHostWidget host;
     host.resize(320, 240);

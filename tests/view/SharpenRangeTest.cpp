@@ -36,7 +36,7 @@ struct SharpenRangeFixture : ::testing::Test, SharpenRangeApplicationFirst {
     bool Open()
     {
         CSafePtr<CImage> sample =
-            LoadD32Image(QL_FIXTURES_DIR "/../../samples/exported_images/Almeida_export_1_1.d32");
+            LoadD32Image((std::string(QL_FIXTURES_DIR) + "/../../samples/exported_images/Almeida_export_1_1.d32").c_str());
         if (!sample.IsValid() || sample->bytesPerPixel != 2)
             return false;
         CSafePtr<CImageSeries> series(new CImageSeries(CGuid()));

@@ -821,6 +821,48 @@ bool Session::HoldsClipboard()
     return clipboardWindow_ && XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False)) == clipboardWindow_;
 }
 
+std::optional<std::string> Session::ClipboardText(int timeoutMs)
+{
+    Display* dpy = D(dpy_);
+    const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    const ::Window owner = XGetSelectionOwner(dpy, clipboard);
+    if (owner == None || (clipboardWindow_ && owner == clipboardWindow_)) {
+        return std::nullopt;
+    }
+    if (!clipboardWindow_) {
+        clipboardWindow_ = XCreateSimpleWindow(dpy, root_, 0, 0, 1, 1, 0, 0, 0);
+    }
+    const Atom property = XInternAtom(dpy, "QL_DESKTOP_CLIPBOARD", False);
+    XDeleteProperty(dpy, clipboardWindow_, property);
+    XConvertSelection(dpy, clipboard, XInternAtom(dpy, "UTF8_STRING", False), property, clipboardWindow_,
+                      CurrentTime);
+    XFlush(dpy);
+    XEvent event;
+    const auto start = Clock::now();
+    while (!XCheckTypedWindowEvent(dpy, clipboardWindow_, SelectionNotify, &event)) {
+        if (ElapsedMs(start) >= timeoutMs) {
+            return std::nullopt;
+        }
+        Pause(20);
+    }
+    if (event.xselection.property == None) {
+        return std::nullopt;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, clipboardWindow_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &left, &data) != Success) {
+        return std::nullopt;
+    }
+    std::string text = data && format == 8 ? std::string(reinterpret_cast<const char*>(data), count) : std::string();
+    if (data) {
+        XFree(data);
+    }
+    return text;
+}
+
 bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
 {
     const auto start = Clock::now();

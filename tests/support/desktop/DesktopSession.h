@@ -135,6 +135,11 @@ public:
     // as its loss) and tells whether it still holds it.
     void TakeClipboard();
     bool HoldsClipboard();
+    // The CLIPBOARD's text as its owner hands it over (UTF8_STRING): none
+    // when the session holds it itself, no one does or the owner does not
+    // answer within timeoutMs: a field's text, or a message box's details,
+    // after Ctrl+A and Ctrl+C.
+    std::optional<std::string> ClipboardText(int timeoutMs = 10000);
 
     // Whether the desktop has taken every input sent so far and has nothing
     // left to do: no thread of the program, of the X server or of the
