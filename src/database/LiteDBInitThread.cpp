@@ -704,6 +704,8 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     text.clear();
     // A DICOM file read as nodes (dicomForPreparing).
     bool dicomRead = false;
+    // The file ends within its image description.
+    bool descriptionCut = false;
     tXmlTreeNodePtr dicomXml;
     try {
         // The file's whole name (GetFileName), made in room the thread keeps.
@@ -752,6 +754,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
                 stampFrom(st);
             }
         }
+        // Format 1 (d32, d12): the description behind the pixels may be cut
+        // off by the end of the file (a copy broken off).
+        const bool d32 = file.Format == 1;
         if (readOpen) {
             // Read from the open file.
         } else if (file.Format != 0 && file.Format != kLiteFormatDicom) {
@@ -787,6 +792,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
                                ", which this program cannot decode: the image is listed, but cannot be shown.";
             }
         }
+        if (d32 && D32InfoWasCut()) {
+            descriptionCut = true;
+        }
     } catch (const eExcptAny& e) {
         file.Valid = false;
         file.Problem = LiteScanReadProblem(file, e.GetMessage());
@@ -799,6 +807,12 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     }
     if (!file.Valid) {
         return;
+    }
+    if (descriptionCut) {
+        const char* cut =
+            "The image description in the file is cut off by the end of the file; the image is listed with the data "
+            "that remain.";
+        file.Problem = file.Problem.empty() ? std::string(cut) : file.Problem + " " + cut;
     }
     try {
         static const std::string exportBlock("exported_images");
@@ -846,7 +860,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             file.Xml = tXmlTreeNodePtr(new CXmlTreeNode("image"));
             // The picture is still placed, but without its patient, type and
             // dates; an empty description is an older file without one.
-            if (dicomRead || text.find_first_not_of(" \t\r\n") != std::string::npos) {
+            if (!descriptionCut && (dicomRead || text.find_first_not_of(" \t\r\n") != std::string::npos)) {
                 const char* damaged = "The image description in the file is damaged; the image is shown without its data.";
                 file.Problem = file.Problem.empty() ? std::string(damaged) : file.Problem + " " + damaged;
             }
