@@ -724,6 +724,8 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     text.clear();
     // A DICOM file read as nodes (dicomForPreparing).
     bool dicomRead = false;
+    // The file ends within its image description.
+    bool descriptionCut = false;
     tXmlTreeNodePtr dicomXml;
     try {
         // The file's whole name (GetFileName), made in room the thread keeps.
@@ -772,6 +774,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
                 stampFrom(st);
             }
         }
+        // Format 1 (d32, d12): the description behind the pixels may be cut
+        // off by the end of the file (a copy broken off).
+        const bool d32 = file.Format == 1;
         if (readOpen) {
             // Read from the open file.
         } else if (file.Format != 0 && file.Format != kLiteFormatDicom) {
@@ -821,6 +826,9 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
                                ", which this program cannot decode: the image is listed, but cannot be shown.";
             }
         }
+        if (d32 && D32InfoWasCut()) {
+            descriptionCut = true;
+        }
     } catch (const eExcptAny& e) {
         file.Valid = false;
         file.Problem = LiteScanReadProblem(file, e.GetMessage());
@@ -833,6 +841,12 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
     }
     if (!file.Valid) {
         return;
+    }
+    if (descriptionCut) {
+        const char* cut =
+            "The image description in the file is cut off by the end of the file; the image is listed with the data "
+            "that remain.";
+        file.Problem = file.Problem.empty() ? std::string(cut) : file.Problem + " " + cut;
     }
     try {
         static const std::string exportBlock("exported_images");
@@ -886,7 +900,7 @@ void TRQLiteDBInitThread::ReadFileInfo(TRQLiteDBFile& file, bool compact, bool f
             // descriptions of native and DICOM files are always the
             // program's own.
             const bool own = file.Format == kLiteFormatDicom || file.Format == kLiteFormatNative || IsImageXmlText(text);
-            if (dicomRead || (own && text.find_first_not_of(" \t\r\n") != std::string::npos)) {
+            if (!descriptionCut && (dicomRead || (own && text.find_first_not_of(" \t\r\n") != std::string::npos))) {
                 const char* damaged = "The image description in the file is damaged; the image is shown without its data.";
                 file.Problem = file.Problem.empty() ? std::string(damaged) : file.Problem + " " + damaged;
             }

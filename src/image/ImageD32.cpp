@@ -190,11 +190,16 @@ D32Layout ReadLayout(int fd, const std::string& fileName)
 // read), else null: the text is then copied from them at once, instead of
 // being made room for and read into.
 template <typename Read, typename View>
-bool ReadD32Text(std::string& target, Read&& read, View&& view)
+bool ReadD32Text(std::string& target, Read&& read, View&& view, bool* cut = nullptr)
 {
     target.clear();
     std::uint32_t length = 0;
-    if (read(&length, 4) != 4) return false;
+    const std::size_t lengthRead = read(&length, 4);
+    if (lengthRead != 4) {
+        // Some bytes of a length, but not all: the file ends within it.
+        if (cut && lengthRead > 0) *cut = true;
+        return false;
+    }
     if (const char* bytes = view(std::size_t{length})) {
         target.assign(bytes, length);
     } else {
@@ -212,6 +217,8 @@ bool ReadD32Text(std::string& target, Read&& read, View&& view)
             if (got == 0) break;
             remaining -= got;
         }
+        // The file ends before the text does.
+        if (cut && target.size() < length) *cut = true;
     }
     // The text ends at its first zero byte. Every byte of its length is still
     // consumed, so the next text is read from its own place; nothing behind
@@ -996,6 +1003,14 @@ private:
 
 namespace {
 
+// Whether the last info text read on this thread was cut off by the end
+// of its file.
+bool& D32InfoCutFlag()
+{
+    thread_local bool cut = false;
+    return cut;
+}
+
 // The info text read from the open file: the header and then the text behind
 // the pixels from the file's first bytes, taken with one read on its
 // descriptor (a stream would add its opening, a call for its buffer and one
@@ -1016,6 +1031,7 @@ void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::stri
     if (layout.header.magic != kD32MagicNative) return;
     // The checked layout ends the frames within the file.
     std::uint64_t next = layout.dataStart + layout.frameBytes * layout.frames;
+    bool& cut = D32InfoCutFlag();
     ReadD32Text(
         text,
         [&](void* to, std::size_t n) {
@@ -1027,7 +1043,8 @@ void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::stri
             const char* bytes = reader.View(next, n);
             if (bytes) next += n;
             return bytes;
-        });
+        },
+        &cut);
     CheckD32Text(text, name);
 }
 
@@ -1036,6 +1053,7 @@ void ReadD32InfoFrom(int fd, long long size, bool listedRegular, const std::stri
 void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular)
 {
     text.clear();
+    D32InfoCutFlag() = false;
     // The name in room the thread keeps: a folder scan reads the info of
     // every file of the folder.
     thread_local std::string name;
@@ -1054,10 +1072,13 @@ void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular
 void LoadD32InfoOpen(int fd, long long size, const char* fileName, std::string& text)
 {
     text.clear();
+    D32InfoCutFlag() = false;
     thread_local std::string name;
     name.assign(fileName ? fileName : "");
     Guard(name, false, [&] { ReadD32InfoFrom(fd, size, false, name, text); });
 }
+
+bool D32InfoWasCut() { return D32InfoCutFlag(); }
 
 std::string LoadD32Info(const char* fileName)
 {

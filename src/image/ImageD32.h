@@ -81,6 +81,10 @@ void LoadD32InfoInto(const char* fileName, std::string& text, bool listedRegular
 // fileName only names it in messages): `size` is its size when the caller
 // found it a regular file (fstat), else -1.
 void LoadD32InfoOpen(int fd, long long size, const char* fileName, std::string& text);
+// Whether the info text the last of these reads gave on this thread was cut
+// off by the end of its file (the file ends within the image description
+// or its length): the text holds what there is of it.
+bool D32InfoWasCut();
 void SaveD32Image(const char* fileName, CImage* image, const char* params);
 bool ProbeD32File(const char* fileName);
 bool CanSaveD32Image(CImage* image);

@@ -3,24 +3,28 @@
 #include "coretal/UndoTimeStamp.h"
 #include "image/Image.h"
 
-void TRQFilterUndoList::Push(CSafePtr<CImage> image, CSafePtr<TRQFilter> filter)
+void TRQFilterUndoList::Push(CSafePtr<CImage> image, CSafePtr<TRQFilter> filter, const TRQUndoWindow& window)
 {
     if (MaxSize > 0) {
         images.push_back(image);
         filters.push_back(filter);
+        windows.push_back(window);
         timeStamps.push_back(static_cast<std::uint64_t>(UndoTimeStamp()));
     }
     FitToMaxSize();
 }
 
-bool TRQFilterUndoList::Pop(CSafePtr<CImage>& image, CSafePtr<TRQFilter>& filter)
+bool TRQFilterUndoList::Pop(CSafePtr<CImage>& image, CSafePtr<TRQFilter>& filter, TRQUndoWindow* window)
 {
     if (images.empty())
         return false;
     image = images.back();
     filter = filters.back();
+    if (window)
+        *window = windows.back();
     images.pop_back();
     filters.pop_back();
+    windows.pop_back();
     timeStamps.pop_back();
     return true;
 }
@@ -40,6 +44,7 @@ bool TRQFilterUndoList::Erase(unsigned first, unsigned last)
         return false;
     images.erase(images.begin() + first, images.begin() + last);
     filters.erase(filters.begin() + first, filters.begin() + last);
+    windows.erase(windows.begin() + first, windows.begin() + last);
     timeStamps.erase(timeStamps.begin() + first, timeStamps.begin() + last);
     return true;
 }
@@ -48,6 +53,7 @@ void TRQFilterUndoList::Clear()
 {
     images.clear();
     filters.clear();
+    windows.clear();
     timeStamps.clear();
 }
 
@@ -63,6 +69,7 @@ void TRQFilterUndoList::FitToMaxSize()
     const std::size_t drop = std::min<std::size_t>(static_cast<std::size_t>(excess), images.size());
     images.erase(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(drop));
     filters.erase(filters.begin(), filters.begin() + static_cast<std::ptrdiff_t>(drop));
+    windows.erase(windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(drop));
     timeStamps.erase(timeStamps.begin(), timeStamps.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 

@@ -1,6 +1,8 @@
 // The bounded list in which the image filter keeps its undo entries: per
 // entry the image from before the operation (or a placeholder), the filter
-// applied (or none, for "remove filters") and a time stamp from the undo clock.
+// applied (or none, for "remove filters"), the display's window from before
+// the operation (when the display kept one) and a time stamp from the undo
+// clock.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "coretal/SafePtr.h"
 #include "processing/RQFilter.h"
+#include "processing/RQUndoOperation.h"
 
 class CImage;
 
@@ -25,8 +28,9 @@ public:
     TRQFilterUndoList& operator=(const TRQFilterUndoList&) = delete;
 
     // Appends an entry when MaxSize > 0, then fits the list to MaxSize.
-    void Push(CSafePtr<CImage> image, CSafePtr<TRQFilter> filter);
-    bool Pop(CSafePtr<CImage>& image, CSafePtr<TRQFilter>& filter);
+    void Push(CSafePtr<CImage> image, CSafePtr<TRQFilter> filter, const TRQUndoWindow& window = {});
+    // The newest entry, taken off; its window into *window when asked.
+    bool Pop(CSafePtr<CImage>& image, CSafePtr<TRQFilter>& filter, TRQUndoWindow* window = nullptr);
     bool At(unsigned index, CSafePtr<CImage>& image, CSafePtr<TRQFilter>& filter) const;
     // Removes entries first .. last - 1; false (nothing removed) when
     // first > last, the list is empty or either index is not below Count.
@@ -48,4 +52,5 @@ private:
     std::vector<CSafePtr<CImage>> images;
     std::vector<CSafePtr<TRQFilter>> filters;
     std::vector<std::uint64_t> timeStamps;
+    std::vector<TRQUndoWindow> windows;
 };

@@ -45,6 +45,14 @@ std::string TRQUndoOperation::GetCaption() const
 
 namespace {
 
+// A window kept by a record goes back while contrast and brightness keep
+// it; under the automatic window the window follows its width percentage.
+void RestoreKeptWindow(const TRQUndoWindow& window, TRQUndoImageTarget& target)
+{
+    if (window.Kept && target.GetWindowingPriority() == wpKeepContrastBrightness)
+        target.RestoreWindow(window.Width, window.Offset);
+}
+
 void RestoreFreePreset(const TRQFreePresetValues& v, TRQUndoImageTarget& target)
 {
     target.SetBaseOperation(v.BaseOperation);
@@ -57,15 +65,8 @@ void RestoreFreePreset(const TRQFreePresetValues& v, TRQUndoImageTarget& target)
     if (v.WindowingPriority == wpKeepContrastBrightness) {
         target.SetContrast(v.Contrast);
         target.SetBrightness(v.Brightness);
+        RestoreKeptWindow(v.Window, target);
     }
-}
-
-// A window kept by a record goes back while contrast and brightness keep
-// it; under the automatic window the window follows its width percentage.
-void RestoreKeptWindow(const TRQUndoWindow& window, TRQUndoImageTarget& target)
-{
-    if (window.Kept && target.GetWindowingPriority() == wpKeepContrastBrightness)
-        target.RestoreWindow(window.Width, window.Offset);
 }
 
 } // namespace
@@ -128,6 +129,7 @@ bool UndoImageOperation(TRQUndoOperation& operation, TRQUndoImageTarget& target)
         if (r.WindowingPriority == wpKeepContrastBrightness) {
             target.SetContrast(r.Contrast);
             target.SetBrightness(r.Brightness);
+            RestoreKeptWindow(r.Window, target);
         }
         return true;
     }
@@ -141,6 +143,7 @@ bool UndoImageOperation(TRQUndoOperation& operation, TRQUndoImageTarget& target)
         if (target.GetWindowingPriority() == wpKeepContrastBrightness) {
             target.SetContrast(r.Contrast);
             target.SetBrightness(r.Brightness);
+            RestoreKeptWindow(r.Window, target);
         }
         return true;
     }

@@ -148,6 +148,7 @@ public:
     TWindowingPriority WindowingPriority = wpKeepContrastBrightness;
     std::int32_t Contrast = 0;
     std::int32_t Brightness = 0;
+    TRQUndoWindow Window;
 };
 
 class TRQUndoPreset : public TRQUndoOperation
@@ -161,6 +162,7 @@ public:
     std::int32_t LogarithmOffset = 0;
     double Gamma = 0.0;   // currency value x 0.0001
     double Squeeze = 0.0; // currency value x 0.0001
+    TRQUndoWindow Window;
 };
 
 // The settings that a free preset and a Q/A windowing record keep.
@@ -175,6 +177,7 @@ struct TRQFreePresetValues
     double Gamma = 0.0;   // currency value x 0.0001
     double Squeeze = 0.0; // currency value x 0.0001
     std::uint8_t Inverted = 0;
+    TRQUndoWindow Window;
 };
 
 class TRQUndoFreePreset : public TRQUndoOperation, public TRQFreePresetValues

@@ -209,6 +209,9 @@ public:
     virtual std::string GetGroupGuid() const { return std::string(); }
     // 0 normal, 1 stack, 2 matrix.
     virtual int GetViewMode() const { return 0; }
+    // The columns and rows of the matrix the form shows its images in
+    // (1 x 1 for a form without one).
+    virtual TRQFormSize GetMatrixSize() const { return {1, 1}; }
     // The smallest outer size the form takes (its minimum client size plus
     // its frame); 0 x 0 when it has no minimum.
     virtual TRQFormSize GetMinimumOuterSize() const { return {}; }

@@ -503,6 +503,24 @@ int TRQFormManager::IntraZoom(int sensorId, int model, bool big, int pixelClass,
     return tile ? row.tile : (large ? row.large : row.normal);
 }
 
+namespace {
+
+// A series form is sized for the view mode and the matrix it shows its
+// images in (the ones the manager keeps when the form tells none).
+int ShownViewMode(const IRQDocumentForm* form, int kept)
+{
+    const int mode = form->GetViewMode();
+    return mode == 1 || mode == 2 ? mode : kept;
+}
+
+TRQPoint ShownMatrixSize(const IRQDocumentForm* form, TRQPoint kept)
+{
+    const TRQFormSize matrix = form->GetMatrixSize();
+    return matrix.Width >= 1 && matrix.Height >= 1 ? TRQPoint{matrix.Width, matrix.Height} : kept;
+}
+
+}  // namespace
+
 void TRQFormManager::PlaceForm(IRQDocumentForm* form, bool linked)
 {
     if (!form) {
@@ -587,12 +605,12 @@ void TRQFormManager::PlaceForm(IRQDocumentForm* form, bool linked)
         break;
     case rqfkProjSeries:
         zoom = ProjectionZoom;
-        size = sizeAt(zoom, ProjSeriesViewMode, ProjSeriesMatrixSize);
+        size = sizeAt(zoom, ShownViewMode(form, ProjSeriesViewMode), ShownMatrixSize(form, ProjSeriesMatrixSize));
         FitToClient(size, true);
         break;
     case rqfkRecoSeries:
         zoom = ReconstructionZoom;
-        size = sizeAt(zoom, RecoSeriesViewMode, RecoSeriesMatrixSize);
+        size = sizeAt(zoom, ShownViewMode(form, RecoSeriesViewMode), ShownMatrixSize(form, RecoSeriesMatrixSize));
         FitToClient(size, true);
         break;
     default:

@@ -421,20 +421,15 @@ void TThumbUpdateThread::SetLists(const TSeriesList& panorama, const TSeriesList
 {
     // The threads read the lists only under the lock and load from their own
     // copies of the record pointers, so the lists may be replaced at any
-    // time. A record that stays keeps whether its picture was delivered; a
-    // record still waiting for its picture is loaded further.
+    // time. The lists are taken without loading anything: the thread pauses
+    // and every list counts as loaded to its end (the remaining slots keep
+    // the thumbnails they have; only the full-mouth reload starts work
+    // again). A picture already on its way still arrives.
     std::lock_guard<std::mutex> lock(Guard->Mutex);
+    Paused = true;
     auto keep = [this](int index, TEntryList entries) {
-        const TEntryList& old = Lists[static_cast<std::size_t>(index)];
-        for (auto& e : entries) {
+        for (auto& e : entries)
             e.Delivered = true;
-            for (const auto& o : old) {
-                if (o.Address() == e.Address()) {
-                    e.Delivered = o.Delivered;
-                    break;
-                }
-            }
-        }
         Lists[static_cast<std::size_t>(index)] = std::move(entries);
     };
     auto series = [](const TSeriesList& list) {

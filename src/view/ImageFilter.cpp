@@ -110,6 +110,28 @@ void TRQImageFilter::UpdateDisplay()
         ImageData->UpdateAfterEditingImageData();
 }
 
+TRQUndoWindow TRQImageFilter::DisplayWindow() const
+{
+    TRQUndoWindow window;
+    if (!ImageData)
+        return window;
+    const CLutGenerator& generator = ImageData->GetGenerator();
+    window.Kept = true;
+    window.Width = generator.WindowWidth;
+    window.Offset = generator.WindowOffset;
+    return window;
+}
+
+void TRQImageFilter::RestoreDisplayWindow(const TRQUndoWindow& window)
+{
+    // Contrast and brightness are whole per cents of the pixel range; the
+    // display set up again from them after the pixels came back can stand a
+    // step off the window it showed before the step. Under the automatic
+    // window the window follows the restored pixels by itself.
+    if (ImageData && window.Kept && ImageData->GetGenerator().WindowingPriority == wpKeepContrastBrightness)
+        ImageData->RestoreWindow(window.Width, window.Offset);
+}
+
 void TRQImageFilter::HandleErrorMessage(TRQError& error)
 {
     // Without a handler the error dialog would be asked; it shows no silent
@@ -139,7 +161,7 @@ void TRQImageFilter::ExecuteFilterOperation(bool execute)
         TImagePtr before = execute ? image->Clone() : TImagePtr(new CImage(1, 1, 12, 0, 0, 1));
         CSafePtr<TRQFilter> copy(new TRQFilter());
         copy->Clone(filter);
-        UndoList.Push(before, copy);
+        UndoList.Push(before, copy, execute ? DisplayWindow() : TRQUndoWindow{});
     }
     const bool savedUpdate = UpdateWhileProcessing;
     if (!filter->ProgressiveDisplay)
@@ -389,7 +411,8 @@ bool TRQImageFilter::Undo()
         return false;
     TImagePtr before;
     CSafePtr<TRQFilter> filter;
-    UndoList.Pop(before, filter);
+    TRQUndoWindow window;
+    UndoList.Pop(before, filter, &window);
     if (!before.Get() || before->width != image->width || before->height != image->height ||
         before->bytesPerPixel != image->bytesPerPixel)
         return false;
@@ -398,6 +421,7 @@ bool TRQImageFilter::Undo()
         return false;
     image->WriteFramePixels(0, pixels, image->width * image->height, 0);
     UpdateDisplay();
+    RestoreDisplayWindow(window);
     return true;
 }
 
@@ -419,7 +443,7 @@ bool TRQImageFilter::RemoveFilters()
     if (!original.Get())
         return false;
     if (UndoList.GetMaxSize() > 0)
-        UndoList.Push(image->Clone(), CSafePtr<TRQFilter>());
+        UndoList.Push(image->Clone(), CSafePtr<TRQFilter>(), DisplayWindow());
     original->SetOrientation(image->orientation);
     if (original->width != image->width || original->height != image->height ||
         original->bytesPerPixel != image->bytesPerPixel)

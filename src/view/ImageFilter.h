@@ -108,6 +108,9 @@ private:
     // committed text; function names the caller in error reports.
     std::string BuildRecord(int from, int to, const std::string& function);
     void UpdateDisplay();
+    // The display's window as an undo entry keeps it, and its return.
+    TRQUndoWindow DisplayWindow() const;
+    void RestoreDisplayWindow(const TRQUndoWindow& window);
 
     TRQFilterCatalogue Catalogue;
     TRQFilterUndoList UndoList;

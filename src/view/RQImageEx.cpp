@@ -247,6 +247,7 @@ void TRQImageEx::SetWindowingPriority(TWindowingPriority priority)
     r->WindowingPriority = Generator.WindowingPriority;
     r->Contrast = GetContrast();
     r->Brightness = GetBrightness();
+    r->Window = KeptWindow();
     TRQImage::SetWindowingPriority(priority);
     Record(std::move(r), true);
 }
@@ -273,6 +274,7 @@ TRQFreePresetValues TRQImageEx::ReadFreePresetValues()
     v.Gamma = CurrencyToDouble(Generator.Gamma);
     v.Squeeze = CurrencyToDouble(Generator.Squeeze);
     v.Inverted = Inverted ? 1 : 0;
+    v.Window = KeptWindow();
     return v;
 }
 
@@ -291,6 +293,7 @@ bool TRQImageEx::SetLUTPresets(TRQImagePresetType preset)
         r->LogarithmOffset = v.LogarithmOffset;
         r->Gamma = v.Gamma;
         r->Squeeze = v.Squeeze;
+        r->Window = v.Window;
         Record(std::move(r), false);
     }
     return result;

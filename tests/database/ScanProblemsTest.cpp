@@ -205,6 +205,40 @@ TEST(ScanProblems, DamagedFilesAreListedWithTheirReasons)
     EXPECT_GT(database->GetPatientCount(), 0);
 }
 
+// A d32 file that ends within the image description behind its pixels (a
+// copy broken off): the picture is listed with what the description still
+// holds, and the scan names the damage.
+TEST(ScanProblems, ADescriptionCutAtTheFilesEndIsNamed)
+{
+    dbtest::TempDir dir;
+    const fs::path root(dir.Path());
+    dbsample::WriteSampleFolder(dir.Path());
+    const std::vector<fs::path> samples = D32Files(root);
+    ASSERT_GE(samples.size(), 2u);
+    const fs::path cut = samples[0];
+    const std::string whole = ReadBytes(cut);
+    const std::size_t start = whole.rfind("<image");
+    const std::size_t end = whole.rfind("</image>");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_LT(start, end);
+    // Cut within the description's length, at its start, early in it, in
+    // its middle, just before and at its closing tag.
+    for (const std::size_t at : {start - 2, start, start + 40, start + (end - start) / 2, end - 1, end}) {
+        SCOPED_TRACE(at);
+        WriteBytes(cut, whole.substr(0, at));
+        auto database = dbtest::Scan(dir.Path());
+        ASSERT_TRUE(database->IsInitialized());
+        std::map<std::string, std::string> reasons;
+        for (const TRQLiteScanProblem& problem : database->GetScanProblems())
+            reasons[problem.Path] = problem.Reason;
+        ASSERT_EQ(reasons.count(cut.string()), 1u) << "the cut description is not named";
+        EXPECT_NE(reasons[cut.string()].find("cut off"), std::string::npos) << reasons[cut.string()];
+        EXPECT_EQ(reasons.size(), 1u) << "files read whole are listed too";
+        EXPECT_EQ(PlacedFiles(*database).count(cut.string()), 1u) << "the picture is not listed";
+    }
+}
+
 // DICOM files whose pixel data no decoder here reads (JPEG 2000, as from
 // the test files of pydicom) are listed with their data, and each is also
 // reported with its compression, as damaged files are; a readable DICOM file

@@ -57,14 +57,27 @@ testing::AssertionResult OpenVTStudy(Viewer& viewer, bool reconstruction)
     return testing::AssertionSuccess();
 }
 
+std::vector<Rect> ToolWindowMasks(Viewer& viewer)
+{
+    std::vector<Rect> masks;
+    for (const desktop::Window& w : viewer.session.Clients()) {
+        for (const char* title : {"Image control", "Navigator", "Slice navigator", "VT projection navigator"}) {
+            if (w.title == title) {
+                masks.push_back(viewer.session.FrameGeometry(w.id).value_or(w.geometry));
+            }
+        }
+    }
+    return masks;
+}
+
 Rect WindowAtAreaCorner(Viewer& viewer, int minSide)
 {
     Rect box;
     viewer.session.WaitUntil(
         [&] {
-            const Shot corner =
-                viewer.session.WaitStable({viewer.documentArea.x, viewer.documentArea.y, 320, 300}, 300);
-            box = ForeignBox(corner);
+            const std::vector<Rect> masks = ToolWindowMasks(viewer);
+            const Shot area = viewer.session.WaitStable(viewer.documentArea, 300);
+            box = ForeignBox(area, masks);
             return box.w >= minSide && box.h >= minSide;
         },
         Session::kPatienceMs, 200);

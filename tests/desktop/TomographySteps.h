@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace desktop {
 
 // Sets the machine-wide switch that offers the maker's devices and with them
@@ -19,9 +21,14 @@ void OfferTomographyRow(Viewer& viewer);
 // image dialog to close.
 testing::AssertionResult OpenVTStudy(Viewer& viewer, bool reconstruction);
 
-// What covers the document area's top-left corner, where a new document
-// window opens: waits until it is at least minSide pixels wide and high; what
-// covers it then (or when the patience ran out).
+// The tool windows that come up over the document area with a document
+// window (the Image control and the navigators), with their frames.
+std::vector<Rect> ToolWindowMasks(Viewer& viewer);
+
+// What covers the document area outside the tool windows: the new document
+// window, at the area's top-left corner or at the place its kind opens at
+// (a series window at its cascade place). Waits until it is at least
+// minSide pixels wide and high; its box then (or when the patience ran out).
 Rect WindowAtAreaCorner(Viewer& viewer, int minSide);
 
 // Maximises that window by its title-bar button: clicked once two looks at

@@ -193,24 +193,37 @@ TEST_F(ThreadTest, StopWhilePausedEndsWithoutLoading)
     EXPECT_TRUE(receiver.Types.empty());
 }
 
-TEST_F(ThreadTest, SetListsKeepsLoadingRecordsWhoseThumbnailsHaveNotArrived)
+// New lists are taken without loading anything: the thread pauses and every
+// list counts as loaded to its end; the picture already being made still
+// arrives, nothing after it, also after Continue; only the full-mouth reload
+// starts work again.
+TEST_F(ThreadTest, SetListsStopsAllLoadingUntilTheFullMouthReload)
 {
     TSeriesList intra = {Series(1), Series(2), Series(3)};
-    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
+    TFMSList fms = {Fms(4)};
+    TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, fms, {}, &invoker);
     shared.gate.Close();
     thread.Continue();
     ASSERT_TRUE(PumpUntil([&] { return shared.gate.HasWaiter(); }));
-    // Record 1 is loading; record 1 leaves the lists, 2 and 3 stay.
-    thread.SetLists({}, {}, {intra[1], intra[2]}, {}, {}, {}, {});
-    shared.gate.Release();
-    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 3; }));
-    EXPECT_EQ(receiver.Records[1], intra[1].Get());
-    EXPECT_EQ(receiver.Records[2], intra[2].Get());
-    // Everything that stays has arrived: nothing more comes.
-    thread.SetLists({}, {}, {intra[2]}, {}, {}, {}, {});
-    PumpIdle(thread);
-    EXPECT_EQ(receiver.Types.size(), 3u);
+    // Record 1 is being made; 2 and 3 wait for their pictures and stay.
+    thread.SetLists({}, {}, {intra[1], intra[2]}, {}, {}, fms, {});
     EXPECT_EQ(thread.PendingCount(), 0);
+    shared.gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 1; }));
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 1u);
+    EXPECT_EQ(receiver.Records[0], intra[0].Get());
+    // Continue finds nothing left to load.
+    thread.Continue();
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 1u);
+    // The reload makes the full-mouth templates again, and only them.
+    thread.ReloadFMSThumbnails();
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == 2; }));
+    PumpIdle(thread);
+    EXPECT_EQ(receiver.Types.size(), 2u);
+    EXPECT_EQ(receiver.Types[1], 3);
+    EXPECT_EQ(receiver.Records[1], fms[0].Get());
 }
 
 TEST_F(ThreadTest, ReloadDeliversOnlyTheFullMouthSeriesAgainFromTheFirst)
@@ -402,9 +415,10 @@ TEST_F(ThreadTest, StopBeforeContinueDropsThePicturesMadeEarly)
     EXPECT_TRUE(receiver.Types.empty());
 }
 
-// Lists changed before Continue: a record that left them is never handed
-// over (its early picture is dropped), the records that stay keep theirs.
-TEST_F(ThreadTest, SetListsBeforeContinueKeepsTheEarlyPicturesOfTheRecordsThatStay)
+// Lists changed before Continue: they are taken without loading anything,
+// so no early picture is handed over at Continue, neither of a record that
+// left the lists nor of one that stays.
+TEST_F(ThreadTest, SetListsBeforeContinueHandsNoEarlyPictureOver)
 {
     TSeriesList intra = {Series(1), Series(2), Series(3)};
     TThumbUpdateThread thread(true, &receiver, {}, {}, intra, {}, {}, {}, {}, &invoker);
@@ -416,9 +430,9 @@ TEST_F(ThreadTest, SetListsBeforeContinueKeepsTheEarlyPicturesOfTheRecordsThatSt
     PumpIdle(thread);
     EXPECT_TRUE(receiver.Types.empty());
     thread.Continue();
-    ASSERT_TRUE(PumpUntil([&] { return receiver.Types.size() == changed.size(); }));
     PumpIdle(thread);
-    EXPECT_TRUE(RecordsAre(receiver, changed));
+    EXPECT_TRUE(receiver.Types.empty());
+    EXPECT_EQ(thread.PendingCount(), 0);
     EXPECT_EQ(shared.Built, 3);
 }
 

@@ -388,3 +388,92 @@ TEST_F(TFilterFixture, StoredSetsBeyondTheFiltersAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A 12-bit picture whose values spread unevenly over their range, so that
+// the automatic window it opens with lies between the contrast and
+// brightness steps.
+CSafePtr<CImage> UnevenFilterPicture()
+{
+    CSafePtr<CImage> image(new CImage(120, 90, 12, 2, 1));
+    auto* p = reinterpret_cast<std::uint16_t*>(image->GetFrameBuffer(0));
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            p[y * 120 + x] = static_cast<std::uint16_t>(313 + (x * x * 7 + y * 13) % 3001);
+    return image;
+}
+
+std::vector<std::uint8_t> FilterDisplayGreyLut(TRQImage& display)
+{
+    const std::uint8_t* grey = display.GetGrayLut();
+    return std::vector<std::uint8_t>(grey, grey + 4096);
+}
+
+} // namespace
+
+// Undoing a filter (or the removal of the filters) gives back the display
+// the step started from: its pixels and its window, not a window set up
+// again from the whole per cents of contrast and brightness.
+TEST(FilterUndoDisplay, UndoGivesTheWindowOfBeforeTheStepBackExactly)
+{
+    struct Step {
+        const char* Name;
+        TFilterType Filter;
+        bool Remove;
+    };
+    const Step steps[] = {
+        {"noise reduction", ftNoiseReduction, false},
+        {"sharpen", ftSharpen5x5, false},
+        {"unsharp masking", ftUnsharpMasking, false},
+        {"remove filters", ftSharpen7x7, true},
+    };
+    for (const Step& step : steps) {
+        TRQImage display;
+        display.SetImage(UnevenFilterPicture());
+        display.InitializeWindowingPriority(wpKeepAutoWindowing);
+        display.SetAutoWindowWidthPercent(87);
+        display.InitializeWindowingPriority(wpKeepContrastBrightness);
+        TRQImageFilter filter([](const std::string&) { return 0; });
+        filter.ImageData = &display;
+        filter.OnRemoveFilters = [](TRQImageFilter*, TImagePtr& original) { original = UnevenFilterPicture(); };
+        filter.FilterType = step.Filter;
+        if (step.Remove)
+            filter.ExecuteFilter();
+        const auto pixels = viewtest::FramePixels16(display.GetCurrentImage());
+        const Currency width = display.GetGenerator().WindowWidth;
+        const Currency offset = display.GetGenerator().WindowOffset;
+        const std::vector<std::uint8_t> lut = FilterDisplayGreyLut(display);
+        if (step.Remove)
+            ASSERT_TRUE(filter.RemoveFilters()) << step.Name;
+        else
+            filter.ExecuteFilter();
+        ASSERT_NE(viewtest::FramePixels16(display.GetCurrentImage()), pixels) << step.Name;
+        ASSERT_TRUE(filter.Undo()) << step.Name;
+        EXPECT_EQ(viewtest::FramePixels16(display.GetCurrentImage()), pixels) << step.Name;
+        EXPECT_EQ(display.GetGenerator().WindowWidth, width) << step.Name;
+        EXPECT_EQ(display.GetGenerator().WindowOffset, offset) << step.Name;
+        EXPECT_EQ(FilterDisplayGreyLut(display), lut) << step.Name;
+    }
+}
+
+// Under the automatic window the window follows the pixels given back.
+TEST(FilterUndoDisplay, UndoUnderTheAutomaticWindowFollowsThePixels)
+{
+    TRQImage display;
+    display.SetImage(UnevenFilterPicture());
+    display.InitializeWindowingPriority(wpKeepAutoWindowing);
+    display.SetAutoWindowWidthPercent(87);
+    TRQImageFilter filter([](const std::string&) { return 0; });
+    filter.ImageData = &display;
+    const Currency width = display.GetGenerator().WindowWidth;
+    const Currency offset = display.GetGenerator().WindowOffset;
+    const std::vector<std::uint8_t> lut = FilterDisplayGreyLut(display);
+    filter.FilterType = ftNoiseReduction;
+    filter.ExecuteFilter();
+    ASSERT_TRUE(filter.Undo());
+    EXPECT_EQ(display.GetGenerator().WindowingPriority, wpKeepAutoWindowing);
+    EXPECT_EQ(display.GetGenerator().WindowWidth, width);
+    EXPECT_EQ(display.GetGenerator().WindowOffset, offset);
+    EXPECT_EQ(FilterDisplayGreyLut(display), lut);
+}

@@ -211,14 +211,52 @@ int DifferentEntries(const DisplayState& a, const DisplayState& b)
 
 } // namespace
 
+namespace {
+
+struct DisplayUndoCase {
+    const char* Name;
+    TWindowingPriority Priority;
+    std::function<void(TRQImageEx&)> Change;
+    // Whether the change shows (a change may leave the picture as it was).
+    bool Shows = true;
+};
+
+// Each case on a display opened with the automatic window and then kept by
+// contrast and brightness (as the user's settings say), undone once.
+template <std::size_t N> void RunUndoCases(const DisplayUndoCase (&cases)[N])
+{
+    for (const DisplayUndoCase& c : cases) {
+        TRQImageEx d;
+        d.SetImage(SpreadPicture());
+        d.InitializeWindowingPriority(wpKeepAutoWindowing);
+        d.SetAutoWindowWidthPercent(87);
+        d.InitializeWindowingPriority(c.Priority);
+        d.SetUndoBufferMaxSize(0);
+        d.SetUndoBufferMaxSize(100);
+        const DisplayState first = ReadDisplay(d);
+        d.ForceNextToUndoBuffer();
+        c.Change(d);
+        if (c.Shows) {
+            ASSERT_GT(DifferentEntries(first, ReadDisplay(d)), 0) << c.Name;
+        }
+        ASSERT_EQ(d.GetUndoCount(), 1u) << c.Name;
+        TRQUndoOperationType type{};
+        ASSERT_TRUE(d.Undo(type)) << c.Name;
+        const DisplayState undone = ReadDisplay(d);
+        EXPECT_EQ(DifferentEntries(first, undone), 0) << c.Name;
+        EXPECT_EQ(undone.Width, first.Width) << c.Name;
+        EXPECT_EQ(undone.Offset, first.Offset) << c.Name;
+        EXPECT_EQ(undone.Contrast, first.Contrast) << c.Name;
+        EXPECT_EQ(undone.Brightness, first.Brightness) << c.Name;
+        EXPECT_EQ(undone.Percent, first.Percent) << c.Name;
+    }
+}
+
+} // namespace
+
 TEST(ImageUndo, UndoingADisplayChangeGivesTheFormerDisplayExactly)
 {
-    struct Case {
-        const char* Name;
-        TWindowingPriority Priority;
-        std::function<void(TRQImageEx&)> Change;
-    };
-    const Case cases[] = {
+    const DisplayUndoCase cases[] = {
         {"brightness", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetBrightness(d.GetBrightness() + 17); }},
         {"contrast", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetContrast(d.GetContrast() + 23); }},
         {"both", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetCB(d.GetBrightness() - 9, d.GetContrast() + 11); }},
@@ -240,28 +278,26 @@ TEST(ImageUndo, UndoingADisplayChangeGivesTheFormerDisplayExactly)
         {"gamma", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetGamma(CurrencyFromDouble(1.7)); }},
         {"squeeze", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetSqueeze(CurrencyFromDouble(0.3)); }},
     };
-    for (const Case& c : cases) {
-        TRQImageEx d;
-        d.SetImage(SpreadPicture());
-        // Opened with the automatic window, then kept by contrast and
-        // brightness as the user's settings say.
-        d.InitializeWindowingPriority(wpKeepAutoWindowing);
-        d.SetAutoWindowWidthPercent(87);
-        d.InitializeWindowingPriority(c.Priority);
-        d.SetUndoBufferMaxSize(0);
-        d.SetUndoBufferMaxSize(100);
-        const DisplayState first = ReadDisplay(d);
-        d.ForceNextToUndoBuffer();
-        c.Change(d);
-        ASSERT_GT(DifferentEntries(first, ReadDisplay(d)), 0) << c.Name;
-        TRQUndoOperationType type{};
-        ASSERT_TRUE(d.Undo(type)) << c.Name;
-        const DisplayState undone = ReadDisplay(d);
-        EXPECT_EQ(DifferentEntries(first, undone), 0) << c.Name;
-        EXPECT_EQ(undone.Width, first.Width) << c.Name;
-        EXPECT_EQ(undone.Offset, first.Offset) << c.Name;
-        EXPECT_EQ(undone.Contrast, first.Contrast) << c.Name;
-        EXPECT_EQ(undone.Brightness, first.Brightness) << c.Name;
-        EXPECT_EQ(undone.Percent, first.Percent) << c.Name;
-    }
+    RunUndoCases(cases);
+}
+
+// The preset buttons and the automatic-brightness button ("A") set several
+// values at once; their records give the display back as exactly.
+TEST(ImageUndo, UndoingAPresetOrTheAutomaticWindowGivesTheFormerDisplayExactly)
+{
+    const DisplayUndoCase cases[] = {
+        // "A" on a display that opened with the automatic window: it shows
+        // the same, and Ctrl+Z must not move it either.
+        {"automatic window on", wpKeepContrastBrightness,
+         [](TRQImageEx& d) { d.SetWindowingPriority(wpKeepAutoWindowing); }, false},
+        {"logarithmic preset", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetLUTPresets(1); }},
+        {"high equalisation preset", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetLUTPresets(2); }},
+        {"medium equalisation preset", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetLUTPresets(3); }},
+        {"free preset", wpKeepContrastBrightness,
+         [](TRQImageEx& d) {
+             d.SetFreeLUTPresets(boLogarithmic, wpKeepContrastBrightness, 60, 20, 10, 1.4, 0.1, false, false);
+         }},
+        {"Q/A windowing", wpKeepContrastBrightness, [](TRQImageEx& d) { d.SetQAWindowing(); }},
+    };
+    RunUndoCases(cases);
 }

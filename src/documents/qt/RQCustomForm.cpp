@@ -85,6 +85,13 @@ TRQFormRect TRQCustomForm::FrameWidths() const
         return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                 frame.bottom() - inner.bottom()};
     }
+    // A sub-window not shown yet has not laid its form out: its contents
+    // margins (the frame and the title bar) are where the form will stand.
+    if (!window->isVisible()) {
+        const QMargins margins = window->contentsMargins();
+        if (!margins.isNull())
+            return {margins.left(), margins.top(), margins.right(), margins.bottom()};
+    }
     // The form's position inside its sub-window gives the frame widths.
     const QPoint topLeft = mapTo(window, QPoint(0, 0));
     return {topLeft.x(), topLeft.y(), window->width() - width() - topLeft.x(),

@@ -77,8 +77,13 @@ void TRQCustomImageForm::SetCaptionColorGroup(const std::string& group)
 
 void TRQCustomImageForm::ShowForm()
 {
-    WindowWidget()->show();
+    QWidget* window = WindowWidget();
+    const std::optional<QRect> placed = window->isHidden() ? HiddenPlace : std::nullopt;
+    HiddenPlace.reset();
+    window->show();
     show();
+    if (placed && window != this && !window->isMaximized() && window->geometry() != *placed)
+        window->setGeometry(*placed);
 }
 
 void TRQCustomImageForm::RepaintForm() { update(); }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     void SetCaptionColorGroup(const std::string& group) override;
     const std::string& GetCaptionColorGroup() const { return CaptionColorGroup; }
     void ShowForm() override;
+    // The program placed the window while it was hidden: its first show
+    // keeps that place and size (the area gives a window shown the size of
+    // its open group).
+    void KeepPlaceOnShow(const QRect& place) { HiddenPlace = place; }
     void RepaintForm() override;
     void CloseForm() override;
     void DocumentBusyStart() override { BusyStart(); }
@@ -123,6 +128,7 @@ protected:
     std::string CaptionColorGroup;
 
 private:
+    std::optional<QRect> HiddenPlace;
     void BuildImagePopupMenu();
 
     QPointer<QMenu> ImagePopup;

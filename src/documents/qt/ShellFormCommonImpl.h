@@ -171,7 +171,10 @@ int TRQShellFormCommon<F, D>::GetCaptureSource() const
 template <class F, class D>
 void TRQShellFormCommon<F, D>::SetBounds(int left, int top, int width, int height)
 {
-    this->WindowWidget()->setGeometry(left, top, width, height);
+    QWidget* window = this->WindowWidget();
+    window->setGeometry(left, top, width, height);
+    if (window->isHidden())
+        this->KeepPlaceOnShow(QRect(left, top, width, height));
 }
 
 template <class F, class D>

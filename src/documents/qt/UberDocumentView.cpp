@@ -9,6 +9,7 @@
 #include "processing/Currency.h"
 #include "view/qt/UberImage.h"
 #include "view/RQImageStubInterface.h"
+#include "view/RQImageToolz.h"
 
 #include <algorithm>
 
@@ -16,6 +17,14 @@ TRQUberDocumentView::TRQUberDocumentView(QWidget* parent)
     : view(new TRQUberImage(parent)),
       mouseTools(std::make_unique<TRQViewMouseTools>(view, view->GetImageStubInterface()))
 {
+    // The mouse tools set the pointer of the display below the view's
+    // layers; the view shows the pointer of its top layer, which takes the
+    // tool's pointer whenever a mouse tool sets another one.
+    TRQImageToolz& tools = mouseTools->Tools();
+    tools.OnActiveCursorChange = [this](TObject*, TCursor cursor) {
+        if (mouseTools && mouseTools->Tools().GetActiveTool() != atNone)
+            view->SetImageCursor(cursor);
+    };
 }
 
 TRQUberDocumentView::~TRQUberDocumentView() = default;
@@ -142,6 +151,11 @@ void TRQUberDocumentView::SetActiveTool(int tool)
 {
     view->SetActiveTool(static_cast<TRQActiveTool>(tool));
     mouseTools->SetViewTool(view->GetActiveTool());
+    // A mouse tool's pointer shows as soon as the tool is chosen (the view
+    // gave its top layer the display's pointer from before the choice).
+    const TRQImageToolz& tools = mouseTools->Tools();
+    if (tools.GetActiveTool() != atNone)
+        view->SetImageCursor(tools.GetActiveCursor());
 }
 bool TRQUberDocumentView::GetFitToView() { return view->GetFitToView(); }
 void TRQUberDocumentView::SetFitToView(bool on) { view->SetFitToView(on); }

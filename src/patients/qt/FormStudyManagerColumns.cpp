@@ -125,6 +125,8 @@ void TFormStudyManagerColumns::LoadPlacement(TRQIniWrapperType store, const std:
         screen = s->availableGeometry();
     }
     TRQSizeInfo placement((screen.width() - 352) / 2, (screen.height() - 243) / 2, 352, 243, false);
+    store_ = store;
+    section_ = section;
     if (!section.empty()) {
         if (TRQIniWrapperPtr ini = GetIniWrapper(store); ini.Get()) {
             const TRQSizeInfo defaults = placement;
@@ -135,4 +137,26 @@ void TFormStudyManagerColumns::LoadPlacement(TRQIniWrapperType store, const std:
     if (placement.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
+}
+
+void TFormStudyManagerColumns::SavePlacement()
+{
+    if (section_.empty()) {
+        return;
+    }
+    TRQIniWrapperPtr ini = GetIniWrapper(store_);
+    if (!ini.Get()) {
+        return;
+    }
+    // A maximized form keeps the bounds it had before.
+    const bool maximized = isMaximized();
+    const QRect bounds = maximized ? normalGeometry() : geometry();
+    ini->WriteSizeInfo(section_, "ColumnsDialog",
+                       TRQSizeInfo(bounds.x(), bounds.y(), bounds.width(), bounds.height(), maximized));
+}
+
+void TFormStudyManagerColumns::done(int result)
+{
+    SavePlacement();
+    QDialog::done(result);
 }

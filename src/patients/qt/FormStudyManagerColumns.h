@@ -20,15 +20,21 @@ public:
     // The form edits a copy of the columns.
     void SetColumns(const TRQStudyManagerColumnList& columns);
     TRQStudyManagerColumnList& Columns() { return columns_; }
-    // Placement: centred 352 x 243, or the stored one of the section (read
-    // only: the viewer keeps its settings in memory).
+    // Placement: centred 352 x 243, or the stored one of the section; the
+    // form writes its placement back there when it closes (with the
+    // viewer's settings, kept in memory).
     void LoadPlacement(TRQIniWrapperType store, const std::string& section);
+    // The placement into the section given to LoadPlacement (none: nothing).
+    void SavePlacement();
 
     QListWidget* CheckListBox() const { return list_; }
     QPushButton* ButtonOK() const { return ok_; }
     QPushButton* ButtonCancel() const { return cancel_; }
     // Moves a line (with its check state) and its column; what a drop does.
     void MoveLine(int from, int target);
+
+    // Closing (OK, Cancel or the close box) keeps the placement.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,4 +50,6 @@ private:
     QPushButton* cancel_ = nullptr;
     int dragIndex_ = -1;
     bool filling_ = false;
+    TRQIniWrapperType store_ = rqiwXml;
+    std::string section_;
 };

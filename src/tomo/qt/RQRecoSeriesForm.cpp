@@ -10,6 +10,7 @@
 #include "documents/DocumentMessages.h"
 #include "image/Image.h"
 #include "image/ImageSeries.h"
+#include "matrix/qt/MatrixImageViewer.h"
 #include "matrix/qt/RecoImageViewer.h"
 #include "metadata/ImageEnums.h"
 #include "metadata/ImageGeometry.h"
@@ -61,6 +62,12 @@ TRQRecoSeriesForm::TRQRecoSeriesForm(QWidget* parent) : TRQCustomZQMForm(parent)
     };
     ScoutCalculator.OnError = [this](void*, TRQError& error) { DoError(error); };
     Measurements.OnError = [this](void*, TRQError& error) { DoError(error); };
+}
+
+TRangePoint3D TRQRecoSeriesForm::GetTargetMarkerPosition()
+{
+    const TZQMMatrixImageViewer* viewer = GetMatrixViewer();
+    return viewer ? viewer->GetActiveImageLocation() : TRangePoint3D::Unset();
 }
 
 TRQRecoSeriesForm::~TRQRecoSeriesForm()

@@ -22,6 +22,9 @@ public:
     ~TRQRecoSeriesForm() override;
     const char* ComponentName() const override { return "TRQRecoSeriesForm"; }
     TZQMRecoImageViewer* GetRecoViewer() const { return RecoViewer; }
+    // The 3D target marker: the active location of the slice matrix viewer
+    // (all -1 without a viewer).
+    TRangePoint3D GetTargetMarkerPosition() override;
 
     // The navigator picture: index < 0 for the current slice with the
     // visible range, else for 3D measurement index with its end points'

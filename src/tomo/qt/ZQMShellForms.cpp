@@ -122,6 +122,15 @@ void DropOwnSeries(Document& doc, const TZQMMatrixImageViewer* viewer, const IRQ
     studies.insert(changed.begin(), changed.end());
 }
 
+TRQFormSize ShownMatrixSize(const TZQMMatrixImageViewer* viewer)
+{
+    if (!viewer) {
+        return {1, 1};
+    }
+    const QPoint size = viewer->GetMatrixSize();
+    return {std::max(size.x(), 1), std::max(size.y(), 1)};
+}
+
 template <class Form>
 IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
 {
@@ -134,12 +143,12 @@ IRQDocumentForm* MakeHidden(const TRQSeriesRecordResolver& resolve)
     return form;
 }
 
-// The reconstruction window's state: the shared answers, and the slices'
-// own for the slice navigator.
-class TRQRecoFormState : public IRQFormStateSource
+// A tomography window's state: the answers it shares with the other
+// windows, passed on; the windows add their own for the navigator.
+class TRQForwardedFormState : public IRQFormStateSource
 {
 public:
-    TRQRecoFormState(const IRQFormStateSource& base, TRQRecoSeriesForm& form) : Base(base), Form(form) {}
+    explicit TRQForwardedFormState(const IRQFormStateSource& base) : Base(base) {}
 
     bool IsFormActive() const override { return Base.IsFormActive(); }
     bool IsGrayscaleImage() const override { return Base.IsGrayscaleImage(); }
@@ -172,6 +181,37 @@ public:
     int GetProjectionImageCount() const override { return Base.GetProjectionImageCount(); }
     double GetProjectionAngle() const override { return Base.GetProjectionAngle(); }
     void GetProjectionValues(std::vector<int>& values) const override { Base.GetProjectionValues(values); }
+
+protected:
+    const IRQFormStateSource& Base;
+};
+
+// The projection window's state: the shared answers, and for the
+// projection navigator the series' imaging area, its projections and the
+// one selected.
+class TRQProjFormState : public TRQForwardedFormState
+{
+public:
+    TRQProjFormState(const IRQFormStateSource& base, TRQProjSeriesForm& form) : TRQForwardedFormState(base), Form(form)
+    {
+    }
+
+    int GetViewArea() const override { return Form.GetVTImageArea(); }
+    int GetProjectionImageCount() const override { return Form.GetImageCount(); }
+    int GetActiveIndex() const override { return std::max(0, Form.GetSelectedImageIndex()); }
+
+private:
+    TRQProjSeriesForm& Form;
+};
+
+// The reconstruction window's state: the shared answers, and the slices'
+// own for the slice navigator.
+class TRQRecoFormState : public TRQForwardedFormState
+{
+public:
+    TRQRecoFormState(const IRQFormStateSource& base, TRQRecoSeriesForm& form) : TRQForwardedFormState(base), Form(form)
+    {
+    }
 
     // The slices.
     void GetSliceLockFlags(std::vector<bool>& flags) const override { flags = Form.SliceModel().GetSliceLockedFlags(); }
@@ -220,7 +260,6 @@ public:
     double GetPhysicalSliceThickness() const override { return Form.GetSliceSumThicknessMm(); }
 
 private:
-    const IRQFormStateSource& Base;
     TRQRecoSeriesForm& Form;
 };
 
@@ -328,6 +367,8 @@ void TRQShellProjSeriesForm::SetZoom(double) {}
 
 int TRQShellProjSeriesForm::GetViewMode() const { return Doc().TRQProjSeriesDocument::GetViewMode(); }
 
+TRQFormSize TRQShellProjSeriesForm::GetMatrixSize() const { return ShownMatrixSize(GetMatrixViewer()); }
+
 void TRQShellProjSeriesForm::Perform(const std::string& operation, int argument)
 {
     TRQProjSeriesDocument& doc = Self();
@@ -359,9 +400,17 @@ const IRQFormStateSource* TRQShellProjSeriesForm::GetFormState() const
 {
     if (!State) {
         auto* self = const_cast<TRQShellProjSeriesForm*>(this);
-        State = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
+        BaseState = MakeShellFormState(self->Self(), [] { return static_cast<IRQDocumentView*>(nullptr); });
+        State = new TRQProjFormState(*BaseState, *self);
     }
     return State;
+}
+
+TRQShellProjSeriesForm::~TRQShellProjSeriesForm()
+{
+    delete State;
+    State = nullptr;
+    delete BaseState;
 }
 
 bool TRQShellProjSeriesForm::CanDropToStudy(const IRQOwnedComponent* source, const CSafePtr<CStudy>& study,
@@ -445,6 +494,8 @@ TRQFormSize TRQShellRecoSeriesForm::GetImageSize() const
 void TRQShellRecoSeriesForm::SetZoom(double) {}
 
 int TRQShellRecoSeriesForm::GetViewMode() const { return Doc().TRQRecoSeriesDocument::GetViewMode(); }
+
+TRQFormSize TRQShellRecoSeriesForm::GetMatrixSize() const { return ShownMatrixSize(GetMatrixViewer()); }
 
 void TRQShellRecoSeriesForm::Perform(const std::string& operation, int argument)
 {

@@ -24,6 +24,7 @@ class TRQShellProjSeriesForm : public TRQShellFormCommon<TRQProjSeriesForm, TRQP
 {
 public:
     explicit TRQShellProjSeriesForm(QWidget* parent = nullptr);
+    ~TRQShellProjSeriesForm() override;
     TRQFormKind GetFormKind() const override { return rqfkProjSeries; }
     // The shared bindings, then the reconstruction requests of the series.
     void BindFormEvents(TRQFormManager* manager) override;
@@ -43,6 +44,7 @@ public:
     TRQFormSize GetImageSize() const override;
     void SetZoom(double zoomPercent) override;
     int GetViewMode() const override;
+    TRQFormSize GetMatrixSize() const override;
     void Perform(const std::string& operation, int argument) override;
     void MouseWheel(int notches) override;
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;
@@ -50,6 +52,10 @@ public:
     // The raw-data export of the series shown.
     CSafePtr<CImageSeries> GetSeriesByGuid(const std::string& guid) const override;
     bool PrepareImagesForExport(const CSafePtr<CImageSeries>& series, std::vector<CSafePtr<CImage>>& images) override;
+
+private:
+    // The shared state and the projections' answers on top of it.
+    mutable IRQFormStateSource* BaseState = nullptr;
 };
 
 class TRQShellRecoSeriesForm : public TRQShellFormCommon<TRQRecoSeriesForm, TRQRecoSeriesDocument>
@@ -81,6 +87,7 @@ public:
     TRQFormSize GetImageSize() const override;
     void SetZoom(double zoomPercent) override;
     int GetViewMode() const override;
+    TRQFormSize GetMatrixSize() const override;
     void Perform(const std::string& operation, int argument) override;
     void MouseWheel(int notches) override;
     bool GetSeriesList(std::vector<CSafePtr<CImageSeries>>& list) const override;

@@ -319,6 +319,10 @@ void TRQScoutForm::ApplyModePlacement()
     const TRQSizedRect area = ToolWindowWorkArea();
     layout_.Current() =
         ToolWindowPlaceFor(TRQToolWindowLane::Navigator, layout_.Current(), BuiltInNavigatorPlace(slot), area);
+    // A place the window was dragged to partly off the screen comes back
+    // onto the screen whenever it is applied (a switch of picture, the
+    // patient closed), not only when a resize moves it.
+    layout_.Current() = OnScreen(layout_.Current());
     const TRQSizeInfo info = layout_.Current();
     // Until the new picture's size comes, the window's present shape is a
     // passing one (the previous picture's or none).
@@ -338,6 +342,31 @@ void TRQScoutForm::ApplyModePlacement()
         layout_.Current() = TRQSizeInfo(now.x(), now.y(), now.width(), now.height(), false);
     }
     applying_ = false;
+}
+
+TRQSizeInfo TRQScoutForm::OnScreen(const TRQSizeInfo& info) const
+{
+    const QRect screenArea = screen() ? screen()->availableGeometry() : AvailableScreen();
+    if (screenArea.width() <= 0 || screenArea.height() <= 0 || info.Maximized) {
+        return info;
+    }
+    // The frame the window has (or a usual one before it is shown).
+    TRQFrameAllowance frame;
+    if (isVisible()) {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        frame = TRQFrameAllowance{inner.left() - outer.left(), inner.top() - outer.top(),
+                                  outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    }
+    int left = info.Left - frame.Left;
+    int top = info.Top - frame.Top;
+    const int width = info.Width + frame.Left + frame.Right;
+    const int height = info.Height + frame.Top + frame.Bottom;
+    // Back from the right and bottom edges first, then off the left and top
+    // edges (the top left corner wins).
+    left = std::max(std::min(left, screenArea.x() + screenArea.width() - width), screenArea.x());
+    top = std::max(std::min(top, screenArea.y() + screenArea.height() - height), screenArea.y());
+    return TRQSizeInfo(left + frame.Left, top + frame.Top, info.Width, info.Height, false);
 }
 
 void TRQScoutForm::KeepFirstPlace()

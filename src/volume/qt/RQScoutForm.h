@@ -115,6 +115,9 @@ private:
     // While the window stands at the first place the program chose (the user
     // has not moved or sized it), a size its content makes keeps it in its
     // lane: the window is placed again as large as it became.
+    // The placement moved onto the screen (its frame within the available
+    // area).
+    TRQSizeInfo OnScreen(const TRQSizeInfo& info) const;
     void KeepFirstPlace();
     // Once the content gave the window (at a place the user chose) a new
     // size: it grows from the corner that keeps it on the screen and off the

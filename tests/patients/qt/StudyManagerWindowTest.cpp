@@ -1,6 +1,11 @@
 #include "patients/qt/FormStudyManager.h"
 #include "patients/qt/FormStudyManagerColumns.h"
 
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTest>
@@ -167,6 +172,52 @@ TEST(StudyManagerWindow, ColumnChooserShowsHidesAndMovesColumns)
     qttest::SaveScreenshot(&chooser, "study_manager_columns");
     // The original set is untouched.
     EXPECT_FALSE(columns.GetColumn(2)->GetVisible());
+}
+
+// The chooser keeps its placement in the study manager's section when it
+// closes, by OK as by Cancel, and opens there the next time.
+TEST(StudyManagerWindow, ColumnChooserKeepsItsPlacementWhenItCloses)
+{
+    qttest::EnsureQtApplication();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ql-columns-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string section = folder.string() + "/settings.xml\\Settings\\StudyManager\\";
+    // The settings are read from an existing file.
+    ASSERT_TRUE(GetIniWrapper(rqiwXml)->WriteString(section, "studymanager_columns", ""));
+    ASSERT_TRUE(SaveIniWrapper());
+    TRQStudyManagerColumnList columns;
+    columns.SetXml(kColumns);
+    struct Close {
+        const char* Name;
+        bool Accept;
+        QRect Bounds;
+    };
+    const Close closes[] = {{"OK", true, QRect(40, 50, 400, 300)}, {"Cancel", false, QRect(70, 90, 380, 260)}};
+    for (const Close& close : closes) {
+        {
+            TFormStudyManagerColumns chooser;
+            chooser.SetColumns(columns);
+            chooser.LoadPlacement(rqiwXml, section);
+            chooser.setGeometry(close.Bounds);
+            if (close.Accept) {
+                chooser.ButtonOK()->click();
+            } else {
+                chooser.ButtonCancel()->click();
+            }
+        }
+        TRQSizeInfo stored;
+        ASSERT_TRUE(GetIniWrapper(rqiwXml)->ReadSizeInfo(section, "ColumnsDialog", stored, TRQSizeInfo()))
+            << close.Name;
+        EXPECT_EQ(stored, TRQSizeInfo(close.Bounds.x(), close.Bounds.y(), close.Bounds.width(),
+                                      close.Bounds.height(), false))
+            << close.Name;
+        TFormStudyManagerColumns again;
+        again.LoadPlacement(rqiwXml, section);
+        EXPECT_EQ(again.geometry(), close.Bounds) << close.Name;
+    }
+    ReleaseIniWrapper();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(StudyManagerWindow, AThrowingHandlerIsReportedNotPassedToTheEventLoop)

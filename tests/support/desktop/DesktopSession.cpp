@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <png.h>
 
 #include <algorithm>
@@ -1183,6 +1184,44 @@ Shot Session::Grab(const Rect& wanted)
     }
     XDestroyImage(image);
     return shot;
+}
+
+std::optional<PointerShape> Session::Pointer()
+{
+    if (!dpy_) {
+        return std::nullopt;
+    }
+    int event = 0;
+    int error = 0;
+    if (!XFixesQueryExtension(D(dpy_), &event, &error)) {
+        return std::nullopt;
+    }
+    // The server answers a client by the version it announced.
+    int major = 4;
+    int minor = 0;
+    if (!XFixesQueryVersion(D(dpy_), &major, &minor) || major < 2) {
+        return std::nullopt;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(D(dpy_));
+    if (!image) {
+        return std::nullopt;
+    }
+    PointerShape shape;
+    shape.width = image->width;
+    shape.height = image->height;
+    shape.xhot = image->xhot;
+    shape.yhot = image->yhot;
+    const std::size_t count = static_cast<std::size_t>(image->width) * image->height;
+    shape.argb.reserve(count);
+    // The pixels come as unsigned longs, 32 bits of ARGB in each.
+    for (std::size_t i = 0; i < count; ++i) {
+        shape.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    }
+    if (image->name) {
+        shape.name = image->name;
+    }
+    XFree(image);
+    return shape;
 }
 
 Shot Session::GrabScreen() { return Grab({0, 0, screenWidth_, screenHeight_}); }

@@ -63,6 +63,21 @@ double UniformShare(const Shot& shot);
 std::string SavePng(const Shot& shot, const std::string& name);
 std::string ScreensFolder();
 
+// The pointer's shape as the X server shows it (XFixes): its size, hot
+// spot, ARGB pixels and the name the program gave it (often none).
+struct PointerShape {
+    int width = 0;
+    int height = 0;
+    int xhot = 0;
+    int yhot = 0;
+    std::vector<std::uint32_t> argb;
+    std::string name;
+    bool operator==(const PointerShape& o) const
+    {
+        return width == o.width && height == o.height && xhot == o.xhot && yhot == o.yhot && argb == o.argb;
+    }
+};
+
 struct Window {
     unsigned long id = 0;
     std::string title;
@@ -188,6 +203,9 @@ public:
     // A key named as by XStringToKeysym ("Return", "Escape", "a", "F4", "plus").
     void Key(const std::string& keysymName, const std::vector<std::string>& modifiers = {});
     void Type(const std::string& text);
+
+    // The pointer's shape now (none when the server cannot tell).
+    std::optional<PointerShape> Pointer();
 
     // Screen pictures.
     Shot Grab(const Rect& area);

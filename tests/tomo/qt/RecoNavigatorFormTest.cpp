@@ -34,6 +34,7 @@
 #include "shell/FormStatePort.h"
 #include "support/database/SyntheticImages.h"
 #include "support/qt/QtTestSupport.h"
+#include "matrix/qt/MatrixImageViewer.h"
 #include "matrix/qt/RecoImageViewer.h"
 #include "volume/SliceScoutData.h"
 #include "../../matrix/FakeSliceAngleAdjuster.h"
@@ -200,6 +201,27 @@ TEST(RecoNavigatorForm, TheStoredNavigatorImageReachesTheNavigatorState)
     state->GetVisibleSliceRange(first, last);
     EXPECT_EQ(first, 0);
     EXPECT_GE(last, 0);
+}
+
+// The target marker the form hands out is its slice matrix viewer's active
+// location, followed as it changes; unset, all nine values are -1.
+TEST(RecoNavigatorForm, TheTargetMarkerPositionIsTheMatrixViewersActiveLocation)
+{
+    Window w;
+    TRQShellRecoSeriesForm* reco = w.Open();
+    ASSERT_NE(reco, nullptr);
+    ASSERT_NE(reco->GetMatrixViewer(), nullptr);
+    EXPECT_EQ(reco->GetTargetMarkerPosition(), TRangePoint3D::Unset());
+    const TRangePoint3D locations[] = {
+        TRangePoint3D({12, 30, 2}, {4, 5, 6}, {7, 8, 9}),
+        TRangePoint3D({0, 0, 11}, {0, 1, 2}, {3, 4, 5}),
+        TRangePoint3D::Unset(),
+    };
+    for (const TRangePoint3D& location : locations) {
+        reco->GetMatrixViewer()->SetActiveImageLocation(location);
+        EXPECT_EQ(reco->GetTargetMarkerPosition(), location);
+        EXPECT_EQ(static_cast<TRQImageDocument*>(reco)->GetTargetMarkerPosition(), location);
+    }
 }
 
 TEST(RecoNavigatorForm, NavigatorChoiceByPanoramaAndTheSwitch)

@@ -30,6 +30,8 @@
 #include "metadata/MultiFrame.h"
 #include "metadata/SeriesInfo.h"
 #include "metadata/TempData.h"
+#include "shell/FormStatePort.h"
+#include "metadata/VTImageInfo.h"
 #include "shell/RQFormManager.h"
 #include "support/database/SyntheticImages.h"
 #include "support/qt/QtTestSupport.h"
@@ -309,6 +311,30 @@ private:
 };
 
 }  // namespace
+
+// The projection navigator reads the window's state: the series' imaging
+// area (from its first image), its number of projections and the one
+// selected. The state answered none of them.
+TEST(ZQMShellForms, TheProjectionWindowsStateGivesTheNavigatorItsAreaAndProjections)
+{
+    const TVTImageArea areas[] = {viaUpperRightMolar, viaUpperRightIncisor};
+    for (const TVTImageArea area : areas) {
+        Area a;
+        CSafePtr<CImageSeries> series = NewShellSeries(rqitProjection);
+        AddProjections(series, 3, 5);
+        SetVTImageArea(series->GetImage(0)->info, area);
+        IRQDocumentForm* form = a.factory.CreateForm(rqfkProjSeries);
+        ASSERT_TRUE(form->LoadSeries(series, true));
+        a.Show(form);
+        const IRQFormStateSource* state = form->GetFormState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->GetViewArea(), static_cast<int>(area));
+        EXPECT_EQ(state->GetProjectionImageCount(), 3);
+        EXPECT_GE(state->GetActiveIndex(), 0);
+        EXPECT_LT(state->GetActiveIndex(), 3);
+        form->CloseFormWithoutQuery();
+    }
+}
 
 TEST(ZQMShellForms, ACellDraggedOntoAnotherStudyMovesTheProjectionSeries)
 {

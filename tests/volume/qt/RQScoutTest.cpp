@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -195,6 +197,49 @@ TEST_F(ScoutFixture, PlacementsFollowTheModeAcrossShowings)
     TRQScout second(nullptr, saver, "Settings\\Scout");
     ASSERT_TRUE(second.LoadScoutSettings());
     EXPECT_EQ(second.GetPlacements().Slice, scout.GetPlacements().Slice);
+}
+
+// A navigator dragged partly off the screen comes back onto the screen when
+// its place is applied again: after a switch to another kind of picture and
+// back, and when the patient is closed (the window empties).
+TEST_F(ScoutFixture, APlaceOffTheScreenComesBackOntoItWhenApplied)
+{
+    scout.Configure();
+    scout.SetNavigatorMode(IRQNavigator::smNavigator);
+    scout.SetImage(GreyImage(200, 100, rqitPanorama));
+    scout.SetVisible(true);
+    TRQScoutForm* form = scout.Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const QRect screen = form->screen()->availableGeometry();
+    const auto onScreen = [&] {
+        const QRect outer = form->frameGeometry();
+        return outer.left() >= screen.left() && outer.top() >= screen.top() && outer.right() <= screen.right() &&
+               outer.bottom() <= screen.bottom();
+    };
+    form->UserMoving();
+    form->move(screen.right() - form->width() / 3, screen.bottom() - form->height() / 4);
+    QApplication::processEvents();
+    ASSERT_FALSE(onScreen()) << "the drag did not put the window off the screen";
+    struct Step {
+        const char* Name;
+        std::function<void()> Take;
+    };
+    const Step steps[] = {
+        {"an intraoral", [&] { scout.SetImage(GreyImage(80, 100, rqitIntra)); }},
+        {"the panorama again", [&] { scout.SetImage(GreyImage(200, 100, rqitPanorama)); }},
+        {"the patient closed", [&] {
+             scout.SetImage(CSafePtr<CImage>());
+             scout.SetNavigatorMode(IRQNavigator::smClear);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.Take();
+        QApplication::processEvents();
+        EXPECT_TRUE(onScreen()) << step.Name << ": " << form->frameGeometry().x() << "," << form->frameGeometry().y()
+                                << " on " << screen.width() << " x " << screen.height();
+    }
+    scout.SetVisible(false);
 }
 
 TEST_F(ScoutFixture, CtrlF11TogglesTheAngleCurveInEveryMode)
