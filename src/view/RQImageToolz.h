@@ -92,6 +92,9 @@ public:
     TNotifyEvent OnBusyEnd;
 
 private:
+    // Fit to view off, from the zoom shown, and a zoom step of the image
+    // inside the window that keeps its size.
+    void ZoomInsideWindow(int x, int y, bool zoomIn);
     void AddClientAreaZoomSteps(bool zoomIn, const TRect& borders, int& h, Currency& z, int& tw, int& th, int& w);
     TRQCustomImageInterface* Custom() const { return dynamic_cast<TRQCustomImageInterface*>(Image); }
 

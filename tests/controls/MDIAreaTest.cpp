@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionTitleBar>
@@ -710,6 +712,85 @@ TEST_F(MDIAreaActivation, TheWindowInFrontIsTheActiveOneAfterEachWayOfActivating
     TRQMDIChild* afterClose = Front();
     ASSERT_NE(afterClose, nullptr);
     EXPECT_TRUE(FrontIsActive(afterClose));
+}
+
+
+// The area keeps its windows maximised while one is: a window opened or
+// activated then (by the program, the Window menu or a click) takes the
+// maximised place, the one before is restored behind it, and the buttons the
+// main window's menu bar shows for the maximised window act on the active one.
+TEST(MDIAreaMaximised, OpenedAndActivatedWindowsTakeTheMaximisedPlaceAndTheMenuBarButtonsActOnThem)
+{
+    qttest::EnsureQtApplication();
+    QMainWindow main;
+    QMenu* windows = main.menuBar()->addMenu("&Window");
+    auto* area = new TRQMDIParent;
+    area->SetWindowMenu(windows);
+    main.setCentralWidget(area);
+    main.resize(900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto open = [area](const QString& name) {
+        auto* form = new QLabel(name);
+        form->setObjectName(name);
+        form->setWindowTitle("Caption " + name);
+        auto* child = new TRQMDIChild(form);
+        child->SetMDIParent(area);
+        child->setGeometry(20, 20, 300, 200);
+        child->show();
+        Settle();
+        return child;
+    };
+    auto maximisedAndActive = [area](TRQMDIChild* child) -> testing::AssertionResult {
+        Settle();
+        if (area->GetActiveChild() != child)
+            return testing::AssertionFailure() << "another window is active";
+        if (!child->isMaximized() || child->geometry() != area->viewport()->rect())
+            return testing::AssertionFailure() << "the active window is not maximised";
+        for (TRQMDIChild* other : area->Children())
+            if (other != child && other->isMaximized())
+                return testing::AssertionFailure() << other->widget()->objectName().toStdString() << " stays maximised behind it";
+        if (area->subWindowList(QMdiArea::StackingOrder).last() != child)
+            return testing::AssertionFailure() << "it is not in front";
+        return testing::AssertionSuccess();
+    };
+    QPointer<TRQMDIChild> a = open("a");
+    QPointer<TRQMDIChild> b = open("b");
+    a->showMaximized();
+    ASSERT_TRUE(maximisedAndActive(a));
+
+    // Opened while a is maximised.
+    QPointer<TRQMDIChild> c = open("c");
+    EXPECT_TRUE(maximisedAndActive(c));
+    // Chosen in the Window menu.
+    for (const QPointer<QAction>& item : area->WindowMenuItems())
+        if (item && item->data().value<QObject*>() == b.data())
+            item->trigger();
+    EXPECT_TRUE(maximisedAndActive(b));
+    // Activated by the program (an open series' window brought up again).
+    area->ActivateChild(a);
+    EXPECT_TRUE(maximisedAndActive(a));
+
+    // The menu bar's buttons belong to the active window: its close button
+    // (the rightmost) closes a, and its successor takes the maximised place.
+    QWidget* buttons = main.menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(buttons->isVisible());
+    QTest::mouseClick(buttons, Qt::LeftButton, Qt::NoModifier, QPoint(buttons->width() - 6, buttons->height() / 2));
+    Settle();
+    EXPECT_TRUE(a.isNull()) << "the close button in the menu bar did not close the active window";
+    ASSERT_FALSE(b.isNull());
+    ASSERT_FALSE(c.isNull());
+    TRQMDIChild* successor = area->GetActiveChild();
+    ASSERT_NE(successor, nullptr);
+    EXPECT_TRUE(maximisedAndActive(successor));
+
+    // Minimised, the maximised window leaves its successor as it was.
+    TRQMDIChild* other = successor == b ? c : b;
+    successor->showMinimized();
+    Settle();
+    EXPECT_EQ(area->GetActiveChild(), other);
+    EXPECT_FALSE(other->isMaximized());
 }
 
 }  // namespace

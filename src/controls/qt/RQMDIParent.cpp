@@ -251,6 +251,17 @@ QWidget* TRQMDIParent::GetChildForm(int index) const
     return child ? child->Form() : nullptr;
 }
 
+namespace {
+
+// Whether the window shows maximised (a minimised window keeps the flag of
+// the state it is restored to).
+bool ShowsMaximised(const TRQMDIChild* child)
+{
+    return child && child->isMaximized() && !child->isMinimized() && !child->isHidden();
+}
+
+}  // namespace
+
 void TRQMDIParent::ActivateChild(TRQMDIChild* child)
 {
     if (child == activeChild_)
@@ -258,10 +269,22 @@ void TRQMDIParent::ActivateChild(TRQMDIChild* child)
     TRQMDIChild* previous = activeChild_;
     if (previous && OnChildDeactivate)
         OnChildDeactivate(this, previous->Form());
+    // While a window is maximised the area keeps its windows maximised: the
+    // one activated takes its place, and the one it replaces is restored
+    // behind it (so that the buttons in the menu bar are the active one's).
+    QList<TRQMDIChild*> maximised;
+    if (child && !ShowsMaximised(child))
+        for (TRQMDIChild* other : Children())
+            if (other != child && ShowsMaximised(other))
+                maximised.push_back(other);
     activeChild_ = child;
+    for (TRQMDIChild* other : maximised)
+        other->showNormal();
     if (child) {
         child->SetActivation(true);
-        if (child->isMinimized())
+        if (!maximised.isEmpty())
+            child->showMaximized();
+        else if (child->isMinimized())
             child->showNormal();
     }
     for (TRQMDIChild* other : Children())
@@ -278,6 +301,9 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
         return;
     if (child == activeChild_)
         activeChild_ = nullptr;
+    // A maximised window that closes leaves its place to its successor,
+    // maximised in turn; one that is minimised does not.
+    const bool wasMaximised = child->isMaximized() && !child->isMinimized();
     child->SetActivation(false);
     // The successor is the frontmost other window; a minimised one only
     // when no other shows in full.
@@ -309,6 +335,8 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
                 OnChildDeactivate(this, previous->Form());
         }
         successor->SetActivation(true);
+        if (wasMaximised && !ShowsMaximised(successor))
+            successor->showMaximized();
         if (OnChildActivate)
             OnChildActivate(this, successor->Form());
     } else if (activeSubWindow() == child) {
