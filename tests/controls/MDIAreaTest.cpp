@@ -715,6 +715,46 @@ TEST_F(MDIAreaActivation, TheWindowInFrontIsTheActiveOneAfterEachWayOfActivating
 }
 
 
+// A press into a window behind that opens another window (a full-mouth
+// slot's picture in a window of its own): the opened window ends in front and
+// active, although the press then gives the keyboard focus to the window
+// pressed.
+TEST_F(MDIAreaActivation, AWindowOpenedByAPressIntoAnotherStaysInFrontAndActive)
+{
+    TRQMDIChild* series = OpenEdit("series", QRect(0, 0, 500, 400));
+    TRQMDIChild* other = OpenEdit("other", QRect(300, 200, 400, 300));
+    other->widget()->setFocus();
+    ASSERT_TRUE(FrontIsActive(other));
+    TRQMDIChild* opened = nullptr;
+    struct OpenOnPress : QObject {
+        std::function<void()> open;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress && open) {
+                open();
+                open = nullptr;
+            }
+            return false;
+        }
+    } filter;
+    filter.open = [&] {
+        auto* form = new QLineEdit("slot");
+        form->setObjectName("slot");
+        opened = new TRQMDIChild(form);
+        opened->SetMDIParent(area.get());
+        opened->setGeometry(100, 100, 300, 200);
+        opened->show();
+    };
+    series->widget()->installEventFilter(&filter);
+    QTest::mouseClick(series->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    Settle();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(FrontIsActive(opened));
+    // A plain click into the series afterwards activates it as always.
+    QTest::mouseClick(series->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(FrontIsActive(series));
+}
+
 // The area keeps its windows maximised while one is: a window opened or
 // activated then (by the program, the Window menu or a click) takes the
 // maximised place, the one before is restored behind it, and the buttons the
@@ -759,14 +799,20 @@ TEST(MDIAreaMaximised, OpenedAndActivatedWindowsTakeTheMaximisedPlaceAndTheMenuB
     a->showMaximized();
     ASSERT_TRUE(maximisedAndActive(a));
 
-    // Opened while a is maximised.
+    // Opened while a is maximised; placed by the program once shown (the
+    // form's opening place), it stays maximised and keeps that place for
+    // its restore.
     QPointer<TRQMDIChild> c = open("c");
+    EXPECT_TRUE(maximisedAndActive(c));
+    const QRect placed(30, 40, 320, 220);
+    c->setGeometry(placed);
     EXPECT_TRUE(maximisedAndActive(c));
     // Chosen in the Window menu.
     for (const QPointer<QAction>& item : area->WindowMenuItems())
         if (item && item->data().value<QObject*>() == b.data())
             item->trigger();
     EXPECT_TRUE(maximisedAndActive(b));
+    EXPECT_EQ(c->geometry(), placed);
     // Activated by the program (an open series' window brought up again).
     area->ActivateChild(a);
     EXPECT_TRUE(maximisedAndActive(a));
