@@ -258,6 +258,12 @@ TEST_F(WindowFront, ASlotWindowComesToTheFrontWhenOpenedAndWhenItsSlotIsClickedA
     const std::optional<Point> slot = FirstSlotPicture(besideShot, tools, slotTop->y - beside.y + 60);
     ASSERT_TRUE(slot) << "no slot picture beside the panorama";
 
+    // The user works in the panorama first: a click into its picture (the
+    // Point tool changes nothing) gives it the keyboard.
+    viewer.session.Click({panorama.x + panorama.w / 2, panorama.y + panorama.h / 2});
+    Settled();
+    ASSERT_GT(BlueShare(viewer.session.Grab(TitleStrip(panorama))), 0.3) << "the panorama is not active";
+
     // The corner, where the new window opens over the panorama.
     const Rect corner{area.x + 8, area.y + 30, 600, 500};
     const Shot beforeSlot = viewer.session.WaitStable(corner, 300);
