@@ -326,9 +326,7 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
         // The window cannot grow any more (it reaches the area's edges or
         // the screen's largest size): the image is zoomed inside it, as in
         // a maximised window.
-        ZoomInsideWindow(x, y, zoomIn);
-        if (!t.GetFitToView() || !OnZoomLimitHit) return;
-        OnZoomLimitHit(dynamic_cast<TObject*>(Form));
+        if (!ZoomInsideWindow(x, y, zoomIn) && OnZoomLimitHit) OnZoomLimitHit(dynamic_cast<TObject*>(Form));
         return;
     }
     if (OnBusyStart) OnBusyStart(this);
@@ -339,16 +337,25 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
     if (OnBusyEnd) OnBusyEnd(this);
 }
 
-void TRQImageToolz::ZoomInsideWindow(int x, int y, bool zoomIn)
+bool TRQImageToolz::ZoomInsideWindow(int x, int y, bool zoomIn)
 {
     TRQImageStubInterface& t = *ZoomTarget;
     const Currency shown = t.GetZoomPercentage();
+    t.SetFitToView(false);
+    // Fit to view stays on where it cannot be left: nothing to zoom then.
+    if (t.GetFitToView()) return false;
+    t.SetZoomPercentage(shown);
+    if (zoomIn && t.GetZoomPercentage() < shown) {
+        // A small picture fitted beyond the largest zoom: it cannot be
+        // zoomed in further, and stays fitted.
+        t.SetFitToView(true);
+        return false;
+    }
     Form->LeaveFitToView();
     if (t.GetFitToView()) t.SetFitToView(false);
-    // Fit to view stays on where it cannot be left: nothing to zoom then.
-    if (t.GetFitToView()) return;
     t.SetZoomPercentage(shown);
     Zoom(x, y, zoomIn);
+    return true;
 }
 
 void TRQImageToolz::AddClientAreaZoomSteps(bool zoomIn, const TRect& borders, int& h, Currency& z, int& tw, int& th,

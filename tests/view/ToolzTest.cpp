@@ -162,6 +162,35 @@ TEST(MouseTools, FittedZoomResizesFormThenZoomsInsideIt)
     EXPECT_EQ(r.form.ClientW, widthBefore);
 }
 
+// A small picture that the screen's largest window shows above the
+// display's largest zoom (500 %) cannot be zoomed in further: the click that
+// cannot grow its window leaves it fitted, as it was, and says so.
+TEST(MouseTools, APictureFittedBeyondTheLargestZoomStaysFittedAndSaysSo)
+{
+    Rig r(200, 100);
+    r.d.SetFitToView(true);
+    r.form.ClientW = 200;
+    r.form.ClientH = 100;
+    int hits = 0;
+    r.tools.OnZoomLimitHit = [&](TObject* sender) {
+        ++hits;
+        EXPECT_EQ(sender, static_cast<TObject*>(&r.form));
+    };
+    int widthBefore = 0;
+    Currency zoomBefore = 0;
+    for (int i = 0; i < 40 && hits == 0; ++i) {
+        r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+        widthBefore = r.form.ClientW;
+        zoomBefore = r.d.GetZoomPercentage();
+        r.tools.Zoom(-1, -1, true);
+    }
+    ASSERT_EQ(hits, 1);
+    EXPECT_GT(zoomBefore, CurrencyFromInt(500));
+    EXPECT_TRUE(r.d.GetFitToView());
+    EXPECT_EQ(r.form.ClientW, widthBefore);
+    EXPECT_EQ(r.d.GetZoomPercentage(), zoomBefore);
+}
+
 // With fit on, zoom clicks grow the window up to the edges of the area that
 // holds it and no further; the click that cannot grow it zooms the image
 // inside it (fit to view off, the window's size kept), about the clicked
