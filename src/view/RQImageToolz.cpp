@@ -198,12 +198,8 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
         // A maximised window stays as it is: the image is zoomed inside it,
         // about the clicked point, with fit to view off, from the zoom it
         // is shown at.
-        const Currency shown = t.GetZoomPercentage();
-        Form->LeaveFitToView();
-        if (t.GetFitToView())
-            t.SetFitToView(false);
-        t.SetZoomPercentage(shown);
-        fitted = false;
+        ZoomInsideWindow(x, y, zoomIn);
+        return;
     }
     const Currency zoom = t.GetZoomPercentage();
     int b = 0;
@@ -323,16 +319,43 @@ void TRQImageToolz::Zoom(int x, int y, bool zoomIn)
         }
         if (tooSmall) return;
     }
-    if (OnBusyStart) OnBusyStart(this);
     const int newW = w + margins.Left + margins.Right;
     const int newH = h + margins.Top + margins.Bottom;
     const bool changed = newW != Form->GetClientWidth() || newH != Form->GetClientHeight();
+    if (!changed && zoomIn) {
+        // The window cannot grow any more (it reaches the area's edges or
+        // the screen's largest size): the image is zoomed inside it, as in
+        // a maximised window.
+        if (!ZoomInsideWindow(x, y, zoomIn) && OnZoomLimitHit) OnZoomLimitHit(dynamic_cast<TObject*>(Form));
+        return;
+    }
+    if (OnBusyStart) OnBusyStart(this);
     Form->SetClientHeight(newH);
     Form->SetClientWidth(newW);
     t.SetZoomPercentage(z * 100);
     t.Update();
     if (OnBusyEnd) OnBusyEnd(this);
-    if (!changed && zoomIn && OnZoomLimitHit) OnZoomLimitHit(dynamic_cast<TObject*>(Form));
+}
+
+bool TRQImageToolz::ZoomInsideWindow(int x, int y, bool zoomIn)
+{
+    TRQImageStubInterface& t = *ZoomTarget;
+    const Currency shown = t.GetZoomPercentage();
+    t.SetFitToView(false);
+    // Fit to view stays on where it cannot be left: nothing to zoom then.
+    if (t.GetFitToView()) return false;
+    t.SetZoomPercentage(shown);
+    if (zoomIn && t.GetZoomPercentage() < shown) {
+        // A small picture fitted beyond the largest zoom: it cannot be
+        // zoomed in further, and stays fitted.
+        t.SetFitToView(true);
+        return false;
+    }
+    Form->LeaveFitToView();
+    if (t.GetFitToView()) t.SetFitToView(false);
+    t.SetZoomPercentage(shown);
+    Zoom(x, y, zoomIn);
+    return true;
 }
 
 void TRQImageToolz::AddClientAreaZoomSteps(bool zoomIn, const TRect& borders, int& h, Currency& z, int& tw, int& th,

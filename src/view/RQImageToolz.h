@@ -92,6 +92,10 @@ public:
     TNotifyEvent OnBusyEnd;
 
 private:
+    // Fit to view off, from the zoom shown, and a zoom step of the image
+    // inside the window that keeps its size; false (the fit kept) when the
+    // picture cannot be zoomed in further.
+    bool ZoomInsideWindow(int x, int y, bool zoomIn);
     void AddClientAreaZoomSteps(bool zoomIn, const TRect& borders, int& h, Currency& z, int& tw, int& th, int& w);
     TRQCustomImageInterface* Custom() const { return dynamic_cast<TRQCustomImageInterface*>(Image); }
 

@@ -426,8 +426,9 @@ TEST_F(DocumentArea, TileRefitsTheImages)
 
 // Zooming in on a fitted image grows its window up to the area's edges and
 // no further: the window never leaves the visible area, and the zoom in that
-// cannot grow it says why.
-TEST_F(DocumentArea, AFittedImageZoomedInStopsAtTheAreasEdge)
+// cannot grow it zooms the picture inside it (fit to view goes off, the
+// window keeps its size), as in a maximised window.
+TEST_F(DocumentArea, AFittedImageZoomedInGrowsToTheAreasEdgeThenZoomsInsideItsWindow)
 {
     TRQMDIChild* window = Open(rqitPanorama);
     ASSERT_NE(window, nullptr);
@@ -439,21 +440,27 @@ TEST_F(DocumentArea, AFittedImageZoomedInStopsAtTheAreasEdge)
     const QSize viewport = area->viewport()->size();
     double last = ZoomOf(window);
     QSize size;
-    for (int i = 0; i < 30 && window->size() != size; ++i) {
+    for (int i = 0; i < 30 && image->GetView()->GetFitToView(); ++i) {
         size = window->size();
         QToolTip::hideText();
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
         Settle();
-        EXPECT_GE(ZoomOf(window), last);
+        EXPECT_GT(ZoomOf(window), last) << "click " << i;
         last = ZoomOf(window);
         EXPECT_LE(window->geometry().right() + 1, viewport.width()) << "click " << i;
         EXPECT_LE(window->geometry().bottom() + 1, viewport.height()) << "click " << i;
     }
-    EXPECT_EQ(window->size(), size);
+    ASSERT_FALSE(image->GetView()->GetFitToView()) << "30 zoom clicks kept growing the window";
+    EXPECT_EQ(window->size(), size) << "the click that zoomed inside the window changed it";
     EXPECT_TRUE(window->geometry().right() + 1 == viewport.width() ||
                 window->geometry().bottom() + 1 == viewport.height())
         << "the window stopped before the area's edges";
-    EXPECT_EQ(QToolTip::text(), "Image cannot be zoomed in more while fit to view is enabled.");
+    EXPECT_NE(QToolTip::text(), "Image cannot be zoomed in more while fit to view is enabled.");
+    // The next click zooms on inside the window.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+    Settle();
+    EXPECT_GT(ZoomOf(window), last);
+    EXPECT_EQ(window->size(), size);
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible() && area->horizontalScrollBar()->maximum() > 0);
     EXPECT_FALSE(area->verticalScrollBar()->isVisible() && area->verticalScrollBar()->maximum() > 0);
     qttest::SaveScreenshot(qttest::GrabImage(area->viewport()), "document_area_zoomed_to_the_edge");

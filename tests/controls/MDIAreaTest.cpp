@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionTitleBar>
@@ -710,6 +712,131 @@ TEST_F(MDIAreaActivation, TheWindowInFrontIsTheActiveOneAfterEachWayOfActivating
     TRQMDIChild* afterClose = Front();
     ASSERT_NE(afterClose, nullptr);
     EXPECT_TRUE(FrontIsActive(afterClose));
+}
+
+
+// A press into a window behind that opens another window (a full-mouth
+// slot's picture in a window of its own): the opened window ends in front and
+// active, although the press then gives the keyboard focus to the window
+// pressed.
+TEST_F(MDIAreaActivation, AWindowOpenedByAPressIntoAnotherStaysInFrontAndActive)
+{
+    TRQMDIChild* series = OpenEdit("series", QRect(0, 0, 500, 400));
+    TRQMDIChild* other = OpenEdit("other", QRect(300, 200, 400, 300));
+    other->widget()->setFocus();
+    ASSERT_TRUE(FrontIsActive(other));
+    TRQMDIChild* opened = nullptr;
+    struct OpenOnPress : QObject {
+        std::function<void()> open;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress && open) {
+                open();
+                open = nullptr;
+            }
+            return false;
+        }
+    } filter;
+    filter.open = [&] {
+        auto* form = new QLineEdit("slot");
+        form->setObjectName("slot");
+        opened = new TRQMDIChild(form);
+        opened->SetMDIParent(area.get());
+        opened->setGeometry(100, 100, 300, 200);
+        opened->show();
+    };
+    series->widget()->installEventFilter(&filter);
+    QTest::mouseClick(series->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    Settle();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(FrontIsActive(opened));
+    // A plain click into the series afterwards activates it as always.
+    QTest::mouseClick(series->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(FrontIsActive(series));
+}
+
+// The area keeps its windows maximised while one is: a window opened or
+// activated then (by the program, the Window menu or a click) takes the
+// maximised place, the one before is restored behind it, and the buttons the
+// main window's menu bar shows for the maximised window act on the active one.
+TEST(MDIAreaMaximised, OpenedAndActivatedWindowsTakeTheMaximisedPlaceAndTheMenuBarButtonsActOnThem)
+{
+    qttest::EnsureQtApplication();
+    QMainWindow main;
+    QMenu* windows = main.menuBar()->addMenu("&Window");
+    auto* area = new TRQMDIParent;
+    area->SetWindowMenu(windows);
+    main.setCentralWidget(area);
+    main.resize(900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto open = [area](const QString& name) {
+        auto* form = new QLabel(name);
+        form->setObjectName(name);
+        form->setWindowTitle("Caption " + name);
+        auto* child = new TRQMDIChild(form);
+        child->SetMDIParent(area);
+        child->setGeometry(20, 20, 300, 200);
+        child->show();
+        Settle();
+        return child;
+    };
+    auto maximisedAndActive = [area](TRQMDIChild* child) -> testing::AssertionResult {
+        Settle();
+        if (area->GetActiveChild() != child)
+            return testing::AssertionFailure() << "another window is active";
+        if (!child->isMaximized() || child->geometry() != area->viewport()->rect())
+            return testing::AssertionFailure() << "the active window is not maximised";
+        for (TRQMDIChild* other : area->Children())
+            if (other != child && other->isMaximized())
+                return testing::AssertionFailure() << other->widget()->objectName().toStdString() << " stays maximised behind it";
+        if (area->subWindowList(QMdiArea::StackingOrder).last() != child)
+            return testing::AssertionFailure() << "it is not in front";
+        return testing::AssertionSuccess();
+    };
+    QPointer<TRQMDIChild> a = open("a");
+    QPointer<TRQMDIChild> b = open("b");
+    a->showMaximized();
+    ASSERT_TRUE(maximisedAndActive(a));
+
+    // Opened while a is maximised; placed by the program once shown (the
+    // form's opening place), it stays maximised and keeps that place for
+    // its restore.
+    QPointer<TRQMDIChild> c = open("c");
+    EXPECT_TRUE(maximisedAndActive(c));
+    const QRect placed(30, 40, 320, 220);
+    c->setGeometry(placed);
+    EXPECT_TRUE(maximisedAndActive(c));
+    // Chosen in the Window menu.
+    for (const QPointer<QAction>& item : area->WindowMenuItems())
+        if (item && item->data().value<QObject*>() == b.data())
+            item->trigger();
+    EXPECT_TRUE(maximisedAndActive(b));
+    EXPECT_EQ(c->geometry(), placed);
+    // Activated by the program (an open series' window brought up again).
+    area->ActivateChild(a);
+    EXPECT_TRUE(maximisedAndActive(a));
+
+    // The menu bar's buttons belong to the active window: its close button
+    // (the rightmost) closes a, and its successor takes the maximised place.
+    QWidget* buttons = main.menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(buttons->isVisible());
+    QTest::mouseClick(buttons, Qt::LeftButton, Qt::NoModifier, QPoint(buttons->width() - 6, buttons->height() / 2));
+    Settle();
+    EXPECT_TRUE(a.isNull()) << "the close button in the menu bar did not close the active window";
+    ASSERT_FALSE(b.isNull());
+    ASSERT_FALSE(c.isNull());
+    TRQMDIChild* successor = area->GetActiveChild();
+    ASSERT_NE(successor, nullptr);
+    EXPECT_TRUE(maximisedAndActive(successor));
+
+    // Minimised, the maximised window leaves its successor as it was.
+    TRQMDIChild* other = successor == b ? c : b;
+    successor->showMinimized();
+    Settle();
+    EXPECT_EQ(area->GetActiveChild(), other);
+    EXPECT_FALSE(other->isMaximized());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // was off comes back, with fit on, whole and inside the area (its right part
 // and title buttons are not cut off, the area needs no scrolling); and the
 // zoom tool's clicks on a fitted picture grow its window up to the area's
-// edges and no further, where a hint says that it cannot grow.
+// edges and no further; the click that cannot grow it zooms the picture
+// inside it.
 
 #include "ViewerSteps.h"
 
@@ -92,9 +93,9 @@ TEST(FitToViewDesktop, ZoomClicksGrowTheFittedWindowOnlyUpToTheAreasEdges)
     auto scrolls = [&] { return UniformShare(viewer.session.Grab(*row)) < 0.9; };
     viewer.Save("fit-zoom-start");
     ASSERT_FALSE(scrolls()) << "the area scrolls before anything happened";
-    bool hinted = false;
+    bool inside = false;
     int clicks = 0;
-    for (; clicks < 14 && !hinted; ++clicks) {
+    for (; clicks < 14 && !inside; ++clicks) {
         SCOPED_TRACE(testing::Message() << "click " << clicks);
         // Into the middle of the window's picture.
         const Rect box = viewer.DocumentBox();
@@ -102,26 +103,25 @@ TEST(FitToViewDesktop, ZoomClicksGrowTheFittedWindowOnlyUpToTheAreasEdges)
         const Point middle{box.x + box.w / 2, box.y + 25 + (box.h - 25) / 2};
         const Shot before = viewer.AreaShot();
         viewer.session.Click(middle, 1);
-        // The hint shows at the pointer for a second when the window cannot
-        // grow; otherwise the window grows.
-        hinted = false;
-        viewer.session.WaitUntil(
-            [&] {
-                for (const Window& w : viewer.session.Popups())
-                    if (w.geometry.w > 20 && std::abs(w.geometry.y - middle.y) < 80)
-                        hinted = true;
-                return hinted || CountDifferent(viewer.session.Grab(before.area), before) > 200;
-            },
-            Session::kPatienceMs, 50);
         viewer.ParkPointer();
+        // Each click changes the picture: the window grows, or, once it
+        // cannot, the picture zooms inside it; no hint says it cannot.
+        const bool changed = viewer.session.WaitChangeOrIdle(before, 200, 300);
+        bool hinted = false;
+        for (const Window& w : viewer.session.Popups())
+            if (w.geometry.w > 20 && std::abs(w.geometry.y - middle.y) < 80)
+                hinted = true;
         viewer.Save("fit-zoom-click-" + std::to_string(clicks));
+        EXPECT_TRUE(changed) << "the click changed nothing";
+        EXPECT_FALSE(hinted) << "a click said that the picture cannot be zoomed in more";
         const Rect now = viewer.DocumentBox();
+        inside = now.x == box.x && now.y == box.y && now.w == box.w && now.h == box.h;
         EXPECT_FALSE(scrolls()) << "the area scrolls: the window runs past its edge";
         EXPECT_LT(now.x + now.w, area.x + area.w - 1) << "the window runs past the area's right edge";
         EXPECT_LT(now.y + now.h, area.y + area.h - 1) << "the window runs past the area's bottom edge";
         EXPECT_GE(now.x, area.x) << "the window's left part (its title) left the area";
         EXPECT_GE(now.y, area.y) << "the window's title bar left the area";
     }
-    EXPECT_TRUE(hinted) << "no click said that the picture cannot be zoomed in more (" << clicks << " clicks)";
+    EXPECT_TRUE(inside) << "no click zoomed the picture inside the window (" << clicks << " clicks)";
     EXPECT_GT(clicks, 1) << "the first click already hit the limit";
 }

@@ -279,21 +279,12 @@ TEST(MainRoad, ZoomWithFitToViewGrowsTheWindowUpToTheArea)
         << "the window stopped growing before the area's edge";
     EXPECT_LE(last.x + last.w, area.x + area.w) << "the window grew past the area";
     EXPECT_LE(last.y + last.h, area.y + area.h) << "the window grew past the area";
-    // One more click: the window stays and the hint says why.
+    // One more click: the window stays (the picture zooms inside it, up to
+    // the largest zoom: the scenarios of the device-sized pictures show it).
     viewer.session.Click({last.x + 30, last.y + 40}, 1);
-    const bool hint = viewer.session.WaitUntil(
-        [&] {
-            for (const Window& w : viewer.session.Popups()) {
-                if (viewer.session.WindowType(w.id) == "TOOLTIP" && w.geometry.w > 100) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        Session::kPatienceMs);
-    viewer.Save("fit-limit-hint");
-    EXPECT_TRUE(hint) << "no hint says why the image does not zoom in more";
     viewer.ParkPointer();
+    viewer.session.WaitInputTaken(300);
+    viewer.Save("fit-limit-click");
     const Rect after = settledBox();
     EXPECT_NEAR(after.w, last.w, 2) << "the window changed at the zoom limit";
     EXPECT_NEAR(after.h, last.h, 2) << "the window changed at the zoom limit";

@@ -116,9 +116,12 @@ TEST(MouseTools, WheelZoomsOnlyWhenEnabled)
     EXPECT_EQ(r.d.GetZoomPercentage(), CurrencyFromInt(100));
 }
 
-TEST(MouseTools, FittedZoomResizesFormAndHitsLimit)
+TEST(MouseTools, FittedZoomResizesFormThenZoomsInsideIt)
 {
     Rig r(200, 100);
+    // The screen's largest window shows this small image above the
+    // display's usual largest zoom.
+    r.d.SetMaxZoomPercentage(CurrencyFromInt(5000));
     r.d.SetFitToView(true);
     r.form.ClientW = 200;
     r.form.ClientH = 100;
@@ -126,28 +129,72 @@ TEST(MouseTools, FittedZoomResizesFormAndHitsLimit)
     r.tools.Zoom(-1, -1, true);
     EXPECT_EQ(r.form.ClientW, 260);
     EXPECT_EQ(r.form.ClientH, 130);
-    // At the screen's largest track size a zoom in changes nothing and says so.
+    int hits = 0;
+    r.tools.OnZoomLimitHit = [&](TObject*) { ++hits; };
+    // A zoom out of a fitted image shrinks its window again.
+    r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+    r.tools.Zoom(-1, -1, false);
+    EXPECT_LT(r.form.ClientW, 260);
+    EXPECT_TRUE(r.d.GetFitToView());
+    // Zoom clicks grow the window up to the screen's largest track size;
+    // the click that cannot grow it zooms the image inside it: fit to view
+    // goes off, the window keeps its size and the zoom goes a step up.
+    int clicks = 0;
+    int widthBefore = 0, heightBefore = 0;
+    Currency zoomBefore = 0;
+    for (; clicks < 40 && r.d.GetFitToView(); ++clicks) {
+        r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+        widthBefore = r.form.ClientW;
+        heightBefore = r.form.ClientH;
+        zoomBefore = r.d.GetZoomPercentage();
+        r.tools.Zoom(-1, -1, true);
+    }
+    ASSERT_FALSE(r.d.GetFitToView()) << "40 clicks kept growing the window";
+    EXPECT_GT(clicks, 2);
+    EXPECT_EQ(r.form.ClientW, widthBefore);
+    EXPECT_EQ(r.form.ClientH, heightBefore);
+    EXPECT_GT(r.d.GetZoomPercentage(), zoomBefore);
+    EXPECT_EQ(hits, 0) << "the zoom said it cannot zoom in";
+    // The next click zooms on inside the window.
+    const Currency inside = r.d.GetZoomPercentage();
+    r.tools.Zoom(-1, -1, true);
+    EXPECT_GT(r.d.GetZoomPercentage(), inside);
+    EXPECT_EQ(r.form.ClientW, widthBefore);
+}
+
+// A small picture that the screen's largest window shows above the
+// display's largest zoom (500 %) cannot be zoomed in further: the click that
+// cannot grow its window leaves it fitted, as it was, and says so.
+TEST(MouseTools, APictureFittedBeyondTheLargestZoomStaysFittedAndSaysSo)
+{
+    Rig r(200, 100);
+    r.d.SetFitToView(true);
+    r.form.ClientW = 200;
+    r.form.ClientH = 100;
     int hits = 0;
     r.tools.OnZoomLimitHit = [&](TObject* sender) {
         ++hits;
         EXPECT_EQ(sender, static_cast<TObject*>(&r.form));
     };
-    for (int i = 0; i < 40; ++i) {
+    int widthBefore = 0;
+    Currency zoomBefore = 0;
+    for (int i = 0; i < 40 && hits == 0; ++i) {
         r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
+        widthBefore = r.form.ClientW;
+        zoomBefore = r.d.GetZoomPercentage();
         r.tools.Zoom(-1, -1, true);
     }
-    EXPECT_GE(hits, 1);
-    const int w = r.form.ClientW;
-    hits = 0;
-    r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
-    r.tools.Zoom(-1, -1, false);
-    EXPECT_EQ(hits, 0);
-    EXPECT_LT(r.form.ClientW, w);
+    ASSERT_EQ(hits, 1);
+    EXPECT_GT(zoomBefore, CurrencyFromInt(500));
+    EXPECT_TRUE(r.d.GetFitToView());
+    EXPECT_EQ(r.form.ClientW, widthBefore);
+    EXPECT_EQ(r.d.GetZoomPercentage(), zoomBefore);
 }
 
 // With fit on, zoom clicks grow the window up to the edges of the area that
-// holds it and no further; the click that cannot grow it says so. Zooming out
-// shrinks it again.
+// holds it and no further; the click that cannot grow it zooms the image
+// inside it (fit to view off, the window's size kept), about the clicked
+// point. Zooming out of a fitted image shrinks the window again.
 TEST(MouseTools, FittedZoomStaysInsideTheArea)
 {
     struct Case {
@@ -170,17 +217,27 @@ TEST(MouseTools, FittedZoomStaysInsideTheArea)
         int hits = 0;
         r.tools.OnZoomLimitHit = [&](TObject*) { ++hits; };
         int clicks = 0;
-        for (; clicks < 40 && hits == 0; ++clicks) {
+        TRect before{};
+        Currency zoomBefore = 0;
+        for (; clicks < 40 && r.d.GetFitToView(); ++clicks) {
             r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
-            r.tools.Zoom(-1, -1, true);
+            before = r.form.GetFormBounds();
+            zoomBefore = r.d.GetZoomPercentage();
+            r.tools.Zoom(r.form.ClientW / 2, r.form.ClientH / 2, true);
             const TRect bounds = r.form.GetFormBounds();
             EXPECT_LE(bounds.Right, c.areaW) << "click " << clicks;
             EXPECT_LE(bounds.Bottom, c.areaH) << "click " << clicks;
         }
-        EXPECT_EQ(hits, 1) << "no click said that the window cannot grow";
+        ASSERT_FALSE(r.d.GetFitToView()) << "no click zoomed inside the window";
+        EXPECT_EQ(hits, 0) << "a click said that the image cannot be zoomed in";
         const TRect full = r.form.GetFormBounds();
         EXPECT_TRUE(full.Right == c.areaW || full.Bottom == c.areaH)
             << "the window stopped at " << full.Right << "x" << full.Bottom << " before the area's edges";
+        EXPECT_EQ(full.Right, before.Right) << "the last click changed the window";
+        EXPECT_EQ(full.Bottom, before.Bottom) << "the last click changed the window";
+        EXPECT_GT(r.d.GetZoomPercentage(), zoomBefore) << "the last click did not zoom inside the window";
+        // Fitted again, a zoom out shrinks the window.
+        r.d.SetFitToView(true);
         r.d.SetBounds(0, 0, r.form.ClientW, r.form.ClientH);
         r.tools.Zoom(-1, -1, false);
         EXPECT_LT(r.form.ClientW, full.Right - 8);

@@ -328,7 +328,7 @@ void TRQMDIChild::changeEvent(QEvent* event)
         QMdiSubWindow::changeEvent(event);
         changingState_ = outer;
     }
-    if (!GetMDIParent())
+    if (!GetMDIParent() || keepingPlace_)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const Qt::WindowStates old = change->oldState();
@@ -449,4 +449,48 @@ void TRQMDIChild::leaveEvent(QEvent* event)
     if (OnMouseLeave)
         OnMouseLeave(widget());
     mouseTracked_ = false;
+}
+
+void TRQMDIChild::moveEvent(QMoveEvent* event)
+{
+    QMdiSubWindow::moveEvent(event);
+    KeepMaximisedPlaceLater();
+}
+
+void TRQMDIChild::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    KeepMaximisedPlaceLater();
+}
+
+void TRQMDIChild::KeepMaximisedPlaceLater()
+{
+    if (changingState_ || keepingPlace_ || placePending_ || !GetMDIParent() || !isMaximized() || isMinimized() ||
+        isHidden())
+        return;
+    placePending_ = true;
+    QPointer<TRQMDIChild> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->KeepMaximisedPlace();
+        },
+        Qt::QueuedConnection);
+}
+
+void TRQMDIChild::KeepMaximisedPlace()
+{
+    placePending_ = false;
+    TRQMDIParent* area = GetMDIParent();
+    if (!area || released_ || !isMaximized() || isMinimized() || isHidden())
+        return;
+    const QRect placed = geometry();
+    if (placed == area->viewport()->rect())
+        return;
+    keepingPlace_ = true;
+    showNormal();
+    setGeometry(placed);
+    showMaximized();
+    keepingPlace_ = false;
 }

@@ -110,10 +110,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class TRQMDIParent;
     void InitTitleBarOption(QStyleOptionTitleBar& option) const;
+    // A maximised window that the program moves or sizes (its opening
+    // place, the size for its picture) stays maximised: the place given
+    // becomes the one it is restored to. Done once the change has ended.
+    void KeepMaximisedPlaceLater();
+    void KeepMaximisedPlace();
 
     QPointer<QMdiArea> areaWidget_;
     TRQMDIParent* area_ = nullptr;  // valid while areaWidget_ is;
@@ -135,6 +142,8 @@ private:
     // around a maximise, minimise or restore, which is neither a close nor
     // a new show.
     bool changingState_ = false;
+    bool keepingPlace_ = false;
+    bool placePending_ = false;
     bool mouseTracked_ = false;
     // Frame drag in progress.
     enum class Drag { None, Move, Size };

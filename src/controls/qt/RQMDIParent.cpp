@@ -68,6 +68,16 @@ void TRQMDIParent::ChildPressed(TRQMDIChild* child, QWidget* receiver, const QPo
             control == QStyle::SC_TitleBarCloseButton || control == QStyle::SC_TitleBarNormalButton)
             return;
     }
+    // Until the press has been handled (and has given the focus).
+    pressing_ = true;
+    pressedChild_ = child;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pressing_ = false;
+            pressedChild_ = nullptr;
+        },
+        Qt::QueuedConnection);
     ActivateChild(child);
 }
 
@@ -95,8 +105,23 @@ TRQMDIParent::TRQMDIParent(QWidget* parent) : QMdiArea(parent)
     // minimises), which the window's own state change settles.
     connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         auto* child = qobject_cast<TRQMDIChild*>(window);
-        if (child && child->created_ && !child->released_ && !child->changingState_ && !child->isHidden())
-            ActivateChild(child);
+        if (!child || !child->created_ || child->released_ || child->changingState_ || child->isHidden())
+            return;
+        if (pressing_ && child == pressedChild_ && activeChild_ && activeChild_ != child) {
+            // The press opened another window (a slot's picture in a window
+            // of its own): the keyboard focus that the press then gives to
+            // the window pressed does not take the activation back.
+            QPointer<TRQMDIChild> opened = activeChild_.data();
+            QMetaObject::invokeMethod(
+                this,
+                [opened] {
+                    if (opened)
+                        opened->SetActivation(true);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        ActivateChild(child);
     });
 }
 
@@ -251,6 +276,17 @@ QWidget* TRQMDIParent::GetChildForm(int index) const
     return child ? child->Form() : nullptr;
 }
 
+namespace {
+
+// Whether the window shows maximised (a minimised window keeps the flag of
+// the state it is restored to).
+bool ShowsMaximised(const TRQMDIChild* child)
+{
+    return child && child->isMaximized() && !child->isMinimized() && !child->isHidden();
+}
+
+}  // namespace
+
 void TRQMDIParent::ActivateChild(TRQMDIChild* child)
 {
     if (child == activeChild_)
@@ -258,11 +294,25 @@ void TRQMDIParent::ActivateChild(TRQMDIChild* child)
     TRQMDIChild* previous = activeChild_;
     if (previous && OnChildDeactivate)
         OnChildDeactivate(this, previous->Form());
+    // While a window is maximised the area keeps its windows maximised: the
+    // one activated takes its place, and the one it replaces is restored
+    // behind it (so that the buttons in the menu bar are the active one's).
+    QList<TRQMDIChild*> maximised;
+    if (child && !ShowsMaximised(child))
+        for (TRQMDIChild* other : Children())
+            if (other != child && ShowsMaximised(other))
+                maximised.push_back(other);
     activeChild_ = child;
+    for (TRQMDIChild* other : maximised)
+        other->showNormal();
     if (child) {
-        child->SetActivation(true);
-        if (child->isMinimized())
+        // Shown as it will be before it is announced: the handlers read its
+        // picture's zoom at its size.
+        if (!maximised.isEmpty())
+            child->showMaximized();
+        else if (child->isMinimized())
             child->showNormal();
+        child->SetActivation(true);
     }
     for (TRQMDIChild* other : Children())
         if (other != child)
@@ -278,6 +328,9 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
         return;
     if (child == activeChild_)
         activeChild_ = nullptr;
+    // A maximised window that closes leaves its place to its successor,
+    // maximised in turn; one that is minimised does not.
+    const bool wasMaximised = child->isMaximized() && !child->isMinimized();
     child->SetActivation(false);
     // The successor is the frontmost other window; a minimised one only
     // when no other shows in full.
@@ -308,6 +361,8 @@ void TRQMDIParent::DeactivateChild(TRQMDIChild* child)
             if (OnChildDeactivate)
                 OnChildDeactivate(this, previous->Form());
         }
+        if (wasMaximised && !ShowsMaximised(successor))
+            successor->showMaximized();
         successor->SetActivation(true);
         if (OnChildActivate)
             OnChildActivate(this, successor->Form());
@@ -585,6 +640,8 @@ bool TRQMDIParent::event(QEvent* event)
         UpdateWindowMenu();
         return true;
     }
+    if (event->type() == QEvent::WindowActivate && isActiveWindow())
+        KeepFocusInActiveChild();
     return QMdiArea::event(event);
 }
 
@@ -627,4 +684,20 @@ void TRQMDIParent::scrollContentsBy(int dx, int dy)
 {
     QMdiArea::scrollContentsBy(dx, dy);
     viewport()->update();
+}
+
+void TRQMDIParent::KeepFocusInActiveChild()
+{
+    // The main window, active again (a dialog closed), gives the focus back
+    // to the widget that had it last; a window activated meanwhile (one that
+    // the dialog opened) keeps the activation, so the focus goes to it.
+    TRQMDIChild* active = activeChild_;
+    if (!active || active->isHidden() || !active->widget())
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (focus && ChildHolding(this, focus) == active)
+        return;
+    if (focus && !ChildHolding(this, focus) && !isAncestorOf(focus))
+        return;  // the focus is outside the document windows (a toolbar's field)
+    active->widget()->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -134,6 +134,7 @@ private:
     void ChildJoined(TRQMDIChild* child);
     void ChildLeaving(TRQMDIChild* child);
     void SetChildBounds(TRQMDIChild* child, const TRect& rect);
+    void KeepFocusInActiveChild();
 
 public:
     // A mouse press inside the child (receiver: the widget pressed).
@@ -153,6 +154,9 @@ private:
     QPointer<QMenu> windowMenu_;
     QList<QPointer<QAction>> menuItems_;
     QPointer<TRQMDIChild> activeChild_;
+    // A mouse press inside a document window being handled, and that window.
+    bool pressing_ = false;
+    QPointer<TRQMDIChild> pressedChild_;
     std::vector<std::pair<QString, TRQWindowOpenMode>> openModes_;
     std::vector<std::pair<QString, TRQCaptionColor>> captionColors_;
     TPoint nextCascade_{0, 0};

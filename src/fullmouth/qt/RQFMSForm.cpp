@@ -841,8 +841,10 @@ void TRQFMSForm::HandleOpenImageSlot(TRQUberImage* view)
     bool open = false;
     Manager->FormIsImageOpen(this, guid, inImageForm, open);
     if (open && inImageForm) {
-        bool closed = false;
-        Manager->FormCloseImageForm(this, guid, closed);
+        // The slot's picture has a window of its own already: the click
+        // brings that window to the front (and restores it when minimised).
+        IRQDocumentForm* shown = nullptr;
+        Manager->ActivateFormOf(guid, shown);
         return;
     }
     CSafePtr<CImageSeries> series = view->GetImageSeries();

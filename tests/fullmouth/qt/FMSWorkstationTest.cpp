@@ -37,6 +37,7 @@
 #include "metadata/ImageInfo.h"
 #include "metadata/TempData.h"
 #include "shell/RQActionHandler.h"
+#include "shell/ShellFakes.h"
 #include "shell/PatientPorts.h"
 #include "shell/RQState.h"
 #include "support/database/SampleData.h"
@@ -179,12 +180,13 @@ public:
     int GetChildCount() const override { return static_cast<int>(Forms.size()); }
     IRQDocumentForm* GetChildForm(int index) const override { return Forms[static_cast<std::size_t>(index)]; }
     IRQDocumentForm* GetActiveForm() const override { return Forms.empty() ? nullptr : Forms.back(); }
-    void ActivateChild(IRQDocumentForm*) override {}
-    void RestoreChild(IRQDocumentForm*) override {}
+    void ActivateChild(IRQDocumentForm* form) override { Activated.push_back(form); }
+    void RestoreChild(IRQDocumentForm* form) override { Restored.push_back(form); }
     int GetClientWidth() const override { return 1200; }
     int GetClientHeight() const override { return 800; }
     void Update() override {}
     std::vector<IRQDocumentForm*> Forms;
+    std::vector<IRQDocumentForm*> Activated, Restored;
 };
 
 class CFactory : public IRQDocumentFormFactory {
@@ -806,3 +808,39 @@ TEST(FMSWorkstation, LastCapturedImageInfoNamesTheImageWhileASlotShowsIt)
 }
 
 #endif
+
+// A click on a slot whose picture has a window of its own brings that window
+// to the front (restored when minimised) and leaves it open; the slot keeps
+// its picture, and the picture cannot be extracted into another window.
+TEST(FMSWorkstation, AClickOnASlotWhosePictureHasItsOwnWindowBringsThatWindowToTheFront)
+{
+    Workstation w(true);
+    CSafePtr<CFMSeries> fms;
+    TRQFMSForm* form = OpenStoredSeries(w, {"intraoral", "intraoral"}, fms);
+    ASSERT_NE(form, nullptr);
+    TRQUberImage* view = form->SeriesView()->GetImage(0);
+    ASSERT_NE(view, nullptr);
+    const std::string guid = view->GetSeriesGuidText();
+    CFakeForm own(rqfkImage, rqitIntra);
+    own.Items = {guid};
+    w.area.Forms.push_back(&own);
+    const int images = form->SeriesView()->GetImageCount();
+
+    bool success = false;
+    ASSERT_TRUE(static_cast<bool>(form->SeriesView()->OnOpenImageSlot));
+    form->SeriesView()->OnOpenImageSlot(form->SeriesView(), view, success);
+    EXPECT_FALSE(own.Closed) << "the click closed the slot picture's window";
+    ASSERT_FALSE(w.area.Activated.empty()) << "no window was brought to the front";
+    EXPECT_EQ(w.area.Activated.back(), &own);
+    EXPECT_FALSE(w.area.Restored.empty() || w.area.Restored.back() != &own) << "the window was not restored";
+    EXPECT_EQ(form->SeriesView()->GetImageCount(), images);
+
+    EXPECT_FALSE(form->ExtractImage(view));
+    EXPECT_EQ(form->SeriesView()->GetImageCount(), images);
+    CSafePtr<CImageSeries> series;
+    TRQUberImage* found = nullptr;
+    EXPECT_TRUE(form->SeriesView()->FindSeries(guid, series, found));
+    EXPECT_EQ(found, view);
+    w.area.Forms.pop_back();
+}
+
