@@ -44,6 +44,7 @@
 #include "dicomnet/DcmStorageCommitment.h"
 #include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkStorageScp.h"
+#include "HostileAnswerPeer.h"
 #include "PeerProcess.h"
 #include "support/dicom/CraftedDicom.h"
 
@@ -1213,6 +1214,62 @@ TEST_F(OurStorageScp, APduHoldingTwoMessagesEndsItsAssociationAndTheScpServesOn)
         own.Release();
         EXPECT_TRUE(fs::exists(Stored(third)));
     }
+}
+
+// A command set nested 20,000 deep (640 KB, in fragments of 8 KB) ended the
+// program in the DICOM library's command read. Such a command is refused
+// before the library reads it: its association is aborted with the cause
+// reported, nothing is stored, and the SCP serves on. Nested in group 0000
+// (of undefined lengths) it is refused alike.
+TEST_F(OurStorageScp, ADeepCommandEndsItsAssociationWithItsCauseAndTheScpServesOn)
+{
+    StartScp();
+    const struct {
+        const char* name;
+        std::string tail;
+        std::string cause;
+    } cases[] = {
+        {"Content Sequences", peertest::HostileCommandTail(20000),
+         "the command set holds an element outside group 0000, (0040,A730)"},
+        {"in group 0000", peertest::HostileCommandTail(20000, 0x0000, 0x5010),
+         "the command set holds an element of undefined length, (0000,5010)"},
+    };
+    int n = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.41.54." + std::to_string(++n);
+        {
+            TOwnAssociation own;
+            ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+            // The SCP may abort while the rest is still being written.
+            (void)peertest::WriteRawFragments(
+                own.assoc, own.id, RawStoreCommand(kVlPhotographic, uid, own.assoc->nextMsgID++) + entry.tail,
+                DUL_COMMANDPDV);
+            T_DIMSE_Message response{};
+            T_ASC_PresentationContextID responseId = 0;
+            const OFCondition answered =
+                DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+            EXPECT_TRUE(answered.bad());
+        }
+        const std::string reported = "An association was aborted. with SENDER at 127.0.0.1: " + entry.cause;
+        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), reported); }, 120))
+            << ::testing::PrintToString(Errors());
+        EXPECT_FALSE(fs::exists(Stored(uid)));
+    }
+    EXPECT_TRUE(NoPartFilesLeft());
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+    const std::string good = "1.2.826.0.1.3680043.2.1125.41.54.9";
+    ASSERT_TRUE(WriteOnePdu(own, {RawStoreCommand(kVlPhotographic, good, own.assoc->nextMsgID++),
+                                  RawDataSet(kVlPhotographic, good)}));
+    T_DIMSE_Message response{};
+    T_ASC_PresentationContextID responseId = 0;
+    const OFCondition answered =
+        DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+    ASSERT_TRUE(answered.good()) << answered.text();
+    EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_Success);
+    own.Release();
+    EXPECT_TRUE(fs::exists(Stored(good)));
 }
 
 // A sender's connection that, before each write, lets the test hold it: the
