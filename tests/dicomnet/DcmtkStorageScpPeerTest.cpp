@@ -885,7 +885,8 @@ OFCondition SendFragment(T_ASC_Association* assoc, T_ASC_PresentationContextID i
 // A peer sends what the DICOM library throws on while it reads it (a
 // directory record whose type is too long for the library's own check): as
 // an object's data set it is refused as unreadable and the association goes
-// on; inside a command it ends that association. Either way the SCP goes on
+// on; inside a command it ends that association, refused before the library
+// reads it (a command holds group 0000 alone). Either way the SCP goes on
 // and takes a good object from another association.
 TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
 {
@@ -938,9 +939,10 @@ TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
         const OFCondition answered =
             DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
         EXPECT_TRUE(answered == DUL_PEERABORTEDASSOCIATION) << answered.text();
-        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), cause); }, 120))
+        const std::string refused = "the command set holds an element outside group 0000, (0004,1220)";
+        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), refused); }, 120))
             << "no report of the aborted association; errors: " << ::testing::PrintToString(Errors());
-        EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER: " + cause));
+        EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER at 127.0.0.1: " + refused));
     }
     DcmFileFormat good;
     ASSERT_TRUE(LoadObject(good, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.8", 64));
