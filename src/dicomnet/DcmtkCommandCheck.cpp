@@ -53,8 +53,12 @@ std::string TagText(unsigned group, unsigned element)
 
 std::string CheckDicomCommandBytes(const std::uint8_t* data, std::size_t size, bool whole)
 {
-    if (size > kMaxDicomCommandBytes)
-        return "the command set is longer than " + std::to_string(kMaxDicomCommandBytes) + " bytes";
+    if (size > kMaxDicomCommandBytes) {
+        // What is wrong within the most a command may hold names the cause.
+        const std::string within = CheckDicomCommandBytes(data, kMaxDicomCommandBytes, false);
+        return !within.empty() ? within
+                               : "the command set is longer than " + std::to_string(kMaxDicomCommandBytes) + " bytes";
+    }
     std::size_t at = 0;
     while (size - at >= 8) {
         const unsigned group = Le16(data + at);
@@ -145,11 +149,16 @@ void TDcmtkMessageTap::Feed(const unsigned char* bytes, std::size_t count)
         }
         here = static_cast<std::size_t>(std::min<std::uint64_t>(here, PdvLeft));
         if (PdvCommand) {
-            // Past the most a command may hold nothing more is kept: the
-            // fragment's end refuses it.
-            const std::size_t keep = std::min(here, kMaxDicomCommandBytes + 1 - std::min(Command.size(),
-                                                                                   kMaxDicomCommandBytes + 1));
+            // A command past the most one may hold is refused at once, also
+            // within a fragment.
+            const std::size_t keep = std::min(here, kMaxDicomCommandBytes + 1 - Command.size());
             Command.append(reinterpret_cast<const char*>(bytes), keep);
+            if (Command.size() > kMaxDicomCommandBytes) {
+                Refused = CheckDicomCommandBytes(reinterpret_cast<const std::uint8_t*>(Command.data()),
+                                                 Command.size(), false);
+                std::string().swap(Command);
+                return;
+            }
         }
         bytes += here;
         count -= here;

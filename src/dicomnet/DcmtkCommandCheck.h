@@ -34,7 +34,8 @@ constexpr std::size_t kMaxDicomCommandBytes = 64 * 1024;
 
 // What makes the SIZE bytes of a command set unfit for the library ("" when
 // nothing does): an element outside group 0000, one of undefined length, a
-// length past the end, more than kMaxDicomCommandBytes, or what the data set
+// length past the end, more than kMaxDicomCommandBytes (named so when its
+// first kMaxDicomCommandBytes show nothing else), or what the data set
 // checks refuse (DcmLengthCheck.h). With WHOLE false the bytes are the start
 // of a command whose other fragments are still to come: only what is wrong
 // in them already is told.

@@ -65,7 +65,7 @@ TEST(DicomCommandCheck, PassesSoundCommandsAndNamesTheCauseOfEveryOther)
         {"a C-STORE request", StoreRequest("1.2.3.4"), ""},
         {"no elements", "", ""},
         {"Content Sequences nested 20,000 deep", FindResponse() + peertest::HostileCommandTail(20000),
-         "the command set is longer than 65536 bytes"},
+         "the command set holds an element outside group 0000, (0040,A730)"},
         {"Content Sequences nested 100 deep", FindResponse() + peertest::HostileCommandTail(100),
          "the command set holds an element outside group 0000, (0040,A730)"},
         {"a group 0000 element of undefined length", FindResponse() + peertest::HostileCommandTail(3, 0, 0x5010),
@@ -148,6 +148,16 @@ TEST(DicomMessageTap, RefusesADeepCommandInItsFirstFragmentAndKeepsTheUidsOfSoun
     ASSERT_TRUE(sound.TakeInstanceUid(uid));
     EXPECT_EQ(uid, "1.2.3.5");
     EXPECT_FALSE(sound.TakeInstanceUid(uid));
+
+    // One fragment longer than a command may be is refused within it, at
+    // the byte past the most.
+    TDcmtkMessageTap longOne;
+    const std::string huge = Pdus(FindResponse() + CraftedImplicitElement(0x0000, 0x0902, std::string(640000, 'A')),
+                                  "", 1 << 20);
+    longOne.Feed(reinterpret_cast<const unsigned char*>(huge.data()), 6 + 6 + kMaxDicomCommandBytes);
+    EXPECT_EQ(longOne.Refusal(), "");
+    longOne.Feed(reinterpret_cast<const unsigned char*>(huge.data()) + 6 + 6 + kMaxDicomCommandBytes, 1);
+    EXPECT_EQ(longOne.Refusal(), "the command set is longer than 65536 bytes");
 
     // A command whose last fragment is bad is refused with it.
     TDcmtkMessageTap late;
