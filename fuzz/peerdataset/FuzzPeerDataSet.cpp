@@ -5,14 +5,20 @@
 // answer that is read is turned into its data set XML as a query keeps it.
 // The first input byte picks the transfer syntax of the presentation
 // context (implicit or explicit little endian, explicit big endian); the
-// rest is the data set.
+// rest is the data set. A first byte of 0x80 or more makes the rest a
+// command set (DcmtkCommandCheck.h), read as the library reads a command
+// when the check passes it; with its lowest bit set, the rest is the bytes
+// of a connection, fed to the tap that checks every command in them, in
+// reads of sizes the bytes pick.
 #include <string>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include "dicom/DicomDictionary.h"
+#include "dicomnet/DcmtkCommandCheck.h"
 #include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkPeerDataSet.h"
 #include "support/dicom/CraftedDicom.h"
@@ -62,6 +68,43 @@ void MakeSeeds(const std::string& folder)
     loaderfuzz::WriteSeed(folder, "empty_items", ex + patient + CraftedSequenceOfEmptyItems(2000));
     loaderfuzz::WriteSeed(folder, "length_past_end", ex + patient + CraftedElement(0x0010, 0x1000, "LO", "AB", 4000));
     loaderfuzz::WriteSeed(folder, "record_type_throws", ex + CraftedDataSetTheLibraryThrowsOn("1.2.3", "1.2.3.4"));
+
+    // Command sets: a C-STORE request, one nested in Content Sequences and
+    // one in group 0000 of undefined lengths; then the same as the bytes of
+    // a connection, in P-DATA-TF PDUs.
+    const std::string command = std::string(1, '\x80');
+    const std::string store = CraftedImplicitElement(0x0000, 0x0002, CraftedUid("1.2.840.10008.5.1.4.1.1.7")) +
+                              CraftedImplicitElement(0x0000, 0x0100, CraftedLe16(0x0001)) +
+                              CraftedImplicitElement(0x0000, 0x0110, CraftedLe16(1)) +
+                              CraftedImplicitElement(0x0000, 0x0800, CraftedLe16(0)) +
+                              CraftedImplicitElement(0x0000, 0x1000, CraftedUid("1.2.3 4"));
+    const auto nested = [](unsigned group, unsigned element, int depth) {
+        const std::string undefined = CraftedLe32(0xFFFFFFFFu);
+        std::string open, close;
+        for (int level = 0; level < depth; ++level) {
+            open += CraftedLe16(group) + CraftedLe16(element) + undefined + CraftedLe16(0xFFFE) + CraftedLe16(0xE000) +
+                    undefined;
+            close += CraftedLe16(0xFFFE) + CraftedLe16(0xE00D) + CraftedLe32(0) + CraftedLe16(0xFFFE) +
+                     CraftedLe16(0xE0DD) + CraftedLe32(0);
+        }
+        return open + close;
+    };
+    loaderfuzz::WriteSeed(folder, "command_store", command + store);
+    loaderfuzz::WriteSeed(folder, "command_nested", command + store + nested(0x0040, 0xA730, 40));
+    loaderfuzz::WriteSeed(folder, "command_group0_undefined", command + store + nested(0x0000, 0x5010, 3));
+    const auto pdu = [](const std::string& fragment, char control) {
+        const auto be32 = [](std::size_t v) {
+            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                               static_cast<char>(v)};
+        };
+        const std::string pdv = be32(fragment.size() + 2) + std::string{'\x01', control} + fragment;
+        return std::string{'\x04', '\0'} + be32(pdv.size()) + pdv;
+    };
+    const std::string dataSet = CraftedImplicitElement(0x0010, 0x0010, "Doe^Jane");
+    loaderfuzz::WriteSeed(folder, "stream_store", std::string(1, '\x81') + pdu(store, 3) + pdu(dataSet, 2));
+    loaderfuzz::WriteSeed(folder, "stream_nested",
+                          std::string(1, '\x81') + pdu(store.substr(0, 20), 1) + pdu(store.substr(20), 1) +
+                              pdu(nested(0x0040, 0xA730, 40), 3));
 }
 
 } // namespace
@@ -83,6 +126,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
+    if (data[0] >= 0x80 && (data[0] & 1) != 0) {
+        // A connection's bytes in reads of 1 to 256 bytes, each size taken
+        // from the byte before the read.
+        TDcmtkMessageTap tap;
+        std::string uid;
+        for (std::size_t at = 1; at < size && tap.Refusal().empty();) {
+            const std::size_t read = std::min<std::size_t>(size - at, 1 + data[at - 1]);
+            tap.Feed(data + at, read);
+            at += read;
+            tap.TakeInstanceUid(uid);
+        }
+        return 0;
+    }
+    if (data[0] >= 0x80) {
+        if (!CheckDicomCommandBytes(data + 1, size - 1).empty())
+            return 0;
+        DcmInputBufferStream stream;
+        stream.setBuffer(data + 1, static_cast<offile_off_t>(size - 1));
+        stream.setEos();
+        DcmDataset command;
+        command.transferInit();
+        command.read(stream, EXS_LittleEndianImplicit, EGL_noChange, DCM_MaxReadLength);
+        command.transferEnd();
+        return 0;
+    }
     const E_TransferSyntax syntax = kSyntaxes[data[0] % 3];
     DcmDataset dataset;
     if (DcmtkReadPeerDataSet(data + 1, size - 1, syntax, dataset).bad())

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdatset.h"
@@ -16,6 +17,7 @@
 #include "coretal/XmlTreeNode.h"
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmtkNet.h"
+#include "dicomnet/DcmtkCommandCheck.h"
 #include "dicomnet/DcmtkPeerDataSet.h"
 #include "image/dicom/DicomLibraryCall.h"
 
@@ -198,7 +200,7 @@ OFCondition AnswerCommitEventReport(T_ASC_Association* assoc, int timeout, const
 
 // The requesting side: DCMTK's own handling answers the report without the
 // affected SOP class and instance, so the report is read and answered here.
-class TCommitRequestScu : public DcmSCU {
+class TCommitRequestScu : public TDcmtkCheckedScu {
 public:
     // The commitment request (N-ACTION) and its response, whose action reply,
     // when the archive sends one, is checked before the library reads it
@@ -228,7 +230,7 @@ public:
         std::memset(&response, 0, sizeof response);
         cond = GuardedDicomCall([&] { return receiveDIMSECommand(&responseId, &response, nullptr); });
         if (cond.bad())
-            return cond;
+            return Explained(cond);
         if (response.CommandField != DIMSE_N_ACTION_RSP ||
             response.msg.NActionRSP.MessageIDBeingRespondedTo != action.MessageID)
             return DIMSE_BADCOMMANDTYPE;
@@ -254,7 +256,7 @@ public:
         OFCondition cond =
             GuardedDicomCall([&] { return receiveDIMSECommand(&presId, &message, nullptr, nullptr, timeout); });
         if (cond.bad())
-            return cond;
+            return Explained(cond);
         if (message.CommandField != DIMSE_N_EVENT_REPORT_RQ)
             return DIMSE_BADCOMMANDTYPE;
         return AnswerCommitEventReport(DcmtkAssociationOf(*this), dataTimeout, message.msg.NEventReportRQ, presId,
@@ -516,6 +518,12 @@ protected:
             AdoptDcmListeningSocket(network, Listening);
             Listening = -1;
         }
+        // Every association of the port reads through the command checks.
+        if (!Layer) {
+            const OFCondition cond = DcmtkCheckCommands(network, Layer);
+            if (cond.bad())
+                return cond;
+        }
         return DcmSCP::waitForAssociationRQ(network);
     }
     OFBool checkCalledAETitleAccepted(const OFString& calledAE) override
@@ -534,6 +542,11 @@ protected:
         });
         if (cond.bad())
             abortAssociation();
+        const std::shared_ptr<const std::string> fault = Layer ? Layer->LastFault() : nullptr;
+        if (fault && !fault->empty()) {
+            std::lock_guard<std::mutex> lock(RefusalLock);
+            Refusal = "a command was refused: " + *fault;
+        }
     }
     OFCondition handleIncomingCommand(T_DIMSE_Message* message, const DcmPresentationContextInfo& info) override
     {
@@ -558,6 +571,20 @@ private:
     TDcmStorageCommitmentMsgThread& Messages;
     std::function<bool()> Awaited;
     int Listening = -1;
+    TDcmtkCheckedLayer* Layer = nullptr;  // the network's
+
+public:
+    // Why the last association that ended on a refused command was ended
+    // ("" while none was).
+    std::string LastRefusal() const
+    {
+        std::lock_guard<std::mutex> lock(RefusalLock);
+        return Refusal;
+    }
+
+private:
+    mutable std::mutex RefusalLock;
+    std::string Refusal;
 };
 }  // namespace
 
@@ -636,6 +663,11 @@ bool TDcmStorageCommitment::StartListener(std::string& details)
     listener->Thread = std::thread([scp] { scp->acceptAssociations(); });
     Auxiliary = std::move(listener);
     return true;
+}
+
+std::string TDcmStorageCommitment::LastPortRefusal() const
+{
+    return Auxiliary && Auxiliary->Scp ? Auxiliary->Scp->LastRefusal() : std::string();
 }
 
 void TDcmStorageCommitment::SetSecondSwitch(bool value)

@@ -140,6 +140,9 @@ public:
     bool StopThreads();
     // Starts the commitment port listener when a port is configured.
     bool StartListener(std::string& details);
+    // Why the commitment port last ended an association on a command it
+    // refused before the DICOM library read it ("" while it refused none).
+    std::string LastPortRefusal() const;
 
     std::function<void(const std::string& seriesInstanceUid)> OnDeleteSeries;
     TDcmStorageCommitmentMsgThread* GetMessageThread() { return MsgThread.get(); }

@@ -29,6 +29,7 @@
 #include "image/dicom/DicomLibraryCall.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmNetTask.h"
+#include "dicomnet/DcmtkCommandCheck.h"
 #include "dicomnet/DcmtkPeerDataSet.h"
 
 void DcmtkNoDelayUnlessSet() { setenv("TCP_NODELAY", "1", 0); }
@@ -188,7 +189,7 @@ TDcmNetStatus FailAssociation(const TDcmNetSettings& config, const TDcmNetNode& 
 // The SCU's C-STORE with the whole response: DcmSCU's own request hands back
 // the status alone and drops the status detail, where the peer says in its
 // Error Comment why it refused the object.
-class TDcmtkDetailedStoreScu : public DcmSCU {
+class TDcmtkDetailedStoreScu : public TDcmtkCheckedScu {
 public:
     // Sends the data set on the presentation context and waits for the
     // response; status and detail as the peer sent them (the detail is
@@ -227,7 +228,7 @@ public:
         cond = GuardedDicomCall([&] { return receiveDIMSECommand(&responseId, &response, &statusDetail); });
         std::unique_ptr<DcmDataset> ownedDetail(statusDetail);
         if (cond.bad())
-            return cond;
+            return Explained(cond);
         if (response.CommandField != DIMSE_C_STORE_RSP)
             return DIMSE_BADCOMMANDTYPE;
         if (response.msg.CStoreRSP.MessageIDBeingRespondedTo != store.MessageID)
@@ -295,7 +296,7 @@ bool IsValidSopInstanceUid(const std::string& uid)
 TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, const std::atomic<bool>* cancelled)
 {
     SetSocketTimeouts(config);
-    DcmSCU scu;
+    TDcmtkCheckedScu scu;
     Configure(scu, config, node);
     OFList<OFString> syntaxes;
     syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
@@ -311,7 +312,7 @@ TDcmNetStatus DcmtkEcho(const TDcmNetSettings& config, const TDcmNetNode& node, 
     cond = GuardedDicomCall([&] { return scu.sendECHORequest(0); });
     if (cond.bad()) {
         scu.abortAssociation();
-        return Fail("C-ECHO", cond);
+        return Fail("C-ECHO", scu.Explained(cond));
     }
     scu.releaseAssociation();
     return {true, ""};
@@ -434,7 +435,7 @@ namespace {
 
 // The SCU of the C-FIND and the C-MOVE: the responses' data sets are taken
 // off the association as bytes and checked before the library reads them.
-class TDcmtkAnswerScu : public DcmSCU {
+class TDcmtkAnswerScu : public TDcmtkCheckedScu {
 public:
     T_ASC_Association* Association() { return DcmtkAssociationOf(*this); }
     Uint16 NextMessageId()
@@ -453,7 +454,7 @@ public:
         std::memset(&message, 0, sizeof message);
         const OFCondition cond = GuardedDicomCall([&] { return receiveDIMSECommand(&presId, &message, &detail); });
         statusDetail.reset(detail);
-        return cond;
+        return Explained(cond);
     }
     // The response's data set, checked; null when the response has none.
     OFCondition ReceiveDataSet(T_ASC_PresentationContextID presId, T_DIMSE_DataSetType type, int timeout,

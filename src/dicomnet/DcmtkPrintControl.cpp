@@ -17,6 +17,7 @@
 #include "image/dicom/DicomCharacterSet.h"
 #include "image/dicom/DicomLibraryCall.h"
 #include "dicomnet/DcmtkNet.h"
+#include "dicomnet/DcmtkCommandCheck.h"
 #include "dicomnet/DcmtkPeerDataSet.h"
 
 namespace {
@@ -95,7 +96,7 @@ struct TJob {
 // Every data set the printer sends (the attributes of an N-CREATE, N-SET or
 // N-ACTION response, an event report's) is received as bytes and checked
 // before the library reads it (DcmtkPeerDataSet.h).
-class TDcmtkPrintScu : public DcmSCU {
+class TDcmtkPrintScu : public TDcmtkCheckedScu {
 public:
     // The request's condition; STATUS and OUT (null when the response has no
     // data set) as the printer answered. A data set that is refused fails
@@ -224,7 +225,7 @@ private:
             std::memset(&response, 0, sizeof response);
             cond = GuardedDicomCall([&] { return receiveDIMSECommand(&presId, &response, nullptr); });
             if (cond.bad())
-                return cond;
+                return Explained(cond);
             if (response.CommandField == DIMSE_N_EVENT_REPORT_RQ) {
                 cond = AnswerEventReport(presId, response.msg.NEventReportRQ);
                 if (cond.bad())

@@ -48,6 +48,7 @@
 #include "dicomnet/DcmListenSocket.h"
 #include "dicomnet/DcmNetRefusal.h"
 #include "dicomnet/DcmScpReceivedFile.h"
+#include "dicomnet/DcmtkCommandCheck.h"
 #include "dicomnet/DcmtkNet.h"
 #include "coretal/TextConversions.h"
 #include "image/dicom/DcmLengthCheck.h"
@@ -294,188 +295,21 @@ std::string ScpAssociateRequestFault(const std::string& pdu)
     return {};
 }
 
-// The Affected SOP Instance UID (0000,1000) of every command a peer sends,
-// taken from the bytes of its connection as they come: the DICOM library
-// takes blanks and line ends out of a UID it reads (so "1.2.3 4" would name
-// the file of "1.2.34"), and only the bytes tell the UID that was sent. The
-// PDUs are followed by their lengths, the fragments of a P-DATA-TF PDU by
-// theirs; a command's fragments are gathered up to kMaxCommandBytes (a
-// command of a storage request is some hundred bytes), the data set's are
-// passed over. Where the bytes make no sense the library refuses them itself.
-// The UIDs of whole commands wait in the order of their commands, to be
-// taken as the library hands each command over.
-//
-// A PDU that holds a fragment after the end of a message (its data set's
-// last fragment, or its command's when the command announces no data set)
-// is marked: the library keeps the rest of the PDU in the buffer it then
-// writes its response into, and reads on from the overwritten bytes (the
-// worker ended on a segmentation fault).
-class TScpCommandTap {
-public:
-    void Feed(const unsigned char* bytes, std::size_t count)
-    {
-        while (count > 0) {
-            if (PduLeft == 0) {
-                // The PDU header: type, reserved, 32-bit length.
-                const std::size_t take = std::min<std::size_t>(count, 6 - PduHeadFill);
-                std::memcpy(PduHead + PduHeadFill, bytes, take);
-                PduHeadFill += take;
-                bytes += take;
-                count -= take;
-                if (PduHeadFill == 6) {
-                    PduHeadFill = 0;
-                    PduLeft = BigEndian32(PduHead + 2);
-                    InData = PduHead[0] == 0x04;
-                    PdvHeadFill = 0;
-                    PdvLeft = 0;
-                    MessageEnded = false;
-                }
-                continue;
-            }
-            std::size_t here = static_cast<std::size_t>(std::min<std::uint64_t>(count, PduLeft));
-            if (!InData) {
-                bytes += here;
-                count -= here;
-                PduLeft -= here;
-                continue;
-            }
-            if (PdvLeft == 0) {
-                // The fragment's header: 32-bit length, context, control byte.
-                if (MessageEnded)
-                    PastMessageEnd = true;
-                const std::size_t take = std::min<std::size_t>(here, 6 - PdvHeadFill);
-                std::memcpy(PdvHead + PdvHeadFill, bytes, take);
-                PdvHeadFill += take;
-                bytes += take;
-                count -= take;
-                PduLeft -= take;
-                if (PdvHeadFill == 6) {
-                    PdvHeadFill = 0;
-                    const std::uint32_t length = BigEndian32(PdvHead);
-                    if (length < 2) {
-                        InData = false;  // the rest of the PDU is passed over
-                        continue;
-                    }
-                    PdvLeft = length - 2;
-                    PdvCommand = (PdvHead[5] & 0x01) != 0;
-                    PdvLast = (PdvHead[5] & 0x02) != 0;
-                    if (PdvLeft == 0)
-                        EndFragment();
-                }
-                continue;
-            }
-            here = static_cast<std::size_t>(std::min<std::uint64_t>(here, PdvLeft));
-            if (PdvCommand) {
-                if (Command.size() + here <= kMaxCommandBytes)
-                    Command.append(reinterpret_cast<const char*>(bytes), here);
-                else
-                    CommandTooLong = true;
-            }
-            bytes += here;
-            count -= here;
-            PduLeft -= here;
-            PdvLeft -= here;
-            if (PdvLeft == 0)
-                EndFragment();
-        }
-    }
-
-    // Whether a PDU held a fragment after the end of a message in it.
-    bool HeldFragmentPastMessageEnd() const { return PastMessageEnd; }
-
-    // Takes the next whole command's (0000,1000) as it was sent, its padding
-    // (trailing NULs and blanks) taken off: false when there is no command
-    // waiting, or it had none or was too long to keep.
-    bool TakeInstanceUid(std::string& uid)
-    {
-        uid.clear();
-        if (Waiting.empty())
-            return false;
-        const bool known = Waiting.front().first;
-        uid = std::move(Waiting.front().second);
-        Waiting.pop_front();
-        return known;
-    }
-
-private:
-    static constexpr std::size_t kMaxCommandBytes = 64 * 1024;
-    // Whole commands the library has not handed over yet; past this many
-    // (which the library never leaves) they are no longer told.
-    static constexpr std::size_t kMaxWaiting = 256;
-
-    static std::uint32_t BigEndian32(const unsigned char* p)
-    {
-        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-    }
-
-    void EndFragment()
-    {
-        if (!PdvLast)
-            return;
-        if (!PdvCommand) {
-            MessageEnded = true;
-            return;
-        }
-        std::string uid;
-        bool withoutDataSet = false;
-        const bool known = !CommandTooLong && ReadCommand(uid, withoutDataSet);
-        MessageEnded = withoutDataSet;
-        if (Waiting.size() < kMaxWaiting)
-            Waiting.emplace_back(known, std::move(uid));
-        else
-            Waiting.clear();
-        Command.clear();
-        CommandTooLong = false;
-    }
-
-    // The command's (0000,1000), and whether its Command Data Set Type
-    // (0000,0800) announces no data set (0101H); a command set is implicit
-    // VR little endian. False when it holds no (0000,1000).
-    bool ReadCommand(std::string& uid, bool& withoutDataSet) const
-    {
-        bool found = false;
-        const auto u16 = [&](std::size_t at) {
-            return static_cast<unsigned>(static_cast<unsigned char>(Command[at])) |
-                   static_cast<unsigned>(static_cast<unsigned char>(Command[at + 1])) << 8;
-        };
-        for (std::size_t at = 0; Command.size() - at >= 8;) {
-            const std::uint32_t length = static_cast<std::uint32_t>(u16(at + 4) | u16(at + 6) << 16);
-            if (length > Command.size() - at - 8)
-                return found;
-            if (u16(at) == 0x0000 && u16(at + 2) == 0x1000) {
-                uid = Command.substr(at + 8, length);
-                while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
-                    uid.pop_back();
-                found = true;
-            } else if (u16(at) == 0x0000 && u16(at + 2) == 0x0800 && length == 2) {
-                withoutDataSet = u16(at + 8) == 0x0101;
-            }
-            at += 8 + length;
-        }
-        return found;
-    }
-
-    unsigned char PduHead[6] = {};
-    std::size_t PduHeadFill = 0;
-    std::uint64_t PduLeft = 0;
-    bool InData = false;
-    unsigned char PdvHead[6] = {};
-    std::size_t PdvHeadFill = 0;
-    std::uint64_t PdvLeft = 0;
-    bool PdvCommand = false;
-    bool PdvLast = false;
-    std::string Command;
-    bool CommandTooLong = false;
-    bool MessageEnded = false;    // a message ended in the PDU being read
-    bool PastMessageEnd = false;  // a fragment followed the end of a message in its PDU
-    std::deque<std::pair<bool, std::string>> Waiting;
-};
-
 // A TCP connection whose reads end at a deadline the association's worker
 // moves along (request, command, whole association). A read that would pass
 // it fails, so a peer that trickles bytes cannot hold the worker longer than
 // its deadline; Stop shuts the socket down, which ends any wait at once.
-class TScpDeadlineConnection : public DcmTCPConnection {
+// Its bytes go through the checks of every connection of the program
+// (TDcmtkCheckedConnection): a refused command ends the association, and the
+// tap of those checks keeps the SOP Instance UID of every command as it was
+// sent (the DICOM library takes blanks and line ends out of a UID it reads,
+// so "1.2.3 4" would name the file of "1.2.34").
+//
+// A PDU that holds a fragment after the end of a message ends the
+// association as well: the library keeps the rest of the PDU in the buffer
+// it then writes its response into, and reads on from the overwritten bytes
+// (the worker ended on a segmentation fault).
+class TScpDeadlineConnection : public TDcmtkCheckedConnection {
 public:
     TScpDeadlineConnection(DcmNativeSocketType socket, ScpClock::time_point deadline, TScpRegistry& registry);
     ~TScpDeadlineConnection() override;
@@ -484,7 +318,6 @@ public:
     enum class TPhase { Request, AwaitingCommand, InMessage };
 
     void SetDeadline(ScpClock::time_point deadline) { Deadline = deadline.time_since_epoch().count(); }
-    void ShutDown() { ::shutdown(Socket, SHUT_RDWR); }
     const std::string& Peer() const { return PeerAddress; }
     // Accepted while its address had its share of the associations: its
     // request is refused.
@@ -529,17 +362,15 @@ public:
             errno = ETIMEDOUT;
             return -1;
         }
-        const ssize_t got = DcmTCPConnection::read(buf, nbyte);
+        ssize_t got = DcmTCPConnection::read(buf, nbyte);
         if (got > 0) {
             LastRead = ScpClock::now().time_since_epoch().count();
             NoteRequestBytes(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
-            Commands.Feed(static_cast<const unsigned char*>(buf), static_cast<std::size_t>(got));
-            if (Commands.HeldFragmentPastMessageEnd()) {
+            got = Checked(buf, got);
+            if (got > 0 && Tap.HeldFragmentPastMessageEnd()) {
                 // The library is never handed that PDU: the association ends.
-                if (FaultNote->empty())
-                    *FaultNote = "a P-DATA-TF PDU held a fragment after the end of a message, which the DICOM "
-                                 "library cannot read";
-                AbortAsProvider(0);  // reason not specified
+                Refuse("a P-DATA-TF PDU held a fragment after the end of a message, which the DICOM library "
+                       "cannot read");
                 errno = ECONNRESET;
                 return -1;
             }
@@ -554,15 +385,6 @@ public:
     // What made the association request ill-formed ("" when nothing did);
     // such a request is aborted as soon as it is whole.
     const std::string& RequestFault() const { return Fault; }
-    // Sends an A-ABORT of the service provider with the reason (PS3.8
-    // 9.3.8) and ends the connection: the toolkit's reads and waits on it
-    // end at once.
-    void AbortAsProvider(unsigned char reason)
-    {
-        const unsigned char abort[] = {0x07, 0, 0, 0, 0, 4, 0, 0, 2, reason};
-        (void)::send(Socket, abort, sizeof abort, MSG_NOSIGNAL);
-        ShutDown();
-    }
     // Why the connection's reads ended before that.
     bool ReadsTimedOut() const { return TimedOut.load(); }
     // The connection's end was reported on its own: it is not counted among
@@ -570,14 +392,10 @@ public:
     void MarkReported() { Reported = true; }
     bool EndedByPeer() const { return PeerEnded.load(); }
 
-    // What ended the association in the bytes it sent ("" when nothing did),
-    // kept by whoever holds it past the connection.
-    std::shared_ptr<const std::string> ByteFault() const { return FaultNote; }
-
     // The SOP Instance UID of the next command the library hands over, as
-    // the peer sent it (TScpCommandTap); false when it is not known. Taken
+    // the peer sent it (TDcmtkMessageTap); false when it is not known. Taken
     // once for every command the library has read.
-    bool TakeCommandInstanceUid(std::string& uid) { return Commands.TakeInstanceUid(uid); }
+    bool TakeCommandInstanceUid(std::string& uid) { return Tap.TakeInstanceUid(uid); }
 
     // Objects stored over the connection's association.
     void CountStored() { ++StoredCount; }
@@ -654,7 +472,6 @@ private:
         }
     }
 
-    DcmNativeSocketType Socket;
     std::atomic<ScpClock::rep> Deadline;
     TScpRegistry& Registry;
     std::string PeerAddress;
@@ -674,8 +491,6 @@ private:
     std::uint64_t RequestLength = 0;
     bool RequestChecked = false;
     std::string Fault;
-    TScpCommandTap Commands;
-    std::shared_ptr<std::string> FaultNote = std::make_shared<std::string>();
     bool Counted = false;
     bool Refused = false;
     bool Reported = false;
@@ -700,7 +515,7 @@ private:
 
 TScpDeadlineConnection::TScpDeadlineConnection(DcmNativeSocketType socket, ScpClock::time_point deadline,
                                                TScpRegistry& registry)
-    : DcmTCPConnection(socket), Socket(socket), Deadline(deadline.time_since_epoch().count()), Registry(registry),
+    : TDcmtkCheckedConnection(socket), Deadline(deadline.time_since_epoch().count()), Registry(registry),
       PeerAddress(ScpPeerAddress(socket))
 {
     std::lock_guard<std::mutex> lock(Registry.Lock);

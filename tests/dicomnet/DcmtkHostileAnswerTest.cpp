@@ -292,6 +292,117 @@ TEST(HostileCommitmentPort, AReportNobodyAwaitsAndADeepReportAreRefusedAndTheLis
     EXPECT_EQ(listener.Deleted(), std::vector<std::string>{series.SeriesInstanceUid});
 }
 
+// A command set nested 20,000 deep (640 KB), sent by a peer as the response
+// to a request of every front end: the DICOM library's command read ended the
+// process. Each front end refuses it with its cause before the library reads
+// it, the association is aborted, and the next request works.
+const std::string kCommandCause =
+    "a command was refused: the command set holds an element outside group 0000, (0040,A730)";
+
+std::string DeepCommand() { return peertest::HostileCommandTail(kHostileDepth); }
+
+TEST_F(HostileAnswers, EveryQueryFrontEndRefusesADeepCommandWithItsCauseAndTheNextRequestWorks)
+{
+    TDcmtkQRControl control([this] { return config; });
+    TDcmtkWorklistControl worklist([this] { return config; }, [this] { return config.QueryRetrieveNode; });
+    std::string details;
+
+    Peer().SetCommandTail(DeepCommand());
+    std::vector<TDcmQRStudy> studies;
+    EXPECT_FALSE(control.FindStudies("", "", studies, details));
+    EXPECT_EQ(details, "C-FIND: " + kCommandCause);
+    EXPECT_TRUE(studies.empty());
+    std::vector<TDcmWorklistEntry> entries;
+    EXPECT_FALSE(worklist.Query(entries, details));
+    EXPECT_EQ(details, "C-FIND: " + kCommandCause);
+    EXPECT_TRUE(entries.empty());
+    int completed = -1;
+    EXPECT_FALSE(control.RetrieveStudy("1.2.826.0.1.3680043.2.1125.77", completed, details));
+    EXPECT_EQ(details, "C-MOVE: " + kCommandCause);
+
+    Peer().SetCommandTail("");
+    ASSERT_TRUE(control.FindStudies("", "", studies, details)) << details;
+    ASSERT_EQ(studies.size(), 1u);
+    EXPECT_EQ(studies[0].PatientId, "GOOD");
+    ASSERT_TRUE(worklist.Query(entries, details)) << details;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].PatientId, "GOOD");
+    EXPECT_TRUE(control.RetrieveStudy("1.2.826.0.1.3680043.2.1125.77", completed, details)) << details;
+    EXPECT_EQ(completed, 0);
+}
+
+TEST_F(HostileAnswers, ThePrintFrontEndRefusesADeepCommandWithItsCauseAndTheNextJobPrints)
+{
+    Peer().SetCommandTail(DeepCommand());
+    EXPECT_EQ(Print(), "failed: Film session: " + kCommandCause);
+
+    Peer().SetCommandTail("");
+    EXPECT_EQ(Print(), "");
+}
+
+// Nested in the response to the commitment request, or in the report that
+// follows it on the request's association: the request is not sent, or its
+// report not taken; the next request's report commits.
+TEST_F(HostileAnswers, ADeepCommandOnTheCommitmentRequestsAssociationIsRefusedAndTheNextRequestCommits)
+{
+    TDcmStorageCommitment commitment([this] { return config; });
+    commitment.SetEnabled(true);
+    std::atomic<int> done{0};
+    std::atomic<int> sentCount{0};
+    std::atomic<int> reportsHere{0};
+    commitment.GetMessageThread()->OnRequestDone = [&](const TDcmCommitSeries&, bool sent, bool here) {
+        sentCount += sent ? 1 : 0;
+        reportsHere += here ? 1 : 0;
+        ++done;
+    };
+    const TDcmNetNode node{"HOSTILE", "127.0.0.1", port};
+    Peer().SetCommandTail(DeepCommand());
+    ASSERT_TRUE(commitment.CommitSeries(CommitSeries("1.2.826.0.1.3680043.2.1125.80.0", node)));
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 1; }));
+    EXPECT_EQ(sentCount.load(), 0);
+    EXPECT_EQ(reportsHere.load(), 0);
+
+    Peer().ReportOnly = true;
+    ASSERT_TRUE(commitment.CommitSeries(CommitSeries("1.2.826.0.1.3680043.2.1125.80.1", node)));
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 2; }));
+    EXPECT_EQ(sentCount.load(), 1);
+    EXPECT_EQ(reportsHere.load(), 0);
+    // The program answered nothing: it aborted the association.
+    EXPECT_EQ(Peer().ReportStatus(), -1);
+
+    Peer().SetCommandTail("");
+    ASSERT_TRUE(commitment.CommitSeries(CommitSeries("1.2.826.0.1.3680043.2.1125.80.2", node)));
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 3; }));
+    EXPECT_EQ(sentCount.load(), 2);
+    EXPECT_EQ(reportsHere.load(), 1);
+    EXPECT_EQ(Peer().ReportStatus(), STATUS_Success);
+}
+
+// A caller of the commitment port whose report's command nests 20,000 deep
+// is aborted with the cause kept; the listener answers the next report.
+TEST(HostileCommitmentPort, ADeepCommandIsRefusedWithItsCauseAndTheListenerServesOn)
+{
+    TDcmNetSettings config;
+    config.AETitle = "QLTEST";
+    config.TimeoutSeconds = 120;
+    config.CommitmentPort = peertest::FreePort();
+    peertest::TestCommitmentListener listener(config);
+    std::string details;
+    ASSERT_TRUE(listener.Start(details)) << details;
+    EXPECT_EQ(listener.commitment.LastPortRefusal(), "");
+
+    std::string comment;
+    EXPECT_EQ(peertest::SendRawReport(config.CommitmentPort, "QLTEST", peertest::HostileDataSet(""), comment,
+                                      DeepCommand()),
+              -1);
+    ASSERT_TRUE(WaitFor([&] { return !listener.commitment.LastPortRefusal().empty(); }));
+    EXPECT_EQ(listener.commitment.LastPortRefusal(), kCommandCause);
+
+    EXPECT_EQ(peertest::SendRawReport(config.CommitmentPort, "QLTEST", peertest::HostileDataSet(""), comment),
+              STATUS_N_ProcessingFailure);
+    EXPECT_EQ(comment, "no storage commitment report is awaited");
+}
+
 // 80,000 empty items (640 KB; the old walk from each list's start took a
 // minute): every item reaches the answer, as the conversion of the data set
 // the library reads of the same bytes gives it. (Its time against the

@@ -44,6 +44,7 @@
 #include "dicomnet/DcmStorageCommitment.h"
 #include "dicomnet/DcmtkNet.h"
 #include "dicomnet/DcmtkStorageScp.h"
+#include "HostileAnswerPeer.h"
 #include "PeerProcess.h"
 #include "support/dicom/CraftedDicom.h"
 
@@ -884,7 +885,8 @@ OFCondition SendFragment(T_ASC_Association* assoc, T_ASC_PresentationContextID i
 // A peer sends what the DICOM library throws on while it reads it (a
 // directory record whose type is too long for the library's own check): as
 // an object's data set it is refused as unreadable and the association goes
-// on; inside a command it ends that association. Either way the SCP goes on
+// on; inside a command it ends that association, refused before the library
+// reads it (a command holds group 0000 alone). Either way the SCP goes on
 // and takes a good object from another association.
 TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
 {
@@ -937,9 +939,10 @@ TEST_F(OurStorageScp, WhatTheLibraryThrowsOnIsRefusedAndTheScpServesOn)
         const OFCondition answered =
             DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
         EXPECT_TRUE(answered == DUL_PEERABORTEDASSOCIATION) << answered.text();
-        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), cause); }, 120))
+        const std::string refused = "the command set holds an element outside group 0000, (0004,1220)";
+        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), refused); }, 120))
             << "no report of the aborted association; errors: " << ::testing::PrintToString(Errors());
-        EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER: " + cause));
+        EXPECT_TRUE(AnyErrorHas(Errors(), "An association was aborted. with SENDER at 127.0.0.1: " + refused));
     }
     DcmFileFormat good;
     ASSERT_TRUE(LoadObject(good, kVlPhotographic, "1.2.826.0.1.3680043.2.1125.92.9.8", 64));
@@ -1213,6 +1216,62 @@ TEST_F(OurStorageScp, APduHoldingTwoMessagesEndsItsAssociationAndTheScpServesOn)
         own.Release();
         EXPECT_TRUE(fs::exists(Stored(third)));
     }
+}
+
+// A command set nested 20,000 deep (640 KB, in fragments of 8 KB) ended the
+// program in the DICOM library's command read. Such a command is refused
+// before the library reads it: its association is aborted with the cause
+// reported, nothing is stored, and the SCP serves on. Nested in group 0000
+// (of undefined lengths) it is refused alike.
+TEST_F(OurStorageScp, ADeepCommandEndsItsAssociationWithItsCauseAndTheScpServesOn)
+{
+    StartScp();
+    const struct {
+        const char* name;
+        std::string tail;
+        std::string cause;
+    } cases[] = {
+        {"Content Sequences", peertest::HostileCommandTail(20000),
+         "the command set holds an element outside group 0000, (0040,A730)"},
+        {"in group 0000", peertest::HostileCommandTail(20000, 0x0000, 0x5010),
+         "the command set holds an element of undefined length, (0000,5010)"},
+    };
+    int n = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string uid = "1.2.826.0.1.3680043.2.1125.41.54." + std::to_string(++n);
+        {
+            TOwnAssociation own;
+            ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+            // The SCP may abort while the rest is still being written.
+            (void)peertest::WriteRawFragments(
+                own.assoc, own.id, RawStoreCommand(kVlPhotographic, uid, own.assoc->nextMsgID++) + entry.tail,
+                DUL_COMMANDPDV);
+            T_DIMSE_Message response{};
+            T_ASC_PresentationContextID responseId = 0;
+            const OFCondition answered =
+                DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+            EXPECT_TRUE(answered.bad());
+        }
+        const std::string reported = "An association was aborted. with SENDER at 127.0.0.1: " + entry.cause;
+        ASSERT_TRUE(WaitUntil([&] { return AnyErrorHas(Errors(), reported); }, 120))
+            << ::testing::PrintToString(Errors());
+        EXPECT_FALSE(fs::exists(Stored(uid)));
+    }
+    EXPECT_TRUE(NoPartFilesLeft());
+    TOwnAssociation own;
+    ASSERT_TRUE(own.Request(config.StorageScpPort, "SENDER", config.AETitle, kVlPhotographic));
+    const std::string good = "1.2.826.0.1.3680043.2.1125.41.54.9";
+    ASSERT_TRUE(WriteOnePdu(own, {RawStoreCommand(kVlPhotographic, good, own.assoc->nextMsgID++),
+                                  RawDataSet(kVlPhotographic, good)}));
+    T_DIMSE_Message response{};
+    T_ASC_PresentationContextID responseId = 0;
+    const OFCondition answered =
+        DIMSE_receiveCommand(own.assoc, DIMSE_NONBLOCKING, 120, &responseId, &response, nullptr);
+    ASSERT_TRUE(answered.good()) << answered.text();
+    EXPECT_EQ(response.msg.CStoreRSP.DimseStatus, STATUS_Success);
+    own.Release();
+    EXPECT_TRUE(fs::exists(Stored(good)));
 }
 
 // A sender's connection that, before each write, lets the test hold it: the

@@ -99,14 +99,35 @@ inline std::string RawCommand(const T_DIMSE_Message& message)
     return CraftedImplicitElement(0x0000, 0x0000, CraftedLe32(static_cast<std::uint32_t>(body.size()))) + body;
 }
 
-// Sends the message with BYTES as its data set, as they are: the command,
-// then the bytes in PDVs of 8 KB, written to the association directly (the
-// library's own sending of a data set, also from a file, reads it first).
-inline OFCondition SendWithRawDataSet(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
-                                      T_DIMSE_Message& message, const std::string& bytes)
+// Command set elements nested DEPTH deep in implicit VR little endian, as
+// they follow a command's own fields: Content Sequences (0040,A730) of
+// undefined length, each of one item, the innermost holding a code value,
+// 32 bytes a level. The DICOM library reads a command set as any data set:
+// at some thousands of levels its recursive reader overflows its stack.
+inline std::string HostileCommandTail(int depth, unsigned group = 0x0040, unsigned element = 0xA730)
 {
-    std::string command = RawCommand(message);
-    auto write = [&](char* data, std::size_t size, DUL_DATAPDV type, bool last) {
+    using namespace dicomtest;
+    const std::string undefined = CraftedLe32(0xFFFFFFFFu);
+    const std::string sequence = CraftedLe16(group) + CraftedLe16(element) + undefined;
+    const std::string item = CraftedLe16(0xFFFE) + CraftedLe16(0xE000) + undefined;
+    const std::string ends = CraftedLe16(0xFFFE) + CraftedLe16(0xE00D) + CraftedLe32(0) + CraftedLe16(0xFFFE) +
+                             CraftedLe16(0xE0DD) + CraftedLe32(0);
+    std::string tail;
+    tail.reserve(static_cast<std::size_t>(depth) * 32 + 16);
+    for (int level = 0; level < depth; ++level)
+        tail += sequence + item;
+    tail += CraftedImplicitElement(0x0008, 0x0100, "CODE01");
+    for (int level = 0; level < depth; ++level)
+        tail += ends;
+    return tail;
+}
+
+// Writes BYTES to the association as fragments (PDVs) of TYPE of at most
+// 8 KB, each in a P-DATA-TF PDU of its own, the last one marked.
+inline OFCondition WriteRawFragments(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
+                                     std::string bytes, DUL_DATAPDV type)
+{
+    auto write = [&](char* data, std::size_t size, bool last) {
         DUL_PDV pdv{};
         pdv.fragmentLength = static_cast<unsigned long>(size);
         pdv.presentationContextID = presId;
@@ -118,16 +139,27 @@ inline OFCondition SendWithRawDataSet(T_ASC_Association* assoc, T_ASC_Presentati
         list.pdv = &pdv;
         return DUL_WritePDVs(&assoc->DULassociation, &list);
     };
-    OFCondition cond = write(command.data(), command.size(), DUL_COMMANDPDV, true);
-    std::string data = bytes;
-    if (data.empty() && cond.good())
-        return write(data.data(), 0, DUL_DATASETPDV, true);
+    if (bytes.empty())
+        return write(bytes.data(), 0, true);
     constexpr std::size_t kFragment = 8192;
-    for (std::size_t at = 0; cond.good() && at < data.size(); at += kFragment) {
-        const std::size_t size = std::min(kFragment, data.size() - at);
-        cond = write(data.data() + at, size, DUL_DATASETPDV, at + size == data.size());
+    OFCondition cond = EC_Normal;
+    for (std::size_t at = 0; cond.good() && at < bytes.size(); at += kFragment) {
+        const std::size_t size = std::min(kFragment, bytes.size() - at);
+        cond = write(bytes.data() + at, size, at + size == bytes.size());
     }
     return cond;
+}
+
+// Sends the message with BYTES as its data set, as they are: the command
+// (its fields, then COMMANDTAIL), then the bytes, in fragments of 8 KB
+// written to the association directly (the library's own sending of a data
+// set, also from a file, reads it first).
+inline OFCondition SendWithRawDataSet(T_ASC_Association* assoc, T_ASC_PresentationContextID presId,
+                                      T_DIMSE_Message& message, const std::string& bytes,
+                                      const std::string& commandTail = std::string())
+{
+    const OFCondition cond = WriteRawFragments(assoc, presId, RawCommand(message) + commandTail, DUL_COMMANDPDV);
+    return cond.good() ? WriteRawFragments(assoc, presId, bytes, DUL_DATASETPDV) : cond;
 }
 
 // An answer whose data set holds no bytes at all.
@@ -149,6 +181,14 @@ public:
         std::lock_guard<std::mutex> lock(Lock);
         ActionReply = bytes;
     }
+    // Elements that follow the fields of every response the peer sends to
+    // a C-FIND, C-MOVE, N-CREATE or N-ACTION request, and of the report it
+    // sends after a commitment request ("": none).
+    void SetCommandTail(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        CommandTail = bytes;
+    }
     // While held, the final C-FIND response waits for Release (or a C-CANCEL).
     void HoldFinal(bool hold)
     {
@@ -169,6 +209,9 @@ public:
     }
 
     std::atomic<bool> Stop{false};
+    // With a command tail: the response to a commitment request goes out
+    // sound, the tail follows the report's fields alone.
+    std::atomic<bool> ReportOnly{false};
 
 protected:
     OFBool stopAfterConnectionTimeout() override { return Stop.load(); }
@@ -195,6 +238,11 @@ protected:
     }
 
 private:
+    std::string Tail() const
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        return CommandTail;
+    }
     std::string TakeAnswer(std::size_t& count)
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -236,7 +284,7 @@ private:
         find.DimseStatus = STATUS_FIND_Pending_MatchesAreContinuing;
         find.DataSetType = DIMSE_DATASET_PRESENT;
         for (std::size_t i = 0; i < count; ++i) {
-            cond = SendWithRawDataSet(Association(), id, response, answer);
+            cond = SendWithRawDataSet(Association(), id, response, answer, Tail());
             if (cond.bad())
                 return cond;
         }
@@ -286,6 +334,11 @@ private:
         move.NumberOfFailedSubOperations = answer.empty() ? 0 : 1;
         move.opts = O_MOVE_AFFECTEDSOPCLASSUID | O_MOVE_NUMBEROFCOMPLETEDSUBOPERATIONS |
                     O_MOVE_NUMBEROFFAILEDSUBOPERATIONS | O_MOVE_NUMBEROFWARNINGSUBOPERATIONS;
+        const std::string tail = Tail();
+        if (!tail.empty()) {
+            move.DataSetType = DIMSE_DATASET_PRESENT;
+            return SendWithRawDataSet(Association(), id, response, HostileDataSet(""), tail);
+        }
         if (answer.empty()) {
             move.DataSetType = DIMSE_DATASET_NULL;
             return DIMSE_sendMessageUsingMemoryData(Association(), id, &response, nullptr, nullptr, nullptr, nullptr);
@@ -315,6 +368,11 @@ private:
                             sizeof create.AffectedSOPInstanceUID);
         create.opts = O_NCREATE_AFFECTEDSOPCLASSUID | O_NCREATE_AFFECTEDSOPINSTANCEUID;
         create.DimseStatus = STATUS_Success;
+        const std::string tail = Tail();
+        if (!tail.empty()) {
+            create.DataSetType = DIMSE_DATASET_PRESENT;
+            return SendWithRawDataSet(Association(), id, response, HostileDataSet(""), tail);
+        }
         if (box && !answer.empty()) {
             create.DataSetType = DIMSE_DATASET_PRESENT;
             return SendWithRawDataSet(Association(), id, response, answer);
@@ -373,7 +431,10 @@ private:
             std::lock_guard<std::mutex> lock(Lock);
             reply = ActionReply;
         }
-        if (commitment && !reply.empty()) {
+        const std::string tail = Tail();
+        if (commitment && !tail.empty() && ReportOnly.load()) {
+            // The response is sound, the report after it hostile.
+        } else if (commitment && (!reply.empty() || !tail.empty())) {
             T_DIMSE_Message response;
             std::memset(&response, 0, sizeof response);
             response.CommandField = DIMSE_N_ACTION_RSP;
@@ -382,7 +443,7 @@ private:
                                 sizeof response.msg.NActionRSP.AffectedSOPClassUID);
             response.msg.NActionRSP.DimseStatus = STATUS_Success;
             response.msg.NActionRSP.DataSetType = DIMSE_DATASET_PRESENT;
-            return SendWithRawDataSet(Association(), id, response, reply);
+            return SendWithRawDataSet(Association(), id, response, reply.empty() ? HostileDataSet("") : reply, tail);
         }
         cond = sendACTIONResponse(id, request.MessageID, request.RequestedSOPClassUID,
                                   request.RequestedSOPInstanceUID, STATUS_Success);
@@ -400,7 +461,9 @@ private:
                             sizeof event.AffectedSOPInstanceUID);
         event.EventTypeID = 1;
         event.DataSetType = DIMSE_DATASET_PRESENT;
-        if (!answer.empty()) {
+        if (!tail.empty()) {
+            cond = SendWithRawDataSet(Association(), id, report, HostileDataSet(""), tail);
+        } else if (!answer.empty()) {
             cond = SendWithRawDataSet(Association(), id, report, answer);
         } else {
             DcmDataset committed;
@@ -451,6 +514,7 @@ private:
     std::condition_variable Changed;
     std::string Answer;
     std::string ActionReply;
+    std::string CommandTail;
     std::size_t AnswerCount = 1;
     bool Hold = false;
     std::atomic<bool> Sent{false};
@@ -496,9 +560,11 @@ struct THostilePeerRunner {
 };
 
 // Sends a commitment report whose data set is BYTES to our commitment port as
-// an archive does, on an association of its own; the status and Error
-// Comment of the answer (-1: none came).
-inline int SendRawReport(int port, const std::string& calledTitle, const std::string& bytes, std::string& comment)
+// an archive does, on an association of its own, COMMANDTAIL after the
+// fields of its command; the status and Error Comment of the answer (-1:
+// none came).
+inline int SendRawReport(int port, const std::string& calledTitle, const std::string& bytes, std::string& comment,
+                         const std::string& commandTail = std::string())
 {
     DcmSCU scu;
     scu.setAETitle("HOSTILE");
@@ -525,7 +591,7 @@ inline int SendRawReport(int port, const std::string& calledTitle, const std::st
     const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(kStorageCommitmentSopClass, "");
     T_ASC_Association* assoc = DcmtkAssociationOf(scu);
     int status = -1;
-    if (id != 0 && SendWithRawDataSet(assoc, id, report, bytes).good()) {
+    if (id != 0 && SendWithRawDataSet(assoc, id, report, bytes, commandTail).good()) {
         T_ASC_PresentationContextID answerId = 0;
         T_DIMSE_Message answer;
         std::memset(&answer, 0, sizeof answer);
