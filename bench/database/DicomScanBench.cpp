@@ -20,6 +20,14 @@
 // describe hundreds of frames, each kind checked for what a real file of it
 // holds before it is timed.
 //
+// Beside each memory row, for information, the growth of each file after
+// the first eight: the peak of the same scan over a folder of the first
+// eight files alone (as many as start every reader), taken from the whole
+// folder's, over the other files. What the first files cost (the libraries'
+// code, the DICOM dictionaries, each reader's room for the data set it
+// reads) is the same for eight files as for thousands; a folder of a few
+// dozen large files divides it among few.
+//
 // The folders are private temporary ones, removed at the end.
 
 #include "coretal/ProcessorCount.h"
@@ -183,6 +191,28 @@ struct TScanFolder
     std::string Key;    // names its benchmarks: "" for the MR-like folder
 };
 
+constexpr int kFirstFiles = 8;
+
+// A folder beside `path` of hard links to (or copies of) its first files in
+// name order; empty when it cannot be made.
+std::string LinkFirstFiles(const std::string& path, const std::string& into)
+{
+    std::error_code error;
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error))
+        names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    if (names.size() <= static_cast<std::size_t>(kFirstFiles) || !std::filesystem::create_directory(into, error))
+        return std::string();
+    for (int i = 0; i < kFirstFiles; ++i) {
+        const std::filesystem::path target = std::filesystem::path(into) / names[static_cast<std::size_t>(i)].filename();
+        std::filesystem::create_hard_link(names[static_cast<std::size_t>(i)], target, error);
+        if (error && !std::filesystem::copy_file(names[static_cast<std::size_t>(i)], target, error))
+            return std::string();
+    }
+    return into;
+}
+
 std::string Thousands(int n)
 {
     return n >= 1000 ? std::to_string(n / 1000) + "," + std::to_string(n % 1000 + 1000).substr(1) : std::to_string(n);
@@ -283,6 +313,14 @@ int main(int argc, char** argv)
     std::printf("\n| memory | KB a file | | | target | met |\n|---|---|---|---|---|---|\n");
     for (const TScanFolder& folder : folders) {
         const TMemory memory = MemoryPerFile(program, folder.Path, folder.Files);
+        // The peak of the first files' scan, in KB: the per-file figure
+        // times the count.
+        const std::string first = LinkFirstFiles(folder.Path, folder.Path + "-first");
+        const TMemory firstMemory = first.empty() ? TMemory() : MemoryPerFile(program, first, kFirstFiles);
+        double further = -1;
+        if (memory.PeakPerFile >= 0 && firstMemory.PeakPerFile >= 0)
+            further = (memory.PeakPerFile * folder.Files - firstMemory.PeakPerFile * kFirstFiles) /
+                      (folder.Files - kFirstFiles);
         const bool met = memory.PeakPerFile >= 0 && memory.PeakPerFile <= kTargetKilobytesPerFile;
         char line[360];
         std::snprintf(line, sizeof line,
@@ -290,10 +328,15 @@ int main(int argc, char** argv)
                       "file kept with the tree) | %.2f | - | - | %.2f | %s |",
                       folder.Label.c_str(), memory.KeptPerFile, memory.PeakPerFile, kTargetKilobytesPerFile,
                       met ? "yes" : "NO");
-        std::printf("%s\n", line);
+        char information[360];
+        std::snprintf(information, sizeof information,
+                      "| peak resident growth of each file after the first %d of the folder scan of %s (KB; the first "
+                      "%d: %.0f KB; information) | %.2f | - | - | - | - |",
+                      kFirstFiles, folder.Label.c_str(), kFirstFiles, firstMemory.PeakPerFile * kFirstFiles, further);
+        std::printf("%s\n%s\n", line, information);
         if (const char* path = std::getenv("QL_BENCH_SUMMARY"); path && *path)
             if (std::FILE* file = std::fopen(path, "a")) {
-                std::fprintf(file, "%s\n", line);
+                std::fprintf(file, "%s\n%s\n", line, information);
                 std::fclose(file);
             }
     }

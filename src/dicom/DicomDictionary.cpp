@@ -4,7 +4,13 @@
 #include "dicom/DicomDictionary.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <span>
+#include <utility>
+
+#include "coretal/XmlQuickScan.h"
 
 #include "settings/ValueConversions.h"
 
@@ -236,48 +242,165 @@ void TDicomDictionary::Clear()
     privateEntries.clear();
 }
 
+namespace {
+
+using tQuickEvents = std::span<const CXmlQuickEvents::tEvent>;
+
+// The index after the end of the element whose start is events[i].
+std::size_t SkipQuickElement(tQuickEvents events, std::size_t i)
+{
+    std::size_t depth = 0;
+    for (; i < events.size(); ++i) {
+        if (events[i].Kind == CXmlQuickEvents::eKind::Start) {
+            ++depth;
+        } else if (events[i].Kind == CXmlQuickEvents::eKind::End && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return events.size();
+}
+
+// The element whose start is events[i] as a node of its own, with its
+// attributes and its element children (the dictionary reads no text); false
+// when it is nested deeper than any dictionary element is.
+bool MakeQuickElement(const CXmlQuickEvents& quick, tQuickEvents events, std::size_t& i, CXmlTreeNode& node,
+                      int depth)
+{
+    if (depth > 8) {
+        return false;
+    }
+    const char* const* names = quick.Names(events[i]);
+    for (const char* const* attribute = names + 1; attribute[0] && attribute[1]; attribute += 2) {
+        node.AttributeValueRef(attribute[0]) = attribute[1];
+    }
+    for (++i; i < events.size();) {
+        const CXmlQuickEvents::tEvent& event = events[i];
+        if (event.Kind == CXmlQuickEvents::eKind::End) {
+            ++i;
+            return true;
+        }
+        if (event.Kind != CXmlQuickEvents::eKind::Start) {
+            ++i;
+            continue;
+        }
+        const std::size_t at = node.AppendChild(quick.Names(event)[0], false);
+        if (!MakeQuickElement(quick, events, i, *node.GetChildAt(at), depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The children of the first list of that name under the root (whose start
+// is events[root]), each made a node of its own and handed to `take` in
+// document order; false when one cannot be made.
+bool ReadQuickList(const CXmlQuickEvents& quick, tQuickEvents events, std::size_t root, const char* listName,
+                   const std::function<void(const CXmlTreeNode&)>& take)
+{
+    const std::size_t end = SkipQuickElement(events, root);
+    for (std::size_t i = root + 1; i < end;) {
+        if (events[i].Kind != CXmlQuickEvents::eKind::Start) {
+            ++i;
+            continue;
+        }
+        if (std::strcmp(quick.Names(events[i])[0], listName) != 0) {
+            i = SkipQuickElement(events, i);
+            continue;
+        }
+        const std::size_t listEnd = SkipQuickElement(events, i);
+        for (std::size_t k = i + 1; k < listEnd;) {
+            if (events[k].Kind != CXmlQuickEvents::eKind::Start) {
+                ++k;
+                continue;
+            }
+            CXmlTreeNode child(quick.Names(events[k])[0]);
+            if (!MakeQuickElement(quick, events, k, child, 0)) {
+                return false;
+            }
+            take(child);
+        }
+        return true;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TDicomDictionary::LoadFromXml(const std::string& text)
 {
     Clear();
-    CXmlTreeNode root("");
-    if (!root.ParseXml(text, true) || root.GetName() != "dictionary") {
-        return false;
-    }
     bool allValid = true;
-    auto readEntries = [&](const char* listName, bool isPrivate) {
-        const CXmlTreeNode* list = FirstChildNamed(root, listName);
-        if (!list) {
+    const auto readEntry = [&](const CXmlTreeNode& child, bool isPrivate) {
+        if (child.GetName() != "item") {
             return;
         }
-        for (const CXmlTreeNode* child : ChildrenOf(*list)) {
-            if (child->GetName() != "item") {
-                continue;
-            }
-            auto entry = std::make_unique<TDicomDictionaryObject>();
-            if (!entry->ReadFromXml(*child)) {
-                allValid = false;
-                continue;
-            }
-            if (isPrivate) {
-                privateEntries.push_back(std::move(entry));
-            } else {
-                lookupTable->Register(entry.get());
-                entries.push_back(std::move(entry));
-            }
+        auto entry = std::make_unique<TDicomDictionaryObject>();
+        if (!entry->ReadFromXml(child)) {
+            allValid = false;
+            return;
+        }
+        if (isPrivate) {
+            privateEntries.push_back(std::move(entry));
+        } else {
+            lookupTable->Register(entry.get());
+            entries.push_back(std::move(entry));
         }
     };
-    readEntries("private_items", true);
-    readEntries("items", false);
-    if (const CXmlTreeNode* list = FirstChildNamed(root, "modules")) {
-        for (const CXmlTreeNode* child : ChildrenOf(*list)) {
-            if (child->GetName() != "module") {
-                continue;
+    const auto readModule = [&](const CXmlTreeNode& child) {
+        if (child.GetName() != "module") {
+            return;
+        }
+        auto module = std::make_unique<TDicomDictionaryModule>(this);
+        if (module->ReadFromXml(child)) {
+            modules.push_back(std::move(module));
+        } else {
+            allValid = false;
+        }
+    };
+    // The built-in text (thousands of entries) is read from the quick
+    // scanner's events an entry at a time: the tree of the whole text, made
+    // only to be read once and dropped, took several megabytes that the
+    // heap kept for good, and its scanner's room is the reader's own, freed
+    // with it. Any other form of text, or one nested deeper than a
+    // dictionary is, is read as a tree.
+    bool quickRead = false;
+    if (!CXmlQuickScanOff::IsActive()) {
+        CXmlQuickEvents quick;
+        if (ScanQuickXml(text, quick)) {
+            const tQuickEvents events = quick.Events();
+            std::size_t root = 0;
+            while (root < events.size() && events[root].Kind != CXmlQuickEvents::eKind::Start) {
+                ++root;
             }
-            auto module = std::make_unique<TDicomDictionaryModule>(this);
-            if (module->ReadFromXml(*child)) {
-                modules.push_back(std::move(module));
-            } else {
-                allValid = false;
+            if (root == events.size() || std::strcmp(quick.Names(events[root])[0], "dictionary") != 0) {
+                return false;
+            }
+            quickRead = ReadQuickList(quick, events, root, "private_items",
+                                      [&](const CXmlTreeNode& child) { readEntry(child, true); }) &&
+                        ReadQuickList(quick, events, root, "items",
+                                      [&](const CXmlTreeNode& child) { readEntry(child, false); }) &&
+                        ReadQuickList(quick, events, root, "modules", readModule);
+            if (!quickRead) {
+                Clear();
+                allValid = true;
+            }
+        }
+    }
+    if (!quickRead) {
+        CXmlTreeNode root("");
+        if (!root.ParseXml(text, true) || root.GetName() != "dictionary") {
+            return false;
+        }
+        for (const auto& [listName, isPrivate] : {std::pair{"private_items", true}, std::pair{"items", false}}) {
+            if (const CXmlTreeNode* list = FirstChildNamed(root, listName)) {
+                for (const CXmlTreeNode* child : ChildrenOf(*list)) {
+                    readEntry(*child, isPrivate);
+                }
+            }
+        }
+        if (const CXmlTreeNode* list = FirstChildNamed(root, "modules")) {
+            for (const CXmlTreeNode* child : ChildrenOf(*list)) {
+                readModule(*child);
             }
         }
     }

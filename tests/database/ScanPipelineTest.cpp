@@ -1601,6 +1601,56 @@ std::vector<TScanReadCase> ScanReadCases()
         return file;
     };
     return {
+        {"enhanced CT with per-frame functional groups",
+         [](const std::string& path) {
+             // Twelve frames, each described in the per-frame groups (its
+             // own window, position and exposure), the shared groups with
+             // the pixel measures and the exposure the image's fields are
+             // read from; a private block inside every frame's item.
+             ImageSpec spec;
+             spec.frames = 12;
+             spec.bitsAllocated = 16;
+             spec.bitsStored = 12;
+             spec.sopClassUid = "1.2.840.10008.5.1.4.1.1.2.1";
+             spec.sopInstanceUid = "1.2.826.0.1.3680043.2.1143.90.20";
+             std::unique_ptr<DcmFileFormat> file = dicomtest::MakeImage(spec);
+             DcmDataset& data = *file->getDataset();
+             data.putAndInsertString(DCM_PatientName, "Read^Enhanced");
+             data.putAndInsertString(DCM_PatientID, "RC20");
+             data.putAndInsertString(DCM_Modality, "CT");
+             data.putAndInsertString(DCM_NumberOfFrames, "12");
+             const auto window = [](DcmItem& item, int n) {
+                 dicomtest::AddSequence(item, DCM_FrameVOILUTSequence, 1, [n](DcmItem& voi, int) {
+                     voi.putAndInsertString(DCM_WindowCenter, std::to_string(40 + n).c_str());
+                     voi.putAndInsertString(DCM_WindowWidth, std::to_string(400 + n).c_str());
+                 });
+             };
+             dicomtest::AddSequence(data, DCM_SharedFunctionalGroupsSequence, 1, [](DcmItem& shared, int) {
+                 dicomtest::AddSequence(shared, DCM_PixelMeasuresSequence, 1, [](DcmItem& measures, int) {
+                     measures.putAndInsertString(DCM_PixelSpacing, "0.25\\0.25");
+                     measures.putAndInsertString(DCM_SliceThickness, "0.5");
+                 });
+                 dicomtest::AddSequence(shared, DcmTagKey(0x0018, 0x9325), 1, [](DcmItem& details, int) {
+                     details.putAndInsertString(DCM_KVP, "120");
+                 });
+                 dicomtest::AddSequence(shared, DcmTagKey(0x0018, 0x9321), 1, [](DcmItem& exposure, int) {
+                     exposure.putAndInsertString(DcmTagKey(0x0018, 0x9328), "500");
+                     exposure.putAndInsertString(DcmTagKey(0x0018, 0x9330), "200");
+                 });
+             });
+             dicomtest::AddSequence(data, DCM_PerFrameFunctionalGroupsSequence, 12, [window](DcmItem& frame, int n) {
+                 dicomtest::AddSequence(frame, DCM_PlanePositionSequence, 1, [n](DcmItem& plane, int) {
+                     plane.putAndInsertString(DCM_ImagePositionPatient,
+                                              ("0\\0\\" + std::to_string(n * 0.5)).c_str());
+                 });
+                 dicomtest::AddSequence(frame, DCM_FrameContentSequence, 1, [n](DcmItem& content, int) {
+                     content.putAndInsertString(DCM_InStackPositionNumber, std::to_string(n + 1).c_str());
+                 });
+                 window(frame, n);
+                 dicomtest::AddPrivateBlock(frame, 0x0021, 0x10, "MAKER FRAME", "fr");
+             });
+             dicomtest::SaveFile(*file, path);
+         }},
         {"other makers' private groups",
          [image](const std::string& path) {
              auto file = image("1");
@@ -1777,7 +1827,8 @@ TEST_F(FolderScanPipelineDicom, DicomFileReadForPreparingGivesWhatTheWholeDescri
 }
 
 // The data set the scan's read keeps is the whole description's, less the
-// top-level elements of other makers' private groups.
+// top-level elements of other makers' private groups and the per-frame
+// functional groups.
 TEST_F(FolderScanPipelineDicom, DicomScanReadIsTheWholeDescriptionLessOtherMakersPrivateGroups)
 {
     TempDir dir;
@@ -1812,16 +1863,26 @@ TEST_F(FolderScanPipelineDicom, DicomScanReadIsTheWholeDescriptionLessOtherMaker
         ASSERT_TRUE(expected->ParseXml(text, false));
         const tXmlTreeNodePtr item = expected->GetChild("dicom_data")->GetChild("dicom_item");
         ASSERT_TRUE(item.Get());
-        std::size_t left = 0;
+        std::size_t left = 0, perFrame = 0;
         for (std::size_t i = item->GetChildCount(); i-- > 0;) {
             const tXmlTreeNodePtr child = (*item->GetChildren())[i];
             const std::string number =
                 child->GetAttributes() ? child->AttributeValue("group") : child->GetAttributeChildValue("group");
             const long group = std::strtol(number.c_str(), nullptr, 16);
+            const std::string elementNumber =
+                child->GetAttributes() ? child->AttributeValue("element") : child->GetAttributeChildValue("element");
+            const long element = std::strtol(elementNumber.c_str(), nullptr, 16);
             if ((group & 1) != 0 && group != 0x000D) {
                 item->RemoveNode(child);
                 ++left;
+            } else if (group == 0x5200 && element == 0x9230) {
+                item->RemoveNode(child);
+                ++perFrame;
             }
+        }
+        if (std::string(c.name) == "enhanced CT with per-frame functional groups") {
+            EXPECT_EQ(perFrame, 1u);
+            EXPECT_NE(scanned->GetXml().find("0x9229"), std::string::npos) << "the shared groups stay";
         }
         if (std::string(c.name) == "other makers' private groups") {
             EXPECT_GT(left, 5u);

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "coretal/XmlQuickScan.h"
 #include "dicom/DicomDictionary.h"
 
 namespace {
@@ -385,3 +386,83 @@ TEST(DefaultDictionaryTest, FilledOnceWhicheverThreadAsksFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry, private entry and module of a dictionary as text, in order.
+std::string DumpDictionary(const TDicomDictionary& dictionary)
+{
+    std::string out;
+    const auto ranges = [](const TDicomTagRanges& r) {
+        return std::to_string(r.minGroup) + "-" + std::to_string(r.maxGroup) + "," + std::to_string(r.minElement) +
+               "-" + std::to_string(r.maxElement);
+    };
+    const auto entries = [&](const char* what, const std::vector<std::unique_ptr<TDicomDictionaryObject>>& list) {
+        for (const auto& e : list)
+            out += std::string(what) + " " + ranges(*e) + " " + e->groupId + " " + std::to_string(e->vr) + " " +
+                   e->xmlName + " " + e->name + " " + std::to_string(e->minCount) + " " + std::to_string(e->maxCount) +
+                   " " + std::to_string(e->valueGroupSize) + "\n";
+    };
+    entries("entry", dictionary.GetEntries());
+    entries("private", dictionary.GetPrivateEntries());
+    for (const auto& module : dictionary.GetModules()) {
+        out += "module " + module->GetName() + ":";
+        for (const auto& item : module->GetItems())
+            out += " " + ranges(*item);
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// The dictionary reads the program's plain text an entry at a time, without
+// a tree of the whole text; what it loads is what reading that text as a
+// tree loads, for the built-in text and for texts with every rule of the
+// load (lists out of order, a second list of a name, invalid entries and
+// module items, elements that are no entries, text and comments between
+// them, nested elements).
+TEST(DicomDictionaryLoadTest, ReadEntryByEntryLoadsWhatTheWholeTextsTreeLoads)
+{
+    const std::string module = "<module name=\"Patient\"><item grouptag=\"0x0010\" itemtag=\"0x0010\"/>"
+                               "<item grouptag=\"0x0010\" itemtag=\"0x0020\"/></module>";
+    const std::string texts[] = {
+        GetDefaultDictionaryXml(),
+        "<dictionary><modules>" + module + "</modules><items>" +
+            Entry("grouptag=\"0x0010\" itemtag=\"0x0010\" datatype=\"PN\"") + "</items><private_items>" +
+            Entry("grouptag=\"0x0009\" itemtag=\"0x0010\" datatype=\"LO\" groupid=\"MAKER\"") +
+            "</private_items></dictionary>",
+        "<dictionary><items>" + Entry("grouptag=\"0x0008\" itemtag=\"0x0060\" datatype=\"CS\"") + "</items><items>" +
+            Entry("grouptag=\"0x0008\" itemtag=\"0x0070\" datatype=\"LO\"") + "</items></dictionary>",
+        "<dictionary><items>" + Entry("grouptag=\"0x0010\" itemtag=\"0x0020\" datatype=\"UN\"") +
+            Entry("grouptag=\"0x10000\" itemtag=\"0x0001\" datatype=\"LO\"") +
+            "<other grouptag=\"0x0010\" itemtag=\"0x0030\" datatype=\"DA\"/> some text <!-- a note -->" +
+            "<item grouptag=\"0x0010\" itemtag=\"0x0040\" datatype=\"CS\" name=\"Patient&apos;s Sex\"><x/></item>" +
+            "</items><modules><module name=\"Bad\"><item grouptag=\"zz\"/></module>" + module +
+            "<module name=\"Nested\"><group><item grouptag=\"0x0010\" itemtag=\"0x0010\"/></group></module>"
+            "</modules></dictionary>",
+        "<dictionary/>",
+        "<other><items>" + Entry("grouptag=\"0x0010\" itemtag=\"0x0010\" datatype=\"PN\"") + "</items></other>",
+        "<dictionary><items>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 200));
+        TDicomDictionary read;
+        const bool readLoaded = read.LoadFromXml(text);
+        TDicomDictionary tree;
+        bool treeLoaded = false;
+        {
+            CXmlQuickScanOff treeOnly;
+            treeLoaded = tree.LoadFromXml(text);
+        }
+        EXPECT_EQ(readLoaded, treeLoaded);
+        EXPECT_EQ(DumpDictionary(read), DumpDictionary(tree));
+        EXPECT_EQ(read.FindEntry(TDicomTag(0x0010, 0x0040)) != nullptr,
+                  tree.FindEntry(TDicomTag(0x0010, 0x0040)) != nullptr);
+    }
+    // The built-in text is all there.
+    TDicomDictionary builtIn;
+    ASSERT_TRUE(builtIn.LoadFromXml(GetDefaultDictionaryXml()));
+    EXPECT_EQ(builtIn.GetEntries().size() + builtIn.GetPrivateEntries().size(), 4993u);
+    EXPECT_EQ(builtIn.GetModules().size(), 23u);
+}

@@ -1585,12 +1585,17 @@ void ReadDicomInfoParts(const std::string& path, TDicomInfoParts& parts)
     parts.Image->AppendChild("dicom_data");
 }
 
-// The top-level elements the scan's read leaves out of the data set: those
-// of private groups other than the program's own (0x000D), which nothing the
-// scan makes of the data set reads.
-bool IsOtherPrivateGroupTag(const DcmTagKey& tag)
+// The top-level elements the scan's read leaves out of the data set, which
+// nothing the scan makes of the data set reads: those of private groups
+// other than the program's own (0x000D), and the per-frame functional groups
+// of an enhanced image (one item for each of its hundreds of frames: their
+// nodes were most of what reading such a file cost, in time and memory; the
+// shared groups, which the image's fields are read from, stay). The node
+// reads the whole data set from the file again where it is needed.
+bool IsLeftOutOfScanTag(const DcmTagKey& tag)
 {
-    return (tag.getGroup() & 1) != 0 && tag.getGroup() != 0x000D;
+    return ((tag.getGroup() & 1) != 0 && tag.getGroup() != 0x000D) ||
+           (tag.getGroup() == 0x5200 && tag.getElement() == 0x9230);
 }
 
 }  // namespace
@@ -1633,10 +1638,10 @@ tXmlTreeNodePtr LoadDicomScanXml(const char* fileName, sDicomFileContent& conten
         TDicomInfoParts parts;
         ReadDicomInfoParts(path, parts);
         // The data set's item as the text's item would read, without the
-        // other makers' private groups; then the image XML as its text reads
+        // other makers' private groups and the per-frame groups; then the image XML as its text reads
         // back (the data set's layer empty), the item put into the layer.
         tDicomNodePtr item;
-        if (!DatasetToDicomXmlTreeWithout(parts.File.getDataset(), IsOtherPrivateGroupTag, parts.EmbeddedElement,
+        if (!DatasetToDicomXmlTreeWithout(parts.File.getDataset(), IsLeftOutOfScanTag, parts.EmbeddedElement,
                                           parts.Embedded ? &parts.Hex : nullptr, &parts.Charset, item))
             ThrowNoDicomXml(path);
         content = DescribeContent(parts.File);

@@ -61,7 +61,8 @@ std::string LoadDicomInfo(const char* fileName, sDicomFileContent& content);
 // What the folder scan reads of a DICOM file: the image XML that parsing
 // LoadDicomInfo's text gives, except that the data set's item in its
 // dicom_data holds no top-level element of a private group other than the
-// program's own (0x000D). Throws where LoadDicomInfo throws; null where its
+// program's own (0x000D), nor the Per-frame Functional Groups Sequence
+// (5200,9230) of an enhanced image. Throws where LoadDicomInfo throws; null where its
 // text would not parse.
 tXmlTreeNodePtr LoadDicomScanXml(const char* fileName, sDicomFileContent& content);
 
