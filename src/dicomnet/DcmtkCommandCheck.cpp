@@ -14,24 +14,6 @@
 
 namespace {
 
-// The library's SCU and SCP give their network to no one. A member pointer
-// named in an explicit instantiation is not access-checked, which hands it
-// out here and nowhere else.
-template <class Tag, typename Tag::TMember Member>
-struct TCheckedNetworkMember {
-    friend typename Tag::TMember CheckedNetworkMember(Tag) { return Member; }
-};
-struct TCheckedScuNetwork {
-    using TMember = T_ASC_Network* DcmSCU::*;
-    friend TMember CheckedNetworkMember(TCheckedScuNetwork);
-};
-struct TCheckedScpNetwork {
-    using TMember = T_ASC_Network* DcmSCP::*;
-    friend TMember CheckedNetworkMember(TCheckedScpNetwork);
-};
-template struct TCheckedNetworkMember<TCheckedScuNetwork, &DcmSCU::m_net>;
-template struct TCheckedNetworkMember<TCheckedScpNetwork, &DcmSCP::m_network>;
-
 constexpr unsigned short kPeerCommandModule = 1102;  // an application module of ours
 constexpr unsigned short kPeerCommandRefused = 1;
 
@@ -301,10 +283,6 @@ OFCondition DcmtkCheckCommands(T_ASC_Network* network, TDcmtkCheckedLayer*& laye
     layer = made;
     return cond;
 }
-
-T_ASC_Network* DcmtkNetworkOf(DcmSCU& scu) { return scu.*CheckedNetworkMember(TCheckedScuNetwork()); }
-
-T_ASC_Network* DcmtkNetworkOf(DcmSCP& scp) { return scp.*CheckedNetworkMember(TCheckedScpNetwork()); }
 
 OFCondition TDcmtkCheckedScu::initNetwork()
 {

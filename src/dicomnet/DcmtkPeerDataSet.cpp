@@ -14,24 +14,6 @@
 
 namespace {
 
-// The library's SCU and SCP give their association to no one. A member
-// pointer named in an explicit instantiation is not access-checked, which
-// hands it out here and nowhere else.
-template <class Tag, typename Tag::TMember Member>
-struct TPeerAssociationMember {
-    friend typename Tag::TMember PeerAssociationMember(Tag) { return Member; }
-};
-struct TPeerScuAssociation {
-    using TMember = T_ASC_Association* DcmSCU::*;
-    friend TMember PeerAssociationMember(TPeerScuAssociation);
-};
-struct TPeerScpAssociation {
-    using TMember = T_ASC_Association* DcmSCP::*;
-    friend TMember PeerAssociationMember(TPeerScpAssociation);
-};
-template struct TPeerAssociationMember<TPeerScuAssociation, &DcmSCU::m_assoc>;
-template struct TPeerAssociationMember<TPeerScpAssociation, &DcmSCP::m_assoc>;
-
 constexpr unsigned short kPeerDataSetModule = 1101;  // an application module of ours
 constexpr unsigned short kPeerDataSetRefused = 1;
 
@@ -63,10 +45,6 @@ public:
 };
 
 }  // namespace
-
-T_ASC_Association* DcmtkAssociationOf(DcmSCU& scu) { return scu.*PeerAssociationMember(TPeerScuAssociation()); }
-
-T_ASC_Association* DcmtkAssociationOf(DcmSCP& scp) { return scp.*PeerAssociationMember(TPeerScpAssociation()); }
 
 bool IsPeerDataSetRefusal(const OFCondition& cond)
 {
