@@ -28,12 +28,12 @@ QL_LIBRARY_MEMBER_TAG(TScuNetwork, DcmSCU, T_ASC_Network*);
 QL_LIBRARY_MEMBER_TAG(TScpNetwork, DcmSCP, T_ASC_Network*);
 #undef QL_LIBRARY_MEMBER_TAG
 
-}  // namespace
-
 template struct TLibraryMember<TScuAssociation, &DcmSCU::m_assoc>;
 template struct TLibraryMember<TScpAssociation, &DcmSCP::m_assoc>;
 template struct TLibraryMember<TScuNetwork, &DcmSCU::m_net>;
 template struct TLibraryMember<TScpNetwork, &DcmSCP::m_network>;
+
+}  // namespace
 
 T_ASC_Association* DcmtkAssociationOf(DcmSCU& scu) { return scu.*LibraryMember(TScuAssociation()); }
 
