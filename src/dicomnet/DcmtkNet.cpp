@@ -517,6 +517,36 @@ int ConfiguredTimeout(const TDcmNetSettings& config) { return config.TimeoutSeco
 
 }  // namespace
 
+namespace {
+
+// Opens the association of a query or retrieve for `sopClass` on `scu`,
+// its accepted context in `id`; the failure (the association closed) when
+// it cannot be opened.
+TDcmNetStatus OpenAnswerAssociation(TDcmtkAnswerScu& scu, const TDcmNetSettings& config, const TDcmNetNode& node,
+                                    const std::string& sopClass, const std::atomic<bool>* cancelled,
+                                    T_ASC_PresentationContextID& id)
+{
+    SetSocketTimeouts(config);
+    Configure(scu, config, node);
+    scu.addPresentationContext(sopClass.c_str(), DefaultSyntaxes());
+    OFCondition cond = scu.initNetwork();
+    if (cond.bad())
+        return Fail("Network", cond);
+    if (Cancelled(cancelled))
+        return {false, "cancelled"};
+    cond = scu.negotiateAssociation();
+    if (cond.bad())
+        return FailAssociation(config, node, {sopClass}, cond);
+    id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
+    if (id == 0) {
+        scu.abortAssociation();
+        return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
+    }
+    return {true, ""};
+}
+
+}  // namespace
+
 TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, const std::string& sopClass,
                         DcmDataset& identifier, std::vector<std::string>& answers, const std::atomic<bool>* cancelled,
                         bool* stoppedAtBound)
@@ -532,23 +562,11 @@ TDcmNetStatus DcmtkFind(const TDcmNetSettings& config, const TDcmNetNode& node, 
     // in an unknown set.
     if (!identifier.tagExists(DCM_SpecificCharacterSet))
         identifier.insertEmptyElement(DCM_SpecificCharacterSet);
-    SetSocketTimeouts(config);
     TDcmtkAnswerScu scu;
-    Configure(scu, config, node);
-    scu.addPresentationContext(sopClass.c_str(), DefaultSyntaxes());
-    OFCondition cond = scu.initNetwork();
-    if (cond.bad())
-        return Fail("Network", cond);
-    if (Cancelled(cancelled))
-        return {false, "cancelled"};
-    cond = scu.negotiateAssociation();
-    if (cond.bad())
-        return FailAssociation(config, node, {sopClass}, cond);
-    const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
-    if (id == 0) {
-        scu.abortAssociation();
-        return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
-    }
+    T_ASC_PresentationContextID id = 0;
+    if (TDcmNetStatus opened = OpenAnswerAssociation(scu, config, node, sopClass, cancelled, id); !opened.Ok)
+        return opened;
+    OFCondition cond;
     const int timeout = ConfiguredTimeout(config);
     T_DIMSE_Message request;
     std::memset(&request, 0, sizeof request);
@@ -626,23 +644,11 @@ TDcmNetStatus DcmtkMove(const TDcmNetSettings& config, const TDcmNetNode& node, 
                         const std::atomic<bool>* cancelled)
 {
     completed = 0;
-    SetSocketTimeouts(config);
     TDcmtkAnswerScu scu;
-    Configure(scu, config, node);
-    scu.addPresentationContext(sopClass.c_str(), DefaultSyntaxes());
-    OFCondition cond = scu.initNetwork();
-    if (cond.bad())
-        return Fail("Network", cond);
-    if (Cancelled(cancelled))
-        return {false, "cancelled"};
-    cond = scu.negotiateAssociation();
-    if (cond.bad())
-        return FailAssociation(config, node, {sopClass}, cond);
-    const T_ASC_PresentationContextID id = scu.findAnyPresentationContextID(sopClass.c_str(), "");
-    if (id == 0) {
-        scu.abortAssociation();
-        return {false, "No presentation context accepted for " + DescribeUid(sopClass)};
-    }
+    T_ASC_PresentationContextID id = 0;
+    if (TDcmNetStatus opened = OpenAnswerAssociation(scu, config, node, sopClass, cancelled, id); !opened.Ok)
+        return opened;
+    OFCondition cond;
     const int timeout = ConfiguredTimeout(config);
     T_DIMSE_Message request;
     std::memset(&request, 0, sizeof request);
