@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -270,6 +274,9 @@ TEST_F(FormTest, PlacementAndRowHeightsRoundTripThroughTheSettings)
     dialog.SettingsPath = "ImageDialog";
     dialog.SettingsStore = TRQIniWrapperPtr(new MemoryIni());
     dialog.VisibleRows = ThumbnailTypeBit(rqttPanorama) | ThumbnailTypeBit(rqttIntra);
+    // One intraoral and one panorama: rows that fit every width used here
+    // (wider rows widen the dialog, below).
+    series = {series[0], series[5]};
     TRQIniWrapper& store = *dialog.SettingsStore;
     {
         TFormImageDialog form(&dialog, nullptr, &invoker);
@@ -305,6 +312,50 @@ TEST_F(FormTest, PlacementAndRowHeightsRoundTripThroughTheSettings)
         QApplication::processEvents();
         EXPECT_EQ(form.ListView()->GetRowHeight(0), form.ListView()->GetRowHeight(1));
         form.reject();
+    }
+}
+
+// Rows wider than the dialog's saved width: the dialog grows to hold the
+// widest (five intraorals), as far as the screen's work area allows, so that
+// no thumbnail is cut at its edge with its date half shown; rows that fit
+// leave the saved width as it is.
+TEST_F(FormTest, RowsWiderThanTheSavedWidthWidenTheDialogUpToTheWorkArea)
+{
+    dialog.SettingsPath = "ImageDialog";
+    dialog.SettingsStore = TRQIniWrapperPtr(new MemoryIni());
+    dialog.VisibleRows = ThumbnailTypeBit(rqttIntra);
+    TRQIniWrapper& store = *dialog.SettingsStore;
+    store.WriteSizeInfo("ImageDialog", "Dialog", TRQSizeInfo{0, 0, 300, 400, false});
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().width();
+    struct Case {
+        int intraorals;
+        bool widened;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{5, true}}) {
+        SCOPED_TRACE(c.intraorals);
+        TSeriesList all = series;
+        series.assign(all.begin(), all.begin() + c.intraorals);
+        TFormImageDialog form(&dialog, nullptr, &invoker);
+        form.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QScrollArea* scroll = form.ListView()->ScrollArea();
+        const int widest = form.ListView()->WidestRowWidth();
+        ASSERT_GT(widest, 0);
+        const int need = widest + form.width() - scroll->viewport()->width();
+        EXPECT_LE(form.frameGeometry().width(), room);
+        if (c.widened) {
+            EXPECT_EQ(form.width(), std::min(need, room - (form.frameGeometry().width() - form.width())));
+            EXPECT_GT(form.width(), std::max(300, form.minimumWidth()));
+        } else {
+            EXPECT_EQ(form.width(), std::max(300, form.minimumWidth()));
+        }
+        // What fits shows whole: the row's end is inside the view.
+        if (need <= room - (form.frameGeometry().width() - form.width())) {
+            EXPECT_LE(widest, scroll->viewport()->width());
+        }
+        form.reject();
+        series = all;
     }
 }
 

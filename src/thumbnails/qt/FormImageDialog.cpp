@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
 
@@ -92,6 +93,7 @@ TFormImageDialog::TFormImageDialog(TRQImageDialog* dialog, QWidget* parent, IRQM
     };
     // A double click acts as a click of the Open button.
     FImageListView->OnSlotDblClick = [this](TRQImageListView*, int, int) { ButtonOpenClick(); };
+    FImageListView->OnWidestRowGrown = [this](int) { WidenToRows(); };
     FImageListView->SetOnError([this](void* sender, TRQError& error) {
         if (FDialog->OnError) {
             FDialog->OnError(sender, error);
@@ -116,6 +118,7 @@ TFormImageDialog::~TFormImageDialog()
     FModel->StopThread();
     FImageListView->OnSlotClick = nullptr;
     FImageListView->OnSlotDblClick = nullptr;
+    FImageListView->OnWidestRowGrown = nullptr;
     FImageListView->SetOnError(nullptr);
 }
 
@@ -175,6 +178,33 @@ void TFormImageDialog::LayoutChildren()
     Buttons[rqbOpen]->move(closeLeft - 8 - w, top);
     Buttons[rqbExport]->move(closeLeft - 2 * (8 + w), top);
     Buttons[rqbStore]->move(closeLeft - 3 * (8 + w), top);
+}
+
+void TFormImageDialog::WidenToRows()
+{
+    // A row's last thumbnail is not left cut at the dialog's edge, its date
+    // and time half shown: the dialog grows to hold its widest row, as far
+    // as the work area allows (beyond that the rows scroll). It only grows,
+    // when a row has grown, so a width the user chose stays otherwise.
+    if (!Shown || Closed || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const int viewport = FImageListView->ScrollArea()->viewport()->width();
+    const int need = FImageListView->WidestRowWidth() + (width() - viewport);
+    const int frame = std::max(0, frameGeometry().width() - width());
+    const int room = screen->availableGeometry().width() - frame;
+    const int wanted = std::min(need, room);
+    if (wanted <= width())
+        return;
+    // Moved left where the wider dialog would reach past the work area.
+    const QRect area = screen->availableGeometry();
+    QRect bounds = geometry();
+    bounds.setWidth(wanted);
+    if (bounds.right() + frame > area.right())
+        bounds.moveLeft(std::max(area.left(), area.right() + 1 - wanted - frame));
+    setGeometry(bounds);
 }
 
 void TFormImageDialog::KeepOnWorkArea()
@@ -247,6 +277,7 @@ void TFormImageDialog::showEvent(QShowEvent* event)
         FModel->PlaceEarlyThumbnails();
         FModel->Thread()->Continue();
     }
+    WidenToRows();
     FModel->UpdateButtons();
     if (FDialog->OnBusyEnd)
         FDialog->OnBusyEnd(FDialog);

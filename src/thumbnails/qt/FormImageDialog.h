@@ -55,6 +55,7 @@ private:
     void FormClose();
     void LayoutChildren();
     void ApplyPendingMaximizedRows();
+    void WidenToRows();
 
     TRQImageDialog* FDialog;
     TRQImageListView* FImageListView = nullptr;

@@ -270,6 +270,10 @@ void TRQImageListView::LayoutView()
     }
     Busy = wasBusy;
     MakeSlotsInView();
+    const bool grown = widest > WidestRow;
+    WidestRow = widest;
+    if (grown && OnWidestRowGrown)
+        OnWidestRowGrown(widest);
 }
 
 void TRQImageListView::MakeSlotsInView()

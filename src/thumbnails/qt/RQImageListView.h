@@ -89,6 +89,11 @@ public:
 
     std::function<void(TRQImageListView*, int listIndex, int slotIndex, bool selected)> OnSlotClick;
     std::function<void(TRQImageListView*, int listIndex, int slotIndex)> OnSlotDblClick;
+    // Raised by the layout when the widest row has grown (its pictures
+    // arrived, slots were added), with that row's width.
+    std::function<void(int widestRow)> OnWidestRowGrown;
+    // The width of the widest row, as the last layout found it.
+    int WidestRowWidth() const { return WidestRow; }
 
     // Lays the inner panel, rows and titles out.
     void LayoutView();
@@ -118,6 +123,7 @@ private:
     int IndexOfRow(TRQImageSlotList* row) const;
 
     QScrollArea* Scroll = nullptr;
+    int WidestRow = 0;
     QWidget* Inner = nullptr;
     std::vector<TRQImageSlotList*> Rows;
     std::vector<TRQRowSplitter*> Splitters;
