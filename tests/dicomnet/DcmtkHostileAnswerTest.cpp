@@ -462,6 +462,7 @@ TEST_F(HostileAnswers, CancelEndsTheConversionOfALongAnswer)
 TEST_F(HostileAnswers, AQueryKeepsAtMostTheBoundOfAnswersAndCancelsThePeer)
 {
     Peer().SetAnswer(peertest::HostileDataSet(""), kMaxDcmFindAnswers + 50);
+    Peer().AwaitCancel(true);
     std::vector<std::string> answers;
     bool stopped = false;
     TDcmNetStatus status = FindStudy(answers, nullptr, &stopped);
@@ -486,6 +487,7 @@ TEST_F(HostileAnswers, AQueryKeepsAtMostTheBoundOfAnswersAndCancelsThePeer)
     EXPECT_EQ(details, "The query was stopped after 10000 answers; the others were not kept.");
 
     // As many as the bound are all kept, and the query was not stopped.
+    Peer().AwaitCancel(false);
     Peer().SetAnswer(peertest::HostileDataSet(""), kMaxDcmFindAnswers);
     status = FindStudy(answers, nullptr, &stopped);
     ASSERT_TRUE(status.Ok) << status.Details;

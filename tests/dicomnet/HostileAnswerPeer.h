@@ -196,6 +196,17 @@ public:
         Hold = hold;
         Changed.notify_all();
     }
+    // While set, the final response of a C-FIND of more than one answer
+    // waits for the program's C-CANCEL (or for Release of a hold, or a
+    // deadline of minutes): the program sends it once it has read its bound
+    // of answers, which a slow (loaded, sanitized) program reaches long
+    // after the peer has sent them all.
+    void AwaitCancel(bool await)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Await = await;
+        Changed.notify_all();
+    }
     // Whether every pending answer of the last C-FIND went out.
     bool AnswersSent() const { return Sent.load(); }
     // What the peer saw: the C-CANCEL of its last C-FIND, the status and Error
@@ -297,7 +308,7 @@ private:
             // Held until released, or until the program sends something (a
             // C-CANCEL, an abort) that is read below.
             const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-            while (Hold && !Stop.load() && std::chrono::steady_clock::now() < until &&
+            while ((Hold || (Await && count > 1)) && !Stop.load() && std::chrono::steady_clock::now() < until &&
                    !ASC_dataWaiting(Association(), 0))
                 Changed.wait_for(lock, std::chrono::milliseconds(20));
         }
@@ -517,6 +528,7 @@ private:
     std::string CommandTail;
     std::size_t AnswerCount = 1;
     bool Hold = false;
+    bool Await = false;
     std::atomic<bool> Sent{false};
     std::atomic<bool> Cancelled{false};
     std::atomic<int> LastReportStatus{-1};
