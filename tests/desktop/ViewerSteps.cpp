@@ -684,7 +684,24 @@ std::vector<Rect> Viewer::ToolbarButtons()
     }
     ParkPointer();
     const Shot idle = session.WaitStable(bar, 200);
-    for (int x = bar.x + 8; x < bar.x + bar.w - 8; x += 6) {
+    // Every button shows its icon without the pointer too: the sweep ends a
+    // little past the last column with anything on the toolbar's plain
+    // background (the rightmost column's colour in each row).
+    int sweepEnd = bar.x + bar.w - 8;
+    if (idle.width > 4 && idle.height > 0) {
+        int last = -1;
+        for (int x = idle.width - 3; x >= 0 && last < 0; --x) {
+            for (int y = 0; y < idle.height && last < 0; ++y) {
+                const std::uint8_t* p = idle.Pixel(x, y);
+                const std::uint8_t* plain = idle.Pixel(idle.width - 2, y);
+                if (std::abs(p[0] - plain[0]) > 8 || std::abs(p[1] - plain[1]) > 8 || std::abs(p[2] - plain[2]) > 8) {
+                    last = x;
+                }
+            }
+        }
+        sweepEnd = std::min(sweepEnd, idle.area.x + last + 12);
+    }
+    for (int x = bar.x + 8; x < sweepEnd; x += 6) {
         session.Move({x, bar.y + bar.h / 2});
         session.Pause(40);
         const Rect frame = ChangedBox(idle, session.Grab(bar), 8);
