@@ -767,11 +767,13 @@ int Viewer::ThumbnailCount()
     if (!dialog) {
         return 0;
     }
-    // Thumbnails load in the background: the count once the dialog is still.
+    // Thumbnails load in the background: the count once the dialog is still
+    // (the loader is a thread of the program, which the desktop's idle
+    // before the quiet time waits for).
     std::vector<Rect> thumbs;
     session.WaitUntil(
         [&] {
-            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 600));
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 300));
             return !thumbs.empty();
         },
         Session::kPatienceMs, 200);
@@ -784,7 +786,7 @@ std::vector<Rect> Viewer::ThumbnailRects()
     if (!dialog) {
         return {};
     }
-    return Thumbnails(session.WaitStable(dialog->geometry, 600));
+    return Thumbnails(session.WaitStable(dialog->geometry, 300));
 }
 
 testing::AssertionResult Viewer::DoubleClickThumbnail(int index)
