@@ -467,7 +467,7 @@ public:
                 if (seen()) {
                     return true;
                 }
-                const bool early = std::chrono::steady_clock::now() - triggered < std::chrono::milliseconds(4000);
+                const bool early = std::chrono::steady_clock::now() - triggered < std::chrono::milliseconds(1500);
                 return !early && v.session.DesktopIdle(1000) && !seen();
             },
             Session::kPatienceMs, 60);
@@ -594,10 +594,13 @@ public:
                 v.CloseMenus();
                 continue;
             }
-            // A submenu opens where Return is pressed: walk it instead.
+            // A submenu opens where Return is pressed: walk it instead. An
+            // entry that Return triggers closes the menus instead (the
+            // sign that it was not a submenu's); 400 ms at most for either.
             const std::size_t open = v.Menus().size();
             v.session.Key(XK_Return);
-            if (v.session.WaitUntil([&] { return v.Menus().size() > open; }, 400, 40)) {
+            v.session.WaitUntil([&] { return v.Menus().size() != open; }, 400, 20);
+            if (v.Menus().size() > open) {
                 v.CloseMenus();
                 auto sub = SubMenus().find(name);
                 WalkMenu(top, target, name, sub == SubMenus().end() ? std::vector<std::string>{} : sub->second);

@@ -646,7 +646,7 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
                                          Session::kPatienceMs))
         << "fit to view did not turn off" << viewer.Output();
     // The slices redraw at their own zoom (unless the fitted one was the same).
-    viewer.session.WaitChange(fitted, 3000, 2000);
+    viewer.session.WaitChangeOrIdle(fitted, 2000, 1500);
     const Shot flat = viewer.session.WaitStable(first, 600);
     viewer.Save("tomography-reconstruction-unfitted");
     const int flatWidth = BrightWidth(flat, 200);
@@ -666,8 +666,9 @@ TEST(Tomography, ReconstructionSlicesZoomAndPanByTheMouseTools)
         viewer.session.Pause(700);
         viewer.session.Click(middle);
         viewer.ParkPointer();
-        // (A step at the zoom limit changes nothing: a short look then.)
-        viewer.session.WaitChange(step, 5000, 2000);
+        // (A step at the zoom limit changes nothing: the look ends once the
+        // program has taken the click and has nothing left to do.)
+        viewer.session.WaitChangeOrIdle(step, 2000, 1500);
     }
     const Shot large = viewer.session.WaitStable(first, 300);
     viewer.Save("tomography-reconstruction-zoomed");

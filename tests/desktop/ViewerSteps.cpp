@@ -684,7 +684,24 @@ std::vector<Rect> Viewer::ToolbarButtons()
     }
     ParkPointer();
     const Shot idle = session.WaitStable(bar, 200);
-    for (int x = bar.x + 8; x < bar.x + bar.w - 8; x += 6) {
+    // Every button shows its icon without the pointer too: the sweep ends a
+    // little past the last column with anything on the toolbar's plain
+    // background (the rightmost column's colour in each row).
+    int sweepEnd = bar.x + bar.w - 8;
+    if (idle.width > 4 && idle.height > 0) {
+        int last = -1;
+        for (int x = idle.width - 3; x >= 0 && last < 0; --x) {
+            for (int y = 0; y < idle.height && last < 0; ++y) {
+                const std::uint8_t* p = idle.Pixel(x, y);
+                const std::uint8_t* plain = idle.Pixel(idle.width - 2, y);
+                if (std::abs(p[0] - plain[0]) > 8 || std::abs(p[1] - plain[1]) > 8 || std::abs(p[2] - plain[2]) > 8) {
+                    last = x;
+                }
+            }
+        }
+        sweepEnd = std::min(sweepEnd, idle.area.x + last + 12);
+    }
+    for (int x = bar.x + 8; x < sweepEnd; x += 6) {
         session.Move({x, bar.y + bar.h / 2});
         session.Pause(40);
         const Rect frame = ChangedBox(idle, session.Grab(bar), 8);
@@ -750,11 +767,13 @@ int Viewer::ThumbnailCount()
     if (!dialog) {
         return 0;
     }
-    // Thumbnails load in the background: the count once the dialog is still.
+    // Thumbnails load in the background: the count once the dialog is still
+    // (the loader is a thread of the program, which the desktop's idle
+    // before the quiet time waits for).
     std::vector<Rect> thumbs;
     session.WaitUntil(
         [&] {
-            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 600));
+            thumbs = Thumbnails(session.WaitStable(dialog->geometry, 300));
             return !thumbs.empty();
         },
         Session::kPatienceMs, 200);
@@ -767,7 +786,7 @@ std::vector<Rect> Viewer::ThumbnailRects()
     if (!dialog) {
         return {};
     }
-    return Thumbnails(session.WaitStable(dialog->geometry, 600));
+    return Thumbnails(session.WaitStable(dialog->geometry, 300));
 }
 
 testing::AssertionResult Viewer::DoubleClickThumbnail(int index)

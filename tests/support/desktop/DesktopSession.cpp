@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <source_location>
 #include <sstream>
 #include <iterator>
 #include <thread>
@@ -52,6 +53,67 @@ int ElapsedMs(Clock::time_point since)
 {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
+
+// The waits' trace (QL_DESKTOP_TRACE): the shortest wait it prints, in
+// milliseconds; negative: none.
+int TraceThresholdMs()
+{
+    static const int threshold = [] {
+        const char* value = std::getenv("QL_DESKTOP_TRACE");
+        if (!value) {
+            return -1;
+        }
+        const int ms = std::atoi(value);
+        return ms > 0 ? ms : 250;
+    }();
+    return threshold;
+}
+
+const Clock::time_point kTraceStart = Clock::now();
+thread_local int traceDepth = 0;
+
+// Prints one line for the outermost wait of a thread when it ends.
+class WaitTrace {
+public:
+    WaitTrace(const char* name, const std::source_location& where) : name_(name), where_(where)
+    {
+        outer_ = traceDepth++ == 0;
+    }
+    ~WaitTrace()
+    {
+        --traceDepth;
+        const int threshold = TraceThresholdMs();
+        if (!outer_ || threshold < 0) {
+            return;
+        }
+        const int took = ElapsedMs(start_);
+        if (took < threshold) {
+            return;
+        }
+        std::string file = where_.file_name();
+        if (const auto slash = file.rfind('/'); slash != std::string::npos) {
+            file = file.substr(slash + 1);
+        }
+        std::printf("[ trace    ] %8.2f s %-16s %7.2f s %-8s %s:%u\n", ElapsedMs(kTraceStart) / 1000.0, name_, took / 1000.0,
+                    outcome_, file.c_str(), static_cast<unsigned>(where_.line()));
+        std::fflush(stdout);
+    }
+    WaitTrace(const WaitTrace&) = delete;
+    WaitTrace& operator=(const WaitTrace&) = delete;
+    bool Met(bool met)
+    {
+        outcome_ = met ? "sign" : "deadline";
+        return met;
+    }
+    void Outcome(const char* outcome) { outcome_ = outcome; }
+
+private:
+    const char* name_;
+    std::source_location where_;
+    Clock::time_point start_ = Clock::now();
+    bool outer_ = false;
+    const char* outcome_ = "sign";
+};
 
 // Errors of requests on windows that vanished meanwhile are expected here
 // (the program opens and closes windows while the tree is walked).
@@ -524,8 +586,9 @@ bool Session::StartViewer(const std::vector<std::string>& arguments)
 
 bool Session::ViewerRunning() { return !WaitViewerExit(0); }
 
-std::optional<int> Session::WaitViewerExit(int timeoutMs)
+std::optional<int> Session::WaitViewerExit(int timeoutMs, std::source_location where)
 {
+    WaitTrace trace("viewer exit", where);
     if (viewerExit_) {
         return viewerExit_;
     }
@@ -545,6 +608,7 @@ std::optional<int> Session::WaitViewerExit(int timeoutMs)
             Pause(30);
         }
     } while (ElapsedMs(start) < timeoutMs);
+    trace.Met(false);
     return std::nullopt;
 }
 
@@ -735,34 +799,50 @@ std::optional<Window> Session::FindWindow(const std::string& title, Match match)
     return all.front();
 }
 
-std::optional<Window> Session::WaitForWindow(const std::string& title, int timeoutMs, Match match)
+std::optional<Window> Session::WaitForWindow(const std::string& title, int timeoutMs, Match match,
+                                             std::source_location where)
 {
+    WaitTrace trace("window", where);
     std::optional<Window> found;
-    if (!WaitUntil([&] { return (found = FindWindow(title, match)).has_value(); }, timeoutMs, 50)) return found;
+    if (!trace.Met(WaitUntil([&] { return (found = FindWindow(title, match)).has_value(); }, timeoutMs, 50))) {
+        return found;
+    }
     // The window manager may still place, size or maximize a window after it
-    // is mapped: hand out the geometry once it has stayed the same for a while.
+    // is mapped: hand out the geometry once it has stayed the same for a
+    // while, or once it stayed the same while the desktop was idle (the
+    // window manager and the program have nothing left to do about it).
     const auto start = std::chrono::steady_clock::now();
     const auto settleLimit = std::chrono::milliseconds(std::max(2000, std::min(timeoutMs, 10000)));
     Rect last = found->geometry;
     auto sameSince = start;
+    const auto same = [](const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
     while (std::chrono::steady_clock::now() - start < settleLimit) {
         Pause(50);
         const auto now = Geometry(found->id);
         if (!now) break;
-        if (!(now->x == last.x && now->y == last.y && now->w == last.w && now->h == last.h)) {
+        if (!same(*now, last)) {
             last = *now;
             sameSince = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - sameSince >= std::chrono::milliseconds(400)) {
             break;
+        } else if (DesktopIdle(150)) {
+            const auto after = Geometry(found->id);
+            if (!after) break;
+            if (same(*after, last)) {
+                break;
+            }
+            last = *after;
+            sameSince = std::chrono::steady_clock::now();
         }
     }
     found->geometry = last;
     return found;
 }
 
-bool Session::WaitWindowGone(const std::string& title, int timeoutMs, Match match)
+bool Session::WaitWindowGone(const std::string& title, int timeoutMs, Match match, std::source_location where)
 {
-    return WaitUntil([&] { return !FindWindow(title, match); }, timeoutMs, 50);
+    WaitTrace trace("window gone", where);
+    return trace.Met(WaitUntil([&] { return !FindWindow(title, match); }, timeoutMs, 50));
 }
 
 unsigned long Session::ActiveWindow()
@@ -864,21 +944,27 @@ std::optional<std::string> Session::ClipboardText(int timeoutMs)
     return text;
 }
 
-bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
+bool Session::WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs,
+                        std::source_location where)
 {
+    WaitTrace trace("until", where);
     const auto start = Clock::now();
     while (true) {
         if (condition()) {
             return true;
         }
         if (ElapsedMs(start) >= timeoutMs) {
-            return false;
+            return trace.Met(false);
         }
         Pause(pollMs);
     }
 }
 
-void Session::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Session::Pause(int ms, std::source_location where)
+{
+    WaitTrace trace("pause", where);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 namespace {
 
@@ -920,28 +1006,32 @@ bool Session::DesktopIdle(int quietMs)
     return true;
 }
 
-bool Session::WaitDesktopIdle(int quietMs, int timeoutMs)
+bool Session::WaitDesktopIdle(int quietMs, int timeoutMs, std::source_location where)
 {
+    WaitTrace trace("desktop idle", where);
     Sync();
-    return WaitUntil([&] { return DesktopIdle(quietMs); }, timeoutMs, 10);
+    return trace.Met(WaitUntil([&] { return DesktopIdle(quietMs); }, timeoutMs, 10));
 }
 
-bool Session::WaitInputTaken(int minMs, int quietMs, int timeoutMs)
+bool Session::WaitInputTaken(int minMs, int quietMs, int timeoutMs, std::source_location where)
 {
+    WaitTrace trace("input taken", where);
     const auto start = Clock::now();
     const bool idle = WaitDesktopIdle(quietMs, timeoutMs);
     const int left = minMs - ElapsedMs(start);
     if (left > 0) {
         Pause(left);
     }
-    return idle;
+    return trace.Met(idle);
 }
 
 testing::AssertionResult Session::Await(const std::string& what, const std::function<bool()>& condition,
-                                        const std::function<std::string()>& seen, int timeoutMs, int pollMs)
+                                        const std::function<std::string()>& seen, int timeoutMs, int pollMs,
+                                        std::source_location where)
 {
+    WaitTrace trace("await", where);
     const auto start = Clock::now();
-    if (WaitUntil(condition, timeoutMs, pollMs)) {
+    if (trace.Met(WaitUntil(condition, timeoutMs, pollMs))) {
         return testing::AssertionSuccess();
     }
     auto failure = testing::AssertionFailure();
@@ -955,8 +1045,9 @@ testing::AssertionResult Session::Await(const std::string& what, const std::func
 
 testing::AssertionResult Session::AwaitPicture(const std::string& what, const Rect& area,
                                                const std::function<bool(const Shot&)>& reached, Shot& shot,
-                                               int quietMs, int timeoutMs)
+                                               int quietMs, int timeoutMs, std::source_location where)
 {
+    WaitTrace trace("await picture", where);
     const auto start = Clock::now();
     shot = Grab(area);
     auto quietSince = Clock::now();
@@ -976,6 +1067,7 @@ testing::AssertionResult Session::AwaitPicture(const std::string& what, const Re
             met = reached(shot);
         }
     }
+    trace.Met(false);
     auto failure = testing::AssertionFailure();
     failure << "waited " << ElapsedMs(start) / 1000.0 << " s for " << what << " in " << area.x << "," << area.y
             << " " << area.w << "x" << area.h << "; seen: "
@@ -1232,14 +1324,22 @@ Shot Session::GrabWindow(unsigned long window)
     return g ? Grab(*g) : Shot{};
 }
 
-Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
+Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs, std::source_location where)
 {
+    WaitTrace trace("stable", where);
     // A picture that stays the same while the program still works (a
     // loader thread, a layout, a paint it has not come to yet on a busy
     // machine) is not the end of its drawing: first the desktop idle.
-    WaitDesktopIdle(200, std::min(timeoutMs, 60000));
+    // The region's quiet time counts from a picture taken before that wait:
+    // the same picture after it, with the desktop idle in between, has not
+    // changed for as long (the looks go on until quietMs have passed).
     Shot last = Grab(area);
     auto quietSince = Clock::now();
+    WaitDesktopIdle(200, std::min(timeoutMs, 60000));
+    if (Shot now = Grab(area); !Equal(now, last)) {
+        last = std::move(now);
+        quietSince = Clock::now();
+    }
     const auto start = Clock::now();
     while (ElapsedMs(start) < timeoutMs) {
         Pause(50);
@@ -1251,13 +1351,16 @@ Shot Session::WaitStable(const Rect& area, int quietMs, int timeoutMs)
             return last;
         }
     }
+    trace.Met(false);
     std::printf("[ note     ] the region %d,%d %dx%d still changed after %.1f s\n", area.x, area.y, area.w, area.h,
                 timeoutMs / 1000.0);
     return last;
 }
 
-bool Session::WaitChangeOrIdle(const Shot& before, long minPixels, int minMs, int idleMs, int timeoutMs)
+bool Session::WaitChangeOrIdle(const Shot& before, long minPixels, int minMs, int idleMs, int timeoutMs,
+                               std::source_location where)
 {
+    WaitTrace trace("change or idle", where);
     const auto start = Clock::now();
     const auto changed = [&] { return CountDifferent(Grab(before.area), before) > minPixels; };
     bool seen = false;
@@ -1267,18 +1370,20 @@ bool Session::WaitChangeOrIdle(const Shot& before, long minPixels, int minMs, in
             return seen || (ElapsedMs(start) >= minMs && DesktopIdle(idleMs) && !(seen = changed()));
         },
         timeoutMs, 40);
+    trace.Outcome(seen ? "change" : ElapsedMs(start) >= timeoutMs ? "deadline" : "idle");
     return seen;
 }
 
-bool Session::WaitChange(const Shot& before, int timeoutMs, long minPixels)
+bool Session::WaitChange(const Shot& before, int timeoutMs, long minPixels, std::source_location where)
 {
+    WaitTrace trace("change", where);
     long changed = 0;
     if (WaitUntil([&] { return (changed = CountDifferent(Grab(before.area), before)) > minPixels; }, timeoutMs, 50)) {
         return true;
     }
     std::printf("[ note     ] the region %d,%d %dx%d changed in %ld pixels within %.1f s (more than %ld waited for)\n",
                 before.area.x, before.area.y, before.area.w, before.area.h, changed, timeoutMs / 1000.0, minPixels);
-    return false;
+    return trace.Met(false);
 }
 
 }  // namespace desktop

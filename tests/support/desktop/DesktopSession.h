@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ public:
     bool StartViewer(const std::vector<std::string>& arguments);
     bool ViewerRunning();
     // The exit code once the program ended within the time (nullopt: still runs).
-    std::optional<int> WaitViewerExit(int timeoutMs);
+    std::optional<int> WaitViewerExit(int timeoutMs, std::source_location where = std::source_location::current());
     std::string ViewerLog() const;
     // What the program's process is doing, for a wait that ran out: its
     // state, the CPU seconds it has used, its threads and where it sleeps.
@@ -134,8 +135,10 @@ public:
     // Every viewable window of the tree whose title matches.
     std::vector<Window> FindWindows(const std::string& title, Match match = Match::Exact);
     std::optional<Window> FindWindow(const std::string& title, Match match = Match::Exact);
-    std::optional<Window> WaitForWindow(const std::string& title, int timeoutMs, Match match = Match::Exact);
-    bool WaitWindowGone(const std::string& title, int timeoutMs, Match match = Match::Exact);
+    std::optional<Window> WaitForWindow(const std::string& title, int timeoutMs, Match match = Match::Exact,
+                                        std::source_location where = std::source_location::current());
+    bool WaitWindowGone(const std::string& title, int timeoutMs, Match match = Match::Exact,
+                        std::source_location where = std::source_location::current());
     std::optional<Rect> Geometry(unsigned long window);
     // The window with the window manager's frame around it (title bar, borders).
     std::optional<Rect> FrameGeometry(unsigned long window);
@@ -164,28 +167,33 @@ public:
     // not look idle; neither does one still laying out or painting.
     bool DesktopIdle(int quietMs = 300);
     // Waits until DesktopIdle holds (false: the time ran out first).
-    bool WaitDesktopIdle(int quietMs = 300, int timeoutMs = kPatienceMs);
+    bool WaitDesktopIdle(int quietMs = 300, int timeoutMs = kPatienceMs, std::source_location where = std::source_location::current());
     // The same once the input sent last may have started work: at least
     // minMs have passed since now and the desktop is idle.
-    bool WaitInputTaken(int minMs, int quietMs = 300, int timeoutMs = kPatienceMs);
+    bool WaitInputTaken(int minMs, int quietMs = 300, int timeoutMs = kPatienceMs, std::source_location where = std::source_location::current());
 
     // Polls the condition until it holds or the time is over.
-    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 40);
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 40, std::source_location where = std::source_location::current());
     // The same as a test result: on failure it says what was waited for
     // (what), how long, what seen() tells of the last look and which windows
     // the screen showed.
     testing::AssertionResult Await(const std::string& what, const std::function<bool()>& condition,
                                    const std::function<std::string()>& seen = {}, int timeoutMs = kPatienceMs,
-                                   int pollMs = 50);
+                                   int pollMs = 50, std::source_location where = std::source_location::current());
     // Waits until the region's picture meets reached and has then stayed the
     // same for quietMs (the drawing that reached it has ended); shot is the
     // last picture taken, also when the wait fails.
     testing::AssertionResult AwaitPicture(const std::string& what, const Rect& area,
                                           const std::function<bool(const Shot&)>& reached, Shot& shot,
-                                          int quietMs = 300, int timeoutMs = kPatienceMs);
+                                          int quietMs = 300, int timeoutMs = kPatienceMs,
+                                          std::source_location where = std::source_location::current());
+    // With QL_DESKTOP_TRACE set (to a number of milliseconds, default 250)
+    // every wait above that lasts at least so long prints a line: when it
+    // ended (seconds since the session began), how long it took, whether
+    // its sign came or its time ran out, and where it was called.
     // The client windows and popups now on the screen, for failure texts.
     std::string ScreenReport();
-    static void Pause(int ms);
+    static void Pause(int ms, std::source_location where = std::source_location::current());
 
     // Pointer and keyboard through XTest.
     void Move(Point p);
@@ -215,14 +223,14 @@ public:
     // region shows the same pixels for quietMs; returns the last shot (a
     // region still changing at the time's end is said on the test's
     // output).
-    Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = kPatienceMs);
+    Shot WaitStable(const Rect& area, int quietMs = 250, int timeoutMs = kPatienceMs, std::source_location where = std::source_location::current());
     // Waits until the region differs from before (by more than minPixels).
-    bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0);
+    bool WaitChange(const Shot& before, int timeoutMs, long minPixels = 0, std::source_location where = std::source_location::current());
     // The same for a change that an input sent may or may not make: false
     // once at least minMs have passed and the desktop is idle (idleMs) with
     // the region still as before.
     bool WaitChangeOrIdle(const Shot& before, long minPixels = 0, int minMs = 0, int idleMs = 500,
-                          int timeoutMs = kPatienceMs);
+                          int timeoutMs = kPatienceMs, std::source_location where = std::source_location::current());
 
 private:
     int screenWidth_ = kScreenWidth;
