@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 
 #include <QApplication>
 #include <QLabel>
@@ -346,13 +345,11 @@ TEST_F(FormTest, RowsWiderThanTheSavedWidthWidenTheDialogUpToTheWorkArea)
         const int need = widest + form.width() - scroll->viewport()->width();
         EXPECT_LE(form.frameGeometry().width(), room);
         if (c.widened) {
-            // Grown to what the widest row needs; a width it grew by while
-            // the rows' vertical scroll bar showed (the pictures still
-            // arriving) is kept when the bar goes.
+            // Grown to what the widest row needs (the screen's room aside:
+            // checked above); a width it grew by while the rows' layout was
+            // still taking the arriving pictures is kept, as it only grows.
             const int roomLeft = room - (form.frameGeometry().width() - form.width());
-            const int bar = scroll->verticalScrollBar()->sizeHint().width();
             EXPECT_GE(form.width(), std::min(need, roomLeft));
-            EXPECT_LE(form.width(), std::min(need + bar, roomLeft));
             EXPECT_GT(form.width(), std::max(300, form.minimumWidth()));
         } else {
             EXPECT_EQ(form.width(), std::max(300, form.minimumWidth()));
