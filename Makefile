@@ -3,10 +3,14 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 # Tests spend much of their time waiting (program starts, X servers, peers,
-# time-outs), so twice as many run at once as there are cores.
-TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
-# Seconds each fuzz harness mutates its seeds in `make fuzz`.
+# time-outs), so twice as many run at once as there are cores, and never
+# fewer than eight: the four desktop scenarios a small machine runs at once
+# (CMakeLists.txt) leave room for four other tests beside them.
+TEST_JOBS  ?= $(shell n=$$(( $$(nproc) * 2 )); [ $$n -lt 8 ] && n=8; echo $$n)
+# Seconds each fuzz harness mutates its seeds in `make fuzz`, and the fuzz
+# build's optimisation level (CI's short check builds at 0: CMakeLists.txt).
 FUZZ_SECONDS ?= 5
+FUZZ_OPT ?= 2
 CMAKE_ARGS ?=
 # The device-sized sample folder the build writes (the small bundled one,
 # samples/exported_images, when the build has none).
@@ -92,7 +96,7 @@ bench:
 # reaches this build too (CI sets -DQL_WERROR=ON for both compilers).
 fuzz:
 	bash scripts/install-deps.sh scripts/deps-build.txt scripts/deps-fuzz.txt
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON $(CMAKE_ARGS)
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_TESTS=OFF -DQL_FUZZ=ON -DQL_FUZZ_OPT=$(FUZZ_OPT) $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_harnesses
 	bash scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
