@@ -2,7 +2,7 @@
 // A point and two rectangles that components publish as properties and copy
 // with Assign.
 
-#include <stdexcept>
+#include "settings/ConvertError.h"
 
 // Base of the copyable property values: Assign from an unrelated value type
 // raises the conversion error.
@@ -13,11 +13,8 @@ public:
     virtual const char* ClassName() const = 0;
 };
 
-// Raised by Assign for a source of another class.
-class EConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Assign raises EConvertError (settings/ConvertError.h) for a source of
+// another class.
 
 class TPointEx : public TPersistentValue {
 public:

@@ -3,19 +3,14 @@
 // DT) and the user's display form give them, and conversions to and from
 // TDateTime: whole days since 30 December 1899, the fraction the time of day.
 
-#include <stdexcept>
 #include <string>
+
+#include "settings/ConvertError.h"
 
 using TDateTime = double;
 
 // The value every failed Try... parse stores.
 constexpr TDateTime kInvalidDateTime = -1.0;
-
-// The conversion error of the raising parses.
-class EConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value);

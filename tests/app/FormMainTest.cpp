@@ -35,6 +35,8 @@
 
 #include <unistd.h>
 
+namespace form_main_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -474,3 +476,5 @@ TEST(FormMain, ASeriesOfTheDatabaseOpensInADocumentWindow)
     EXPECT_EQ(container->GetFormManager()->GetImageFormCount(), 0);
 }
 #endif
+
+}  // namespace form_main_test

@@ -37,6 +37,8 @@
 
 #include <unistd.h>
 
+namespace main_window_dicom_info_test {
+
 namespace fs = std::filesystem;
 
 #if defined(QL_APP_WITH_DOCUMENTS) && defined(QL_APP_WITH_SAMPLE_WRITER) && defined(QL_APP_WITH_DICOMNET)
@@ -169,3 +171,5 @@ TEST(MainWindowDicomInfo, TheDicomInfoActionShowsTheActiveImagesExportedDataSet)
 }
 
 #endif
+
+}  // namespace main_window_dicom_info_test

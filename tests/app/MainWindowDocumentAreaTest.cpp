@@ -35,6 +35,8 @@
 #include "documents/qt/RQImageForm.h"
 #include "documents/qt/ShellImageForm.h"
 
+namespace main_window_document_area_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -487,6 +489,8 @@ TEST_F(DocumentArea, ZoomInStopsAtTheLargestZoom)
     EXPECT_EQ(window->geometry(), before);  // the window does not grow without fitting
 }
 
-#endif
-
 }  // namespace
+
+}  // namespace main_window_document_area_test
+
+#endif

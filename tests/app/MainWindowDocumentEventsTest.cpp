@@ -29,6 +29,8 @@
 
 #include <unistd.h>
 
+namespace main_window_document_events_test {
+
 #if defined(QL_APP_WITH_DOCUMENTS)
 
 namespace fs = std::filesystem;
@@ -232,3 +234,5 @@ TEST(DocumentWindowEvents, ADeleteTheDatabaseRefusesKeepsTheWindowAndSaysSo)
 }  // namespace
 
 #endif
+
+}  // namespace main_window_document_events_test

@@ -61,6 +61,8 @@
 #include <functional>
 #include <vector>
 
+namespace main_window_opening_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -525,3 +527,5 @@ TEST(MainWindowOpening, PatientSearchShowsTheNewestImageAndTheCaptionNamesTheOpe
 
 #endif
 #endif
+
+}  // namespace main_window_opening_test

@@ -27,6 +27,8 @@
 #include <map>
 #include <mutex>
 
+namespace main_window_shortcuts_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -186,3 +188,5 @@ TEST(MainWindowShortcuts, EveryKeyHasOneOwnerAndRunsItsActionOnceWhereverTheFocu
     form.close();
     fs::remove_all(folder);
 }
+
+}  // namespace main_window_shortcuts_test

@@ -35,6 +35,8 @@
 
 #include <unistd.h>
 
+namespace main_window_status_and_drop_test {
+
 #if defined(QL_APP_WITH_DOCUMENTS)
 
 namespace fs = std::filesystem;
@@ -354,3 +356,5 @@ TEST(MainWindowStatusAndDrop, ADocumentWindowsStateReachesTheStatusBarAndTheActi
 }
 
 #endif
+
+}  // namespace main_window_status_and_drop_test

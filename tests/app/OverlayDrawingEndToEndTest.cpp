@@ -43,6 +43,8 @@
 
 #include <unistd.h>
 
+namespace overlay_drawing_end_to_end_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -212,5 +214,7 @@ TEST(OverlayDrawingEndToEnd, MeasureCalibrateAnnotateAndUndoOnAnOpenedImage)
     fs::remove_all(images);
     fs::remove_all(program);
 }
+
+}  // namespace overlay_drawing_end_to_end_test
 
 #endif

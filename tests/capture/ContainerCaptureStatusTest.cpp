@@ -13,6 +13,8 @@
 #include "controls/MainStatusBarModel.h"
 #include "database/Patient.h"
 
+namespace container_capture_status_test {
+
 namespace {
 
 class COptions : public IRQOptionsDialog {
@@ -136,3 +138,5 @@ TEST(ContainerCaptureStatus, ThePatientContextReachesTheSources)
 }
 
 }  // namespace
+
+}  // namespace container_capture_status_test

@@ -9,6 +9,8 @@
 #include "capture/VozerIviCapture.h"
 #include "capture/ZuDazuduzCapture.h"
 
+namespace device_control_sources_test {
+
 namespace {
 
 class CSimulatedVkt : public IVktControl {
@@ -243,3 +245,5 @@ TEST(VozerIviCapture, AnIdleSourceLogsNothingAndLeavesAnotherCurrentAlone)
 }
 
 }  // namespace
+
+}  // namespace device_control_sources_test

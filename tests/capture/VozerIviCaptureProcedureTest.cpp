@@ -26,6 +26,8 @@
 #include "shell/RQActionHandler.h"
 #include "support/qt/QtTestSupport.h"
 
+namespace vozer_ivi_capture_procedure_test {
+
 namespace {
 
 // The container with the facade over the camera source on a simulated
@@ -314,3 +316,5 @@ TEST_F(CCameraFixture, ReleaseWhileCapturingStopsThePollThreadAndDropsWaitingCal
 }
 
 }  // namespace
+
+}  // namespace vozer_ivi_capture_procedure_test

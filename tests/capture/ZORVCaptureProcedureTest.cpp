@@ -22,6 +22,8 @@
 #include "metadata/TempData.h"
 #include "shell/RQActionHandler.h"
 
+namespace zorv_capture_procedure_test {
+
 namespace {
 
 class CZorvConnectedDatabase : public TRQLiteDatabase {
@@ -635,3 +637,5 @@ TEST_F(CZorvCaptureFixture, ZentaMSensorAssociation)
 }
 
 }  // namespace
+
+}  // namespace zorv_capture_procedure_test

@@ -17,6 +17,8 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "shell/ShellFakes.h"
 
+namespace capture_status_events_test {
+
 namespace {
 
 class CCaptureState : public TRQState {
@@ -575,3 +577,5 @@ TEST(ImplantLibrary, TheFolderDatabaseHasNoLibraryButLetsTheDialogLock)
                          "This function has not been implemented yet: TRQLiteDatabase::UpdateImplantGroup",
                          "This function has not been implemented yet: TRQLiteDatabase::InsertImplantGroup"}));
 }
+
+}  // namespace capture_status_events_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace dicom_print_events_test {
+
 namespace {
 
 class CFakePageSetup : public IRQDicomPageSetup {
@@ -198,3 +200,5 @@ TEST(DicomPrintEvents, WithoutFrontEndsEveryEventAnswersFalse)
     EXPECT_FALSE(flag);
     f.dialog->OnCancelDicomPrint();
 }
+
+}  // namespace dicom_print_events_test

@@ -12,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace fms_upkeep_test {
+
 namespace {
 
 using xmlfields::AddElement;
@@ -254,3 +256,5 @@ TEST(FMSUpkeep, AMovedSeriesLeavesTheThumbnailsButNotTheFullMouthSeries)
     EXPECT_EQ(painted, std::vector<std::string>{series->GetGuid().GetString()});
     EXPECT_TRUE(f.db->Deleted->empty());
 }
+
+}  // namespace fms_upkeep_test

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace form_requests_test {
+
 namespace {
 
 class CTeethDatabase : public TRQLiteDatabase {
@@ -494,3 +496,5 @@ TEST(FormRequests, WithoutTheComponentsTheFormsGetTheNeutralAnswers)
     f.Manager().FormShowFullScreen(&form, CSafePtr<CImage>(new CImage(4, 3, 8, 4, CImage::TypeColour)), shown);
     EXPECT_FALSE(shown);
 }
+
+}  // namespace form_requests_test

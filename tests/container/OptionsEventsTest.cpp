@@ -11,6 +11,8 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "shell/ShellFakes.h"
 
+namespace options_events_test {
+
 namespace {
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
@@ -422,3 +424,5 @@ TEST(OptionsEvents, AFailureWhileHandingOutIsReportedNotThrownBack)
     EXPECT_NE(errors[0].find("store unreadable"), std::string::npos);
     EXPECT_TRUE(f.owner.empty());
 }
+
+}  // namespace options_events_test

@@ -6,6 +6,8 @@
 
 #include "database/PatientFunctions.h"
 
+namespace patient_handlers_test {
+
 using namespace handlertest;
 
 namespace {
@@ -426,3 +428,5 @@ TEST(PatientEditorHandlers, ValidationAndSocialSecurity)
     f.container.RQPatientEditorVerifySocialSecurity("123-45-6789", exists);
     EXPECT_FALSE(exists);
 }
+
+}  // namespace patient_handlers_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace status_bar_events_test {
+
 namespace {
 
 // A popup menu that records the items it is given.
@@ -93,3 +95,5 @@ TEST(StatusBarEvents, WithoutAPopupAClickOpensNothing)
     container.RQStatusBarExStatusBarClick(1, 0, 0, 13);
     EXPECT_EQ(shown, 0);
 }
+
+}  // namespace status_bar_events_test

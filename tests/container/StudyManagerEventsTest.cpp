@@ -9,6 +9,8 @@
 #include "coretal/Clock.h"
 #include "settings/DateTimeConv.h"
 
+namespace study_manager_events_test {
+
 using namespace handlertest;
 
 namespace {
@@ -613,3 +615,5 @@ TEST(StudyManagerEvents, ARefusedStudyWritePutsTheStudyBackAsItWas)
         EXPECT_EQ(f.study->GetValue("short_description"), written ? "after" : "before");
     }
 }
+
+}  // namespace study_manager_events_test

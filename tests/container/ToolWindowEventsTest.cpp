@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace tool_window_events_test {
+
 namespace {
 
 class CFakeOptions : public IRQOptionsDialog {
@@ -387,3 +389,5 @@ TEST(PopupMenus, MultiSelectAndSwapperReports)
     f.container.MouseButtonSwapperChange(false);
     EXPECT_FALSE(f.toolbars->Checked["ActionMouseButtonSwap"]);
 }
+
+}  // namespace tool_window_events_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace language_menu_tests {
+
 namespace {
 
 struct FakeLanguage {
@@ -101,3 +103,5 @@ TEST(LanguageMenu, CurrentLanguageId)
     EXPECT_EQ(LanguageDisplayName("Serbo-Croatian, Latin (Croatia)"), "Croatian");
     EXPECT_EQ(LanguageDisplayName("Croatian"), "Croatian");
 }
+
+}  // namespace language_menu_tests

@@ -21,6 +21,8 @@
 #include <map>
 #include <sstream>
 
+namespace toolbar_container_tests {
+
 namespace {
 
 const char* const kActionNames[] = {
@@ -755,3 +757,5 @@ TEST_F(ToolbarContainerTest, SmallEntriesStaySmallAfterLargeButtons)
 }
 
 }  // namespace
+
+}  // namespace toolbar_container_tests

@@ -17,6 +17,8 @@
 #include "dicomconv/DcmDataUtils.h"
 #include "metadata/SeriesInfo.h"
 
+namespace dicom_merge_test {
+
 namespace {
 
 constexpr TDicomTag kPatientId(0x0010, 0x0020);
@@ -281,3 +283,5 @@ TEST(SeriesInstanceUids, NewAndCopiedSeriesGetFreshSeriesUids)
 }
 
 }  // namespace
+
+}  // namespace dicom_merge_test

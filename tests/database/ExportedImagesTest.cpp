@@ -3,6 +3,8 @@
 #include "database/ExportedImages.h"
 #include "database/Patient.h"
 
+namespace exported_images_test {
+
 namespace {
 
 tXmlTreeNodePtr Parse(const std::string& text)
@@ -167,3 +169,5 @@ TEST(ExportedImagesPath, PathFindsWhatChildByChildFinds)
 }
 
 }  // namespace
+
+}  // namespace exported_images_test

@@ -12,6 +12,8 @@
 #include "database/LiteRecordBuilders.h"
 #include "database/RecordXml.h"
 
+namespace fms_slots_test {
+
 namespace {
 
 // A series identity for a file name: the name turned round, so that a slot
@@ -95,3 +97,5 @@ TEST(FmsSlots, EachSlotRepointedAsItsLookupByIndexFinds)
 }
 
 }  // namespace
+
+}  // namespace fms_slots_test

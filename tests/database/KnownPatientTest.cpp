@@ -21,6 +21,8 @@
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
+namespace known_patient_test {
+
 namespace {
 
 using namespace dbtest;
@@ -279,3 +281,5 @@ TEST(FolderScanKnownPatient, PreparedFilesMeetTheirPatientByItsId)
 }
 
 }  // namespace
+
+}  // namespace known_patient_test

@@ -11,6 +11,8 @@
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
+namespace newest_image_test {
+
 using namespace dbtest;
 using namespace dbsample;
 
@@ -131,3 +133,5 @@ TEST(FolderScanNewestImage, CarriedValueIsKeptFilledInPlaceOrAppended)
 }
 
 }  // namespace
+
+}  // namespace newest_image_test

@@ -40,6 +40,8 @@
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
+namespace scan_pipeline_test {
+
 namespace {
 
 using namespace dbtest;
@@ -986,11 +988,11 @@ TEST(FolderScanPipeline, FilesNamedTwiceArePlacedAndReportedOnceInEntriesOfEvery
         }
         // The slots of the files named again, and the tree without them.
         const std::string slot = "   image  format 0 single\n    (none)\n";
-        std::size_t slots = 0;
-        for (std::size_t at; (at = twice.find(slot)) != std::string::npos; ++slots) {
+        std::size_t slotCount = 0;
+        for (std::size_t at; (at = twice.find(slot)) != std::string::npos; ++slotCount) {
             twice.erase(at, slot.size());
         }
-        EXPECT_EQ(slots, static_cast<std::size_t>(present));
+        EXPECT_EQ(slotCount, static_cast<std::size_t>(present));
         EXPECT_EQ(twice, once);
         EXPECT_EQ(problemsTwice, problemsOnce);
         ASSERT_EQ(problemsOnce.size(), static_cast<std::size_t>(missing));
@@ -1988,3 +1990,5 @@ TEST_F(FolderScanPipelineDicom, DicomFileChangedOrGoneAfterTheScanGivesNoDataSet
 }
 
 }  // namespace
+
+}  // namespace scan_pipeline_test

@@ -25,6 +25,8 @@
 #include "support/database/SampleData.h"
 #include "support/database/SyntheticImages.h"
 
+namespace scan_test {
+
 using namespace dbtest;
 using namespace dbsample;
 
@@ -1086,3 +1088,5 @@ TEST(FolderScan, SampleFolderFullMouthSeriesOfPatientsHaveTheirPictureAsThumbnai
 }
 
 }  // namespace
+
+}  // namespace scan_test

@@ -23,6 +23,8 @@
 
 namespace desktop {
 
+namespace active_document_desktop_test {
+
 namespace {
 
 // The patient of the device-sized samples with a multilayer panorama (the
@@ -414,4 +416,7 @@ TEST_F(ActiveDocument, TheRestoredMainWindowKeepsItsTitleBarOnTheScreen)
 }
 
 }  // namespace
+
+}  // namespace active_document_desktop_test
+
 }  // namespace desktop

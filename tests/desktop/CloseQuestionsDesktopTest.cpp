@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace close_questions_desktop_test {
+
 using namespace desktop;
 
 namespace {
@@ -208,3 +210,5 @@ TEST(CloseQuestions, AnEditedImagePatientOpenAndTheSearchOpeningAnotherPatient)
 }
 
 }  // namespace
+
+}  // namespace close_questions_desktop_test

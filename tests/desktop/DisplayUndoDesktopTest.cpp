@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace display_undo_desktop_test {
+
 using namespace desktop;
 
 namespace {
@@ -73,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(Bars, DisplayUndo, testing::ValuesIn(kDrags),
                          });
 
 }  // namespace
+
+}  // namespace display_undo_desktop_test

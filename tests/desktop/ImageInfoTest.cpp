@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace image_info_test {
+
 using namespace desktop;
 
 namespace {
@@ -56,3 +58,5 @@ TEST(ImageInfo, InfoShowsTheFramesAndNotesOpensOnTheNotesPage)
     viewer.session.Key(XK_Escape);
     EXPECT_TRUE(viewer.session.WaitWindowGone(notes->title, Session::kPatienceMs));
 }
+
+}  // namespace image_info_test

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace main_road_test {
+
 using namespace desktop;
 
 namespace {
@@ -600,3 +602,5 @@ TEST(MainRoad, RestoreOriginalGivesThePixelsAsOpened)
     EXPECT_EQ(CountDifferent(filtered, undone, 1), 0) << "undo after restore did not give back the filtered picture";
     EXPECT_GT(CountDifferent(restored, undone, 1), 0) << "undo after restore left the restored picture";
 }
+
+}  // namespace main_road_test

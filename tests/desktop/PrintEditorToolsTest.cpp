@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace print_editor_tools_test {
+
 using namespace desktop;
 
 namespace {
@@ -293,3 +295,5 @@ TEST(PrintEditorToolsDesktop, ImageListClosedWhileDraggedComesBackAboveTheEditor
         << "the image list lies partly beyond the screen";
     viewer.session.Key("Escape");
 }
+
+}  // namespace print_editor_tools_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace tool_pointer_desktop_test {
+
 using namespace desktop;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(ToolPointer, EveryToolShowsItsOwnPointerAfterEveryOtherTool)
         }
     }
 }
+
+}  // namespace tool_pointer_desktop_test

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+namespace undo_steps_desktop_test {
+
 using namespace desktop;
 
 namespace {
@@ -98,3 +100,5 @@ INSTANTIATE_TEST_SUITE_P(Steps, UndoSteps, testing::ValuesIn(kSteps),
                          [](const testing::TestParamInfo<UndoStep>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace undo_steps_desktop_test

@@ -10,6 +10,8 @@
 #include "dicomconv/ConversionTestHelpers.h"
 #include "dicomconv/DcmDataUtils.h"
 
+namespace dcm_anonymize_test {
+
 namespace {
 
 constexpr TDicomTag kPatientId(0x0010, 0x0020);
@@ -206,3 +208,5 @@ TEST_F(DcmAnonymizeTest, BuiltInListIsInForceAfterConstruction)
 }
 
 }  // namespace
+
+}  // namespace dcm_anonymize_test

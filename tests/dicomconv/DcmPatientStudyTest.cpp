@@ -14,6 +14,8 @@
 #include "dicomconv/TestRecord.h"
 #include "settings/ValueConversions.h"
 
+namespace dcm_patient_study_test {
+
 namespace {
 
 constexpr TDicomTag kPatientId(0x0010, 0x0020);
@@ -587,3 +589,5 @@ TEST_F(DcmStudyTest, ReadingWithoutDataSetChangesNothing)
 }
 
 }  // namespace
+
+}  // namespace dcm_patient_study_test

@@ -17,6 +17,8 @@
 #include "printing/ImageInformation.h"
 #include "printing/PreviewElements.h"
 
+namespace dcm_series_image_test {
+
 namespace {
 
 constexpr TDicomTag kSopClass(0x0008, 0x0016);
@@ -549,3 +551,5 @@ TEST(DcmSliceOrientation, OrientationAndSliceOrder)
 }
 
 }  // namespace
+
+}  // namespace dcm_series_image_test

@@ -20,6 +20,8 @@
 #include "TestScpListen.h"
 #include "support/dicom/CraftedDicom.h"
 
+namespace dcm_storage_commitment_test {
+
 namespace {
 
 template <typename Predicate>
@@ -372,3 +374,5 @@ TEST(StorageCommitment, WhatTheLibraryThrowsOnEndsItsAssociationAndTheListenerSe
 }
 
 }  // namespace
+
+}  // namespace dcm_storage_commitment_test

@@ -35,6 +35,8 @@
 #include "TestCommitmentListener.h"
 #include "support/dicom/CraftedDicom.h"
 
+namespace dcmtk_hostile_answer_test {
+
 namespace {
 
 constexpr int kHostileDepth = 20000;
@@ -497,3 +499,5 @@ TEST_F(HostileAnswers, AQueryKeepsAtMostTheBoundOfAnswersAndCancelsThePeer)
 }
 
 }  // namespace
+
+}  // namespace dcmtk_hostile_answer_test

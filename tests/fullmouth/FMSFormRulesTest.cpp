@@ -6,6 +6,8 @@
 
 #include "documents/FormActions.h"
 
+namespace fms_form_rules_test {
+
 namespace {
 
 bool Has(const TRQFormActions& actions, const char* name) { return actions.test(FormActionCode(name)); }
@@ -77,3 +79,5 @@ TEST(FMSFormRules, SlotsAcceptTheirImageType)
     EXPECT_EQ(AcceptedImageType(4), rqitPhoto);
     EXPECT_EQ(AcceptedImageType(0), rqitUnknown);
 }
+
+}  // namespace fms_form_rules_test

@@ -7,6 +7,8 @@
 #include "image/PixelUtils.h"
 #include "ImageTestUtil.h"
 
+namespace channels_test {
+
 using namespace imagetest;
 
 TEST(PixelUtils, SwapRedBlue)
@@ -165,3 +167,5 @@ TEST(PixelUtils, SwapAndCombineSamples16ExchangesBlocksAndCombinesBoth)
         }
     }
 }
+
+}  // namespace channels_test

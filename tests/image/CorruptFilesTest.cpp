@@ -14,6 +14,8 @@
 #include <cstring>
 #include <random>
 
+namespace corrupt_files_test {
+
 using namespace imagetest;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(CorruptFiles, MutatedBmpHeaders)
         TryLoad<eDibFileExcpt>(LoadBmpImage, LoadBmpInfo, path);
     }
 }
+
+}  // namespace corrupt_files_test

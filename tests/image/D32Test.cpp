@@ -22,6 +22,8 @@
 #include <vector>
 #include <sys/resource.h>
 
+namespace d32_test {
+
 using namespace imagetest;
 
 namespace {
@@ -1341,3 +1343,5 @@ TEST(D32, InfoOfAListedRegularFileIsThePlainInfo)
 }
 
 } // namespace
+
+}  // namespace d32_test

@@ -17,6 +17,8 @@
 #include "image/ImageDib.h"
 #include "support/image/ImageFixtures.h"
 
+namespace dib_bit_fields_test {
+
 using imagetest::BmpFixture;
 using imagetest::Bytes;
 using imagetest::Err;
@@ -269,3 +271,5 @@ TEST(DibBitFieldScale, MasksThatAreNotOneRunAreRefused)
 }
 
 }  // namespace
+
+}  // namespace dib_bit_fields_test

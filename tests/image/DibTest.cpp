@@ -7,6 +7,8 @@
 #include "support/image/ImageFixtures.h"
 #include "support/process/ProgramRun.h"
 
+namespace dib_test {
+
 using namespace imagetest;
 
 namespace {
@@ -562,3 +564,5 @@ TEST(Dib, HeaderRefusalsOfTheLoadAreNamedByTheScanReader)
         EXPECT_TRUE(LoadBmpImage(path.c_str()).IsValid());
     }
 }
+
+}  // namespace dib_test

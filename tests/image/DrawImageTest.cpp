@@ -4,6 +4,8 @@
 #include "image/paint/DrawImage.h"
 #include "ImageTestUtil.h"
 
+namespace draw_image_test {
+
 using namespace imagetest;
 
 TEST(DrawImage, TargetRectangles)
@@ -66,3 +68,5 @@ TEST(DrawImage, WideOrFloatImagesDrawNothing)
     EXPECT_EQ(bitmap.pixel(1, 1), qRgb(0, 255, 0));
     EXPECT_TRUE(ImageToQImage(&twelve).isNull());
 }
+
+}  // namespace draw_image_test

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+namespace format_container_test {
+
 using namespace imagetest;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(FormatContainer, InfoIntoATextIsThePlainInfo)
 }
 
 } // namespace
+
+}  // namespace format_container_test

@@ -11,6 +11,8 @@
 #include "ImageTestUtil.h"
 #include "support/image/ImageFixtures.h"
 
+namespace fuzz_regression_test {
+
 using namespace imagetest;
 
 namespace {
@@ -60,3 +62,5 @@ TEST(FuzzRegression, D32BitCountAboveSixteen)
     EXPECT_EQ(SampleAt(*image, 2), 1);
     EXPECT_EQ(SampleAt(*image, 3), 2);
 }
+
+}  // namespace fuzz_regression_test

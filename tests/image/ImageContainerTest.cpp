@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+namespace image_container_test {
+
 using namespace imagetest;
 
 TEST(MinBytesPerPixel, FollowsBitsAndType)
@@ -355,3 +357,5 @@ TEST(ImageContainer, FreedLargeFrameBuffersServeTheNextFrameOfTheirSize)
         EXPECT_EQ(small.GetFrameBuffer(0)[4095], static_cast<unsigned char>(i & 255));
     }
 }
+
+}  // namespace image_container_test

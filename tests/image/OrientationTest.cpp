@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace orientation_test {
+
 using namespace imagetest;
 
 namespace {
@@ -405,3 +407,5 @@ TEST(Orientation, FlipRowsToIsTheVerticalFlipShowingEachRowOnce)
         }
     }
 }
+
+}  // namespace orientation_test

@@ -16,6 +16,8 @@
 
 #include "support/Sanitizers.h"
 
+namespace raw_directory_test {
+
 using namespace imagetest;
 
 namespace {
@@ -290,3 +292,5 @@ TEST(RawDirectory, AFrameNoFileHoldsIsRefusedBeforeItsBufferIsMade)
 }
 
 }  // namespace
+
+}  // namespace raw_directory_test

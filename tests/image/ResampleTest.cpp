@@ -9,6 +9,8 @@
 #include <vector>
 #include "ImageTestUtil.h"
 
+namespace resample_test {
+
 using namespace imagetest;
 
 TEST(Resample, WorkedCaseTwoThousandByThousandIntoHundred)
@@ -383,3 +385,5 @@ TEST(Grey16FitResampler, AMissingOrRepeatedRowOrAnotherTargetDrawsNothing)
 }
 
 }  // namespace
+
+}  // namespace resample_test

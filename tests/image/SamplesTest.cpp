@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace samples_test {
+
 using namespace imagetest;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(Samples, AppendColourCaptionAveragesSamples)
     EXPECT_EQ(image.AppendCaptionImage(caption, 0, 255, 0, 255), 1u);
     EXPECT_EQ(Pixel(image, 0, 1), (std::vector<unsigned char>{60, 60, 60}));
 }
+
+}  // namespace samples_test

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+namespace series_test {
+
 using namespace imagetest;
 
 TEST(Guid, KindsAndTextForm)
@@ -309,3 +311,5 @@ TEST(GuidText, AnyOtherCharacterAnywhereIsRefused)
 }
 
 }  // namespace
+
+}  // namespace series_test

@@ -16,6 +16,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
+namespace matrix_custom_image_interface_test {
+
 namespace
 {
 CSafePtr<CImageSeries> MakeSlices(int slices, int size = 24)
@@ -253,3 +255,5 @@ TEST(MatrixImageInterface, ExpectedPanelSizesAndZoomFactorsComeFromTheFirstImage
         EXPECT_EQ(face->CalculateExpectedWidth(r.zoom), columns * r.cell + (columns + 1) * gap) << r.zoom;
     }
 }
+
+}  // namespace matrix_custom_image_interface_test

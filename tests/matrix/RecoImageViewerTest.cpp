@@ -18,6 +18,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/UberImage.h"
 
+namespace reco_image_viewer_test {
+
 namespace {
 CSafePtr<CImageSeries> MakeSlices(int slices, int size = 24)
 {
@@ -452,3 +454,5 @@ TEST_F(RecoFixture, TheLastCellOfEachPageShowsItsNumber)
 }
 
 }  // namespace
+
+}  // namespace reco_image_viewer_test

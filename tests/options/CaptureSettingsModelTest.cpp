@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace capture_settings_model_test {
+
 namespace {
 
 const std::string kSection = "Settings\\ZentaMSettingsDialog\\";
@@ -169,3 +171,5 @@ TEST(CaptureSettingsModel, CaptureSettingsKeysAndCandidates)
     EXPECT_EQ(candidates[0], &viewers[0]);
     EXPECT_EQ(candidates[1], &viewers[2]);
 }
+
+}  // namespace capture_settings_model_test

@@ -7,6 +7,8 @@
 #include <array>
 #include <map>
 
+namespace export_dialog_options_test {
+
 namespace {
 
 struct TFakeArea : IRQExportOptionArea {
@@ -110,3 +112,5 @@ TEST(ExportDialogOptions, SettingsReadBothTextsOrReportFalse)
     EXPECT_TRUE(options.LoadSettings());
     EXPECT_EQ(options.DefaultFileExtension, ".tif");
 }
+
+}  // namespace export_dialog_options_test

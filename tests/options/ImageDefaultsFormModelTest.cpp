@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace image_defaults_form_model_test {
+
 namespace {
 
 // A store over a map that counts its saves' writes.
@@ -228,3 +230,5 @@ TEST(ImageDefaultsForm, AppliedOperationsKeepTheirOrderAndRepeats)
 }
 
 }  // namespace
+
+}  // namespace image_defaults_form_model_test

@@ -13,6 +13,8 @@
 
 #include <deque>
 
+namespace image_info_frame_models_test {
+
 namespace {
 
 tXmlTreeNodePtr NewXml(const std::string& root = "image") { return tXmlTreeNodePtr(new CXmlTreeNode(root)); }
@@ -604,3 +606,5 @@ TEST(ToothInfo, TomographyHighlightsTheArea)
     EXPECT_FALSE(frame.TomographyDisplay);
     EXPECT_FALSE(frame.Highlighted[9]);
 }
+
+}  // namespace image_info_frame_models_test

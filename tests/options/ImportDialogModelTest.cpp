@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+namespace import_dialog_model_test {
+
 namespace {
 
 // A settings store in memory.
@@ -311,3 +313,5 @@ TEST(ImportDialogModel, MessagesUsePlainSubstitution)
     outcome.Kind = TRQImportOutcome::ikOpenFolder;
     EXPECT_EQ(ImportOutcomeMessage(outcome, nullptr), "");
 }
+
+}  // namespace import_dialog_model_test

@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace options_dialog_test {
+
 namespace {
 
 const char* const kPath = "settings.xml\\Settings";
@@ -452,3 +454,5 @@ TEST(OptionsDialog, ExecuteShowsTheFormOfTheMode)
 }
 
 }  // namespace
+
+}  // namespace options_dialog_test

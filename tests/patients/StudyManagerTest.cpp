@@ -5,6 +5,8 @@
 #include "patients/PatientEditorMessageRecorder.h"
 #include "patients/PatientTestSupport.h"
 
+namespace study_manager_test {
+
 namespace {
 
 TStudyPtr MakeStudy(const std::string& creator, const std::string& status, const std::string& description = "")
@@ -379,3 +381,5 @@ TEST_F(ManagerFixture, WindowlessManagerOffersOnlyColumnsAndVisibilityNeedsAWind
 }
 
 }  // namespace
+
+}  // namespace study_manager_test

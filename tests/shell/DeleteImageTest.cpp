@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 
+namespace delete_image_test {
+
 namespace {
 
 // The folder database whose series records can be found and deleted, or
@@ -125,3 +127,5 @@ TEST(DeleteImage, NothingHappensWhenDeclinedOrWithoutAnActiveForm)
 }
 
 }  // namespace
+
+}  // namespace delete_image_test

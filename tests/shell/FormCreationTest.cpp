@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace form_creation_test {
+
 namespace {
 
 // Makes fake forms inside the fake area, the newest on top.
@@ -455,3 +457,5 @@ TEST(FormCreation, ASmallImageGetsAtLeastTheFormsMinimumSize)
         EXPECT_EQ(form.Zoom, 25);  // the panorama zoom is kept
     }
 }
+
+}  // namespace form_creation_test

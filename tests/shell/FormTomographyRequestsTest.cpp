@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace form_tomography_requests_test {
+
 namespace {
 
 // The folder database with reconstruction programs and series of our own.
@@ -335,3 +337,5 @@ TEST(TomographyRequests, DatabaseLookups)
     f.manager.FormGetSeriesVTRecord(nullptr, "any", result, record);
     EXPECT_FALSE(result);
 }
+
+}  // namespace form_tomography_requests_test

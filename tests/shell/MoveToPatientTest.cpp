@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+namespace move_to_patient_test {
+
 namespace {
 
 // Series records that can be found, locked and transferred, or refuse it.
@@ -186,3 +188,5 @@ TEST(MoveToPatient, TheSamePatientOrNoDefaultStudyMovesNothing)
 }
 
 }  // namespace
+
+}  // namespace move_to_patient_test

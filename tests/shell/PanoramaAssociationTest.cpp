@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 
+namespace panorama_association_test {
+
 namespace {
 
 // A panorama series taken at the date and time with the programme.
@@ -363,3 +365,5 @@ TEST(PanoramaAssociation, RemovalAndStudyInformation)
     EXPECT_EQ(reference, GuidOf(f.reference));
     EXPECT_EQ(panorama, "pano");
 }
+
+}  // namespace panorama_association_test

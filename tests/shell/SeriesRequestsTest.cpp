@@ -22,6 +22,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace series_requests_test {
+
 namespace {
 
 // A form that keeps links and answers the lookups among the open forms.
@@ -617,3 +619,5 @@ TEST(SeriesRequests, WithoutTheContainerTheAnswersAreEmpty)
     EXPECT_FALSE(found);
     manager.FormUpdateStudyStatus(nullptr, "s");
 }
+
+}  // namespace series_requests_test

@@ -20,6 +20,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace store_all_patient_images_test {
+
 namespace {
 
 using xmlfields::AddElement;
@@ -624,3 +626,5 @@ TEST(DicomStoring, GroupSwapPutsTheOriginalBackAndLeavesOtherImagesAlone)
     std::string unused;
     EXPECT_FALSE(GetImageGroup(single->info, unused, index, count));
 }
+
+}  // namespace store_all_patient_images_test

@@ -17,6 +17,8 @@
 #include "metadata/TempData.h"
 #include "tomo/RQProjSeriesDocument.h"
 
+namespace rq_proj_series_reconstruction_test {
+
 namespace {
 
 class FakeViewer : public IRQZQMViewerPort
@@ -743,3 +745,5 @@ TEST(ProjSeriesFiducials, ANewCalibrationClearsTheIgnoreFlagsAndIsTold)
 }
 
 }  // namespace
+
+}  // namespace rq_proj_series_reconstruction_test

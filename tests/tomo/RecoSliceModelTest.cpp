@@ -14,6 +14,8 @@
 #include "shell/ShellPorts.h"
 #include "tomo/RecoSliceModel.h"
 
+namespace reco_slice_model_test {
+
 namespace {
 
 // Records what the model asks of the reconstruction viewer.
@@ -477,3 +479,5 @@ TEST(RecoSliceModel, FilterDescriptionLines)
     EXPECT_EQ(ZQMRecoFilterDescription(false, sstModerate, true, "Sharpen\r\nSmooth"),
               "Moderate slice thickness\r\nFiltered:\r\nSharpen\r\nSmooth");
 }
+
+}  // namespace reco_slice_model_test

@@ -22,6 +22,8 @@
 #include "tomo/RQProjSeriesDocument.h"
 #include "tomo/RQRecoSeriesDocument.h"
 
+namespace zqm_commands_test {
+
 namespace {
 
 class CommandsFakeViewer : public IRQZQMViewerPort
@@ -897,3 +899,5 @@ TEST(ZQMCommands, ImplantNamesComeFromTheSelectedImplantOnly)
         EXPECT_EQ(group, c.group);
     }
 }
+
+}  // namespace zqm_commands_test

@@ -14,6 +14,8 @@
 #include "tomo/RQProjSeriesDocument.h"
 #include "tomo/RQRecoSeriesDocument.h"
 
+namespace zqm_documents_test {
+
 namespace {
 
 // Records what the documents ask of their viewer.
@@ -472,3 +474,5 @@ TEST(RecoSeriesDocument, TheSeriesXmlsAreCopiedAsAWhole)
     EXPECT_FALSE(doc.CopyViewSeriesXmlToSource());
     EXPECT_FALSE(doc.CopySourceSeriesXmlToView());
 }
+
+}  // namespace zqm_documents_test

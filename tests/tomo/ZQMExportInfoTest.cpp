@@ -22,6 +22,8 @@
 #include "support/database/SyntheticImages.h"
 #include "tomo/ZQMExportInfo.h"
 
+namespace zqm_export_info_test {
+
 namespace {
 
 const std::string kPanorama = "aaaaaaaa-0000-4000-8000-000000000001";
@@ -235,3 +237,5 @@ TEST(ZQMExportInfo, TheFolderDatabaseReadsTheExportBack)
     EXPECT_EQ(studies.front()->GetSeriesList().size(), 3u);
     std::filesystem::remove_all(folder);
 }
+
+}  // namespace zqm_export_info_test

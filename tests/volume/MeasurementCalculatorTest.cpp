@@ -9,6 +9,8 @@
 
 #include "volume/ProcessingErrorLog.h"
 
+namespace measurement_calculator_test {
+
 namespace {
 
 constexpr int N = 256;
@@ -295,3 +297,5 @@ TEST_F(CalculatorFixture, FontsByGuid)
 }
 
 }  // namespace
+
+}  // namespace measurement_calculator_test

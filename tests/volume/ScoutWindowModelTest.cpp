@@ -8,6 +8,8 @@
 
 #include "volume/ScoutWindowModel.h"
 
+namespace scout_window_model_test {
+
 namespace {
 
 class MapSaver : public TRQCustomSettingSaver {
@@ -238,3 +240,5 @@ TEST(ScoutPlacements, ATypeShownOnceKeepsItsOwnPlace)
 }
 
 }  // namespace
+
+}  // namespace scout_window_model_test

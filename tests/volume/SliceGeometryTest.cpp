@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace slice_geometry_test {
+
 namespace {
 
 std::vector<ZQM::Slice> Slices(int n)
@@ -168,3 +170,5 @@ TEST(SliceGeometry, PointTakesOnlyVectors)
     EXPECT_EQ(column.GetRows(), 3);
     EXPECT_FLOAT_EQ(column.Get(2, 0), 6);
 }
+
+}  // namespace slice_geometry_test

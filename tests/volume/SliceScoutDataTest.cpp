@@ -15,6 +15,8 @@
 #include "settings/VersionText.h"
 #include "volume/ProcessingErrorLog.h"
 
+namespace slice_scout_data_test {
+
 namespace {
 
 // Slice s is the plane z = s spanning the volume's x and y.
@@ -270,3 +272,5 @@ TEST(SliceScoutData, SliceLocationMaps)
                 ASSERT_EQ(map.Get()[y * c.n + s], c.column(s)) << "row " << y << " slice " << s;
     }
 }
+
+}  // namespace slice_scout_data_test

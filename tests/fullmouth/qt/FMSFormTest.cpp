@@ -34,6 +34,8 @@
 #include "settings/IniWrapper.h"
 #include <QMouseEvent>
 
+namespace fms_form_test {
+
 namespace {
 
 CSafePtr<CImageSeries> MakeSeries(unsigned seed, const std::string& studyGuid)
@@ -679,3 +681,5 @@ TEST_F(FMSForm, YesWithARefusedSaveClosesAfterOneAttempt)
 }
 
 }  // namespace
+
+}  // namespace fms_form_test

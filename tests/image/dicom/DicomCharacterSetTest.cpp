@@ -19,6 +19,8 @@
 #include "image/dicom/DicomXmlLookup.h"
 #include "image/dicom/ImageDcm.h"
 
+namespace dicom_character_set_test {
+
 namespace {
 
 using namespace dicomtest;
@@ -297,3 +299,5 @@ TEST(DicomItemCharacterSet, OwnValuesElseInherited)
         EXPECT_EQ(DicomItemCharacterSet(data, ""), c.expected == "INHERITED" ? "" : c.expected);
     }
 }
+
+}  // namespace dicom_character_set_test

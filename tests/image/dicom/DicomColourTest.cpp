@@ -22,6 +22,8 @@
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace dicom_colour_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -346,3 +348,5 @@ TEST(DicomColourPalette, SavesAsRgb)
 }
 
 }  // namespace
+
+}  // namespace dicom_colour_test

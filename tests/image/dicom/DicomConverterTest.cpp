@@ -14,6 +14,8 @@
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace dicom_converter_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(DicomConverter, LoadRoadReadsTheConvertersAnswer)
     // Declined: the library reads the file itself, and it is no DICOM file.
     EXPECT_EQ(errorOf(1), kDcmErrNotDicom);
 }
+
+}  // namespace dicom_converter_test

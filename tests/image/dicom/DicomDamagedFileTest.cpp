@@ -32,6 +32,8 @@
 #include "support/dicom/DicomFixtures.h"
 #include "support/process/ProgramRun.h"
 
+namespace dicom_damaged_file_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -759,3 +761,5 @@ TEST(DicomDamagedFiles, ProbedFilesWithoutExtensionNameTheirDamage)
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
 }
+
+}  // namespace dicom_damaged_file_test

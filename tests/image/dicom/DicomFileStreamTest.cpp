@@ -15,6 +15,8 @@
 #include "image/dicom/DicomProbe.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace dicom_file_stream_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -167,3 +169,5 @@ TEST(DicomFileStream, HeaderLoadGivesWhatLoadFileGives)
 }
 
 }  // namespace
+
+}  // namespace dicom_file_stream_test

@@ -26,6 +26,8 @@
 #include "support/dicom/FrameSamples.h"
 #include "support/process/ProgramRun.h"
 
+namespace dicom_frame_decode_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -612,3 +614,5 @@ TEST(DicomFrameDecoding, FileWithADamagedLaterFrameIsRefused)
 }
 
 }  // namespace
+
+}  // namespace dicom_frame_decode_test

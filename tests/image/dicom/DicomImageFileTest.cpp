@@ -24,6 +24,8 @@
 #include "support/dicom/DicomFixtures.h"
 #include "support/dicom/FrameSamples.h"
 
+namespace dicom_image_file_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -1086,3 +1088,5 @@ TEST(DicomHeaderLoad, SameTextAsFromTheDataSetTree)
         EXPECT_EQ(LoadDicomInfo(path.c_str()), expected);
     }
 }
+
+}  // namespace dicom_image_file_test

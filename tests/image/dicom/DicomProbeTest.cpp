@@ -10,6 +10,8 @@
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace dicom_probe_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(DicomFormat, RegistersOnceAndLoadsUnknownExtensionsByContent)
     std::ofstream(folder.File("text.bin")) << "plain text, not an image";
     EXPECT_FALSE(ProbeDicomFormat(folder.File("text.bin").c_str()));
 }
+
+}  // namespace dicom_probe_test

@@ -13,6 +13,8 @@
 #include "image/dicom/DicomHex.h"
 #include "image/dicom/DicomValueText.h"
 
+namespace dicom_text_test {
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& hex, bool* ok = nullptr)
@@ -243,3 +245,5 @@ TEST(DicomValueText, CharacterBytesEndAtTheFirstZero)
     EXPECT_EQ(DicomElementValueText(*element, EVR_UT), "65\\66\\0\\67");
     EXPECT_EQ(DicomElementValueText(*element, EVR_OB), "41420043");
 }
+
+}  // namespace dicom_text_test

@@ -17,6 +17,8 @@
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace dicom_unknown_vr_test {
+
 using namespace dicomtest;
 
 namespace {
@@ -126,3 +128,5 @@ TEST(DicomUnknownVr, HeaderLoadAndFormatTableGiveTheTexts)
     ASSERT_TRUE(image.Get());
     ExpectTexts(ItemOf(image->info));
 }
+
+}  // namespace dicom_unknown_vr_test

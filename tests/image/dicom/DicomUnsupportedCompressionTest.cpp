@@ -17,6 +17,8 @@
 #include "image/dicom/ImageDcm.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace dicom_unsupported_compression_test {
+
 using dicomtest::ImageSpec;
 using dicomtest::MakeImage;
 using dicomtest::SaveFile;
@@ -86,3 +88,5 @@ TEST(DicomUnsupportedCompression, JpegTwoThousandIsNamedInTheRefusal)
         EXPECT_TRUE(content.pixelData);
     }
 }
+
+}  // namespace dicom_unsupported_compression_test

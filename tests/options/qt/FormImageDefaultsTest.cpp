@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace form_image_defaults_test {
+
 namespace {
 
 struct Owner {
@@ -288,3 +290,5 @@ TEST(OptionsComponent, ReadsAndWritesTheProgramsSettingsDocument)
 }
 
 }  // namespace
+
+}  // namespace form_image_defaults_test

@@ -31,6 +31,8 @@
 #include <map>
 #include <stdexcept>
 
+namespace import_dialog_test {
+
 namespace {
 
 class CMemoryStore : public TRQIniWrapper {
@@ -312,3 +314,5 @@ TEST_F(ImportDialogTest, PreviewedPatientsBirthDateIsInTheDisplayForm)
 }
 
 }  // namespace
+
+}  // namespace import_dialog_test

@@ -19,6 +19,8 @@
 
 #include <map>
 
+namespace import_export_file_dialogs_test {
+
 namespace {
 
 struct TMapSaver : TRQCustomSettingSaver {
@@ -142,3 +144,5 @@ TEST(ImportExportFileDialogs, ExportDialogNamesTheFileItWillCreate)
         EXPECT_EQ(dialog.FilesList->text(), c.shown) << c.typed;
     }
 }
+
+}  // namespace import_export_file_dialogs_test

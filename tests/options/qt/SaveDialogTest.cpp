@@ -29,6 +29,8 @@
 
 #include <deque>
 
+namespace save_dialog_test {
+
 namespace {
 
 // A chart that records what the frame shows on it.
@@ -372,3 +374,5 @@ TEST_F(DialogFixture, TheNextRunOpensWhereTheUserLeftTheWindow)
 }
 
 }  // namespace
+
+}  // namespace save_dialog_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sensor_settings_forms_test {
+
 namespace {
 
 struct Owner {
@@ -119,3 +121,5 @@ TEST(SensorSettingsForms, ShownByTheStoreCancelWritesNothingAbortEnds)
     }
     EXPECT_FALSE(owner.Options.IsFormShown());
 }
+
+}  // namespace sensor_settings_forms_test

@@ -19,6 +19,8 @@
 #include "patients/PatientTestSupport.h"
 #include "support/qt/QtTestSupport.h"
 
+namespace study_manager_window_test {
+
 namespace {
 
 TStudyPtr MakeStudy(const std::string& creator, const std::string& status, const std::string& description)
@@ -239,3 +241,5 @@ TEST(StudyManagerWindow, AThrowingHandlerIsReportedNotPassedToTheEventLoop)
     SetPatientErrorDialog(nullptr);
     manager.SetVisible(false);
 }
+
+}  // namespace study_manager_window_test

@@ -39,6 +39,8 @@
 #include "volume/SliceScoutData.h"
 #include "../../matrix/FakeSliceAngleAdjuster.h"
 
+namespace reco_navigator_form_test {
+
 using namespace qttest;
 
 namespace {
@@ -898,5 +900,7 @@ TEST(RecoNavigatorForm, TheNavigatorWindowsMeasurementRequestsReachTheCalculator
     EXPECT_EQ(reco->MeasurementCalculator().GetActiveGuid(), "");
     EXPECT_EQ(reco->GetViewMode(), modeBefore);
 }
+
+}  // namespace reco_navigator_form_test
 
 #endif

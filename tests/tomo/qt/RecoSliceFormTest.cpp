@@ -25,6 +25,8 @@
 #include "shell/ShellPorts.h"
 #include "support/qt/QtTestSupport.h"
 
+namespace reco_slice_form_test {
+
 namespace {
 
 class FakeGL : public IRQOpenGLInfo
@@ -144,5 +146,7 @@ TEST(RecoSliceForm, CubeViewOnlyWithThreeDimensionalTextures)
     EXPECT_EQ(asked.size(), 1u);
     docmsg::SetMessageFunction({});
 }
+
+}  // namespace reco_slice_form_test
 
 #endif

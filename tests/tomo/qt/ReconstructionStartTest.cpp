@@ -38,6 +38,8 @@
 
 extern char** environ;
 
+namespace reconstruction_start_test {
+
 using namespace qttest;
 
 namespace {
@@ -276,5 +278,7 @@ TEST(ReconstructionStart, AQueueThatRefusesShowsNoSuccess)
     SetGlobalMDIParent(nullptr);
     std::filesystem::remove_all(folder);
 }
+
+}  // namespace reconstruction_start_test
 
 #endif

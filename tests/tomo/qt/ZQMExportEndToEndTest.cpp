@@ -33,6 +33,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "tomo/ZQMExportInfo.h"
 
+namespace zqm_export_end_to_end_test {
+
 using namespace qttest;
 
 namespace {
@@ -245,5 +247,7 @@ TEST(ZQMExportEndToEnd, TheProjectionWindowExportsItsSeriesAndTheOpenReconstruct
     SetGlobalMDIParent(nullptr);
     std::filesystem::remove_all(folder);
 }
+
+}  // namespace zqm_export_end_to_end_test
 
 #endif

@@ -25,6 +25,8 @@
 #include "volume/qt/ZQMSliceScoutPanel.h"
 #include "volume/SliceScoutData.h"
 
+namespace rq_scout_test {
+
 namespace {
 
 class MapSaver : public TRQCustomSettingSaver {
@@ -492,3 +494,5 @@ TEST(ScoutScreens, TheMeasurementUnitReachesTheSliceNavigatorNowAndWhenItOpens)
 }
 
 }  // namespace
+
+}  // namespace rq_scout_test
