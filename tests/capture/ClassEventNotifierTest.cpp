@@ -12,6 +12,8 @@
 #include "coretal/ClassEventNotifier.h"
 #include "support/qt/QtTestSupport.h"
 
+namespace class_event_notifier_test {
+
 namespace {
 
 struct sReceived {
@@ -87,3 +89,5 @@ TEST(ClassEventNotifierOrder, ListenersAreNotifiedInAscendingIdOrder)
 }
 
 }  // namespace
+
+}  // namespace class_event_notifier_test

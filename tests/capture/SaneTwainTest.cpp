@@ -38,6 +38,8 @@
 
 extern char** environ;
 
+namespace sane_twain_test {
+
 namespace fs = std::filesystem;
 using namespace twain;
 
@@ -484,3 +486,5 @@ TEST_F(SaneFixture, SelectSourceActionOpensThePickerAndTheChoiceCaptures)
 }
 
 }  // namespace
+
+}  // namespace sane_twain_test

@@ -13,6 +13,8 @@
 #include "image/Image.h"
 #include "image/ImageDib.h"
 
+namespace twain_control_test {
+
 using namespace twain;
 
 namespace {
@@ -583,3 +585,5 @@ TEST_F(CControlFixture, ZeroResolutionWritesNoPixelSize)
 }
 
 }  // namespace
+
+}  // namespace twain_control_test

@@ -12,6 +12,8 @@
 #include "dicom/DcmStream.h"
 #include "dicom/DicomDictionary.h"
 
+namespace dcm_length_check_test {
+
 namespace {
 
 using tBytes = std::vector<std::uint8_t>;
@@ -353,3 +355,5 @@ TEST(DcmLengthCheck, EmptyWordValueFromXml)
     ASSERT_TRUE(reader.GetXml(xml, false, nullptr));
     EXPECT_NE(xml.find("Doe"), std::string::npos);
 }
+
+}  // namespace dcm_length_check_test

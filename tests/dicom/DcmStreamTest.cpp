@@ -21,6 +21,8 @@
 #include "dicom/DicomToolkit.h"
 #include "support/dicom/CraftedDicom.h"
 
+namespace dcm_stream_test {
+
 using namespace platform;
 
 namespace {
@@ -545,3 +547,5 @@ TEST_F(DcmStreamTest, SaveToFileWritesTheStreamIntoNewFolders)
 }
 
 }  // namespace
+
+}  // namespace dcm_stream_test

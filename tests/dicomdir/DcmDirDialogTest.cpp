@@ -25,6 +25,8 @@
 #include "image/dicom/ImageDcm.h"
 #include "metadata/ImageInfo.h"
 
+namespace dcm_dir_dialog_test {
+
 using namespace dcmdirtest;
 
 namespace {
@@ -785,3 +787,5 @@ TEST_F(TImportFixture, FailedImagesAreReportedAndEmptySeriesNotAdded)
 }
 
 }  // namespace
+
+}  // namespace dcm_dir_dialog_test

@@ -20,6 +20,8 @@
 #include "image/ImageSeries.h"
 #include "ThreadGate.h"
 
+namespace thumb_load_thread_test {
+
 using TImagePtr = CSafePtr<CImage>;
 using dcmdirtest::TGate;
 
@@ -297,3 +299,5 @@ TEST_F(TThumbThreadFixture, APassRunsAheadOfItsQueuedReports)
 }
 
 }  // namespace
+
+}  // namespace thumb_load_thread_test

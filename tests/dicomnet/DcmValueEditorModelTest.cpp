@@ -3,6 +3,8 @@
 #include "dicom/DicomDictionary.h"
 #include "dicomnet/DcmValueEditorModel.h"
 
+namespace dcm_value_editor_model_test {
+
 namespace {
 
 struct TagCase {
@@ -155,3 +157,5 @@ TEST(ValueEditor, CleaningKeepsInnerBreaksAndTrailingBlanks)
 }
 
 }  // namespace
+
+}  // namespace dcm_value_editor_model_test

@@ -5,6 +5,8 @@
 
 #include "dicomnet/DcmVerification.h"
 
+namespace dcm_verification_test {
+
 namespace {
 
 struct Call {
@@ -130,3 +132,5 @@ TEST(Verification, ExecuteRefreshesTheApplicationsAndEndsBusy)
 }
 
 }  // namespace
+
+}  // namespace dcm_verification_test

@@ -48,6 +48,8 @@
 #include "PeerProcess.h"
 #include "support/dicom/CraftedDicom.h"
 
+namespace dcmtk_storage_scp_peer_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -2692,3 +2694,5 @@ TEST_F(OurStorageScp, AnObjectThatRunsOutOfRoomIsRefusedAndTheAssociationGoesOn)
 }
 
 }  // namespace
+
+}  // namespace dcmtk_storage_scp_peer_test

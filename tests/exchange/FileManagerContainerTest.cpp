@@ -23,6 +23,8 @@
 #include "support/database/WritableLiteDatabase.h"
 #include "support/dicom/DicomFixtures.h"
 
+namespace file_manager_container_test {
+
 namespace fs = std::filesystem;
 using namespace handlertest;
 
@@ -407,3 +409,5 @@ TEST_F(ContainerFixture, ActionQuickImportHandsEachImageToTheShell)
 }
 
 }  // namespace
+
+}  // namespace file_manager_container_test

@@ -22,6 +22,8 @@
 
 #include <unistd.h>
 
+namespace quick_exporter_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -164,3 +166,5 @@ TEST(QuickExporter, MessageTemplatesKeepTheirValueWhateverTheTranslation)
     EXPECT_EQ(FormatMessageTemplate("No placeholder", "/a"), "No placeholder /a");
     EXPECT_EQ(FormatMessageTemplate("%s %s %d", "x"), "x %s %d");
 }
+
+}  // namespace quick_exporter_test

@@ -21,6 +21,8 @@
 #include "metadata/SeriesInfo.h"
 #include "support/database/SampleData.h"
 
+namespace quick_importer_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -352,3 +354,5 @@ TEST_F(Fixture, AMissingFolderIsAWarningOnly)
 }
 
 }  // namespace
+
+}  // namespace quick_importer_test

@@ -18,6 +18,8 @@
 #include "formats/jpeg2000/ImageJpeg2000.h"
 #include "FormatsTestUtil.h"
 
+namespace jpeg2000_colour_profile_test {
+
 using namespace formatstest;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(Jpeg2000Memory, DeclaredSizeBeyondFreeMemoryIsRefused)
     }
     EXPECT_GT(AvailableMemoryBytes(), 0u);
 }
+
+}  // namespace jpeg2000_colour_profile_test

@@ -14,6 +14,8 @@
 #include "formats/tiff/ImageTiff.h"
 #include "FormatsTestUtil.h"
 
+namespace tiff_orientation_test {
+
 using namespace formatstest;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(TiffPlanes, DamagedStripNamesTheLibrarysReason)
 }
 
 } // namespace
+
+}  // namespace tiff_orientation_test

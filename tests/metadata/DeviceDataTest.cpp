@@ -4,6 +4,8 @@
 #include "metadata/ImageGeometry.h"
 #include "metadata/ImageInfo.h"
 
+namespace device_data_test {
+
 using namespace mdtest;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(DeviceData, ServiceProgrammesAndMeasurability)
         EXPECT_EQ(IsMeasurableImage(xml), c.measurable) << int(c.type) << " " << c.code;
     }
 }
+
+}  // namespace device_data_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vt_image_info_test {
+
 namespace {
 
 tXmlTreeNodePtr Parse(const std::string& text)
@@ -288,3 +290,5 @@ TEST(VTImageInfo, MarkerLayersAreRemovedAndOthersStay)
     ASSERT_EQ(overlay->GetChildCount(), 1u);
     EXPECT_EQ(overlay->GetChildAt(0)->AttributeValue("name"), "text");
 }
+
+}  // namespace vt_image_info_test

@@ -8,6 +8,8 @@
 #include "metadata/TempData.h"
 #include "metadata/VTImageInfo.h"
 
+namespace rqvt_study_manager_test {
+
 namespace {
 
 TSeriesPtr MakeSeries(TRQImageType modality, int frames, TRQSaveStatus status, const std::string& vtStudy = "")
@@ -304,3 +306,5 @@ TEST(VTStudyManager, UnassignedEventsCountAsFailure)
     EXPECT_FALSE(manager.DoInsertVTStudy(other));
     EXPECT_FALSE(manager.DoUpdateVTStudy(other));
 }
+
+}  // namespace rqvt_study_manager_test

@@ -33,6 +33,8 @@
 #include "tomo/RQRecoSeriesDocument.h"
 #include "tomo/ZQMCaptureArea.h"
 
+namespace zqm_export_run_test {
+
 namespace {
 
 const std::string kPanoramaGuid = "aaaaaaaa-0000-4000-8000-000000000001";
@@ -687,3 +689,5 @@ TEST(ZQMCaptureArea, ACaptureRunSizesTheWindowAndGivesItsPlacementBack)
     EXPECT_TRUE(doc.EndCapture());
     EXPECT_EQ(doc.Placed.size(), 2u);
 }
+
+}  // namespace zqm_export_run_test

@@ -14,6 +14,8 @@
 #include "view/RQImage.h"
 #include "view/RQImageCustomIFImpl.h"
 
+namespace display_test {
+
 namespace {
 
 CSafePtr<CImage> MakeImage(int w, int h, int bytes, std::function<int(int, int)> value)
@@ -1401,3 +1403,5 @@ TEST(ImageDisplay, GreyTablesLeftForLaterAreBuiltByTheJobThatZoomsTheCopy)
 }
 
 } // namespace
+
+}  // namespace display_test

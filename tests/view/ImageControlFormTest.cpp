@@ -13,6 +13,8 @@
 #include "view/qt/ImageControlForm.h"
 #include "view/qt/ImageController.h"
 
+namespace image_control_form_test {
+
 namespace {
 
 CSafePtr<CImage> MakeImage()
@@ -210,3 +212,5 @@ TEST(ImageControlForm, DisablingTheFormDisablesItsButtonsAndViews)
 }
 
 }  // namespace
+
+}  // namespace image_control_form_test

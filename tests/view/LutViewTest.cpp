@@ -12,6 +12,8 @@
 #include "view/RQImageCustomIFImpl.h"
 #include "view/qt/LutView.h"
 
+namespace lut_view_test {
+
 namespace {
 
 // A 12-bit ramp image: values 0 … 4095 across its columns.
@@ -245,3 +247,5 @@ TEST(LutView, WidgetScreenshotWithBand)
     EXPECT_EQ(clicks, 1);
     view->SetImageDataInterface(nullptr);
 }
+
+}  // namespace lut_view_test

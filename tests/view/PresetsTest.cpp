@@ -8,6 +8,8 @@
 #include "view/RQImage.h"
 #include "view/RQImageCustomIFImpl.h"
 
+namespace presets_test {
+
 namespace {
 
 CSafePtr<CImage> Ramp(int bytes)
@@ -353,3 +355,5 @@ TEST(DisplayPresets, FreePresetListenersReadTheFinishedTables)
     // The window and base events, and the settings event after each.
     EXPECT_EQ(calls, 4);
 }
+
+}  // namespace presets_test

@@ -15,6 +15,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "view/qt/SeriesPreview.h"
 
+namespace series_preview_test {
+
 namespace {
 
 CSafePtr<CImage> MakeImage(unsigned frames, TRQImageType type)
@@ -91,3 +93,5 @@ TEST(SeriesPreview, AWorkerHandsTheRenderingToTheMainThread)
     EXPECT_TRUE(series->GetPreviewImage().Get());
     EXPECT_NE(series->GetPreviewImage().Get(), before);
 }
+
+}  // namespace series_preview_test

@@ -19,6 +19,8 @@
 #include "view/RQRoiTool.h"
 #include "view/qt/UberImage.h"
 
+namespace uber_image_management_test {
+
 namespace {
 
 // A 12-bit ramp 0 .. top from left to right.
@@ -589,3 +591,5 @@ TEST_F(TManagementFixture, StoredFilterSetBeyondTheFiltersIsReportedNotApplied)
 }
 
 }  // namespace
+
+}  // namespace uber_image_management_test

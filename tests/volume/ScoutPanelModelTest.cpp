@@ -9,6 +9,8 @@
 
 #include "volume/ScoutPanelModel.h"
 
+namespace scout_panel_model_test {
+
 namespace {
 
 // n slices whose location map puts slice s at x = s * 255 / (n - 1) on every
@@ -377,3 +379,5 @@ TEST_F(Model, DialAndBandAndRangeLimits)
 }
 
 }  // namespace
+
+}  // namespace scout_panel_model_test

@@ -21,6 +21,8 @@
 #include "fullmouth/TemplateFiles.h"
 #include "support/qt/QtTestSupport.h"
 
+namespace template_select_dialog_test {
+
 namespace {
 
 TTemplatePtr MakeTemplate(const std::string& name)
@@ -331,3 +333,5 @@ TEST_F(SelectDialog, AnEmptyTemplatePointerIsASilentInformation)
 }
 
 }  // namespace
+
+}  // namespace template_select_dialog_test

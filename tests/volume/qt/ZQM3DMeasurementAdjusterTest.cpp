@@ -9,6 +9,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "volume/qt/ZQM3DMeasurementAdjuster.h"
 
+namespace zqm3_d_measurement_adjuster_test {
+
 namespace {
 
 TZQM3DMeasurement Measurement(int startSlice, int endSlice)
@@ -104,3 +106,5 @@ TEST(ZQM3DMeasurementAdjusterMouse, PicksOnTheRayAndReportsTheSliceBeside)
 }
 
 }  // namespace
+
+}  // namespace zqm3_d_measurement_adjuster_test
