@@ -203,9 +203,8 @@ def main():
         for element in elements:
             f.write('    ' + cpp_literal(element) + '\n')
         f.write('    ;\n}  // namespace\n\n')
-        f.write('const std::string& GetDefaultDictionaryXml()\n{\n')
-        f.write('    static const std::string text(kDefaultDictionaryXml, sizeof(kDefaultDictionaryXml) - 1);\n')
-        f.write('    return text;\n}\n')
+        f.write('std::string_view GetDefaultDictionaryXml()\n{\n')
+        f.write('    return std::string_view(kDefaultDictionaryXml, sizeof(kDefaultDictionaryXml) - 1);\n}\n')
     print('%d entries, %d modules written to %s' % (len(entries), len(MODULES), target))
 
 

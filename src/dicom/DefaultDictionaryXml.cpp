@@ -5271,8 +5271,7 @@ const char kDefaultDictionaryXml[] =
     ;
 }  // namespace
 
-const std::string& GetDefaultDictionaryXml()
+std::string_view GetDefaultDictionaryXml()
 {
-    static const std::string text(kDefaultDictionaryXml, sizeof(kDefaultDictionaryXml) - 1);
-    return text;
+    return std::string_view(kDefaultDictionaryXml, sizeof(kDefaultDictionaryXml) - 1);
 }

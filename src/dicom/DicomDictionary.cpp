@@ -189,36 +189,61 @@ bool TDicomDictionaryModule::HoldsTag(TDicomTag tag) const
 
 // ---- Lookup table ----
 
-TDcmDictionaryTagLookupTable::TDcmDictionaryTagLookupTable() : groupSlots(0x10000) {}
+TDcmDictionaryTagLookupTable::TDcmDictionaryTagLookupTable() = default;
 
 void TDcmDictionaryTagLookupTable::Clear()
 {
-    for (Slot& slot : groupSlots) {
-        slot.entry = nullptr;
-        slot.list.reset();
+    for (std::unique_ptr<Page>& page : pages) {
+        page.reset();
     }
 }
 
 void TDcmDictionaryTagLookupTable::Register(const TDicomDictionaryObject* entry)
 {
+    // A group whose slot held what the group before it held gets what that
+    // group got: the same entry, or the same list. A list shared with groups
+    // outside the entry's range is copied before the entry is added.
+    Slot before;
+    Slot after;
+    bool known = false;
     for (unsigned group = entry->minGroup; group <= entry->maxGroup; ++group) {
-        Slot& slot = groupSlots[group];
+        std::unique_ptr<Page>& page = pages[group >> 8];
+        if (!page) {
+            page = std::make_unique<Page>();
+        }
+        Slot& slot = (*page)[group & 0xFF];
+        if (known && slot.entry == before.entry && slot.list == before.list) {
+            slot.entry = after.entry;
+            slot.list = after.list;
+            continue;
+        }
+        before.entry = slot.entry;
+        before.list = slot.list;
         if (slot.list) {
+            if (slot.list.use_count() > 2) {
+                slot.list = std::make_shared<std::vector<const TDicomDictionaryObject*>>(*slot.list);
+            }
             slot.list->push_back(entry);
         } else if (slot.entry) {
-            slot.list = std::make_unique<std::vector<const TDicomDictionaryObject*>>();
-            slot.list->push_back(slot.entry);
-            slot.list->push_back(entry);
+            slot.list = std::make_shared<std::vector<const TDicomDictionaryObject*>>(
+                std::initializer_list<const TDicomDictionaryObject*>{slot.entry, entry});
             slot.entry = nullptr;
         } else {
             slot.entry = entry;
         }
+        after.entry = slot.entry;
+        after.list = slot.list;
+        known = true;
     }
 }
 
 const TDicomDictionaryObject* TDcmDictionaryTagLookupTable::Find(TDicomTag tag) const
 {
-    const Slot& slot = groupSlots[tag.group];
+    const Page* page = pages[tag.group >> 8].get();
+    if (!page) {
+        return nullptr;
+    }
+    const Slot& slot = (*page)[tag.group & 0xFF];
     if (slot.list) {
         return FindInList(*slot.list, tag.element);
     }
@@ -326,7 +351,7 @@ bool ReadQuickList(const CXmlQuickEvents& quick, tQuickEvents events, std::size_
 
 }  // namespace
 
-bool TDicomDictionary::LoadFromXml(const std::string& text)
+bool TDicomDictionary::LoadFromXml(std::string_view text)
 {
     Clear();
     bool allValid = true;
@@ -388,7 +413,7 @@ bool TDicomDictionary::LoadFromXml(const std::string& text)
     }
     if (!quickRead) {
         CXmlTreeNode root("");
-        if (!root.ParseXml(text, true) || root.GetName() != "dictionary") {
+        if (!root.ParseXml(std::string(text), true) || root.GetName() != "dictionary") {
             return false;
         }
         for (const auto& [listName, isPrivate] : {std::pair{"private_items", true}, std::pair{"items", false}}) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coretal/XmlTreeNode.h"
@@ -81,8 +82,12 @@ private:
     std::string name;
 };
 
-// 65536 slots by group, each one entry or a list of entries in loading order
-// (the table owns the lists, not the entries).
+// A slot for each group, each one entry or a list of entries in loading order
+// (the table owns the lists, not the entries). The slots stand in pages of
+// 256 groups, made for the groups the entries name: the dictionary's groups
+// fill a few of the 256 pages (a full table of 65536 slots took a megabyte).
+// Groups whose lists hold the same entries share one list: the entries of
+// repeating groups (curves, overlays) name 256 groups each.
 class TDcmDictionaryTagLookupTable {
 public:
     TDcmDictionaryTagLookupTable();
@@ -93,9 +98,10 @@ public:
 private:
     struct Slot {
         const TDicomDictionaryObject* entry = nullptr;
-        std::unique_ptr<std::vector<const TDicomDictionaryObject*>> list;
+        std::shared_ptr<std::vector<const TDicomDictionaryObject*>> list;
     };
-    std::vector<Slot> groupSlots;
+    using Page = std::array<Slot, 256>;
+    std::array<std::unique_ptr<Page>, 256> pages;
 };
 
 class TDicomDictionary {
@@ -108,7 +114,7 @@ public:
     // Replaces the whole content. False when the text is no `dictionary`
     // (the dictionary is then empty) or when any entry, private entry or
     // module was invalid (those are skipped, the rest loads).
-    bool LoadFromXml(const std::string& text);
+    bool LoadFromXml(std::string_view text);
 
     const TDicomDictionaryObject* FindEntry(TDicomTag tag) const;
     const TDicomDictionaryObject* FindPrivateEntry(const TDicomPrivateTag& tag) const;
@@ -164,5 +170,6 @@ TDicomDictionary& GetDefaultDcmDictionary();
 // whichever thread asks first; later calls return at once. Call it before any
 // worker thread reads the dictionary. Returns the result of that load.
 bool EnsureDefaultDcmDictionaryLoaded();
-// The built-in dictionary text.
-const std::string& GetDefaultDictionaryXml();
+// The built-in dictionary text, where the program's image holds it (no copy
+// of it is made).
+std::string_view GetDefaultDictionaryXml();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "coretal/XmlQuickScan.h"
@@ -33,7 +35,7 @@ bool BuiltInDictionaryTest::loaded = false;
 
 TEST_F(BuiltInDictionaryTest, LoadsEveryElementOfTheBuiltInText)
 {
-    const std::string& text = GetDefaultDictionaryXml();
+    const std::string_view text = GetDefaultDictionaryXml();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.front(), ' ');
     EXPECT_EQ(text.back(), ' ');
@@ -427,7 +429,7 @@ TEST(DicomDictionaryLoadTest, ReadEntryByEntryLoadsWhatTheWholeTextsTreeLoads)
     const std::string module = "<module name=\"Patient\"><item grouptag=\"0x0010\" itemtag=\"0x0010\"/>"
                                "<item grouptag=\"0x0010\" itemtag=\"0x0020\"/></module>";
     const std::string texts[] = {
-        GetDefaultDictionaryXml(),
+        std::string(GetDefaultDictionaryXml()),
         "<dictionary><modules>" + module + "</modules><items>" +
             Entry("grouptag=\"0x0010\" itemtag=\"0x0010\" datatype=\"PN\"") + "</items><private_items>" +
             Entry("grouptag=\"0x0009\" itemtag=\"0x0010\" datatype=\"LO\" groupid=\"MAKER\"") +
@@ -465,4 +467,55 @@ TEST(DicomDictionaryLoadTest, ReadEntryByEntryLoadsWhatTheWholeTextsTreeLoads)
     ASSERT_TRUE(builtIn.LoadFromXml(GetDefaultDictionaryXml()));
     EXPECT_EQ(builtIn.GetEntries().size() + builtIn.GetPrivateEntries().size(), 4993u);
     EXPECT_EQ(builtIn.GetModules().size(), 23u);
+}
+
+// The lookup by tag finds, of the entries holding the tag, the first loaded,
+// when ranges of groups overlap in every way: groups whose slots share one
+// list of entries get an entry of a narrower range only inside that range.
+TEST(DicomDictionaryLoadTest, FindEntryTakesTheFirstLoadedEntryHoldingTheTagAcrossOverlappingGroupRanges)
+{
+    struct TRange {
+        unsigned minGroup, maxGroup, minElement, maxElement;
+        const char* vr;
+    };
+    const TRange ranges[] = {
+        {0x6000, 0x60FF, 0x0010, 0x0010, "US"}, {0x6000, 0x60FF, 0x0011, 0x0011, "US"},
+        {0x6002, 0x6002, 0x0010, 0x0010, "SS"}, {0x6010, 0x6020, 0x0000, 0x00FF, "LO"},
+        {0x6000, 0x60FF, 0x0040, 0x0040, "CS"}, {0x6018, 0x6018, 0x0040, 0x0050, "SH"},
+        {0x6021, 0x6021, 0x0040, 0x0040, "DA"}, {0x60FF, 0x6100, 0x0000, 0x0001, "UL"},
+        {0x0010, 0x0010, 0x0010, 0x0010, "PN"},
+    };
+    std::string text = "<dictionary><items>";
+    for (const TRange& r : ranges) {
+        char attributes[200];
+        std::snprintf(attributes, sizeof attributes,
+                      "mingrouptag=\"0x%04X\" maxgrouptag=\"0x%04X\" minitemtag=\"0x%04X\" maxitemtag=\"0x%04X\" "
+                      "datatype=\"%s\"",
+                      r.minGroup, r.maxGroup, r.minElement, r.maxElement, r.vr);
+        text += Entry(attributes);
+    }
+    text += "</items></dictionary>";
+    TDicomDictionary dictionary;
+    ASSERT_TRUE(dictionary.LoadFromXml(text));
+    for (unsigned group : {0x0010u, 0x5FFFu, 0x6000u, 0x6001u, 0x6002u, 0x600Fu, 0x6010u, 0x6018u, 0x6020u, 0x6021u,
+                           0x6022u, 0x60FEu, 0x60FFu, 0x6100u, 0x6101u}) {
+        for (unsigned element : {0x0000u, 0x0001u, 0x0010u, 0x0011u, 0x0040u, 0x0045u, 0x00FFu, 0x0100u}) {
+            SCOPED_TRACE(std::to_string(group) + "," + std::to_string(element));
+            const TRange* expected = nullptr;
+            for (const TRange& r : ranges)
+                if (group >= r.minGroup && group <= r.maxGroup && element >= r.minElement && element <= r.maxElement) {
+                    expected = &r;
+                    break;
+                }
+            const TDicomDictionaryObject* found =
+                dictionary.FindEntry(TDicomTag(static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(element)));
+            ASSERT_EQ(found != nullptr, expected != nullptr);
+            if (expected) {
+                EXPECT_EQ(found->minGroup, expected->minGroup);
+                EXPECT_EQ(found->maxGroup, expected->maxGroup);
+                EXPECT_EQ(found->minElement, expected->minElement);
+                EXPECT_EQ(found->maxElement, expected->maxElement);
+            }
+        }
+    }
 }

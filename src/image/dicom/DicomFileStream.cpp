@@ -33,17 +33,38 @@ public:
             return;
         }
         Size = static_cast<offile_off_t>(status.st_size);
+        End = Size;
     }
     ~TDicomFileProducer() override { Close(); }
     TDicomFileProducer(const TDicomFileProducer&) = delete;
     TDicomFileProducer& operator=(const TDicomFileProducer&) = delete;
 
     bool IsOpen() const { return Fd >= 0; }
+    std::uint64_t FileSize() const { return Fd >= 0 ? static_cast<std::uint64_t>(Size) : 0; }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const
+    {
+        if (Fd < 0 || offset >= static_cast<std::uint64_t>(Size))
+            return 0;
+        std::size_t done = 0;
+        auto* out = static_cast<unsigned char*>(buffer);
+        while (done < count) {
+            const ssize_t got = ::pread(Fd, out + done, count - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
 
     OFBool good() const override { return Status.good(); }
     OFCondition status() const override { return Status; }
-    OFBool eos() override { return Fd < 0 || AtEnd || Size == Pos; }
-    offile_off_t avail() override { return Fd >= 0 ? Size - Pos : 0; }
+    // The stream ends at `end` (at most the file's size) until set again.
+    void SetEnd(std::uint64_t end) { End = std::min<offile_off_t>(static_cast<offile_off_t>(end), Size); }
+
+    OFBool eos() override { return Fd < 0 || AtEnd || Pos >= End; }
+    offile_off_t avail() override { return Fd >= 0 && End > Pos ? End - Pos : 0; }
 
     offile_off_t read(void* buf, offile_off_t buflen) override
     {
@@ -51,10 +72,12 @@ public:
             return 0;
         // At the size taken at opening the stream has ended: no system call
         // is made to be told so (an inflating filter asks again and again).
-        if (Pos >= Size) {
+        if (Pos >= End) {
             AtEnd = true;
             return 0;
         }
+        const offile_off_t asked = buflen;
+        buflen = std::min(buflen, End - Pos);
         auto* out = static_cast<unsigned char*>(buf);
         offile_off_t done = 0;
         while (done < buflen) {
@@ -90,7 +113,7 @@ public:
         }
         // A read that ends short marks the end of the stream, as the stdio
         // file's end-of-file flag does (until the next skip or put-back).
-        if (done < buflen)
+        if (done < asked)
             AtEnd = true;
         return done;
     }
@@ -99,7 +122,8 @@ public:
     {
         if (Status.bad() || Fd < 0 || !skiplen)
             return 0;
-        const offile_off_t result = Size - Pos < skiplen ? Size - Pos : skiplen;
+        const offile_off_t room = End > Pos ? End - Pos : 0;
+        const offile_off_t result = room < skiplen ? room : skiplen;
         Pos += result;
         AtEnd = false;
         return result;
@@ -150,6 +174,7 @@ private:
     int Fd;
     OFCondition Status = EC_Normal;
     offile_off_t Size = 0;
+    offile_off_t End = 0;
     offile_off_t Pos = 0;
     bool AtEnd = false;
     offile_off_t BlockStart = 0;
@@ -170,6 +195,15 @@ TDicomFileStream::TDicomFileStream(std::unique_ptr<TDicomFileProducer> producer,
 TDicomFileStream::~TDicomFileStream() = default;
 
 bool TDicomFileStream::IsOpen() const { return Producer->IsOpen(); }
+
+std::size_t TDicomFileStream::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    return Producer->ReadAt(offset, buffer, count);
+}
+
+std::uint64_t TDicomFileStream::FileSize() const { return Producer->FileSize(); }
+
+void TDicomFileStream::SetEnd(std::uint64_t end) { Producer->SetEnd(end); }
 
 DcmInputStreamFactory* TDicomFileStream::newFactory() const
 {

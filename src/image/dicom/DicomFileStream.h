@@ -5,6 +5,8 @@
 // the size, and whose every skip and put-back asks the system where the file
 // stands). The folder scan reads every file's header through it.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,15 @@ public:
     TDicomFileStream& operator=(const TDicomFileStream&) = delete;
 
     bool IsOpen() const;
+
+    // Reads up to `count` bytes at `offset` of the file without moving the
+    // stream; the count read (0 past the end or on failure).
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+    // The file's size when opened.
+    std::uint64_t FileSize() const;
+    // The stream ends at `end` (at most the file's size: FileSize() for the
+    // whole file) until this is called again; what lies past it is not read.
+    void SetEnd(std::uint64_t end);
 
     // Long values left in the file are read later through the library's own
     // file stream, from the same place, as with the library's file stream;

@@ -126,8 +126,10 @@ struct LoadedDicom
 
 namespace {
 
-// Reads the file (meta information and data set) into the file object.
-void LoadDicomDataSet(const std::string& path, DcmFileFormat& file)
+// Reads the file (meta information and data set) into the file object;
+// with leaveOut, without the top-level elements it names where the file's
+// form lets them be stepped over (LoadDicomFileOrDatasetWithout).
+void LoadDicomDataSet(const std::string& path, DcmFileFormat& file, TDicomTagFilter leaveOut = nullptr)
 {
     if (!dcmDataDict.isDictionaryLoaded())
         ThrowDicomFileError(kDcmErrNoDictionary, "Trying to open %1%. Could not load dictionary.", path);
@@ -136,7 +138,8 @@ void LoadDicomDataSet(const std::string& path, DcmFileFormat& file)
     // gets the reason from the access check; a readable one is not opened
     // an extra time for it.
     EnsureDictionaryVrForUnknownElements();
-    const OFCondition status = LoadDicomFileOrDataset(file, path);
+    const OFCondition status =
+        leaveOut ? LoadDicomFileOrDatasetWithout(file, path, leaveOut) : LoadDicomFileOrDataset(file, path);
     if (status.bad()) {
         CheckFileAccess(path.c_str(), kFileAccessRead);
         ThrowDicomLoadFailure(path, file, status);
@@ -1563,9 +1566,9 @@ struct TDicomInfoParts {
     std::string Hex;
 };
 
-void ReadDicomInfoParts(const std::string& path, TDicomInfoParts& parts)
+void ReadDicomInfoParts(const std::string& path, TDicomInfoParts& parts, TDicomTagFilter leaveOut = nullptr)
 {
-    LoadDicomDataSet(path, parts.File);
+    LoadDicomDataSet(path, parts.File, leaveOut);
     DcmDataset* data = parts.File.getDataset();
     parts.Charset = DicomItemCharacterSet(*data, std::string());
     parts.EmbeddedElement = FindEmbeddedXmlElement(*data, parts.Charset);
@@ -1636,7 +1639,10 @@ tXmlTreeNodePtr LoadDicomScanXml(const char* fileName, sDicomFileContent& conten
     const std::string path = fileName ? fileName : "";
     return UnderReadHandlers(path, [&] {
         TDicomInfoParts parts;
-        ReadDicomInfoParts(path, parts);
+        // The elements the scan keeps nothing of are not parsed where the
+        // file lets them be stepped over (the per-frame groups of an enhanced
+        // image took most of the memory and time of its read).
+        ReadDicomInfoParts(path, parts, IsLeftOutOfScanTag);
         // The data set's item as the text's item would read, without the
         // other makers' private groups and the per-frame groups; then the image XML as its text reads
         // back (the data set's layer empty), the item put into the layer.

@@ -72,6 +72,17 @@ OFCondition LoadCheckedDicomFile(DcmFileFormat& file, const std::string& path,
 // refuses is not read.
 OFCondition LoadDicomFileOrDataset(DcmFileFormat& file, const std::string& path, bool* bare = nullptr);
 
+// Top-level elements a reader of a file does not want.
+using TDicomTagFilter = bool (*)(const DcmTagKey& tag);
+
+// The same read, with the top-level elements `leaveOut` names not parsed:
+// a Part 10 file in a little-endian syntax without compression has their
+// values stepped over in the file (their places found by a walk over its
+// elements' headers first) and reads as the whole file would without them;
+// any other file, or one whose walk finds what it does not expect, is read
+// whole, with those elements.
+OFCondition LoadDicomFileOrDatasetWithout(DcmFileFormat& file, const std::string& path, TDicomTagFilter leaveOut);
+
 // Throws the error of a file that LoadDicomFileOrDataset refused with
 // status (number kDcmErrNotDicom): "not dcm format" for a file that is no
 // DICOM file; a DICOM file names its cause (a transfer syntax the library

@@ -168,6 +168,151 @@ TEST(DicomFileStream, HeaderLoadGivesWhatLoadFileGives)
     }
 }
 
+// The top-level elements the folder scan keeps nothing of: other makers'
+// private groups and the per-frame functional groups.
+bool LeftOutForTest(const DcmTagKey& tag)
+{
+    return ((tag.getGroup() & 1) != 0 && tag.getGroup() != 0x000D) || tag == DcmTagKey(0x5200, 0x9230);
+}
+
+// Every element below the top-level elements kept (tag, VR, length), in
+// order.
+std::string KeptElementsText(DcmFileFormat& file)
+{
+    std::ostringstream text;
+    DcmDataset* data = file.getDataset();
+    for (unsigned long k = 0; data && k < data->card(); ++k) {
+        DcmElement* top = data->getElement(k);
+        if (LeftOutForTest(top->getTag()))
+            continue;
+        text << top->getTag().toString() << ' ' << top->getLengthField() << '\n';
+        DcmStack stack;
+        stack.push(top);
+        while (top->nextObject(stack, OFTrue).good() && stack.top() != top) {
+            DcmObject* object = stack.top();
+            text << "  " << object->getTag().toString() << ' ' << object->getLengthField() << '\n';
+        }
+    }
+    return text.str();
+}
+
+// A load that steps over elements gives what the whole load gives less
+// those elements, in every syntax and length encoding it steps over them
+// in (sequences and items of undefined and of explicit length, nested);
+// a syntax it does not step over them in, and a file cut anywhere, are read
+// whole, as the whole load reads them.
+TEST(DicomFileStream, HeaderLoadWithoutElementsGivesTheWholeLoadLessThem)
+{
+    TempFolder folder;
+    ImageSpec spec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    auto image = MakeImage(spec);
+    DcmDataset* data = image->getDataset();
+    AddPrivateBlock(*data, 0x0009, 0x10, "MAKER A", std::string(300, 'a'));
+    AddPrivateBlock(*data, 0x000D, 0x10, "QUENTAR_PRIVATE_IDENT_CODE", std::string(50, 'x'));
+    AddPrivateBlock(*data, 0x0019, 0x10, "MAKER B", std::string(9000, 'b'));
+    data->putAndInsertString(DcmTagKey(0x0029, 0x0010), "MAKER C");
+    {
+        auto* privateSequence = new DcmSequenceOfItems(DcmTag(0x0029, 0x1010, DcmVR(EVR_SQ)));
+        for (int index = 0; index < 3; ++index) {
+            auto* item = new DcmItem;
+            item->putAndInsertString(DcmTagKey(0x0008, 0x0100), ("C" + std::to_string(index)).c_str());
+            privateSequence->append(item);
+        }
+        ASSERT_TRUE(data->insert(privateSequence).good());
+    }
+    AddSequence(*data, DcmTagKey(0x5200, 0x9229), 1, [](DcmItem& item, int) {
+        AddSequence(item, DcmTagKey(0x0028, 0x9110), 1, [](DcmItem& measures, int) {
+            measures.putAndInsertString(DCM_PixelSpacing, "0.5\\0.5");
+        });
+    });
+    AddSequence(*data, DcmTagKey(0x5200, 0x9230), 40, [](DcmItem& frame, int index) {
+        AddSequence(frame, DcmTagKey(0x0020, 0x9113), 1, [index](DcmItem& position, int) {
+            position.putAndInsertString(DCM_ImagePositionPatient, ("0\\0\\" + std::to_string(index)).c_str());
+        });
+        frame.putAndInsertString(DcmTagKey(0x0020, 0x9157), std::to_string(index + 1).c_str());
+    });
+    data->putAndInsertString(DCM_NumberOfFrames, "1");
+
+    struct TCase {
+        const char* Name;
+        E_TransferSyntax Xfer;
+        E_EncodingType Encoding;
+        bool SteppedOver;
+    };
+    const TCase cases[] = {
+        {"explicit, undefined lengths", EXS_LittleEndianExplicit, EET_UndefinedLength, true},
+        {"explicit, explicit lengths", EXS_LittleEndianExplicit, EET_ExplicitLength, true},
+        {"implicit, undefined lengths", EXS_LittleEndianImplicit, EET_UndefinedLength, true},
+        {"implicit, explicit lengths", EXS_LittleEndianImplicit, EET_ExplicitLength, true},
+        {"big endian", EXS_BigEndianExplicit, EET_UndefinedLength, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = folder.File(std::string(c.Name) + ".dcm");
+        ASSERT_TRUE(image->saveFile(path.c_str(), c.Xfer, c.Encoding).good());
+        DcmFileFormat whole;
+        const OFCondition wholeStatus = LoadDicomFileOrDataset(whole, path);
+        ASSERT_TRUE(wholeStatus.good());
+        ASSERT_TRUE(whole.getDataset()->tagExists(DcmTagKey(0x5200, 0x9230)));
+        DcmFileFormat without;
+        const OFCondition withoutStatus = LoadDicomFileOrDatasetWithout(without, path, LeftOutForTest);
+        ASSERT_TRUE(withoutStatus.good());
+        EXPECT_EQ(without.getDataset()->getOriginalXfer(), whole.getDataset()->getOriginalXfer());
+        if (c.SteppedOver) {
+            // The whole load less the elements left out.
+            DcmDataset* wholeData = whole.getDataset();
+            for (unsigned long k = wholeData->card(); k-- > 0;)
+                if (LeftOutForTest(wholeData->getElement(k)->getTag()))
+                    delete wholeData->remove(k);
+            EXPECT_FALSE(without.getDataset()->tagExists(DcmTagKey(0x5200, 0x9230)));
+            EXPECT_FALSE(without.getDataset()->tagExists(DcmTagKey(0x0019, 0x1000)));
+        }
+        EXPECT_TRUE(without.getDataset()->tagExists(DcmTagKey(0x000D, 0x1000)));
+        EXPECT_TRUE(without.getDataset()->tagExists(DcmTagKey(0x5200, 0x9229)));
+        EXPECT_EQ(LoadedFileText(without, withoutStatus, true), LoadedFileText(whole, wholeStatus, true));
+    }
+    // An element left out that holds an empty item, and one after the pixel
+    // data, are read as the whole load reads them.
+    for (const DcmTagKey& tag : {DcmTagKey(0x0021, 0x1001), DcmTagKey(0x7FE1, 0x1001)}) {
+        SCOPED_TRACE(tag.toString().c_str());
+        auto doubtful = MakeImage(spec);
+        doubtful->getDataset()->putAndInsertString(DcmTagKey(tag.getGroup(), 0x0010), "MAKER D");
+        auto* sequence = new DcmSequenceOfItems(DcmTag(tag, DcmVR(EVR_SQ)));
+        auto* item = new DcmItem;
+        if (tag.getGroup() == 0x7FE1)
+            item->putAndInsertString(DcmTagKey(0x0008, 0x0100), "D");
+        sequence->append(item);
+        ASSERT_TRUE(doubtful->getDataset()->insert(sequence).good());
+        const std::string doubtfulPath = folder.File("doubtful" + std::to_string(tag.getGroup()) + ".dcm");
+        ASSERT_TRUE(doubtful->saveFile(doubtfulPath.c_str(), EXS_LittleEndianExplicit, EET_UndefinedLength).good());
+        DcmFileFormat whole;
+        const OFCondition wholeStatus = LoadDicomFileOrDataset(whole, doubtfulPath);
+        DcmFileFormat without;
+        const OFCondition withoutStatus = LoadDicomFileOrDatasetWithout(without, doubtfulPath, LeftOutForTest);
+        EXPECT_TRUE(without.getDataset()->tagExists(tag));
+        EXPECT_EQ(LoadedFileText(without, withoutStatus, true), LoadedFileText(whole, wholeStatus, true));
+    }
+    // Cut files: the status of the whole load, and, where it reads, what it reads.
+    const std::string path = folder.File("cut-source.dcm");
+    ASSERT_TRUE(image->saveFile(path.c_str(), EXS_LittleEndianExplicit, EET_UndefinedLength).good());
+    const std::vector<unsigned char> bytes = ReadStreamTestBytes(path);
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 211) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const std::string cutPath = folder.File("cut" + std::to_string(cut) + ".dcm");
+        WriteStreamTestBytes(cutPath, std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+        DcmFileFormat whole;
+        const OFCondition wholeStatus = LoadDicomFileOrDataset(whole, cutPath);
+        DcmFileFormat without;
+        const OFCondition withoutStatus = LoadDicomFileOrDatasetWithout(without, cutPath, LeftOutForTest);
+        EXPECT_EQ(withoutStatus.code(), wholeStatus.code());
+        EXPECT_EQ(KeptElementsText(without), KeptElementsText(whole));
+    }
+}
+
 }  // namespace
 
 }  // namespace dicom_file_stream_test
