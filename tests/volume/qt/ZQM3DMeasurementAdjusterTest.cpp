@@ -9,7 +9,7 @@
 #include "support/qt/QtTestSupport.h"
 #include "volume/qt/ZQM3DMeasurementAdjuster.h"
 
-namespace zqm3_d_measurement_adjuster_test {
+namespace zqm_3d_measurement_adjuster_test {
 
 namespace {
 
@@ -107,4 +107,4 @@ TEST(ZQM3DMeasurementAdjusterMouse, PicksOnTheRayAndReportsTheSliceBeside)
 
 }  // namespace
 
-}  // namespace zqm3_d_measurement_adjuster_test
+}  // namespace zqm_3d_measurement_adjuster_test
