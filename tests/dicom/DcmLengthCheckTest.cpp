@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcvr.h>
+
 #include "image/dicom/DcmLengthCheck.h"
 #include "dicom/DcmStream.h"
 #include "dicom/DicomDictionary.h"
@@ -354,6 +357,22 @@ TEST(DcmLengthCheck, EmptyWordValueFromXml)
     std::string xml;
     ASSERT_TRUE(reader.GetXml(xml, false, nullptr));
     EXPECT_NE(xml.find("Doe"), std::string::npos);
+}
+
+// The walk's table of VR readings gives the library's own reading of every
+// pair of bytes, learnt or remembered.
+TEST(DcmLengthCheck, VrReadingIsTheLibrarysForEveryPairOfBytes)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (int first = 0; first < 256; ++first)
+            for (int second = 0; second < 256; ++second) {
+                const char name[3] = {static_cast<char>(first), static_cast<char>(second), 0};
+                const DcmVR vr(name);
+                const TDicomVrReading reading =
+                    ReadDicomVr(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
+                ASSERT_EQ(reading.Evr, static_cast<int>(vr.getEVR())) << pass << ": " << first << " " << second;
+                ASSERT_EQ(reading.Extended, vr.usesExtendedLengthEncoding()) << pass << ": " << first << " " << second;
+            }
 }
 
 }  // namespace dcm_length_check_test

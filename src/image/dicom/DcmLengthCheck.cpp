@@ -6,6 +6,7 @@
 #include <dcmtk/dcmdata/dcvr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,31 @@ constexpr std::uint16_t kItemGroup = 0xFFFE;
 constexpr std::uint16_t kItem = 0xE000;
 constexpr std::uint16_t kItemEnd = 0xE00D;
 constexpr std::uint16_t kSequenceEnd = 0xE0DD;
+
+}  // namespace
+
+// The library finds a VR by comparing its name with every name it knows,
+// which over files of thousands of small elements was a quarter of the walk.
+// Its reading is a function of the two bytes alone, so a table remembers it:
+// a slot is 0 until learnt, then 1 + kind * 2 + long form.
+TDicomVrReading ReadDicomVr(std::uint8_t first, std::uint8_t second)
+{
+    static std::atomic<std::uint8_t> learnt[1 << 16] = {};
+    std::atomic<std::uint8_t>& slot = learnt[first << 8 | second];
+    std::uint8_t code = slot.load(std::memory_order_relaxed);
+    if (code == 0) {
+        const char name[3] = {static_cast<char>(first), static_cast<char>(second), 0};
+        const DcmVR vr(name);
+        const TDicomVrReading reading{vr.getEVR(), vr.usesExtendedLengthEncoding()};
+        if (reading.Evr < 0 || reading.Evr >= 127)
+            return reading;
+        code = static_cast<std::uint8_t>(1 + reading.Evr * 2 + (reading.Extended ? 1 : 0));
+        slot.store(code, std::memory_order_relaxed);
+    }
+    return {(code - 1) >> 1, ((code - 1) & 1) != 0};
+}
+
+namespace {
 
 // The bytes of a data set held in memory.
 class TMemoryBytes {
@@ -135,10 +161,9 @@ public:
             if (explicitVr) {
                 // The library's own reading of the VR decides the length form:
                 // a VR it does not know is read like UN, with four bytes.
-                const char name[3] = {static_cast<char>(head[4]), static_cast<char>(head[5]), 0};
-                const DcmVR vr(name);
-                evr = vr.getEVR();
-                if (vr.usesExtendedLengthEncoding()) {
+                const TDicomVrReading vr = ReadDicomVr(head[4], head[5]);
+                evr = static_cast<DcmEVR>(vr.Evr);
+                if (vr.Extended) {
                     if (limit - pos < 12)
                         return Strict ? Truncated(end) : Stop();
                     const std::uint8_t* field = Source.At(pos + 8, 4);

@@ -57,6 +57,15 @@ enum class TDicomStructure {
     OutOfOrder,    // an item with more than kMaxDicomElementsOutOfOrder elements out of tag order
 };
 
+// The DICOM library's reading of the two VR bytes of an explicit VR header:
+// the VR's kind (a DcmEVR) and whether its length takes four bytes, as the
+// library's DcmVR of that name gives them, learnt once for each pair.
+struct TDicomVrReading {
+    int Evr;
+    bool Extended;
+};
+TDicomVrReading ReadDicomVr(std::uint8_t first, std::uint8_t second);
+
 // The structure of the encoded data set held in memory (a peer's message, a
 // queued data set, an inflated deflated one). The encoding is the transfer
 // syntax's: explicit or implicit VR, little or big endian. Anything else
