@@ -12,6 +12,15 @@
 // while it is in the reading thread's buffer; and the same with the
 // program's own scanner of the plain XML it writes in place of expat.
 //
+// The times of each size are taken in five fresh processes (this program run
+// again with --practice-times=N), each giving the medians of eleven samples
+// of every side, interleaved. A row gives the figures of the process whose
+// ratio is the median of the five, and their range. The medians of one
+// process sit where that process's state (where its threads run, how its
+// heaps lie) puts them: for the same build, the ratio on 10,000 images came
+// out anywhere within 1.74-2.20 from one process to the next, when eleven
+// samples within a process lay within a few per cent.
+//
 // And the resident memory that the start leaves per image: a fresh process
 // (this program run again with --practice-memory=N) takes its resident set
 // after a start on an empty folder, then starts on the folder of N images and
@@ -252,6 +261,83 @@ double MemoryPerImage(int images, std::size_t& before, std::size_t& after)
     return static_cast<double>(after - before) / images;
 }
 
+// The benchmarks of one size; the medians of their samples, in seconds.
+struct TSizeTimes {
+    double Start = -1, Read = -1, Parse = -1, Scan = -1;
+};
+
+void RegisterSize(int n)
+{
+    benchmark::RegisterBenchmark("ReadEveryFile", BM_ReadEveryFile)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ReadAndParseEveryFile", BM_ReadAndParseEveryFile)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ReadAndScanEveryFile", BM_ReadAndScanEveryFile)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Start", BM_Start)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+constexpr const char* kTimesMark = "@practice-times";
+
+// In a fresh process: the benchmarks of one size, eleven samples a side
+// interleaved (a start on 10,000 images and its baseline take some 40-100 ms
+// each, and one busier moment moves a median of five); their medians on a
+// line of their own after the runs' report.
+int MeasureTimes(int n, int argc, char** argv)
+{
+    GetMainThreadInvoker();
+    RegisterSize(n);
+    qlbench::Initialize(&argc, argv, 11);
+    qlbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string arg = "/" + std::to_string(n);
+    std::printf("%s %d %.9f %.9f %.9f %.9f\n", kTimesMark, n, reporter.Median("Start" + arg),
+                reporter.Median("ReadEveryFile" + arg), reporter.Median("ReadAndParseEveryFile" + arg),
+                reporter.Median("ReadAndScanEveryFile" + arg));
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Runs this program again for the times of one size, passing on the command
+// line's benchmark options; its report goes on to this program's output.
+TSizeTimes TimesOfSize(int n, int argc, char** argv)
+{
+    std::string command = "'" + g_programPath + "' --practice-times=" + std::to_string(n);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_", 12) == 0 && std::strchr(argv[i], '\'') == nullptr)
+            command += std::string(" '") + argv[i] + "'";
+    TSizeTimes times;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return times;
+    char line[4096];
+    const std::size_t mark = std::strlen(kTimesMark);
+    while (std::fgets(line, sizeof line, pipe)) {
+        int size = 0;
+        TSizeTimes read;
+        // The console report may leave its colour's reset before the line.
+        const char* at = std::strstr(line, kTimesMark);
+        if (at && std::sscanf(at + mark, "%d %lf %lf %lf %lf", &size, &read.Start, &read.Read, &read.Parse, &read.Scan) == 5 &&
+            size == n)
+            times = read;
+        else
+            std::fputs(line, stdout);
+    }
+    ::pclose(pipe);
+    std::fflush(stdout);
+    return times;
+}
+
 std::string Count(int n)
 {
     const std::string digits = std::to_string(n);
@@ -272,58 +358,65 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--practice-memory=", 18) == 0)
             return MeasureMemory(std::atoi(argv[i] + 18));
+        else if (std::strncmp(argv[i], "--practice-times=", 17) == 0) {
+            const int n = std::atoi(argv[i] + 17);
+            std::vector<char*> rest;
+            for (int k = 0; k < argc; ++k)
+                if (k != i)
+                    rest.push_back(argv[k]);
+            rest.push_back(nullptr);
+            return MeasureTimes(n, static_cast<int>(rest.size()) - 1, rest.data());
+        }
     const std::vector<int> sizes = Sizes();
     for (int n : sizes)
         if (!MakeFolder(n)) {
             std::fprintf(stderr, "practice_bench: cannot make the folder of %d images\n", n);
             return 1;
         }
-    GetMainThreadInvoker();
-    // Eleven samples a row: a start on 10,000 images and its baseline take
-    // some 40-100 ms each, and one busier moment moves a median of five.
-    qlbench::Initialize(&argc, argv, 11);
-    for (int n : sizes) {
-        benchmark::RegisterBenchmark("ReadEveryFile", BM_ReadEveryFile)
-            ->Arg(n)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("ReadAndParseEveryFile", BM_ReadAndParseEveryFile)
-            ->Arg(n)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("ReadAndScanEveryFile", BM_ReadAndScanEveryFile)
-            ->Arg(n)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("Start", BM_Start)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
-    qlbench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    constexpr int kTimeProcesses = 5;
     const unsigned readers = ScanReaders();
     const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
-    std::vector<qlbench::Row> rows;
+    std::vector<std::vector<TSizeTimes>> timesOf;
     for (int n : sizes) {
-        const std::string arg = "/" + std::to_string(n);
-        rows.push_back({"start on " + Count(n) + " exported images vs reading every file, " + many + " each",
-                        reporter.Median("Start" + arg), reporter.Median("ReadEveryFile" + arg), 2.0});
+        std::vector<TSizeTimes> processes;
+        for (int p = 0; p < kTimeProcesses; ++p)
+            processes.push_back(TimesOfSize(n, argc, argv));
+        timesOf.push_back(std::move(processes));
     }
+    // A row of the start against one baseline: the process of the median
+    // ratio, the range of the five beside it.
+    auto row = [&](const std::string& words, const std::vector<TSizeTimes>& processes, double TSizeTimes::*baseline,
+                   double target) {
+        std::vector<std::pair<double, std::size_t>> ratios;
+        for (std::size_t p = 0; p < processes.size(); ++p) {
+            const TSizeTimes& t = processes[p];
+            if (t.Start < 0 || t.*baseline <= 0)
+                return qlbench::Row{words, -1, -1, target};
+            ratios.push_back({t.Start / (t.*baseline), p});
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const TSizeTimes& median = processes[ratios[ratios.size() / 2].second];
+        char range[96];
+        std::snprintf(range, sizeof range, " (median of %zu processes, %.2f-%.2f)", ratios.size(), ratios.front().first,
+                      ratios.back().first);
+        return qlbench::Row{words + range, median.Start, median.*baseline, target};
+    };
+    std::vector<qlbench::Row> rows;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        rows.push_back(row("start on " + Count(sizes[i]) + " exported images vs reading every file, " + many + " each",
+                           timesOf[i], &TSizeTimes::Read, 2.0));
     // For information: the start beside the floor of any start that reads
     // this XML.
-    for (int n : sizes) {
-        const std::string arg = "/" + std::to_string(n);
-        rows.push_back({"start on " + Count(n) + " exported images vs reading every file and running expat over its "
-                                                 "XML with empty handlers, " + many + " each",
-                        reporter.Median("Start" + arg), reporter.Median("ReadAndParseEveryFile" + arg), 0});
-    }
-    for (int n : sizes) {
-        const std::string arg = "/" + std::to_string(n);
-        rows.push_back({"start on " + Count(n) + " exported images vs reading every file and scanning its XML with "
-                                                 "the program's scanner of plain XML (information), " + many + " each",
-                        reporter.Median("Start" + arg), reporter.Median("ReadAndScanEveryFile" + arg), 0});
-    }
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        rows.push_back(row("start on " + Count(sizes[i]) +
+                               " exported images vs reading every file and running expat over its XML with empty "
+                               "handlers, " + many + " each",
+                           timesOf[i], &TSizeTimes::Parse, 0));
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        rows.push_back(row("start on " + Count(sizes[i]) +
+                               " exported images vs reading every file and scanning its XML with the program's scanner "
+                               "of plain XML (information), " + many + " each",
+                           timesOf[i], &TSizeTimes::Scan, 0));
     int missed = qlbench::Summarize(rows);
     // The memory rows: KB an image against 2.5 KB.
     std::vector<std::string> lines;
@@ -368,7 +461,6 @@ int main(int argc, char** argv)
                 std::fprintf(file, "%s\n", line.c_str());
             std::fclose(file);
         }
-    benchmark::Shutdown();
     (void)missed;
     return 0;
 }
