@@ -100,6 +100,17 @@ TEST(DicomFileStream, DoesNotOpenWhatIsNoRegularFile)
     EXPECT_EQ(missing.read(&byte, 1), 0);
 }
 
+// A square 16-bit picture of 12 stored bits.
+ImageSpec TwelveBitSquare(unsigned side)
+{
+    ImageSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.bitsAllocated = 16;
+    spec.bitsStored = 12;
+    return spec;
+}
+
 // What a load made of the file, as text: the status, then the whole file
 // as the library prints it (values left in the file loaded first) for a
 // whole file; for a cut one, every element's tag, VR and length (the
@@ -129,12 +140,7 @@ std::string LoadedFileText(DcmFileFormat& file, const OFCondition& status, bool 
 TEST(DicomFileStream, HeaderLoadGivesWhatLoadFileGives)
 {
     TempFolder folder;
-    ImageSpec spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.bitsAllocated = 16;
-    spec.bitsStored = 12;
-    auto image = MakeImage(spec);
+    auto image = MakeImage(TwelveBitSquare(64));
     DcmDataset* data = image->getDataset();
     data->putAndInsertString(DCM_StudyDescription, std::string(3000, 'S').c_str());
     data->putAndInsertString(DCM_ImageComments, std::string(5000, 'c').c_str());
@@ -204,11 +210,7 @@ std::string KeptElementsText(DcmFileFormat& file)
 TEST(DicomFileStream, HeaderLoadWithoutElementsGivesTheWholeLoadLessThem)
 {
     TempFolder folder;
-    ImageSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.bitsAllocated = 16;
-    spec.bitsStored = 12;
+    const ImageSpec spec = TwelveBitSquare(32);
     auto image = MakeImage(spec);
     DcmDataset* data = image->getDataset();
     AddPrivateBlock(*data, 0x0009, 0x10, "MAKER A", std::string(300, 'a'));
