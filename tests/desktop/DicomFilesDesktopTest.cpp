@@ -236,3 +236,89 @@ TEST(DicomFilesDesktop, FilesOfAnyExtensionCarryingTheDicomMarkAreFound)
     ASSERT_FALSE(shown.Empty());
     EXPECT_LT(UniformShare(shown), 0.5) << "the opened image shows no picture";
 }
+
+namespace {
+
+// An enhanced MR file of four frames as another maker writes it: a private
+// block of long values (each line of the dump below dump2dcm's 4,096
+// characters) and a private sequence, the shared functional groups, and
+// per-frame functional groups whose items nest sequences, among the elements
+// the viewer keeps (patient, study, series, picture).
+std::string EnhancedDump(int instance, const fs::path& pixels, const std::string& patient, int frames)
+{
+    std::ostringstream out;
+    out << dump2dcm::PatientImageLines("EnhancedMRImageStorage", "MR", "778", instance, patient)
+        << "(0019,0010) LO [MAKER B]\n"
+        << "(0019,1001) LT [" << std::string(4000, 'b') << "]\n"
+        << "(0019,1002) LT [" << std::string(3000, 'c') << "]\n"
+        << "(0028,0008) IS [" << frames << "]\n"
+        << "(0029,0010) LO [MAKER C]\n"
+        << "(0029,1010) SQ (Sequence with undefined length)\n";
+    for (int i = 0; i < 3; ++i)
+        out << "(fffe,e000) na (Item with undefined length)\n"
+            << "(0008,0100) SH [C" << i << "]\n"
+            << "(fffe,e00d) na (ItemDelimitationItem)\n";
+    out << "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+        << "(5200,9229) SQ (Sequence with undefined length)\n"
+        << "(fffe,e000) na (Item with undefined length)\n"
+        << "(0028,9110) SQ (Sequence with undefined length)\n"
+        << "(fffe,e000) na (Item with undefined length)\n"
+        << "(0018,0050) DS [2]\n"
+        << "(0028,0030) DS [0.5\\0.5]\n"
+        << "(fffe,e00d) na (ItemDelimitationItem)\n"
+        << "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+        << "(fffe,e00d) na (ItemDelimitationItem)\n"
+        << "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+        << "(5200,9230) SQ (Sequence with undefined length)\n";
+    for (int frame = 0; frame < frames; ++frame)
+        out << "(fffe,e000) na (Item with undefined length)\n"
+            << "(0020,9113) SQ (Sequence with undefined length)\n"
+            << "(fffe,e000) na (Item with undefined length)\n"
+            << "(0020,0032) DS [0\\0\\" << frame * 2 << "]\n"
+            << "(fffe,e00d) na (ItemDelimitationItem)\n"
+            << "(fffe,e0dd) na (SequenceDelimitationItem)\n"
+            << "(0020,9157) UL " << frame + 1 << "\n"
+            << "(fffe,e00d) na (ItemDelimitationItem)\n";
+    out << "(fffe,e0dd) na (SequenceDelimitationItem)\n" << dump2dcm::Grey12Picture(kWidth, kHeight, pixels);
+    return out.str();
+}
+
+}  // namespace
+
+// Enhanced MR files of another maker, written by dump2dcm in explicit and in
+// implicit VR little endian (the two syntaxes in which the folder scan steps
+// over the private groups and the per-frame groups it keeps nothing of): the
+// viewer finds each file's patient through the patient search, shows its
+// thumbnail, and opens its picture.
+TEST(DicomFilesDesktop, EnhancedFilesOfAnotherMakerAreFoundAndOpen)
+{
+    constexpr int kFrames = 4;
+    // Each patient is opened in a start of its own on the same two files.
+    for (const char* opened : {"Lind", "Moss"}) {
+        SCOPED_TRACE(opened);
+        Viewer viewer;
+        ASSERT_TRUE(viewer.session.Ready()) << viewer.session.Error();
+        const auto [work, folder] = MakeDicomFolders(viewer.session);
+        dump2dcm::WritePixels(work / "frames.raw", kWidth, kHeight * kFrames, [](int x, int y) {
+            return static_cast<std::uint16_t>(x % 24 < 2 ? 4000 : 200 + (x + y) % 600);
+        });
+        for (const auto& [instance, patient, transfer] : {std::tuple{1, "Lind^Eva", "--write-xfer-little"},
+                                                          std::tuple{2, "Moss^Tom", "--write-xfer-implicit"}}) {
+            const fs::path file = folder / ("enhanced" + std::to_string(instance) + ".dcm");
+            const std::string failed =
+                dump2dcm::Write(EnhancedDump(instance, work / "frames.raw", patient, kFrames),
+                                work / (file.filename().string() + ".dump"), file, transfer);
+            ASSERT_TRUE(failed.empty()) << failed;
+        }
+        ASSERT_TRUE(viewer.Start(folder.string()));
+        ASSERT_TRUE(viewer.OpenPatient(opened));
+        const int count = viewer.ThumbnailCount();
+        viewer.Save(std::string("enhanced-thumbnails-") + opened);
+        ASSERT_EQ(count, 1) << viewer.Output();
+        ASSERT_TRUE(viewer.OpenThumbnail(0));
+        const Shot shown = viewer.ImageShot();
+        viewer.Save(std::string("enhanced-image-") + opened);
+        ASSERT_FALSE(shown.Empty());
+        EXPECT_LT(UniformShare(shown), 0.5) << "the opened enhanced image shows no picture";
+    }
+}

@@ -75,6 +75,11 @@ inline std::string Write(const std::string& dump, const std::filesystem::path& d
         "dump2dcm --quiet " + transfer + " '" + dumpFile.string() + "' '" + file.string() + "'";
     if (std::system(command.c_str()) != 0)
         return command + " (Debian package dcmtk) failed";
+    // dump2dcm ends with 0 after errors in the dump (a line over its length
+    // limit, a value it cannot read) and writes no file.
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) == 0 || error)
+        return command + " wrote no file (an error in the dump)";
     return std::string();
 }
 
