@@ -185,15 +185,17 @@ TWorkerPool& TWorkerPool::Shared()
     return *pool;
 }
 
-void TWorkerPool::Submit(std::function<void()> job, bool urgent)
+void TWorkerPool::Submit(std::function<void()> job, TJobPlace place)
 {
     {
         std::lock_guard<std::mutex> lock(Lock);
-        if (urgent)
+        if (place == TJobPlace::Urgent)
             Jobs.push_front(std::move(job));
-        else
+        else if (place == TJobPlace::Queued)
             Jobs.push_back(std::move(job));
-        if (Workers < Limit && Workers < Jobs.size() + Busy) {
+        else
+            IdleJobs.push_back(std::move(job));
+        if (Workers < Limit && Workers < Jobs.size() + IdleJobs.size() + Busy) {
             ++Workers;
             ++Running;
             std::thread([this] { Serve(); }).detach();
@@ -217,7 +219,7 @@ std::uint64_t TWorkerPool::JobsEnded() const
 bool TWorkerPool::WaitForJobEnd(std::uint64_t seen, std::chrono::microseconds limit)
 {
     std::unique_lock<std::mutex> lock(Lock);
-    if (Ended == seen && (Busy > 0 || !Jobs.empty())) {
+    if (Ended == seen && (Busy > 0 || !Jobs.empty() || !IdleJobs.empty())) {
         ++EndWaiters;
         JobEnded.wait_for(lock, limit, [&] { return Ended != seen; });
         --EndWaiters;
@@ -229,14 +231,15 @@ void TWorkerPool::Serve()
 {
     std::unique_lock<std::mutex> lock(Lock);
     while (true) {
-        Wake.wait(lock, [this] { return !Jobs.empty() || Ending; });
-        if (Jobs.empty()) {
+        Wake.wait(lock, [this] { return !Jobs.empty() || !IdleJobs.empty() || Ending; });
+        if (Jobs.empty() && IdleJobs.empty()) {
             --Running;
             Idle.notify_all();
             return;
         }
-        std::function<void()> job = std::move(Jobs.front());
-        Jobs.pop_front();
+        std::deque<std::function<void()>>& from = Jobs.empty() ? IdleJobs : Jobs;
+        std::function<void()> job = std::move(from.front());
+        from.pop_front();
         ++Busy;
         lock.unlock();
         try {

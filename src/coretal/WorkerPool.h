@@ -75,6 +75,12 @@ void SortInParts(TIterator begin, TIterator end, unsigned threads, TLess less, s
     }
 }
 
+// Where a job goes among those waiting for a worker: behind them (Queued),
+// before them (Urgent), or behind every other job, those submitted after it
+// too (WhenIdle): short work that fills the time the long jobs leave, so
+// that a long job queued later does not wait behind it.
+enum class TJobPlace { Queued, Urgent, WhenIdle };
+
 class TWorkerPool {
 public:
     // At most `threads` workers (at least one).
@@ -88,9 +94,14 @@ public:
     // The program's pool, sized by the processors it may use when first asked.
     static TWorkerPool& Shared();
 
-    // Runs the job on a worker; an urgent job goes before those waiting.
-    // A job must not wait for a job submitted after it.
-    void Submit(std::function<void()> job, bool urgent = false);
+    // Runs the job on a worker; an urgent job goes before those waiting, one
+    // given a place goes where it says. A job must not wait for a job
+    // submitted after it.
+    void Submit(std::function<void()> job, bool urgent = false)
+    {
+        Submit(std::move(job), urgent ? TJobPlace::Urgent : TJobPlace::Queued);
+    }
+    void Submit(std::function<void()> job, TJobPlace place);
     unsigned Size() const { return Limit; }
     // Workers started so far.
     std::size_t Started() const;
@@ -111,6 +122,8 @@ private:
     std::condition_variable Wake;
     std::condition_variable Idle;
     std::deque<std::function<void()>> Jobs;
+    // The WhenIdle jobs, taken once no other job waits.
+    std::deque<std::function<void()>> IdleJobs;
     std::size_t Busy = 0;
     std::size_t Workers = 0;
     std::size_t Running = 0;  // workers not yet ended

@@ -800,7 +800,12 @@ struct TRQCustomImage::TCopyBatch::TShared {
 };
 
 TRQCustomImage::TCopyBatch::TCopyBatch(unsigned threads, bool urgent)
-    : Shared(std::make_shared<TShared>()), Limit(std::max(1u, threads)), Urgent(urgent)
+    : TCopyBatch(threads, urgent ? TJobPlace::Urgent : TJobPlace::Queued)
+{
+}
+
+TRQCustomImage::TCopyBatch::TCopyBatch(unsigned threads, TJobPlace place)
+    : Shared(std::make_shared<TShared>()), Limit(std::max(1u, threads)), Place(place)
 {
 }
 
@@ -829,7 +834,7 @@ void TRQCustomImage::TCopyBatch::Add(TRQCustomImage* display)
     if (help) {
         std::shared_ptr<TShared> shared = Shared;
         try {
-            pool.Submit([shared] { shared->Help(); }, Urgent);
+            pool.Submit([shared] { shared->Help(); }, Place);
         } catch (...) {
             std::lock_guard<std::mutex> hold(Shared->Lock);
             --Shared->Helpers;  // the calling thread makes the job

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "coretal/WorkerPool.h"
 #include "image/Image.h"
 #include "processing/LutGenerator.h"
 #include "view/RQImageStub.h"
@@ -177,8 +178,10 @@ public:
     class TCopyBatch {
     public:
         // At most `threads` jobs at once, the calling thread's included;
-        // `urgent` puts the workers' turns before the work queued.
+        // `urgent` puts the workers' turns before the work queued; `place`
+        // says where they go among the pool's waiting jobs.
         explicit TCopyBatch(unsigned threads, bool urgent = false);
+        TCopyBatch(unsigned threads, TJobPlace place);
         ~TCopyBatch();
         TCopyBatch(const TCopyBatch&) = delete;
         TCopyBatch& operator=(const TCopyBatch&) = delete;
@@ -194,7 +197,7 @@ public:
         struct TShared;
         std::shared_ptr<TShared> Shared;
         unsigned Limit = 1;
-        bool Urgent = false;
+        TJobPlace Place = TJobPlace::Queued;
     };
     CLutGenerator& GetGenerator() { return Generator; }
 

@@ -267,6 +267,53 @@ TEST(WorkerPoolTest, AForkedProcessHasHelpersOfItsOwn)
 // job queued or running it is answered at once, as nothing could end. Each
 // wait's limit is minutes: a wait that missed its job's end would show as
 // an answer of false.
+// A job to be done when idle waits behind every other job, those submitted
+// after it too; it still counts for the pool's end and for a wait.
+TEST(WorkerPoolTest, AJobForIdleTimeRunsOnceNoOtherJobWaits)
+{
+    std::mutex lock;
+    std::vector<std::string> order;
+    auto note = [&](const char* name) {
+        return [&, name] {
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(name);
+        };
+    };
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    {
+        TWorkerPool pool(1);
+        pool.Submit([gate] { gate.wait(); });
+        pool.Submit(note("idle 1"), TJobPlace::WhenIdle);
+        pool.Submit(note("queued 1"), TJobPlace::Queued);
+        pool.Submit(note("idle 2"), TJobPlace::WhenIdle);
+        pool.Submit(note("urgent"), TJobPlace::Urgent);
+        pool.Submit(note("queued 2"));
+        EXPECT_EQ(pool.Started(), 1u);
+        open.set_value();
+    }  // the pool ends after its jobs, those for idle time among them
+    EXPECT_EQ(order, (std::vector<std::string>{"urgent", "queued 1", "queued 2", "idle 1", "idle 2"}));
+
+    // A job queued while one for idle time waits goes first; a wait for a
+    // job's end waits for one for idle time alone.
+    constexpr std::chrono::minutes kLimit(3);
+    TWorkerPool pool(1);
+    std::promise<void> hold;
+    std::shared_future<void> held = hold.get_future().share();
+    order.clear();
+    pool.Submit([held] { held.wait(); });
+    pool.Submit(note("idle"), TJobPlace::WhenIdle);
+    pool.Submit(note("queued"));
+    const std::uint64_t seen = pool.JobsEnded();
+    hold.set_value();
+    std::uint64_t now = seen;
+    while (now < seen + 3 && pool.WaitForJobEnd(now, kLimit))
+        now = pool.JobsEnded();
+    EXPECT_EQ(now, seen + 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"queued", "idle"}));
+    EXPECT_FALSE(pool.WaitForJobEnd(pool.JobsEnded(), kLimit));
+}
+
 TEST(WorkerPoolTest, AWaitForAJobEndEndsWithTheJobOrAtOnceWhenNoneRuns)
 {
     constexpr std::chrono::minutes kLimit(3);

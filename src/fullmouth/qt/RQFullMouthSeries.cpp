@@ -408,10 +408,13 @@ void TRQFullMouthSeries::SetFullMouthSeries(const TFMSPtr& series)
     // Beside workers, each view set up hands its zoom to them at once; the
     // GUI thread keeps to the views (it zooms only what no worker has begun
     // once every view is set up), and the views are kept to this load until
-    // the batch is finished below. A zoom goes before the reads still
-    // waiting, as a preparation does: each slot's picture is made soon
-    // after its view is set up, and less is left for after the last read.
-    TRQCustomImage::TCopyBatch zooms(prepareThreads, true);
+    // the batch is finished below. A zoom (a fraction of a read) is taken
+    // only when no read or preparation waits: the workers left without a
+    // read make the pictures while the others read. A zoom put before the
+    // waiting reads held up every worker's next read, and queued behind them
+    // it still held up the reads queued after it (each read hands on the
+    // next one); the last reads, which hold up the window, ended later.
+    TRQCustomImage::TCopyBatch zooms(prepareThreads, TJobPlace::WhenIdle);
     const auto zoom = [&zooms, prepareHere](TRQUberImage* view) {
         SendPendingResizeEvents(view);
         if (auto* display = dynamic_cast<TRQCustomImage*>(&view->ShownDisplay())) {
