@@ -312,29 +312,15 @@ int MeasureTimes(int n, int argc, char** argv)
 // line's benchmark options; its report goes on to this program's output.
 TSizeTimes TimesOfSize(int n, int argc, char** argv)
 {
-    std::string command = "'" + g_programPath + "' --practice-times=" + std::to_string(n);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_", 12) == 0 && std::strchr(argv[i], '\'') == nullptr)
-            command += std::string(" '") + argv[i] + "'";
+    const std::string words =
+        qlbench::RunAgainForMarkedLine(g_programPath, "--practice-times=" + std::to_string(n), argc, argv, kTimesMark);
     TSizeTimes times;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return times;
-    char line[4096];
-    const std::size_t mark = std::strlen(kTimesMark);
-    while (std::fgets(line, sizeof line, pipe)) {
-        int size = 0;
-        TSizeTimes read;
-        // The console report may leave its colour's reset before the line.
-        const char* at = std::strstr(line, kTimesMark);
-        if (at && std::sscanf(at + mark, "%d %lf %lf %lf %lf", &size, &read.Start, &read.Read, &read.Parse, &read.Scan) == 5 &&
-            size == n)
-            times = read;
-        else
-            std::fputs(line, stdout);
-    }
-    ::pclose(pipe);
-    std::fflush(stdout);
+    int size = 0;
+    TSizeTimes read;
+    if (std::sscanf(words.c_str(), "%d %lf %lf %lf %lf", &size, &read.Start, &read.Read, &read.Parse, &read.Scan) ==
+            5 &&
+        size == n)
+        times = read;
     return times;
 }
 
@@ -387,19 +373,10 @@ int main(int argc, char** argv)
     // ratio, the range of the five beside it.
     auto row = [&](const std::string& words, const std::vector<TSizeTimes>& processes, double TSizeTimes::*baseline,
                    double target) {
-        std::vector<std::pair<double, std::size_t>> ratios;
-        for (std::size_t p = 0; p < processes.size(); ++p) {
-            const TSizeTimes& t = processes[p];
-            if (t.Start < 0 || t.*baseline <= 0)
-                return qlbench::Row{words, -1, -1, target};
-            ratios.push_back({t.Start / (t.*baseline), p});
-        }
-        std::sort(ratios.begin(), ratios.end());
-        const TSizeTimes& median = processes[ratios[ratios.size() / 2].second];
-        char range[96];
-        std::snprintf(range, sizeof range, " (median of %zu processes, %.2f-%.2f)", ratios.size(), ratios.front().first,
-                      ratios.back().first);
-        return qlbench::Row{words + range, median.Start, median.*baseline, target};
+        std::vector<qlbench::ProcessMedians> medians;
+        for (const TSizeTimes& t : processes)
+            medians.push_back({t.Start, t.*baseline});
+        return qlbench::MedianProcessRow(words, medians, target);
     };
     std::vector<qlbench::Row> rows;
     for (std::size_t i = 0; i < sizes.size(); ++i)

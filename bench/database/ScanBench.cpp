@@ -26,8 +26,9 @@
 // the baselines' threads are started anew each time. Prints the medians of
 // the repetitions and their ratios
 // (target: the scan within 2x of the read and scan of every file on both
-// rows). The finished tree is freed outside the timing. The folder is a
-// private temporary one, removed at the end.
+// rows), each taken in five fresh processes (below). The finished tree is
+// freed outside the timing. The folder is a private temporary one, removed
+// at the end.
 
 #include "coretal/ProcessorCount.h"
 
@@ -41,7 +42,11 @@
 #include <utility>
 #include <vector>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "../support/BenchReport.h"
 #include "ExportedImageXml.h"
@@ -188,24 +193,25 @@ void BM_FolderScan(benchmark::State& state)
     }
 }
 
-}  // namespace
+constexpr const char* kTimesMark = "@scan-times";
 
-int main(int argc, char** argv)
+// The benchmarks in the order of the medians a process prints.
+const char* const kMedianNames[] = {"FolderScan", "FolderScanOneReader", "ReadAndScanFloor/R", "ReadAndScanFloor/1",
+                                    "ReadFloor/R", "ReadFloor/1", "ExpatBaseline/R", "ExpatBaseline/1"};
+constexpr std::size_t kMedianCount = sizeof kMedianNames / sizeof kMedianNames[0];
+
+// In a fresh process: every benchmark over the folder, then their medians
+// (in seconds, kMedianNames' order) on a line of their own.
+int MeasureTimes(int argc, char** argv)
 {
-    GetMainThreadInvoker();
-    MakeFolder();
-    if (!g_temp->Valid()) {
-        std::fprintf(stderr, "database_bench: no temporary folder\n");
-        return 1;
-    }
     qlbench::Initialize(&argc, argv);
-    const unsigned readers = ScanReaders();
+    const std::string arg = std::to_string(ScanReaders());
     // The baselines, each on the scan's reader count of threads and on one.
     for (const auto& [name, baseline] : {std::pair{"ExpatBaseline", &BM_ExpatBaseline},
                                          std::pair{"ReadFloor", &BM_ReadFloor},
                                          std::pair{"ReadAndScanFloor", &BM_ReadAndScanFloor}}) {
         benchmark::RegisterBenchmark(name, baseline)
-            ->Arg(readers)
+            ->Arg(ScanReaders())
             ->Arg(1)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
@@ -218,27 +224,78 @@ int main(int argc, char** argv)
         ->UseRealTime();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("%s", kTimesMark);
+    for (const char* name : kMedianNames) {
+        std::string key = name;
+        if (key.size() > 2 && key.compare(key.size() - 2, 2, "/R") == 0)
+            key = key.substr(0, key.size() - 1) + arg;
+        std::printf(" %.9f", reporter.Median(key));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace
+
+// Each row is taken in five fresh processes over one folder (this program
+// run again with --scan-times=FOLDER), each giving the medians of its
+// repetitions of every benchmark: the row gives the figures of the process
+// whose ratio is the median, and their range.
+int main(int argc, char** argv)
+{
+    GetMainThreadInvoker();
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--scan-times=", 13) == 0) {
+            g_folder = argv[i] + 13;
+            std::vector<char*> rest;
+            for (int k = 0; k < argc; ++k)
+                if (k != i)
+                    rest.push_back(argv[k]);
+            rest.push_back(nullptr);
+            return MeasureTimes(static_cast<int>(rest.size()) - 1, rest.data());
+        }
+    MakeFolder();
+    if (!g_temp->Valid() || g_folder.find('\'') != std::string::npos) {
+        std::fprintf(stderr, "database_bench: no temporary folder\n");
+        return 1;
+    }
+    const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    constexpr int kProcesses = 5;
+    std::vector<std::vector<double>> medians;
+    for (int p = 0; p < kProcesses; ++p) {
+        const std::string words =
+            qlbench::RunAgainForMarkedLine(program, "'--scan-times=" + g_folder + "'", argc, argv, kTimesMark);
+        std::vector<double> values(kMedianCount, -1);
+        std::istringstream in(words);
+        for (double& value : values)
+            if (!(in >> value))
+                value = -1;
+        medians.push_back(std::move(values));
+    }
+    auto row = [&](const std::string& words, std::size_t project, std::size_t baseline, double target) {
+        std::vector<qlbench::ProcessMedians> processes;
+        for (const std::vector<double>& values : medians)
+            processes.push_back({values[project], values[baseline]});
+        return qlbench::MedianProcessRow(words, processes, target);
+    };
+    const unsigned readers = ScanReaders();
     const std::string many = std::to_string(readers) + " reader" + (readers > 1 ? "s" : "");
     // The targets stand against reading every file and scanning its XML
     // with the program's scanner; the read alone and expat, which the scan
     // does not use, are shown beside them for information.
-    const std::string arg = std::to_string(readers);
     qlbench::Summarize(
-        {{"folder scan of 10,000 images vs reading every file and scanning its XML with the program's scanner, " +
-              many + " each",
-          reporter.Median("FolderScan"), reporter.Median("ReadAndScanFloor/" + arg), 2.0},
-         {"folder scan of 10,000 images vs reading every file and scanning its XML with the program's scanner, "
-          "one thread each",
-          reporter.Median("FolderScanOneReader"), reporter.Median("ReadAndScanFloor/1"), 2.0},
-         {"folder scan of 10,000 images vs reading every file (information), " + many + " each",
-          reporter.Median("FolderScan"), reporter.Median("ReadFloor/" + arg), 0},
-         {"folder scan of 10,000 images vs reading every file (information), one thread each",
-          reporter.Median("FolderScanOneReader"), reporter.Median("ReadFloor/1"), 0},
-         {"folder scan of 10,000 images vs open + expat per file (information), " + many + " each",
-          reporter.Median("FolderScan"), reporter.Median("ExpatBaseline/" + arg), 0},
-         {"folder scan of 10,000 images vs open + expat per file (information), one thread each",
-          reporter.Median("FolderScanOneReader"), reporter.Median("ExpatBaseline/1"), 0}});
-    benchmark::Shutdown();
+        {row("folder scan of 10,000 images vs reading every file and scanning its XML with the program's scanner, " +
+                 many + " each",
+             0, 2, 2.0),
+         row("folder scan of 10,000 images vs reading every file and scanning its XML with the program's scanner, "
+             "one thread each",
+             1, 3, 2.0),
+         row("folder scan of 10,000 images vs reading every file (information), " + many + " each", 0, 4, 0),
+         row("folder scan of 10,000 images vs reading every file (information), one thread each", 1, 5, 0),
+         row("folder scan of 10,000 images vs open + expat per file (information), " + many + " each", 0, 6, 0),
+         row("folder scan of 10,000 images vs open + expat per file (information), one thread each", 1, 7, 0)});
     g_temp.reset();
     return 0;
 }

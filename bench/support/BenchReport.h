@@ -340,6 +340,64 @@ inline int Summarize(const std::vector<Row>& rows)
     return missed;
 }
 
+// Runs this program (at `program`) again with `argument` and the command
+// line's benchmark options, in a fresh process: what it prints goes on to
+// this program's output, but for the line that carries `mark`, whose words
+// after the mark are given back (empty when no such line came).
+inline std::string RunAgainForMarkedLine(const std::string& program, const std::string& argument, int argc,
+                                         char** argv, const char* mark)
+{
+    std::string command = "'" + program + "' " + argument;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_", 12) == 0 && std::strchr(argv[i], '\'') == nullptr)
+            command += std::string(" '") + argv[i] + "'";
+    std::string words;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return words;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        // The console report may leave its colour's reset before the mark.
+        if (const char* at = std::strstr(line, mark))
+            words = at + std::strlen(mark);
+        else
+            std::fputs(line, stdout);
+    }
+    ::pclose(pipe);
+    std::fflush(stdout);
+    return words;
+}
+
+// One process's medians of the two sides of a row (negative: not had).
+struct ProcessMedians {
+    double project = -1;
+    double baseline = -1;
+};
+
+// A row from the medians that several fresh processes took: the figures of
+// the process whose ratio is the median, with the range of the ratios
+// added to the words. The medians of one process sit where that process's
+// state (where its threads run, how its heaps lie) puts them, so that one
+// process's ratio moves by more than its samples do. No figures when a
+// process gave none.
+inline Row MedianProcessRow(const std::string& words, const std::vector<ProcessMedians>& processes, double target)
+{
+    std::vector<std::pair<double, std::size_t>> ratios;
+    for (std::size_t p = 0; p < processes.size(); ++p) {
+        if (processes[p].project < 0 || processes[p].baseline <= 0)
+            return Row{words, -1, -1, target};
+        ratios.push_back({processes[p].project / processes[p].baseline, p});
+    }
+    if (ratios.empty())
+        return Row{words, -1, -1, target};
+    std::sort(ratios.begin(), ratios.end());
+    const ProcessMedians& median = processes[ratios[ratios.size() / 2].second];
+    char range[96];
+    std::snprintf(range, sizeof range, " (median of %zu processes, %.2f-%.2f)", ratios.size(), ratios.front().first,
+                  ratios.back().first);
+    return Row{words + range, median.project, median.baseline, target};
+}
+
 // The whole main of a program whose summary rows are made from its medians
 // alone: Initialize, every benchmark run, the rows summarized. A missed
 // target is a row of the table, not a failure of the program: 0.
