@@ -3,8 +3,12 @@
 // every slot is painted, beside the same files decoded by the image library
 // alone and each drawn once, scaled, into a slot-sized picture, each side
 // keeping the fourteen decoded frames as the window does. The program
-// runs itself once per thread count (FILTRIX_THREADS, which the display
-// chain follows); the baseline spreads its files over as many threads. Also
+// runs itself in five fresh processes per thread count (FILTRIX_THREADS,
+// which the display chain follows), each handing on its medians; a row
+// gives the process whose ratio is the median, and the range (one process's
+// medians sit where its state puts them: the window against its floor on
+// eight threads came out within 1.05-1.20 from one process to the next).
+// The baseline spreads its files over as many threads. Also
 // prints the 1024-pixel picture of the series (for printing and the
 // clipboard). Targets: the floor below (all the pixel work the window must
 // do, fused, and the bare widget cost) within 1.5x of the baseline, and the
@@ -52,7 +56,11 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <list>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -708,13 +716,163 @@ void BM_SeriesPicture1024(benchmark::State& state)
     }
 }
 
+// How a row tells its run: " (8 threads on 8 processors)".
+std::string ThreadsText(int threads, int processors)
+{
+    return " (" + std::to_string(threads) + " thread" + (threads == 1 ? "" : "s") + " on " +
+           std::to_string(processors) + " processor" + (processors == 1 ? ")" : "s)");
+}
+
+// The summary's rows from one process's medians (`median` gives a
+// benchmark's, negative when it did not run); `threads` tells the run.
+std::vector<qlbench::Row> RowsOf(const std::function<double(const std::string&)>& median, const std::string& threads)
+{
+    // The floor: the pixel work, then the bare window of its pictures, in
+    // one run (their separate medians summed, for information: the bare
+    // window alone runs with its pictures in the caches).
+    const double floor = median("SlotPixelFloor");
+    const double pixelFloor = median("SlotPixelFloorUnshown");
+    const double widgetFloor = median("BareWindowOfReadyPictures");
+    const double summedFloor = pixelFloor >= 0 && widgetFloor >= 0 ? pixelFloor + widgetFloor : -1;
+    const double droppingFloor = median("SlotPixelFloorDropping");
+    return {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone (information: targeted through the floor "
+          "below)" +
+              threads,
+          median("OpenSeriesWindow"), median("DecodeAndDrawAlone"), 0},
+         {"full-mouth window, slot series not saved yet (working copies; information)" + threads,
+          median("OpenUnsavedSeriesWindow"), median("DecodeAndDrawAlone"), 0},
+         {"the window's per-slot pixel work alone (read, turn and count, thumbnail, zoom, paint; no widget) vs "
+          "decode + draw alone (information)" +
+              threads,
+          median("SlotPixelWorkAlone"), median("DecodeAndDrawAlone"), 0},
+         {"floor: the pixel work fused (read, turn + count + thumbnail in one pass, zoom, paint through a table "
+          "over the used range; the frames kept, as the window keeps them), then the bare window of its pictures "
+          "grabbed, vs decode + draw alone (frames kept)" +
+              threads,
+          floor, median("DecodeAndDrawAlone"), 1.5},
+         {"full-mouth window vs that floor" + threads, median("OpenSeriesWindow"), floor, 1.15},
+         {"that floor vs its pixel work alone + the bare window alone, timed apart (information)" + threads, floor,
+          summedFloor, 0},
+         {"decode + draw alone, each frame dropped once drawn (so that the next reuses its memory in the caches) vs "
+          "keeping them (information)" +
+              threads,
+          median("DecodeAndDrawDropping"), median("DecodeAndDrawAlone"), 0},
+         {"floor with each frame dropped once drawn vs decode + draw alone dropping them too (information)" + threads,
+          droppingFloor, median("DecodeAndDrawDropping"), 0},
+         {"full-mouth window vs the floor dropping each frame (information)" + threads,
+          median("OpenSeriesWindow"), droppingFloor, 0},
+         {"full-mouth window opened after another (no database read just before it; information) vs that floor" +
+              threads,
+          median("OpenSeriesWindowAfterAnother"), floor, 0},
+         {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
+          median("BareWindowOfReadyPictures"), -1, 0},
+         {"full-mouth series picture, 1024 px (info)" + threads, median("SeriesPicture1024"), -1, 0}};
+}
+
+// The benchmarks whose medians a process hands on (--fullmouth-times).
+const char* const kBenchmarks[] = {"OpenSeriesWindow",       "OpenSeriesWindowAfterAnother",
+                                   "OpenUnsavedSeriesWindow", "DecodeAndDrawAlone",
+                                   "DecodeAndDrawDropping",   "SlotPixelWorkAlone",
+                                   "SlotPixelFloor",          "SlotPixelFloorUnshown",
+                                   "SlotPixelFloorDropping",  "BareWindowOfReadyPictures",
+                                   "SeriesPicture1024"};
+constexpr const char* kTimesMark = "@fullmouth-times";
+
+// One process's medians, by benchmark, and the processors it ran on.
+struct TProcessTimes {
+    int Processors = 0;
+    std::map<std::string, double> Medians;
+};
+
+// The rows of several processes of one thread count: each row gives the
+// figures of the process whose ratio is the median, and the range of the
+// ratios; a row without a baseline gives the median of the processes' times.
+std::vector<qlbench::Row> MedianRows(const std::vector<TProcessTimes>& processes, int threads)
+{
+    std::vector<std::vector<qlbench::Row>> each;
+    for (const TProcessTimes& times : processes)
+        each.push_back(RowsOf(
+            [&times](const std::string& name) {
+                const auto found = times.Medians.find(name);
+                return found != times.Medians.end() ? found->second : -1.0;
+            },
+            ThreadsText(threads, processes.front().Processors)));
+    std::vector<qlbench::Row> rows;
+    for (std::size_t r = 0; !each.empty() && r < each.front().size(); ++r) {
+        const qlbench::Row& first = each.front()[r];
+        if (first.baseline < 0) {
+            std::vector<double> times;
+            for (const std::vector<qlbench::Row>& one : each)
+                times.push_back(one[r].project);
+            std::sort(times.begin(), times.end());
+            char words[64];
+            std::snprintf(words, sizeof words, " (median of %zu processes)", times.size());
+            rows.push_back({first.benchmark + words, times[times.size() / 2], -1, first.target});
+            continue;
+        }
+        std::vector<qlbench::ProcessMedians> figures;
+        for (const std::vector<qlbench::Row>& one : each)
+            figures.push_back({one[r].project, one[r].baseline});
+        rows.push_back(qlbench::MedianProcessRow(first.benchmark, figures, first.target));
+    }
+    return rows;
+}
+
+// The first start: for one thread and for all the processor's threads (at
+// most eight), five fresh processes of that count, each giving its medians;
+// their rows summarized.
+int RunProcessesForEachThreadCount(int argc, char** argv)
+{
+    const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    const int all = static_cast<int>(std::max(1u, std::min(8u, UsableProcessorCount())));
+    std::vector<int> counts{1};
+    if (all > 1)
+        counts.push_back(all);
+    constexpr int kProcesses = 5;
+    std::vector<qlbench::Row> rows;
+    for (int threads : counts) {
+        setenv("FILTRIX_THREADS", std::to_string(threads).c_str(), 1);
+        std::vector<TProcessTimes> processes;
+        for (int p = 0; p < kProcesses; ++p) {
+            std::istringstream in(qlbench::RunAgainForMarkedLine(program, "--fullmouth-times", argc, argv, kTimesMark));
+            TProcessTimes times;
+            in >> times.Processors;
+            for (const char* name : kBenchmarks) {
+                double value = -1;
+                if (!(in >> value))
+                    value = -1;
+                times.Medians[name] = value;
+            }
+            processes.push_back(std::move(times));
+        }
+        unsetenv("FILTRIX_THREADS");
+        const std::vector<qlbench::Row> ofCount = MedianRows(processes, threads);
+        rows.insert(rows.end(), ofCount.begin(), ofCount.end());
+    }
+    qlbench::Summarize(rows);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     g_threads = qlbench::ThreadCountOfThisRun();
+    // Run with --fullmouth-times (and FILTRIX_THREADS) by the first start,
+    // this process hands its medians on instead of summarizing them.
+    bool timesOnly = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--fullmouth-times") == 0)
+            timesOnly = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    argc = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    argv = rest.data();
     if (g_threads == 0)
-        return qlbench::RunOnceForEachThreadCount(argv);
+        return RunProcessesForEachThreadCount(argc, argv);
     const int processors = qlbench::KeepToProcessors(g_threads);
     // The program's allocator settings from the start, before the folder
     // and the application are made (qlbench::Initialize sets them too).
@@ -787,49 +945,17 @@ int main(int argc, char** argv)
         ->UseManualTime();
     qlbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string threads = " (" + std::to_string(g_threads) + " thread" + (g_threads == 1 ? "" : "s") + " on " +
-                                std::to_string(processors) + " processor" + (processors == 1 ? ")" : "s)");
-    // The floor: the pixel work, then the bare window of its pictures, in
-    // one run (their separate medians summed, for information: the bare
-    // window alone runs with its pictures in the caches).
-    const double floor = reporter.Median("SlotPixelFloor");
-    const double pixelFloor = reporter.Median("SlotPixelFloorUnshown");
-    const double widgetFloor = reporter.Median("BareWindowOfReadyPictures");
-    const double summedFloor = pixelFloor >= 0 && widgetFloor >= 0 ? pixelFloor + widgetFloor : -1;
-    const double droppingFloor = reporter.Median("SlotPixelFloorDropping");
-    qlbench::Summarize(
-        {{"full-mouth window, 14 slots of 1600x1200 vs decode + draw alone (information: targeted through the floor "
-          "below)" +
-              threads,
-          reporter.Median("OpenSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 0},
-         {"full-mouth window, slot series not saved yet (working copies; information)" + threads,
-          reporter.Median("OpenUnsavedSeriesWindow"), reporter.Median("DecodeAndDrawAlone"), 0},
-         {"the window's per-slot pixel work alone (read, turn and count, thumbnail, zoom, paint; no widget) vs "
-          "decode + draw alone (information)" +
-              threads,
-          reporter.Median("SlotPixelWorkAlone"), reporter.Median("DecodeAndDrawAlone"), 0},
-         {"floor: the pixel work fused (read, turn + count + thumbnail in one pass, zoom, paint through a table "
-          "over the used range; the frames kept, as the window keeps them), then the bare window of its pictures "
-          "grabbed, vs decode + draw alone (frames kept)" +
-              threads,
-          floor, reporter.Median("DecodeAndDrawAlone"), 1.5},
-         {"full-mouth window vs that floor" + threads, reporter.Median("OpenSeriesWindow"), floor, 1.15},
-         {"that floor vs its pixel work alone + the bare window alone, timed apart (information)" + threads, floor,
-          summedFloor, 0},
-         {"decode + draw alone, each frame dropped once drawn (so that the next reuses its memory in the caches) vs "
-          "keeping them (information)" +
-              threads,
-          reporter.Median("DecodeAndDrawDropping"), reporter.Median("DecodeAndDrawAlone"), 0},
-         {"floor with each frame dropped once drawn vs decode + draw alone dropping them too (information)" + threads,
-          droppingFloor, reporter.Median("DecodeAndDrawDropping"), 0},
-         {"full-mouth window vs the floor dropping each frame (information)" + threads,
-          reporter.Median("OpenSeriesWindow"), droppingFloor, 0},
-         {"full-mouth window opened after another (no database read just before it; information) vs that floor" +
-              threads,
-          reporter.Median("OpenSeriesWindowAfterAnother"), floor, 0},
-         {"bare Qt window of 14 ready pictures, grabbed (floor, information)" + threads,
-          reporter.Median("BareWindowOfReadyPictures"), -1, 0},
-         {"full-mouth series picture, 1024 px (info)" + threads, reporter.Median("SeriesPicture1024"), -1, 0}});
+    if (timesOnly) {
+        // For the first start: this process's processors and medians.
+        std::printf("%s %d", kTimesMark, processors);
+        for (const char* name : kBenchmarks)
+            std::printf(" %.9f", reporter.Median(name));
+        std::printf("\n");
+        std::fflush(stdout);
+    } else {
+        qlbench::Summarize(RowsOf([&reporter](const std::string& name) { return reporter.Median(name); },
+                                  ThreadsText(g_threads, processors)));
+    }
     benchmark::Shutdown();
     g_temp.reset();
     return 0;
