@@ -341,18 +341,11 @@ std::string Count(int n)
 int main(int argc, char** argv)
 {
     g_programPath = std::filesystem::canonical("/proc/self/exe").string();
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--practice-memory=", 18) == 0)
-            return MeasureMemory(std::atoi(argv[i] + 18));
-        else if (std::strncmp(argv[i], "--practice-times=", 17) == 0) {
-            const int n = std::atoi(argv[i] + 17);
-            std::vector<char*> rest;
-            for (int k = 0; k < argc; ++k)
-                if (k != i)
-                    rest.push_back(argv[k]);
-            rest.push_back(nullptr);
-            return MeasureTimes(n, static_cast<int>(rest.size()) - 1, rest.data());
-        }
+    std::string value;
+    if (qlbench::TakeArgument(argc, argv, "--practice-memory=", value))
+        return MeasureMemory(std::atoi(value.c_str()));
+    if (qlbench::TakeArgument(argc, argv, "--practice-times=", value))
+        return MeasureTimes(std::atoi(value.c_str()), argc, argv);
     const std::vector<int> sizes = Sizes();
     for (int n : sizes)
         if (!MakeFolder(n)) {

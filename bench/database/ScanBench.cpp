@@ -246,16 +246,8 @@ int MeasureTimes(int argc, char** argv)
 int main(int argc, char** argv)
 {
     GetMainThreadInvoker();
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--scan-times=", 13) == 0) {
-            g_folder = argv[i] + 13;
-            std::vector<char*> rest;
-            for (int k = 0; k < argc; ++k)
-                if (k != i)
-                    rest.push_back(argv[k]);
-            rest.push_back(nullptr);
-            return MeasureTimes(static_cast<int>(rest.size()) - 1, rest.data());
-        }
+    if (qlbench::TakeArgument(argc, argv, "--scan-times=", g_folder))
+        return MeasureTimes(argc, argv);
     MakeFolder();
     if (!g_temp->Valid() || g_folder.find('\'') != std::string::npos) {
         std::fprintf(stderr, "database_bench: no temporary folder\n");

@@ -784,9 +784,7 @@ struct TProcessTimes {
     std::map<std::string, double> Medians;
 };
 
-// The rows of several processes of one thread count: each row gives the
-// figures of the process whose ratio is the median, and the range of the
-// ratios; a row without a baseline gives the median of the processes' times.
+// The rows of several processes of one thread count (MedianProcessRow).
 std::vector<qlbench::Row> MedianRows(const std::vector<TProcessTimes>& processes, int threads)
 {
     std::vector<std::vector<qlbench::Row>> each;
@@ -800,16 +798,6 @@ std::vector<qlbench::Row> MedianRows(const std::vector<TProcessTimes>& processes
     std::vector<qlbench::Row> rows;
     for (std::size_t r = 0; !each.empty() && r < each.front().size(); ++r) {
         const qlbench::Row& first = each.front()[r];
-        if (first.baseline < 0) {
-            std::vector<double> times;
-            for (const std::vector<qlbench::Row>& one : each)
-                times.push_back(one[r].project);
-            std::sort(times.begin(), times.end());
-            char words[64];
-            std::snprintf(words, sizeof words, " (median of %zu processes)", times.size());
-            rows.push_back({first.benchmark + words, times[times.size() / 2], -1, first.target});
-            continue;
-        }
         std::vector<qlbench::ProcessMedians> figures;
         for (const std::vector<qlbench::Row>& one : each)
             figures.push_back({one[r].project, one[r].baseline});
@@ -824,13 +812,9 @@ std::vector<qlbench::Row> MedianRows(const std::vector<TProcessTimes>& processes
 int RunProcessesForEachThreadCount(int argc, char** argv)
 {
     const std::string program = std::filesystem::canonical("/proc/self/exe").string();
-    const int all = static_cast<int>(std::max(1u, std::min(8u, UsableProcessorCount())));
-    std::vector<int> counts{1};
-    if (all > 1)
-        counts.push_back(all);
     constexpr int kProcesses = 5;
     std::vector<qlbench::Row> rows;
-    for (int threads : counts) {
+    for (int threads : qlbench::ThreadCountsToRun()) {
         setenv("FILTRIX_THREADS", std::to_string(threads).c_str(), 1);
         std::vector<TProcessTimes> processes;
         for (int p = 0; p < kProcesses; ++p) {
@@ -860,17 +844,8 @@ int main(int argc, char** argv)
     g_threads = qlbench::ThreadCountOfThisRun();
     // Run with --fullmouth-times (and FILTRIX_THREADS) by the first start,
     // this process hands its medians on instead of summarizing them.
-    bool timesOnly = false;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strcmp(argv[i], "--fullmouth-times") == 0)
-            timesOnly = true;
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    rest.push_back(nullptr);
-    argv = rest.data();
+    std::string none;
+    const bool timesOnly = qlbench::TakeArgument(argc, argv, "--fullmouth-times", none);
     if (g_threads == 0)
         return RunProcessesForEachThreadCount(argc, argv);
     const int processors = qlbench::KeepToProcessors(g_threads);

@@ -93,16 +93,23 @@ inline int ThreadCountOfThisRun()
     return setting && std::atoi(setting) > 0 ? std::atoi(setting) : 0;
 }
 
-// Runs this program again with FILTRIX_THREADS=1 and then with all the
-// processor's threads (at most eight), waiting for each; the exit code.
-inline int RunOnceForEachThreadCount(char** argv)
+// The thread counts a program runs itself with: one, then all the
+// processor's threads (at most eight).
+inline std::vector<int> ThreadCountsToRun()
 {
     const int all = static_cast<int>(std::max(1u, std::min(8u, UsableProcessorCount())));
     std::vector<int> counts{1};
     if (all > 1)
         counts.push_back(all);
+    return counts;
+}
+
+// Runs this program again with FILTRIX_THREADS set to each of
+// ThreadCountsToRun, waiting for each; the exit code.
+inline int RunOnceForEachThreadCount(char** argv)
+{
     bool ok = true;
-    for (int threads : counts) {
+    for (int threads : ThreadCountsToRun()) {
         const std::string setting = std::to_string(threads);
         setenv("FILTRIX_THREADS", setting.c_str(), 1);
         pid_t child = 0;
@@ -368,6 +375,25 @@ inline std::string RunAgainForMarkedLine(const std::string& program, const std::
     return words;
 }
 
+// Takes the first argument after the program's name that begins with
+// `prefix` out of the command line (argv stays ended by a null); true with
+// the rest of that argument in `value`, false (and argv as it was) when
+// there is none.
+inline bool TakeArgument(int& argc, char** argv, const char* prefix, std::string& value)
+{
+    const std::size_t length = std::strlen(prefix);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, length) != 0)
+            continue;
+        value = argv[i] + length;
+        for (int k = i; k < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        return true;
+    }
+    return false;
+}
+
 // One process's medians of the two sides of a row (negative: not had).
 struct ProcessMedians {
     double project = -1;
@@ -378,10 +404,21 @@ struct ProcessMedians {
 // the process whose ratio is the median, with the range of the ratios
 // added to the words. The medians of one process sit where that process's
 // state (where its threads run, how its heaps lie) puts them, so that one
-// process's ratio moves by more than its samples do. No figures when a
-// process gave none.
+// process's ratio moves by more than its samples do. A row without a
+// baseline (none of the processes has one) gives the median of the
+// processes' times. No figures when a process gave none.
 inline Row MedianProcessRow(const std::string& words, const std::vector<ProcessMedians>& processes, double target)
 {
+    if (!processes.empty() && std::all_of(processes.begin(), processes.end(),
+                                          [](const ProcessMedians& p) { return p.baseline < 0; })) {
+        std::vector<double> times;
+        for (const ProcessMedians& p : processes)
+            times.push_back(p.project);
+        std::sort(times.begin(), times.end());
+        char median[64];
+        std::snprintf(median, sizeof median, " (median of %zu processes)", times.size());
+        return Row{words + median, times.front() < 0 ? -1 : times[times.size() / 2], -1, target};
+    }
     std::vector<std::pair<double, std::size_t>> ratios;
     for (std::size_t p = 0; p < processes.size(); ++p) {
         if (processes[p].project < 0 || processes[p].baseline <= 0)
