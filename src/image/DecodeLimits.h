@@ -162,12 +162,22 @@ constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedB
 // 120 MB.
 constexpr std::uint64_t kMaxImageXmlMarks = 524288;
 
-// The "<" and "=" of the text.
-inline std::uint64_t CountImageXmlMarks(std::string_view text)
+// The "<" and "=" of the text when it holds more of them than
+// kMaxImageXmlMarks, else 0. A text of no more bytes than the bound cannot,
+// and is not looked at: every description read is checked, and a folder
+// scan's count of each file's took a few per cent of the start. A longer
+// text is counted in runs of at most 255 bytes (counts of a byte each).
+inline std::uint64_t ImageXmlMarksOverLimit(std::string_view text)
 {
+    if (text.size() <= kMaxImageXmlMarks) return 0;
     std::uint64_t marks = 0;
-    for (const char c : text) marks += c == '<' || c == '=';
-    return marks;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = at + 255 < text.size() ? at + 255 : text.size();
+        unsigned char run = 0;
+        for (; at < end; ++at) run = static_cast<unsigned char>(run + (text[at] == '<' || text[at] == '='));
+        marks += run;
+    }
+    return marks > kMaxImageXmlMarks ? marks : 0;
 }
 
 // The message template (the file's name as %1%) of a file whose image

@@ -50,7 +50,7 @@ constexpr std::uint32_t kErrCannotStore = 0x200005;
 // (kMaxImageXmlMarks), before anything reads it as XML.
 void CheckD32Text(const std::string& text, const std::string& fileName)
 {
-    if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+    if (const std::uint64_t marks = ImageXmlMarksOverLimit(text); marks != 0)
         Throw(kErrCorrupted, ImageXmlLimitMessage(marks).c_str(), fileName);
 }
 

@@ -1,8 +1,10 @@
 // The rule of what a file's stored bytes can carry, against the real files
-// it must still load and the tiny files it must refuse.
+// it must still load and the tiny files it must refuse; the count of an
+// image description's marks against their bound.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "image/DecodeLimits.h"
 
@@ -37,4 +39,32 @@ TEST(DecodeLimits, StoredBytesCarryWhatRealFilesHold)
     EXPECT_EQ(StoredBytesNeeded(kUnbackedDecodedBytes), 0u);
     EXPECT_EQ(StoredBytesNeeded(kUnbackedDecodedBytes + 1), 1u);
     EXPECT_EQ(StoredBytesNeeded(kUnbackedDecodedBytes + kMaxDecodedBytesPerStoredByte + 1), 2u);
+}
+
+// The marks of an image description are counted only where they may pass
+// the bound, and then every one of them, whatever runs of the text they
+// stand in.
+TEST(DecodeLimits, ImageXmlMarksAreCountedWhereTheyMayPassTheBound)
+{
+    const std::size_t bound = static_cast<std::size_t>(kMaxImageXmlMarks);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::uint64_t over;
+    };
+    const Case cases[] = {
+        {"empty", std::string(), 0},
+        {"as many marks as the bound", std::string(bound, '<'), 0},
+        {"one mark more", std::string(bound, '=') + "<", kMaxImageXmlMarks + 1},
+        {"long text of few marks", std::string(bound * 3, 'a') + "<=", 0},
+        // Runs of 255 bytes full of marks, and one beyond them.
+        {"marks only, not a multiple of a run", std::string(bound + 1000, '<'), kMaxImageXmlMarks + 1000},
+        {"every other byte a mark", [&] {
+             std::string text;
+             for (std::size_t i = 0; i < 2 * bound + 6; ++i) text += i % 2 == 0 ? '=' : 'x';
+             return text;
+         }(),
+         kMaxImageXmlMarks + 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ImageXmlMarksOverLimit(c.text), c.over) << c.what;
 }

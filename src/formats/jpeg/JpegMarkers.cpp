@@ -118,7 +118,7 @@ void ReadImageInfoMarkers(const tJpegMarkers& markers, CImage& image, const std:
     }
     std::string text;
     for (const auto& [number, chunk] : chunks) text += chunk;
-    if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+    if (const std::uint64_t marks = ImageXmlMarksOverLimit(text); marks != 0)
         throw eJpgFileExcpt(kJpgErrLibrary, kJpgFileModuleDesc.Id, kJpgFileModuleDesc, ImageXmlLimitMessage(marks).c_str(),
                             fileName);
     image.SetInfoXmlText(text);

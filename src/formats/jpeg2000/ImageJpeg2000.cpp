@@ -1307,7 +1307,7 @@ CSafePtr<CImage> ReadJp2(const std::string& name)
     for (std::size_t i = codestream + 1; i < boxes.size() && !xml.Get(); ++i) {
         if (boxes[i].type != "xml ") continue;
         const std::string text(boxes[i].data.c_str());
-        if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+        if (const std::uint64_t marks = ImageXmlMarksOverLimit(text); marks != 0)
             ThrowJpeg2000(kJp2ErrContent, ImageXmlLimitMessage(marks).c_str(), name);
         CSafePtr<CXmlTreeNode> node(new CXmlTreeNode());
         if (node->ParseXml(text) && node->GetName() == "image") xml = node;
@@ -1561,7 +1561,7 @@ std::string LoadJpeg2000Info(const char* fileName)
             if (type == "xml ") {
                 const std::string data = file.Bytes(pos + header, static_cast<std::size_t>(dataLength));
                 std::string text(data.c_str());
-                if (const std::uint64_t marks = CountImageXmlMarks(text); marks > kMaxImageXmlMarks)
+                if (const std::uint64_t marks = ImageXmlMarksOverLimit(text); marks != 0)
                     ThrowJpeg2000(kJp2ErrContent, ImageXmlLimitMessage(marks).c_str(), name);
                 return text;
             }

@@ -40,8 +40,8 @@ const sModuleDesc& MngModule()
 // Refuses an image information of more elements than an image's may hold.
 void CheckMngInfoText(const std::string& text, const std::string& name)
 {
-    const std::uint64_t marks = CountImageXmlMarks(text);
-    if (marks <= kMaxImageXmlMarks) return;
+    const std::uint64_t marks = ImageXmlMarksOverLimit(text);
+    if (marks == 0) return;
     std::string message = ImageXmlLimitMessage(marks);
     message.replace(message.find("%1%"), 3, name);
     ThrowMng(kMngErrNotMng, message);

@@ -228,7 +228,7 @@ void ReadTiffDescription(TIFF* tif, sTiffImage& d)
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &d.tileWidth)) d.tileWidth = 0;
     if (!TIFFGetField(tif, TIFFTAG_ORIENTATION, &d.orientation)) d.orientation = 0;
     d.description = GetText(tif, TIFFTAG_IMAGEDESCRIPTION);
-    if (const std::uint64_t marks = CountImageXmlMarks(d.description); marks > kMaxImageXmlMarks)
+    if (const std::uint64_t marks = ImageXmlMarksOverLimit(d.description); marks != 0)
         ThrowTiff(ImageXmlLimitMessage(marks).c_str(), d.fileName);
 }
 

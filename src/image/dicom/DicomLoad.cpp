@@ -185,7 +185,7 @@ tDicomNodePtr ParseEmbeddedXmlBytes(const std::uint8_t* bytes, std::size_t count
         bytes && count > 0 ? std::string(reinterpret_cast<const char*>(bytes),
                                           strnlen(reinterpret_cast<const char*>(bytes), count))
                            : std::string();
-    if (text.empty() || CountImageXmlMarks(text) > kMaxImageXmlMarks)
+    if (text.empty() || ImageXmlMarksOverLimit(text) != 0)
         return tDicomNodePtr();
     tDicomNodePtr node(new CXmlTreeNode());
     if (!node->ParseXml(text, false) || node->GetName().empty())
