@@ -94,14 +94,9 @@ public:
     // The program's pool, sized by the processors it may use when first asked.
     static TWorkerPool& Shared();
 
-    // Runs the job on a worker; an urgent job goes before those waiting, one
-    // given a place goes where it says. A job must not wait for a job
-    // submitted after it.
-    void Submit(std::function<void()> job, bool urgent = false)
-    {
-        Submit(std::move(job), urgent ? TJobPlace::Urgent : TJobPlace::Queued);
-    }
-    void Submit(std::function<void()> job, TJobPlace place);
+    // Runs the job on a worker, in the place it is given among those
+    // waiting. A job must not wait for a job submitted after it.
+    void Submit(std::function<void()> job, TJobPlace place = TJobPlace::Queued);
     unsigned Size() const { return Limit; }
     // Workers started so far.
     std::size_t Started() const;

@@ -739,7 +739,7 @@ void TRQCustomImage::MakePendingCopy()
 
 void TRQCustomImage::MakePendingCopies(const std::vector<TRQCustomImage*>& displays, unsigned threads)
 {
-    TCopyBatch batch(threads, true);
+    TCopyBatch batch(threads, TJobPlace::Urgent);
     for (TRQCustomImage* display : displays) {
         if (display)
             batch.Add(display);
@@ -798,11 +798,6 @@ struct TRQCustomImage::TCopyBatch::TShared {
         Changed.notify_all();
     }
 };
-
-TRQCustomImage::TCopyBatch::TCopyBatch(unsigned threads, bool urgent)
-    : TCopyBatch(threads, urgent ? TJobPlace::Urgent : TJobPlace::Queued)
-{
-}
 
 TRQCustomImage::TCopyBatch::TCopyBatch(unsigned threads, TJobPlace place)
     : Shared(std::make_shared<TShared>()), Limit(std::max(1u, threads)), Place(place)

@@ -178,10 +178,9 @@ public:
     class TCopyBatch {
     public:
         // At most `threads` jobs at once, the calling thread's included;
-        // `urgent` puts the workers' turns before the work queued; `place`
-        // says where they go among the pool's waiting jobs.
-        explicit TCopyBatch(unsigned threads, bool urgent = false);
-        TCopyBatch(unsigned threads, TJobPlace place);
+        // `place` says where the workers' turns go among the pool's waiting
+        // jobs.
+        explicit TCopyBatch(unsigned threads, TJobPlace place = TJobPlace::Queued);
         ~TCopyBatch();
         TCopyBatch(const TCopyBatch&) = delete;
         TCopyBatch& operator=(const TCopyBatch&) = delete;

@@ -110,7 +110,7 @@ TEST(WorkerPoolTest, JobsRunOnAtMostItsWorkersAndUrgentOnesFirst)
                 std::lock_guard<std::mutex> guard(lock);
                 order.push_back("urgent");
             },
-            true);
+            TJobPlace::Urgent);
         EXPECT_EQ(pool.Started(), 1u);
         open.set_value();
     }  // the pool ends after its jobs

@@ -567,7 +567,7 @@ TEST(ImageDisplay, CopyBatchGivesTheCopiesOfEachDisplayAlone)
             }
         }
         {
-            TRQCustomImage::TCopyBatch batch(threads, true);
+            TRQCustomImage::TCopyBatch batch(threads, TJobPlace::Urgent);
             for (auto& d : batched)
                 batch.Add(d.get());
             batch.Finish();

@@ -149,7 +149,7 @@ std::shared_ptr<TFmsSlotPreparation> SubmitFmsSlotPreparation(const TImagePtr& i
     auto job = std::make_shared<TFmsSlotPreparation>(image, keepOriginal, createThumbnail, turnForGreyDisplay,
                                                      std::move(rows));
     result = job->GetFuture();
-    TWorkerPool::Shared().Submit([job] { job->TryRun(); }, true);
+    TWorkerPool::Shared().Submit([job] { job->TryRun(); }, TJobPlace::Urgent);
     return job;
 }
 
