@@ -162,14 +162,11 @@ constexpr std::uint64_t JpegMostScans(std::uint64_t pixels, std::uint64_t codedB
 // 120 MB.
 constexpr std::uint64_t kMaxImageXmlMarks = 524288;
 
-// The "<" and "=" of the text when it holds more of them than
-// kMaxImageXmlMarks, else 0. A text of no more bytes than the bound cannot,
-// and is not looked at: every description read is checked, and a folder
-// scan's count of each file's took a few per cent of the start. A longer
-// text is counted in runs of at most 255 bytes (counts of a byte each).
-inline std::uint64_t ImageXmlMarksOverLimit(std::string_view text)
+// The "<" and "=" of the text (or of a piece of it), counted in runs of at
+// most 255 bytes (counts of a byte each, which the compiler keeps in vector
+// lanes).
+inline std::uint64_t CountImageXmlMarks(std::string_view text)
 {
-    if (text.size() <= kMaxImageXmlMarks) return 0;
     std::uint64_t marks = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = at + 255 < text.size() ? at + 255 : text.size();
@@ -177,6 +174,17 @@ inline std::uint64_t ImageXmlMarksOverLimit(std::string_view text)
         for (; at < end; ++at) run = static_cast<unsigned char>(run + (text[at] == '<' || text[at] == '='));
         marks += run;
     }
+    return marks;
+}
+
+// The "<" and "=" of the text when it holds more of them than
+// kMaxImageXmlMarks, else 0. A text of no more bytes than the bound cannot,
+// and is not looked at: every description read is checked, and a folder
+// scan's count of each file's took a few per cent of the start.
+inline std::uint64_t ImageXmlMarksOverLimit(std::string_view text)
+{
+    if (text.size() <= kMaxImageXmlMarks) return 0;
+    const std::uint64_t marks = CountImageXmlMarks(text);
     return marks > kMaxImageXmlMarks ? marks : 0;
 }
 

@@ -50,7 +50,7 @@ struct sPngTextSize {
 void CountMarks(const unsigned char* text, std::size_t count, sPngTextSize& size)
 {
     size.bytes += count;
-    for (std::size_t i = 0; i < count; ++i) size.marks += text[i] == '<' || text[i] == '=';
+    size.marks += CountImageXmlMarks(std::string_view(reinterpret_cast<const char*>(text), count));
 }
 
 // False when the chunk is no text chunk or not of the form the library reads
