@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,43 @@ TEST(ImageXmlLimit, EveryFormatRefusesMoreElementsThanAnImageMayHoldAndLoadsReal
                     EXPECT_NE(refusal.find(bound), std::string::npos) << refusal;
                 }
             }
+        }
+    }
+}
+
+// A TIFF of another program (ImageMagick's picture, its description set by
+// libtiff's tiffset) is held to the same bound: a description of exactly as
+// many marks as the bound loads with it, one of a single mark more is
+// refused, whatever wrote the file.
+TEST(ImageXmlLimit, ATiffOfAnotherProgramIsHeldToTheBound)
+{
+    const auto run = [](const std::string& command) {
+        return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+    };
+    ASSERT_TRUE(run("command -v tiffset && command -v convert")) << "needs tiffset (libtiff-tools) and convert (imagemagick)";
+    RegisterAllImageFormats();
+    ScratchDir dir;
+    CImageFormatContainer container;
+    // Four marks in the tags, the rest in the general text.
+    for (const std::uint64_t marks : {kMaxImageXmlMarks, kMaxImageXmlMarks + 1}) {
+        SCOPED_TRACE(std::to_string(marks) + " marks");
+        const std::string text = "<image><general>" + std::string(marks - 4, '=') + "</general></image>";
+        const std::string described = dir.File("description.txt");
+        std::ofstream(described, std::ios::binary) << text;
+        const std::string path = dir.File("foreign-" + std::to_string(marks) + ".tif");
+        ASSERT_TRUE(run("convert -size 4x4 xc:gray '" + path + "' && tiffset -sf 270 '" + described + "' '" + path + "'"));
+        CSafePtr<CImage> loaded;
+        const std::string refusal = Refusal([&] { loaded = container.Load(path.c_str(), false); });
+        if (marks <= kMaxImageXmlMarks) {
+            ASSERT_EQ(refusal, "");
+            ASSERT_TRUE(loaded.Get() && loaded->info.Get());
+            const CSafePtr<CXmlTreeNode> general = loaded->info->GetChild("general");
+            ASSERT_TRUE(general.Get());
+            EXPECT_EQ(general->GetValue().size(), marks - 4);
+        } else {
+            EXPECT_NE(refusal.find("Its image information holds " + std::to_string(marks) + " elements"),
+                      std::string::npos)
+                << refusal;
         }
     }
 }

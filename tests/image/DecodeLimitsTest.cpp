@@ -55,6 +55,7 @@ TEST(DecodeLimits, ImageXmlMarksAreCountedWhereTheyMayPassTheBound)
     const Case cases[] = {
         {"empty", std::string(), 0},
         {"as many marks as the bound", std::string(bound, '<'), 0},
+        {"as many marks as the bound in a longer text", std::string(bound, '=') + "x", 0},
         {"one mark more", std::string(bound, '=') + "<", kMaxImageXmlMarks + 1},
         {"long text of few marks", std::string(bound * 3, 'a') + "<=", 0},
         // Runs of 255 bytes full of marks, and one beyond them.
